@@ -1,0 +1,21 @@
+# vrax_sources(VAR DIR...) collects the .cpp files of the given folders.
+function(vrax_sources out)
+  set(all)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND all ${found})
+  endforeach()
+  list(SORT all)
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# A driver library: an ELF shared object that the platform loads under its Windows name.
+function(vrax_driver_library name)
+  cmake_parse_arguments(A "" "COMMON" "DIRS" ${ARGN})
+  vrax_sources(srcs ${A_DIRS})
+  add_library(${name} SHARED ${srcs})
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
+  target_compile_options(${name} PRIVATE ${VRAX_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_COMMON} vraxplat)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()

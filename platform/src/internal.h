@@ -1,0 +1,81 @@
+// Shared inside the platform only: the handle table, the machine root and its machine.ini,
+// the Windows-to-Linux path mapping and UTF helpers. Never included by driver code.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "vxp/errors.h"
+#include "vxp/types.h"
+
+namespace vxp {
+
+// Sets the last error and returns FALSE, for the common failure exit.
+inline BOOL Fail(DWORD err) {
+  SetLastError(err);
+  return FALSE;
+}
+
+// ---- UTF helpers (core.cpp) ----
+std::u16string Utf8ToUtf16(std::string_view s);
+std::string Utf16ToUtf8(std::u16string_view s);
+size_t WLen(const WCHAR* s);
+// Upper case as the file system and the registry compare names: ASCII, Latin-1, Greek,
+// Cyrillic and full-width Latin.
+char16_t WUpper(char16_t c);
+bool WEqualNoCase(std::u16string_view a, std::u16string_view b);
+std::u16string WToUpper(std::u16string_view s);
+
+// ---- Handles (core.cpp) ----
+// Every kernel-like object the platform hands out. The handle is an opaque number looked up
+// in one table, so a stale or forged handle is refused instead of dereferenced.
+enum ObjKind : uint32_t {
+  kObjFile = 1,
+  kObjMapping,
+  kObjFind,
+  kObjMutex,
+  kObjEvent,
+  kObjToken,
+  kObjPrinter,
+  kObjProcess,
+  kObjThread,
+};
+struct Object {
+  explicit Object(uint32_t k) : kind(k) {}
+  virtual ~Object() = default;
+  const uint32_t kind;
+};
+HANDLE HandleInsert(std::shared_ptr<Object> obj);
+// The object behind a handle if it is live and of that kind (0: any kind), else null.
+std::shared_ptr<Object> HandleLookup(HANDLE h, uint32_t kind);
+template <class T>
+std::shared_ptr<T> HandleGet(HANDLE h, uint32_t kind) {
+  return std::static_pointer_cast<T>(HandleLookup(h, kind));
+}
+// Drops the handle from the table; the object dies with its last user.
+bool HandleRemove(HANDLE h, uint32_t kind);
+
+// ---- The machine (machine.cpp) ----
+// The Linux folder of the stand-in machine: VxpSetMachineRoot, else $VRAX_MACHINE; empty when
+// neither names an existing folder.
+std::string MachineRoot();
+// A value of [Machine] in machine.ini (re-read when the file changes).
+std::string MachineGetString(std::string_view key, std::string_view def);
+long MachineGetInt(std::string_view key, long def);
+
+// ---- Paths (path.cpp) ----
+// Makes a Windows path absolute and canonical: separators '\', '.' and '..' resolved, drive
+// letter upper case. Fails with ERROR_INVALID_NAME, ERROR_BAD_PATHNAME (escape above the drive
+// or share) or ERROR_FILENAME_EXCED_RANGE (longer than MAX_PATH - 1).
+DWORD PathCanonical(std::u16string_view win, std::u16string& full);
+// Maps a Windows path to its Linux path under the machine root. Each existing component is
+// matched without case; missing ones keep the case given. Fails with the codes above or
+// ERROR_NOT_READY when there is no machine.
+DWORD PathMap(std::u16string_view win, std::string& linux_path);
+// The inverse for a Linux path under the root (for GetModuleFileNameW); empty if outside.
+std::u16string PathUnmap(const std::string& linux_path);
+std::u16string CurrentDirectory();
+void SetCurrentDirectoryPath(const std::u16string& full);
+
+}  // namespace vxp

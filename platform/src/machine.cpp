@@ -1,0 +1,259 @@
+// The machine root and machine.ini. machine.ini is plain ASCII, read here with a minimal
+// parser (the profile functions themselves depend on the machine's code page).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include "internal.h"
+#include "vxp/machine.h"
+
+namespace vxp {
+namespace {
+
+struct MachineState {
+  std::mutex lock;  // guards everything below
+  bool root_set = false;
+  std::string root_override;
+  std::string cached_root;
+  struct timespec cached_mtime {};
+  off_t cached_size = -1;
+  std::vector<std::pair<std::string, std::string>> values;  // [Machine], first key wins
+};
+MachineState& State() {
+  static MachineState* s = new MachineState;
+  return *s;
+}
+
+bool IsDir(const std::string& p) {
+  struct stat st;
+  return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+bool EqNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string RootLocked(MachineState& s) {
+  std::string r;
+  if (s.root_set) {
+    r = s.root_override;
+  } else if (const char* env = std::getenv("VRAX_MACHINE")) {
+    r = env;
+  }
+  while (r.size() > 1 && r.back() == '/') r.pop_back();
+  return IsDir(r) ? r : std::string();
+}
+
+// Re-reads machine.ini when the root or the file changed.
+void RefreshLocked(MachineState& s) {
+  std::string root = RootLocked(s);
+  std::string path = root + "/" VXP_MACHINE_INI;
+  struct stat st {};
+  bool have = !root.empty() && stat(path.c_str(), &st) == 0;
+  if (root == s.cached_root && have && st.st_size == s.cached_size &&
+      st.st_mtim.tv_sec == s.cached_mtime.tv_sec && st.st_mtim.tv_nsec == s.cached_mtime.tv_nsec)
+    return;
+  s.cached_root = root;
+  s.values.clear();
+  s.cached_size = have ? st.st_size : -1;
+  s.cached_mtime = have ? st.st_mtim : timespec{};
+  if (!have) return;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  bool in_machine = false;
+  while (std::getline(in, line)) {
+    line = Trim(line);
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[') {
+      size_t e = line.find(']');
+      in_machine = e != std::string::npos && EqNoCase(Trim(line.substr(1, e - 1)), "Machine");
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (!in_machine || eq == std::string::npos) continue;
+    std::string k = Trim(line.substr(0, eq));
+    bool dup = false;
+    for (auto& kv : s.values) dup = dup || EqNoCase(kv.first, k);
+    if (!dup) s.values.emplace_back(k, Trim(line.substr(eq + 1)));
+  }
+}
+
+const char* const kDefaults[][2] = {
+    {"OSMajorVersion", "5"},      {"OSMinorVersion", "2"},   {"OSBuildNumber", "3790"},
+    {"ServicePackMajor", "2"},    {"ProductType", "1"},      {"CSDVersion", "Service Pack 2"},
+    {"ANSICodePage", "1252"},     {"OEMCodePage", "437"},    {"LCID", "1033"},
+    {"UserName", "user"},         {"ComputerName", "VRAXHOST"}, {"Administrator", "1"},
+    {"TerminalServer", "0"},      {"FixedTime", ""},         {"TickCount", ""},
+    {"TickStep", "0"},
+};
+
+bool WriteFileAtomic(const std::string& path, const std::string& text) {
+  std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << text;
+    if (!out.flush()) return false;
+  }
+  return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+std::string MachineRoot() {
+  MachineState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  return RootLocked(s);
+}
+
+std::string MachineGetString(std::string_view key, std::string_view def) {
+  MachineState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  RefreshLocked(s);
+  for (auto& kv : s.values)
+    if (EqNoCase(kv.first, key)) return kv.second;
+  return std::string(def);
+}
+
+long MachineGetInt(std::string_view key, long def) {
+  std::string v = MachineGetString(key, "");
+  if (v.empty()) return def;
+  char* end = nullptr;
+  long n = std::strtol(v.c_str(), &end, 0);
+  return end == v.c_str() ? def : n;
+}
+
+}  // namespace vxp
+
+using namespace vxp;
+
+VXP_API BOOL VxpCreateMachine(const char* linux_root) {
+  if (!linux_root || !*linux_root) return Fail(ERROR_INVALID_PARAMETER);
+  std::string root = linux_root;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  static const char* const kDirs[] = {
+      "",
+      "/drive",
+      "/drive/c",
+      "/drive/c/WINDOWS",
+      "/drive/c/WINDOWS/system32",
+      "/drive/c/WINDOWS/system32/spool",
+      "/drive/c/WINDOWS/system32/spool/drivers",
+      "/drive/c/WINDOWS/system32/spool/drivers/x64",
+      "/drive/c/WINDOWS/system32/spool/drivers/x64/3",
+      "/drive/c/WINDOWS/Temp",
+      "/drive/c/Documents and Settings",
+      "/registry",
+      "/spooler",
+  };
+  for (const char* d : kDirs) {
+    std::string p = root + d;
+    if (mkdir(p.c_str(), 0755) != 0 && errno != EEXIST) return Fail(ERROR_PATH_NOT_FOUND);
+    if (!IsDir(p)) return Fail(ERROR_PATH_NOT_FOUND);
+  }
+  std::string ini = root + "/" VXP_MACHINE_INI;
+  struct stat st;
+  if (stat(ini.c_str(), &st) != 0) {
+    std::ostringstream text;
+    text << "; The stand-in machine. Tests change these values with VxpSetMachineValue.\r\n";
+    text << "[Machine]\r\n";
+    for (auto& kv : kDefaults) text << kv[0] << "=" << kv[1] << "\r\n";
+    if (!WriteFileAtomic(ini, text.str())) return Fail(ERROR_CANTWRITE);
+  }
+  return TRUE;
+}
+
+VXP_API void VxpSetMachineRoot(const char* linux_root) {
+  MachineState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.root_set = linux_root != nullptr;
+  s.root_override = linux_root ? linux_root : "";
+  s.cached_root = "\x01";  // force a re-read
+}
+
+VXP_API DWORD VxpGetMachineRoot(char* buffer, DWORD capacity) {
+  std::string r = MachineRoot();
+  if (r.empty()) {
+    SetLastError(ERROR_NOT_READY);
+    return 0;
+  }
+  if (buffer && capacity > r.size()) std::memcpy(buffer, r.c_str(), r.size() + 1);
+  return static_cast<DWORD>(r.size());
+}
+
+VXP_API BOOL VxpSetMachineValue(const char* key, const char* value) {
+  if (!key || !*key) return Fail(ERROR_INVALID_PARAMETER);
+  std::string root = MachineRoot();
+  if (root.empty()) return Fail(ERROR_NOT_READY);
+  std::string path = root + "/" VXP_MACHINE_INI;
+  MachineState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  std::string line;
+  bool in_machine = false, done = false, saw_machine = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string t = Trim(line);
+    if (!t.empty() && t[0] == '[') {
+      if (in_machine && !done) {
+        out << key << "=" << (value ? value : "") << "\r\n";
+        done = true;
+      }
+      size_t e = t.find(']');
+      in_machine = e != std::string::npos && EqNoCase(Trim(t.substr(1, e - 1)), "Machine");
+      saw_machine = saw_machine || in_machine;
+    } else if (in_machine && !done) {
+      size_t eq = t.find('=');
+      if (eq != std::string::npos && EqNoCase(Trim(t.substr(0, eq)), key)) {
+        out << key << "=" << (value ? value : "") << "\r\n";
+        done = true;
+        continue;
+      }
+    }
+    out << line << "\r\n";
+  }
+  if (!done) {  // [Machine] was last, or missing
+    if (!saw_machine) out << "[Machine]\r\n";
+    out << key << "=" << (value ? value : "") << "\r\n";
+  }
+  if (!WriteFileAtomic(path, out.str())) return Fail(ERROR_CANTWRITE);
+  s.cached_root = "\x01";
+  return TRUE;
+}
+
+VXP_API DWORD VxpMapPath(LPCWSTR windows_path, char* buffer, DWORD capacity) {
+  if (!windows_path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string lp;
+  DWORD err = PathMap(windows_path, lp);
+  if (err != ERROR_SUCCESS) {
+    SetLastError(err);
+    return 0;
+  }
+  if (buffer && capacity > lp.size()) std::memcpy(buffer, lp.c_str(), lp.size() + 1);
+  return static_cast<DWORD>(lp.size() + 1);
+}

@@ -1,0 +1,57 @@
+#include "support/test_machine.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "vxp/machine.h"
+
+namespace vrax_test {
+
+TestMachine::TestMachine() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "vraxm.XXXXXX").string();
+  char* made = mkdtemp(tmpl.data());
+  if (!made) throw std::runtime_error("mkdtemp failed");
+  root_ = made;
+  if (!VxpCreateMachine(root_.c_str())) throw std::runtime_error("VxpCreateMachine failed");
+  VxpSetMachineRoot(root_.c_str());
+}
+
+TestMachine::~TestMachine() {
+  VxpSetMachineRoot(nullptr);
+  std::error_code ec;
+  std::filesystem::remove_all(root_, ec);
+}
+
+std::string TestMachine::Map(const char16_t* windows_path) const {
+  char buf[4096];
+  DWORD n = VxpMapPath(windows_path, buf, sizeof buf);
+  return n ? std::string(buf) : std::string();
+}
+
+void TestMachine::WriteFile(const std::string& linux_path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(linux_path).parent_path());
+  std::ofstream out(linux_path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string TestMachine::ReadFile(const std::string& linux_path) {
+  std::ifstream in(linux_path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int RunInChild(const std::function<int()>& fn) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(fn());
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace vrax_test

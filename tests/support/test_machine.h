@@ -1,0 +1,41 @@
+// A fresh stand-in machine per test: a temporary root made with VxpCreateMachine and chosen
+// for the process, removed at the end.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "vxp/types.h"
+
+namespace vrax_test {
+
+class TestMachine {
+ public:
+  TestMachine();
+  ~TestMachine();
+  TestMachine(const TestMachine&) = delete;
+  TestMachine& operator=(const TestMachine&) = delete;
+
+  const std::string& root() const { return root_; }
+  // The Linux path of a Windows path of this machine.
+  std::string Map(const char16_t* windows_path) const;
+  // Writes a Linux file (bytes as given), making its folders.
+  static void WriteFile(const std::string& linux_path, const std::string& bytes);
+  static std::string ReadFile(const std::string& linux_path);
+
+ private:
+  std::string root_;
+};
+
+// Base fixture for tests that need a machine.
+class MachineTest : public ::testing::Test {
+ protected:
+  TestMachine machine_;
+};
+
+// Runs fn in a child process and returns its exit status (or -1 when it did not exit).
+int RunInChild(const std::function<int()>& fn);
+
+}  // namespace vrax_test
