@@ -79,3 +79,15 @@ std::u16string CurrentDirectory();
 void SetCurrentDirectoryPath(const std::u16string& full);
 
 }  // namespace vxp
+
+namespace vxp {
+// ---- Per-path records (pathmeta.cpp) ----
+// What the platform keeps per file beyond what Linux stores (attributes, security
+// descriptors), keyed by the canonical Windows path without case and persisted under the
+// machine root. An empty value erases the entry.
+bool MetaGet(const std::u16string& full_path, const std::string& name, std::string& value);
+bool MetaSet(const std::u16string& full_path, const std::string& name, const std::string& value);
+// Follows a rename (the path and everything below it) and a delete.
+void MetaMove(const std::u16string& from_full, const std::u16string& to_full);
+void MetaErase(const std::u16string& full_path);
+}  // namespace vxp
