@@ -13,6 +13,9 @@ endfunction()
 function(vrax_driver_library name)
   cmake_parse_arguments(A "" "COMMON" "DIRS" ${ARGN})
   vrax_sources(srcs ${A_DIRS})
+  # Files under a "common/" subfolder of a UI subsystem are compiled into every build of the
+  # common library instead (module hooks, data handlers, plug-in and bidi code).
+  list(FILTER srcs EXCLUDE REGEX "/common/")
   add_library(${name} SHARED ${srcs})
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
   target_compile_options(${name} PRIVATE ${VRAX_WARNINGS})
