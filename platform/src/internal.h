@@ -40,6 +40,7 @@ enum ObjKind : uint32_t {
   kObjPrinter,
   kObjProcess,
   kObjThread,
+  kObjRegKey,
 };
 struct Object {
   explicit Object(uint32_t k) : kind(k) {}
@@ -90,4 +91,44 @@ bool MetaSet(const std::u16string& full_path, const std::string& name, const std
 // Follows a rename (the path and everything below it) and a delete.
 void MetaMove(const std::u16string& from_full, const std::u16string& to_full);
 void MetaErase(const std::u16string& full_path);
+}  // namespace vxp
+
+namespace vxp {
+// ---- Accounts (security.cpp) ----
+// The SID string of a user of this machine ("S-1-5-21-...-<rid>", "S-1-5-18" for SYSTEM);
+// the registry names HKEY_USERS subkeys with it.
+std::u16string UserSidString(std::string_view user_name);
+}  // namespace vxp
+
+namespace vxp {
+// ---- Files (file.cpp) ----
+// What Windows reports about an existing path: the attribute word (DIRECTORY added, NORMAL
+// when nothing is kept), the three times and the size.
+struct FileFacts {
+  DWORD attributes;
+  FILETIME creation;
+  FILETIME last_access;
+  FILETIME last_write;
+  ULONGLONG size;
+};
+// ERROR_SUCCESS, or ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND as Windows tells them apart.
+DWORD FileFactsOf(const std::u16string& full_path, const std::string& linux_path,
+                  FileFacts& facts);
+// The Windows error code for a failed Linux call's errno.
+DWORD WinErrorFromErrno(int err);
+}  // namespace vxp
+
+namespace vxp {
+// ---- Modules and their resources (module.cpp, resource.cpp) ----
+struct ResourceTable;  // the parsed resources of one module; immutable once read
+// True when a file starting with these bytes is a resource module (our text format).
+bool ResourceFileLooksLike(const char* head, size_t n);
+// Reads a resource file: ERROR_SUCCESS, ERROR_MOD_NOT_FOUND, ERROR_BAD_EXE_FORMAT (not a
+// resource file) or ERROR_BAD_FORMAT with the 1-based line at fault in bad_line.
+DWORD ResourceRead(const std::string& linux_path, std::shared_ptr<const ResourceTable>& table,
+                   size_t& bad_line);
+// The resources of a live module (null: the host program, which has none). Null when there
+// are none, with err ERROR_RESOURCE_DATA_NOT_FOUND, or ERROR_INVALID_HANDLE for a handle
+// that is not a live module.
+std::shared_ptr<const ResourceTable> ModuleResources(HMODULE module, DWORD& err);
 }  // namespace vxp

@@ -85,6 +85,14 @@
 #define ERROR_INVALID_FORM_SIZE 1903L
 #define ERROR_ALREADY_WAITING 1904L
 #define ERROR_NOT_READY 21L
+// Security: revisions, ACL space, tokens and descriptors.
+#define ERROR_UNKNOWN_REVISION 1305L
+#define ERROR_REVISION_MISMATCH 1306L
+#define ERROR_PRIVILEGE_NOT_HELD 1314L
+#define ERROR_ALLOTTED_SPACE_EXCEEDED 1344L
+#define ERROR_BAD_TOKEN_TYPE 1349L
+#define ERROR_GENERIC_NOT_MAPPED 1360L
+#define ERROR_BAD_DESCRIPTOR_FORMAT 1361L
 
 #define WAIT_OBJECT_0 0x00000000u
 #define WAIT_ABANDONED 0x00000080u
@@ -103,3 +111,31 @@
 // The thread's last error: one value per thread for the whole process, whichever library sets it.
 VXP_API DWORD GetLastError();
 VXP_API void SetLastError(DWORD code);
+
+// Files: volumes, temporary names, mappings and views.
+#ifndef ERROR_NOT_SAME_DEVICE
+#define ERROR_NOT_SAME_DEVICE 17L
+#endif
+#ifndef ERROR_BUFFER_OVERFLOW
+#define ERROR_BUFFER_OVERFLOW 111L
+#endif
+#ifndef ERROR_INVALID_ADDRESS
+#define ERROR_INVALID_ADDRESS 487L
+#endif
+#ifndef ERROR_FILE_INVALID
+#define ERROR_FILE_INVALID 1006L
+#endif
+#ifndef ERROR_MAPPED_ALIGNMENT
+#define ERROR_MAPPED_ALIGNMENT 1132L
+#endif
+#ifndef ERROR_USER_MAPPED_FILE
+#define ERROR_USER_MAPPED_FILE 1224L
+#endif
+
+// System information: environment and version checks.
+#ifndef ERROR_ENVVAR_NOT_FOUND
+#define ERROR_ENVVAR_NOT_FOUND 203L
+#endif
+#ifndef ERROR_OLD_WIN_VERSION
+#define ERROR_OLD_WIN_VERSION 1150L
+#endif

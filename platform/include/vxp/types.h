@@ -81,7 +81,8 @@ struct VxpWndTag;
 using HWND = VxpWndTag*;
 using HDC = HANDLE;
 using HFILE = INT;
-using FARPROC = INT_PTR (*)();
+// A generic function pointer; void(void) so that casting it to the real type is warning-free.
+using FARPROC = void (*)();
 
 #define TRUE 1
 #define FALSE 0
@@ -263,3 +264,10 @@ VXP_CHECK_OFFSET(DEVMODEW, dmPanningHeight, 216);
 #define DM_MEDIATYPE 0x02000000u
 #define DM_DITHERTYPE 0x04000000u
 #define DM_SPECVERSION 0x0401
+
+union ULARGE_INTEGER {
+  struct { DWORD LowPart; DWORD HighPart; } u;
+  ULONGLONG QuadPart;
+};
+using PULARGE_INTEGER = ULARGE_INTEGER*;
+VXP_CHECK_SIZE(ULARGE_INTEGER, 8);

@@ -1,0 +1,465 @@
+// Print jobs: StartDocPrinterW opens a job whose bytes WritePrinter appends to a file under the
+// namespace's jobs folder (or to the document's output file), GetJobW reads a job's record,
+// and the impersonation pair hands out and takes back a token handle. Owns <namespace>/jobs.
+// Never lets a job grow past kJobLimit and never writes a job of another handle.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "spool_internal.h"
+
+namespace vxp {
+namespace {
+
+constexpr unsigned long long kJobLimit = 1ull << 30;  // a job larger than this is refused
+
+// The data types the print processor takes.
+const char16_t* const kDatatypes[] = {
+    u"RAW",          u"RAW [FF appended]", u"RAW [FF auto]", u"NT EMF 1.003", u"NT EMF 1.006",
+    u"NT EMF 1.007", u"NT EMF 1.008",      u"TEXT",          u"XPS2GDI",
+};
+
+std::string JobsDir(const std::string& ns_dir) { return ns_dir + "/jobs"; }
+std::string JobBase(const std::string& ns_dir, DWORD id) {
+  return JobsDir(ns_dir) + "/" + std::to_string(id);
+}
+
+bool ReadJob(const std::string& ns_dir, DWORD id, SplFields& f, DWORD& err) {
+  std::string text, path = JobBase(ns_dir, id) + ".job";
+  if (!SplExists(path)) {
+    err = ERROR_INVALID_PARAMETER;  // the spooler's answer for an unknown job id
+    return false;
+  }
+  if (!SplReadFile(path, text, 1u << 20) || !SplParseFields(text, f)) {
+    err = ERROR_INVALID_DATA;
+    return false;
+  }
+  return true;
+}
+
+DWORD FieldNum(const SplFields& f, std::string_view key) {
+  const std::string* s = SplField(f, key);
+  if (!s || s->empty()) return 0;
+  char* end = nullptr;
+  unsigned long v = std::strtoul(s->c_str(), &end, 10);
+  return *end == '\0' ? static_cast<DWORD>(v) : 0;
+}
+
+std::u16string FieldStr(const SplFields& f, std::string_view key) {
+  const std::string* s = SplField(f, key);
+  return s ? Utf8ToUtf16(*s) : std::u16string();
+}
+
+void SetField(SplFields& f, const std::string& key, const std::string& value) {
+  for (auto& kv : f)
+    if (kv.first == key) {
+      kv.second = value;
+      return;
+    }
+  f.emplace_back(key, value);
+}
+
+// Job ids of the namespace, in order.
+std::vector<DWORD> JobIds(const std::string& ns_dir) {
+  std::vector<DWORD> ids;
+  if (DIR* d = ::opendir(JobsDir(ns_dir).c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string_view s = e->d_name;
+      if (s.size() <= 4 || s.substr(s.size() - 4) != ".job") continue;
+      std::string num(s.substr(0, s.size() - 4));
+      if (num.find_first_not_of("0123456789") != std::string::npos || num.size() > 9) continue;
+      ids.push_back(static_cast<DWORD>(std::stoul(num)));
+    }
+    ::closedir(d);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+DWORD NextJobId(const std::string& ns_dir) {
+  std::string path = JobsDir(ns_dir) + "/next.id", text;
+  DWORD id = 1;
+  if (SplReadFile(path, text, 64)) {
+    char* end = nullptr;
+    unsigned long v = std::strtoul(text.c_str(), &end, 10);
+    if (end != text.c_str() && v > 0 && v < 999999999) id = static_cast<DWORD>(v);
+  }
+  // Never reuse an id still on disk, whatever next.id says.
+  for (DWORD used : JobIds(ns_dir)) id = std::max(id, used + 1);
+  SplWriteAtomic(path, std::to_string(id + 1) + "\n");
+  return id;
+}
+
+// Caller holds h.lock and the spooler lock.
+bool SaveJobRecord(const SplHandle& h) {
+  return SplWriteAtomic(JobBase(h.ns_dir, h.job_id) + ".job", h.job_record);
+}
+
+void RefreshRecord(SplHandle& h, DWORD status) {
+  SplFields f;
+  if (!SplParseFields(h.job_record, f)) return;
+  SetField(f, "Status", std::to_string(status));
+  SetField(f, "Pages", std::to_string(h.job_pages));
+  SetField(f, "Size", std::to_string(h.job_bytes));
+  h.job_record = SplFormatFields(f);
+}
+
+SYSTEMTIME ToSystemTime(long long secs) {
+  std::time_t t = static_cast<std::time_t>(secs);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(tm.tm_year + 1900);
+  st.wMonth = static_cast<WORD>(tm.tm_mon + 1);
+  st.wDayOfWeek = static_cast<WORD>(tm.tm_wday);
+  st.wDay = static_cast<WORD>(tm.tm_mday);
+  st.wHour = static_cast<WORD>(tm.tm_hour);
+  st.wMinute = static_cast<WORD>(tm.tm_min);
+  st.wSecond = static_cast<WORD>(tm.tm_sec);
+  return st;
+}
+
+std::shared_ptr<SplHandle> JobHandle(HANDLE hPrinter, DWORD& err) {
+  auto h = SplGetHandle(hPrinter, kSplPrinter);
+  err = h ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  return h;
+}
+
+DWORD StartDocImpl(HANDLE hPrinter, DWORD level, LPBYTE info, DWORD& job_id) {
+  DWORD err;
+  auto h = JobHandle(hPrinter, err);
+  if (!h) return err;
+  if (level != 1) return ERROR_INVALID_LEVEL;
+  if (!info) return ERROR_INVALID_PARAMETER;
+  if (!(h->granted & PRINTER_ACCESS_USE)) return ERROR_ACCESS_DENIED;
+  DOC_INFO_1W doc;
+  std::memcpy(&doc, info, sizeof doc);
+  SplLock lock;
+  if (!lock.ok()) return ERROR_CANTWRITE;
+  SplPrinter p;
+  std::string dir;
+  if ((err = SplResolve(*h, p, dir)) != ERROR_SUCCESS) return err;
+  std::u16string datatype = doc.pDatatype && *doc.pDatatype ? doc.pDatatype : p.datatype;
+  bool known = false;
+  for (const char16_t* t : kDatatypes) known = known || WEqualNoCase(t, datatype);
+  if (!known) return ERROR_INVALID_DATATYPE;
+  std::string out_path;
+  if (doc.pOutputFile && *doc.pOutputFile &&
+      (err = PathMap(doc.pOutputFile, out_path)) != ERROR_SUCCESS)
+    return err;
+
+  std::lock_guard<std::mutex> g(h->lock);
+  if (h->job_id) return ERROR_INVALID_PRINTER_STATE;  // one document at a time per handle
+  if (!SplMakeDirs(JobsDir(h->ns_dir))) return ERROR_CANTWRITE;
+  DWORD id = NextJobId(h->ns_dir);
+  std::string base = JobBase(h->ns_dir, id);
+  std::string data_path = out_path.empty() ? base + ".spl" : out_path;
+  int fd = ::open(data_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return out_path.empty() ? ERROR_CANTWRITE : ERROR_PATH_NOT_FOUND;
+  std::vector<BYTE> dm = h->devmode.empty() ? SplReadDevmode(dir) : h->devmode;
+  if (!dm.empty()) SplWriteAtomic(base + ".devmode", std::string(dm.begin(), dm.end()));
+  SplFields f = {
+      {"Id", std::to_string(id)},
+      {"PrinterId", p.id},
+      {"Document", Utf16ToUtf8(doc.pDocName ? doc.pDocName : u"")},
+      {"Datatype", Utf16ToUtf8(datatype)},
+      {"User", Utf16ToUtf8(SplUserName())},
+      {"Submitted", std::to_string(static_cast<long long>(std::time(nullptr)))},
+      {"DataPath", data_path},
+      {"Status", std::to_string(JOB_STATUS_SPOOLING)},
+      {"Pages", "0"},
+      {"Size", "0"},
+  };
+  h->job_id = id;
+  h->job_fd = fd;
+  h->job_data_path = data_path;
+  h->job_record = SplFormatFields(f);
+  h->job_bytes = 0;
+  h->job_pages = 0;
+  h->in_page = false;
+  if (!SaveJobRecord(*h)) {
+    ::close(fd);
+    h->job_fd = -1;
+    h->job_id = 0;
+    ::unlink(data_path.c_str());
+    return ERROR_CANTWRITE;
+  }
+  job_id = id;
+  return ERROR_SUCCESS;
+}
+
+// Runs fn on the handle's open job under both locks; ERROR_SPL_NO_STARTDOC without one.
+template <class F>
+BOOL WithJob(HANDLE hPrinter, F&& fn) {
+  try {
+    DWORD err;
+    auto h = JobHandle(hPrinter, err);
+    if (!h) return Fail(err);
+    SplLock lock;
+    std::lock_guard<std::mutex> g(h->lock);
+    if (!h->job_id) return Fail(ERROR_SPL_NO_STARTDOC);
+    err = fn(*h);
+    return err == ERROR_SUCCESS ? TRUE : Fail(err);
+  } catch (...) {
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
+
+void CloseJob(SplHandle& h) {
+  if (h.job_fd >= 0) ::close(h.job_fd);
+  h.job_fd = -1;
+  h.job_id = 0;
+  h.in_page = false;
+  h.job_record.clear();
+}
+
+void DropJobLocked(SplHandle& h) {
+  if (!h.job_id) return;
+  std::string base = JobBase(h.ns_dir, h.job_id);
+  ::unlink(h.job_data_path.c_str());
+  ::unlink((base + ".devmode").c_str());
+  ::unlink((base + ".spl").c_str());
+  ::unlink((base + ".job").c_str());
+  CloseJob(h);
+}
+
+DWORD GetJobImpl(HANDLE hPrinter, DWORD job_id, DWORD level, LPBYTE buf, DWORD cb, LPDWORD needed) {
+  DWORD err;
+  auto h = JobHandle(hPrinter, err);
+  if (!h) return err;
+  if (level != 1 && level != 2) return ERROR_INVALID_LEVEL;
+  if (!needed) return ERROR_INVALID_PARAMETER;
+  SplPrinter p;
+  std::string dir;
+  if ((err = SplResolve(*h, p, dir)) != ERROR_SUCCESS) return err;
+  SplFields f;
+  if (!ReadJob(h->ns_dir, job_id, f, err)) return err;
+  const std::string* owner = SplField(f, "PrinterId");
+  if (!owner || *owner != p.id) return ERROR_INVALID_PARAMETER;  // a job of another printer
+
+  DWORD position = 1;
+  for (DWORD other : JobIds(h->ns_dir)) {
+    if (other >= job_id) break;
+    SplFields g;
+    DWORD ignored;
+    if (ReadJob(h->ns_dir, other, g, ignored) && SplField(g, "PrinterId") &&
+        *SplField(g, "PrinterId") == p.id)
+      ++position;
+  }
+  const std::string* submitted = SplField(f, "Submitted");
+  SYSTEMTIME st = ToSystemTime(submitted ? std::atoll(submitted->c_str()) : 0);
+  DWORD status = FieldNum(f, "Status"), pages = FieldNum(f, "Pages");
+  std::u16string printer = SplFullName(*h, p), machine = u"\\\\" + SplComputerName();
+  std::u16string user = FieldStr(f, "User"), document = FieldStr(f, "Document");
+  std::u16string datatype = FieldStr(f, "Datatype");
+
+  if (level == 1) {
+    JOB_INFO_1W r{};
+    r.JobId = job_id;
+    r.Status = status;
+    r.Priority = DEF_PRIORITY;
+    r.Position = position;
+    r.TotalPages = pages;
+    r.PagesPrinted = (status & JOB_STATUS_PRINTED) ? pages : 0;
+    r.Submitted = st;
+    SplPacker pk(sizeof r);
+    pk.Put(0, r);
+    pk.Str(offsetof(JOB_INFO_1W, pPrinterName), printer);
+    pk.Str(offsetof(JOB_INFO_1W, pMachineName), machine);
+    pk.Str(offsetof(JOB_INFO_1W, pUserName), user);
+    pk.Str(offsetof(JOB_INFO_1W, pDocument), document);
+    pk.Str(offsetof(JOB_INFO_1W, pDatatype), datatype);
+    return pk.Emit(buf, cb, needed);
+  }
+  JOB_INFO_2W r{};
+  r.JobId = job_id;
+  r.Status = status;
+  r.Priority = DEF_PRIORITY;
+  r.Position = position;
+  r.TotalPages = pages;
+  r.Size = FieldNum(f, "Size");
+  r.Submitted = st;
+  r.PagesPrinted = (status & JOB_STATUS_PRINTED) ? pages : 0;
+  SplPacker pk(sizeof r);
+  pk.Put(0, r);
+  pk.Str(offsetof(JOB_INFO_2W, pPrinterName), printer);
+  pk.Str(offsetof(JOB_INFO_2W, pMachineName), machine);
+  pk.Str(offsetof(JOB_INFO_2W, pUserName), user);
+  pk.Str(offsetof(JOB_INFO_2W, pDocument), document);
+  pk.Str(offsetof(JOB_INFO_2W, pNotifyName), user);
+  pk.Str(offsetof(JOB_INFO_2W, pDatatype), datatype);
+  pk.Str(offsetof(JOB_INFO_2W, pPrintProcessor), p.print_processor);
+  pk.Str(offsetof(JOB_INFO_2W, pParameters), u"");
+  pk.Str(offsetof(JOB_INFO_2W, pDriverName), p.driver);
+  std::string dm;
+  SplReadFile(JobBase(h->ns_dir, job_id) + ".devmode", dm, sizeof(DEVMODEW) + 0xFFFF);
+  if (!dm.empty()) pk.Bytes(offsetof(JOB_INFO_2W, pDevMode), dm.data(), dm.size());
+  return pk.Emit(buf, cb, needed);
+}
+
+}  // namespace
+
+DWORD SplCountJobs(const std::string& ns_dir, const std::string& printer_id) {
+  DWORD n = 0;
+  for (DWORD id : JobIds(ns_dir)) {
+    SplFields f;
+    DWORD ignored;
+    if (ReadJob(ns_dir, id, f, ignored) && SplField(f, "PrinterId") &&
+        *SplField(f, "PrinterId") == printer_id)
+      ++n;
+  }
+  return n;
+}
+
+void SplPurgeJobs(const std::string& ns_dir, const std::string& printer_id) {
+  for (DWORD id : JobIds(ns_dir)) {
+    SplFields f;
+    DWORD ignored;
+    if (!ReadJob(ns_dir, id, f, ignored) || !SplField(f, "PrinterId") ||
+        *SplField(f, "PrinterId") != printer_id)
+      continue;
+    std::string base = JobBase(ns_dir, id);
+    // A job printed to a file keeps that file: it is the user's document now.
+    ::unlink((base + ".spl").c_str());
+    ::unlink((base + ".devmode").c_str());
+    ::unlink((base + ".job").c_str());
+  }
+}
+
+void SplDropOpenJob(SplHandle& h) {
+  SplLock lock;
+  std::lock_guard<std::mutex> g(h.lock);
+  DropJobLocked(h);
+}
+
+}  // namespace vxp
+
+using namespace vxp;
+
+VXP_API DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
+  try {
+    DWORD id = 0;
+    DWORD err = StartDocImpl(hPrinter, Level, pDocInfo, id);
+    if (err != ERROR_SUCCESS) {
+      SetLastError(err);
+      return 0;
+    }
+    return id;
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+}
+
+VXP_API BOOL StartPagePrinter(HANDLE hPrinter) {
+  return WithJob(hPrinter, [](SplHandle& h) -> DWORD {
+    h.in_page = true;
+    ++h.job_pages;
+    RefreshRecord(h, JOB_STATUS_SPOOLING);
+    return SaveJobRecord(h) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  });
+}
+
+VXP_API BOOL EndPagePrinter(HANDLE hPrinter) {
+  return WithJob(hPrinter, [](SplHandle& h) -> DWORD {
+    h.in_page = false;
+    return ERROR_SUCCESS;
+  });
+}
+
+VXP_API BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
+  if (pcWritten) *pcWritten = 0;
+  if (!pcWritten || (!pBuf && cbBuf)) return Fail(ERROR_INVALID_PARAMETER);
+  return WithJob(hPrinter, [&](SplHandle& h) -> DWORD {
+    if (h.job_bytes + cbBuf > kJobLimit) return ERROR_DISK_FULL;
+    const BYTE* p = static_cast<const BYTE*>(pBuf);
+    size_t put = 0;
+    while (put < cbBuf) {
+      ssize_t n = ::write(h.job_fd, p + put, cbBuf - put);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      put += static_cast<size_t>(n);
+    }
+    h.job_bytes += put;
+    *pcWritten = static_cast<DWORD>(put);
+    return put == cbBuf ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+  });
+}
+
+VXP_API BOOL EndDocPrinter(HANDLE hPrinter) {
+  return WithJob(hPrinter, [](SplHandle& h) -> DWORD {
+    // The job stays on disk as printed, so hosts and tests can read what was sent.
+    RefreshRecord(h, JOB_STATUS_PRINTED);
+    bool closed = ::close(h.job_fd) == 0;
+    h.job_fd = -1;
+    bool saved = SaveJobRecord(h);
+    CloseJob(h);
+    return closed && saved ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  });
+}
+
+VXP_API BOOL AbortPrinter(HANDLE hPrinter) {
+  return WithJob(hPrinter, [](SplHandle& h) -> DWORD {
+    DropJobLocked(h);
+    return ERROR_SUCCESS;
+  });
+}
+
+VXP_API BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+                     LPDWORD pcbNeeded) {
+  try {
+    DWORD err = GetJobImpl(hPrinter, JobId, Level, pJob, cbBuf, pcbNeeded);
+    return err == ERROR_SUCCESS ? TRUE : Fail(err);
+  } catch (...) {
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
+
+VXP_API DWORD VxpGetJobDataPath(HANDLE hPrinter, DWORD JobId, char* buffer, DWORD capacity) {
+  try {
+    auto h = SplGetHandle(hPrinter, kSplPrinter);
+    if (!h) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return 0;
+    }
+    SplFields f;
+    DWORD err;
+    if (!ReadJob(h->ns_dir, JobId, f, err)) {
+      SetLastError(err);
+      return 0;
+    }
+    const std::string* path = SplField(f, "DataPath");
+    if (!path || path->empty()) {
+      SetLastError(ERROR_INVALID_DATA);
+      return 0;
+    }
+    if (buffer && capacity > path->size()) std::memcpy(buffer, path->c_str(), path->size() + 1);
+    return static_cast<DWORD>(path->size());
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+}
+
+VXP_API HANDLE RevertToPrinterSelf() {
+  try {
+    auto h = std::make_shared<SplHandle>();
+    h->role = kSplToken;
+    return HandleInsert(h);
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
+VXP_API BOOL ImpersonatePrinterClient(HANDLE hToken) {
+  try {
+    if (!SplGetHandle(hToken, kSplToken)) return Fail(ERROR_INVALID_HANDLE);
+    return HandleRemove(hToken, kObjPrinter) ? TRUE : Fail(ERROR_INVALID_HANDLE);
+  } catch (...) {
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+}

@@ -1,0 +1,541 @@
+// The spooler's files under the machine root: keys, the cross-process lock, atomic writes,
+// the text records of printers and device modes, the handle lookup and the record packer.
+// Owns the on-disk layout described in spool_internal.h. Never writes outside
+// <root>/spooler and never trusts a record it reads before checking it.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "spool_internal.h"
+
+namespace vxp {
+namespace {
+
+constexpr size_t kRecordLimit = 1u << 20;  // printer.ini and server.ini are small
+// Public part of a device mode at least up to dmFields, at most the whole record.
+constexpr size_t kDevmodeMin = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+
+thread_local int t_lock_depth = 0;  // SplLock nests within one thread
+
+bool ParseDword(const std::string* s, DWORD& out) {
+  if (!s) return true;  // absent: keep the default
+  if (s->empty() || s->size() > 10) return false;
+  char* end = nullptr;
+  unsigned long long v = std::strtoull(s->c_str(), &end, 10);
+  if (*end != '\0' || v > 0xFFFFFFFFull || !std::isdigit(static_cast<unsigned char>((*s)[0])))
+    return false;
+  out = static_cast<DWORD>(v);
+  return true;
+}
+
+std::u16string FieldText(const SplFields& f, std::string_view key) {
+  const std::string* s = SplField(f, key);
+  return s ? Utf8ToUtf16(*s) : std::u16string();
+}
+
+std::string NewId() {
+  std::random_device rd;
+  unsigned long long v = (static_cast<unsigned long long>(rd()) << 32) ^ rd() ^
+                         (static_cast<unsigned long long>(::getpid()) << 16);
+  char buf[20];
+  std::snprintf(buf, sizeof buf, "%016llx", v);
+  return buf;
+}
+
+}  // namespace
+
+// ---- Places ----
+std::string SplRootDir() {
+  std::string root = MachineRoot();
+  return root.empty() ? root : root + "/spooler";
+}
+
+std::string SplKey(std::u16string_view name) {
+  std::string utf8 = Utf16ToUtf8(WToUpper(name));
+  std::string key;
+  for (unsigned char c : utf8) {
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
+      key.push_back(static_cast<char>(c));
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      key += hex;
+    }
+  }
+  if (key.empty()) key = "%";
+  // Folder names stop at 255 bytes: long keys keep a prefix and a hash of the whole.
+  if (key.size() > 200) {
+    unsigned long long h = 1469598103934665603ull;
+    for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+    char tail[24];
+    std::snprintf(tail, sizeof tail, "~%016llx", h);
+    key = key.substr(0, 150) + tail;
+  }
+  return key;
+}
+
+bool SplIsThisComputer(std::u16string_view server) {
+  return WEqualNoCase(server, SplComputerName());
+}
+
+std::string SplNamespaceDir(std::u16string_view server) {
+  std::string root = SplRootDir();
+  if (root.empty()) return root;
+  if (server.empty() || SplIsThisComputer(server)) return root + "/local";
+  return root + "/servers/" + SplKey(server);
+}
+
+std::u16string SplServerName(std::u16string_view server) {
+  std::string dir = SplNamespaceDir(server);
+  if (dir.empty()) return u"";
+  std::string text;
+  SplFields f;
+  if (!SplReadFile(dir + "/server.ini", text, kRecordLimit) || !SplParseFields(text, f)) return u"";
+  std::u16string name = FieldText(f, "Name");
+  return WEqualNoCase(name, server) ? name : std::u16string();
+}
+
+bool SplIsAdmin() { return MachineGetInt("Administrator", 1) != 0; }
+std::u16string SplUserName() { return Utf8ToUtf16(MachineGetString("UserName", "user")); }
+std::u16string SplComputerName() {
+  return Utf8ToUtf16(MachineGetString("ComputerName", "VRAXHOST"));
+}
+
+// ---- Lock and files ----
+SplLock::SplLock() {
+  if (t_lock_depth > 0) {
+    ++t_lock_depth;
+    fd_ = -2;  // the outer lock of this thread covers us
+    return;
+  }
+  std::string root = SplRootDir();
+  if (root.empty() || !SplMakeDirs(root)) return;
+  fd_ = ::open((root + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) return;
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+  t_lock_depth = 1;
+}
+
+SplLock::~SplLock() {
+  if (fd_ == -1) return;
+  --t_lock_depth;
+  if (fd_ >= 0) ::close(fd_);  // closing drops the flock
+}
+
+bool SplReadFile(const std::string& path, std::string& bytes, size_t limit) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<unsigned long long>(st.st_size) <= limit;
+  if (ok) {
+    bytes.assign(static_cast<size_t>(st.st_size), '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+      ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool SplWriteAtomic(const std::string& path, const std::string& bytes) {
+  static std::atomic<unsigned> counter{0};
+  std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(++counter);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t put = 0;
+  bool ok = true;
+  while (put < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + put, bytes.size() - put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    put += static_cast<size_t>(n);
+  }
+  ok = (::close(fd) == 0) && ok;
+  if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return true;
+  ::unlink(tmp.c_str());
+  return false;
+}
+
+bool SplMakeDirs(const std::string& path) {
+  if (path.empty()) return false;
+  size_t pos = 1;
+  while (true) {
+    size_t next = path.find('/', pos);
+    std::string part = path.substr(0, next);
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (next == std::string::npos) break;
+    pos = next + 1;
+  }
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void SplRemoveTree(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) {
+    if (DIR* d = ::opendir(path.c_str())) {
+      std::vector<std::string> names;
+      while (dirent* e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+      }
+      ::closedir(d);
+      for (auto& n : names) SplRemoveTree(path + "/" + n);
+    }
+    ::rmdir(path.c_str());
+  } else {
+    ::unlink(path.c_str());
+  }
+}
+
+bool SplExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// ---- Text records ----
+std::string SplFormatFields(const SplFields& fields) {
+  std::string out = "; spooler record\n";
+  for (auto& [k, v] : fields) {
+    out += k;
+    out += '=';
+    for (char c : v) {
+      switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+      }
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+bool SplParseFields(const std::string& text, SplFields& fields) {
+  fields.clear();
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t e = text.find('\n', i);
+    if (e == std::string::npos) e = text.size();
+    std::string line = text.substr(i, e - i);
+    i = e + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == ';') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos || eq == 0) return false;
+    std::string value;
+    for (size_t j = eq + 1; j < line.size(); ++j) {
+      char c = line[j];
+      if (c == '\0') return false;
+      if (c != '\\') {
+        value += c;
+        continue;
+      }
+      if (++j >= line.size()) return false;
+      switch (line[j]) {
+        case '\\': value += '\\'; break;
+        case 'n': value += '\n'; break;
+        case 'r': value += '\r'; break;
+        case 't': value += '\t'; break;
+        default: return false;
+      }
+    }
+    fields.emplace_back(line.substr(0, eq), std::move(value));
+  }
+  return true;
+}
+
+const std::string* SplField(const SplFields& fields, std::string_view key) {
+  for (auto& kv : fields)
+    if (kv.first == key) return &kv.second;
+  return nullptr;
+}
+
+// ---- Printers ----
+std::string SplPrinterDir(const std::string& ns_dir, const std::string& key) {
+  return ns_dir + "/printers/" + key;
+}
+
+DWORD SplLoadPrinter(const std::string& ns_dir, const std::string& key, SplPrinter& p) {
+  if (ns_dir.empty()) return ERROR_NOT_READY;
+  std::string dir = SplPrinterDir(ns_dir, key);
+  if (!SplExists(dir)) return ERROR_INVALID_PRINTER_NAME;
+  std::string text;
+  SplFields f;
+  if (!SplReadFile(dir + "/printer.ini", text, kRecordLimit) || !SplParseFields(text, f))
+    return ERROR_INVALID_DATA;
+  p = SplPrinter{};
+  const std::string* id = SplField(f, "Id");
+  p.id = id ? *id : "";
+  p.name = FieldText(f, "Name");
+  p.share = FieldText(f, "Share");
+  p.port = FieldText(f, "Port");
+  p.driver = FieldText(f, "Driver");
+  p.comment = FieldText(f, "Comment");
+  p.location = FieldText(f, "Location");
+  p.sep_file = FieldText(f, "SepFile");
+  p.print_processor = FieldText(f, "PrintProcessor");
+  p.datatype = FieldText(f, "Datatype");
+  p.parameters = FieldText(f, "Parameters");
+  p.object_guid = FieldText(f, "ObjectGUID");
+  bool ok = ParseDword(SplField(f, "Attributes"), p.attributes) &&
+            ParseDword(SplField(f, "Priority"), p.priority) &&
+            ParseDword(SplField(f, "DefaultPriority"), p.default_priority) &&
+            ParseDword(SplField(f, "StartTime"), p.start_time) &&
+            ParseDword(SplField(f, "UntilTime"), p.until_time) &&
+            ParseDword(SplField(f, "Status"), p.status);
+  // A record that does not name itself, or names another printer, is damaged.
+  if (!ok || p.id.empty() || p.name.empty() || SplKey(p.name) != key) return ERROR_INVALID_DATA;
+  return ERROR_SUCCESS;
+}
+
+DWORD SplSavePrinter(const std::string& ns_dir, const std::string& key, const SplPrinter& p) {
+  std::string dir = SplPrinterDir(ns_dir, key);
+  if (!SplMakeDirs(dir)) return ERROR_CANTWRITE;
+  auto num = [](DWORD v) { return std::to_string(v); };
+  SplFields f = {
+      {"Id", p.id},
+      {"Name", Utf16ToUtf8(p.name)},
+      {"Share", Utf16ToUtf8(p.share)},
+      {"Port", Utf16ToUtf8(p.port)},
+      {"Driver", Utf16ToUtf8(p.driver)},
+      {"Comment", Utf16ToUtf8(p.comment)},
+      {"Location", Utf16ToUtf8(p.location)},
+      {"SepFile", Utf16ToUtf8(p.sep_file)},
+      {"PrintProcessor", Utf16ToUtf8(p.print_processor)},
+      {"Datatype", Utf16ToUtf8(p.datatype)},
+      {"Parameters", Utf16ToUtf8(p.parameters)},
+      {"ObjectGUID", Utf16ToUtf8(p.object_guid)},
+      {"Attributes", num(p.attributes)},
+      {"Priority", num(p.priority)},
+      {"DefaultPriority", num(p.default_priority)},
+      {"StartTime", num(p.start_time)},
+      {"UntilTime", num(p.until_time)},
+      {"Status", num(p.status)},
+  };
+  return SplWriteAtomic(dir + "/printer.ini", SplFormatFields(f)) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+std::vector<std::pair<std::string, SplPrinter>> SplListPrinters(const std::string& ns_dir) {
+  std::vector<std::pair<std::string, SplPrinter>> out;
+  if (ns_dir.empty()) return out;
+  DIR* d = ::opendir((ns_dir + "/printers").c_str());
+  if (!d) return out;
+  std::vector<std::string> keys;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") keys.push_back(n);
+  }
+  ::closedir(d);
+  for (auto& k : keys) {
+    SplPrinter p;
+    if (SplLoadPrinter(ns_dir, k, p) == ERROR_SUCCESS) out.emplace_back(k, std::move(p));
+  }
+  std::sort(out.begin(), out.end(),
+            [](auto& a, auto& b) { return WToUpper(a.second.name) < WToUpper(b.second.name); });
+  return out;
+}
+
+DWORD SplValidatePrinterName(std::u16string_view name) {
+  // The spooler's limit on printer names; '\' and ',' separate server and option parts.
+  if (name.empty() || name.size() > 220) return ERROR_INVALID_PRINTER_NAME;
+  for (char16_t c : name)
+    if (c < 32 || c == u'\\' || c == u',') return ERROR_INVALID_PRINTER_NAME;
+  return ERROR_SUCCESS;
+}
+
+DWORD SplCreatePrinter(const std::string& ns_dir, const PRINTER_INFO_2W* info, std::string& key,
+                       SplPrinter& made) {
+  if (!info) return ERROR_INVALID_PARAMETER;
+  if (ns_dir.empty()) return ERROR_NOT_READY;
+  if (!info->pPrinterName) return ERROR_INVALID_PRINTER_NAME;
+  std::u16string name(info->pPrinterName);
+  DWORD err = SplValidatePrinterName(name);
+  if (err != ERROR_SUCCESS) return err;
+  if (!info->pPortName || !*info->pPortName) return ERROR_UNKNOWN_PORT;
+  if (!info->pDriverName || !*info->pDriverName) return ERROR_UNKNOWN_PRINTER_DRIVER;
+  SplDriver drv;
+  err = SplLoadDriver(info->pDriverName, drv);
+  if (err != ERROR_SUCCESS) return err;
+  std::vector<BYTE> dm;
+  if (info->pDevMode && !SplCopyDevmode(info->pDevMode, dm)) return ERROR_INVALID_PARAMETER;
+
+  key = SplKey(name);
+  std::string dir = SplPrinterDir(ns_dir, key);
+  // An existing folder is never taken over, even when its record is damaged.
+  if (SplExists(dir)) return ERROR_PRINTER_ALREADY_EXISTS;
+  auto text = [](LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); };
+  made = SplPrinter{};
+  made.id = NewId();
+  made.name = name;
+  made.share = text(info->pShareName);
+  made.port = info->pPortName;
+  made.driver = drv.name;
+  made.comment = text(info->pComment);
+  made.location = text(info->pLocation);
+  made.sep_file = text(info->pSepFile);
+  made.print_processor = info->pPrintProcessor ? info->pPrintProcessor : u"WinPrint";
+  made.datatype = info->pDatatype && *info->pDatatype ? info->pDatatype : u"RAW";
+  made.parameters = text(info->pParameters);
+  made.attributes = info->Attributes & ~(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_NETWORK |
+                                         PRINTER_ATTRIBUTE_PUBLISHED);
+  made.priority = info->Priority ? info->Priority : 1;
+  made.default_priority = info->DefaultPriority;
+  made.start_time = info->StartTime;
+  made.until_time = info->UntilTime;
+  err = SplSavePrinter(ns_dir, key, made);
+  if (err == ERROR_SUCCESS && !dm.empty() && !SplWriteDevmode(dir, dm)) err = ERROR_CANTWRITE;
+  if (err != ERROR_SUCCESS) SplRemoveTree(dir);
+  return err;
+}
+
+// ---- Device modes ----
+bool SplCopyDevmode(const DEVMODEW* dm, std::vector<BYTE>& out) {
+  if (!dm) return false;
+  size_t pub = dm->dmSize, extra = dm->dmDriverExtra;
+  if (pub < kDevmodeMin || pub > sizeof(DEVMODEW)) return false;
+  out.assign(reinterpret_cast<const BYTE*>(dm), reinterpret_cast<const BYTE*>(dm) + pub + extra);
+  return true;
+}
+
+std::vector<BYTE> SplReadDevmode(const std::string& printer_dir) {
+  std::string bytes;
+  std::vector<BYTE> out;
+  if (!SplReadFile(printer_dir + "/devmode.bin", bytes, sizeof(DEVMODEW) + 0xFFFF)) return out;
+  if (bytes.size() < kDevmodeMin) return out;
+  WORD pub, extra;
+  std::memcpy(&pub, bytes.data() + offsetof(DEVMODEW, dmSize), sizeof pub);
+  std::memcpy(&extra, bytes.data() + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+  // A file that does not match its own sizes is damaged: the printer has no default then.
+  if (pub < kDevmodeMin || pub > sizeof(DEVMODEW) || size_t(pub) + extra != bytes.size())
+    return out;
+  out.assign(bytes.begin(), bytes.end());
+  return out;
+}
+
+bool SplWriteDevmode(const std::string& printer_dir, const std::vector<BYTE>& dm) {
+  return SplWriteAtomic(printer_dir + "/devmode.bin",
+                        std::string(reinterpret_cast<const char*>(dm.data()), dm.size()));
+}
+
+// ---- Handles ----
+SplHandle::~SplHandle() {
+  if (job_fd >= 0) ::close(job_fd);
+}
+
+std::shared_ptr<SplHandle> SplGetHandle(HANDLE h, SplRole role) {
+  auto sh = HandleGet<SplHandle>(h, kObjPrinter);
+  return sh && sh->role == role ? sh : nullptr;
+}
+
+DWORD SplResolve(SplHandle& h, SplPrinter& p, std::string& printer_dir) {
+  std::string key, id;
+  {
+    std::lock_guard<std::mutex> g(h.lock);
+    key = h.key;
+    id = h.id;
+  }
+  DWORD err = SplLoadPrinter(h.ns_dir, key, p);
+  if (err == ERROR_SUCCESS && p.id == id) {
+    printer_dir = SplPrinterDir(h.ns_dir, key);
+    return ERROR_SUCCESS;
+  }
+  if (err == ERROR_INVALID_DATA) return err;
+  // Renamed since the handle was opened (by this or another handle or process)?
+  for (auto& [k, q] : SplListPrinters(h.ns_dir)) {
+    if (q.id != id) continue;
+    std::lock_guard<std::mutex> g(h.lock);
+    h.key = k;
+    p = q;
+    printer_dir = SplPrinterDir(h.ns_dir, k);
+    return ERROR_SUCCESS;
+  }
+  return ERROR_PRINTER_DELETED;
+}
+
+std::u16string SplFullName(std::u16string_view server, const SplPrinter& p) {
+  if (server.empty()) return p.name;
+  return u"\\\\" + std::u16string(server) + u"\\" + p.name;
+}
+
+std::u16string SplFullName(const SplHandle& h, const SplPrinter& p) {
+  return SplFullName(h.server, p);
+}
+
+// ---- Packer ----
+size_t SplPacker::Append(const void* p, size_t n, size_t align) {
+  while (buf_.size() % align) buf_.push_back(0);
+  size_t off = buf_.size();
+  const BYTE* b = static_cast<const BYTE*>(p);
+  buf_.insert(buf_.end(), b, b + n);
+  return off;
+}
+
+void SplPacker::Str(size_t field_off, std::u16string_view s) {
+  size_t off = Append(s.data(), s.size() * sizeof(char16_t), alignof(char16_t));
+  buf_.push_back(0);
+  buf_.push_back(0);
+  fixups_.emplace_back(field_off, off);
+}
+
+void SplPacker::StrOrNull(size_t field_off, std::u16string_view s) {
+  if (!s.empty()) Str(field_off, s);
+}
+
+void SplPacker::MultiStr(size_t field_off, const std::vector<std::u16string>& list) {
+  std::u16string all;
+  for (auto& s : list) {
+    all += s;
+    all.push_back(0);
+  }
+  all.push_back(0);
+  size_t off = Append(all.data(), all.size() * sizeof(char16_t), alignof(char16_t));
+  fixups_.emplace_back(field_off, off);
+}
+
+void SplPacker::Bytes(size_t field_off, const void* p, size_t n) {
+  size_t off = Append(p, n, 8);
+  fixups_.emplace_back(field_off, off);
+}
+
+DWORD SplPacker::Emit(LPBYTE out, DWORD cb, LPDWORD needed) const {
+  if (buf_.size() > 0xFFFFFFFFu) return ERROR_NOT_ENOUGH_MEMORY;
+  *needed = static_cast<DWORD>(buf_.size());
+  if (buf_.empty()) return ERROR_SUCCESS;  // an empty list needs no buffer
+  if (!out || cb < buf_.size()) return ERROR_INSUFFICIENT_BUFFER;
+  std::memcpy(out, buf_.data(), buf_.size());
+  for (auto& [field, target] : fixups_) {
+    uintptr_t addr = reinterpret_cast<uintptr_t>(out) + target;
+    std::memcpy(out + field, &addr, sizeof addr);
+  }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace vxp

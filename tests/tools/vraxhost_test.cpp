@@ -1,0 +1,100 @@
+// The host program end to end: a fresh machine, the sample printer installed the way a printer
+// installer does it, and clear failures for a bad root, an unknown printer and a missing model.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct HostRun {
+  int status;
+  std::string out;
+};
+
+// Runs the host with the given arguments (shell-quoted by the caller), stdout and stderr joined.
+HostRun Host(const std::string& args) {
+  std::string cmd = std::string(VRAX_HOST_EXE) + " " + args + " 2>&1";
+  HostRun r{-1, ""};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "vraxhost.XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    root_ = dir_ + "/machine";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string M() const { return "--machine '" + root_ + "' "; }
+  std::string dir_, root_;
+};
+
+TEST_F(HostTest, InstallsTheSamplePrinter) {
+  HostRun init = Host("machine init '" + root_ + "'");
+  ASSERT_EQ(init.status, 0) << init.out;
+  HostRun add = Host(M() + "printer add 'NORVANE Sample'");
+  ASSERT_EQ(add.status, 0) << add.out;
+
+  std::string drivers = root_ + "/drive/c/WINDOWS/system32/spool/drivers/x64/3/";
+  for (const char* f : {"VRAXUI.DLL", "VRAXGR.DLL", "VRAXEXC.DLL", "QX19M170.VMD", "QX19D172.ini"})
+    EXPECT_TRUE(fs::is_regular_file(drivers + f)) << f;
+
+  HostRun show = Host(M() + "printer show 'norvane sample'");
+  ASSERT_EQ(show.status, 0) << show.out;
+  for (const char* text : {"NORVANE Sample", "VRAXGR.DLL", "VRAXUI.DLL", "QX19M170.VMD",
+                           "VRAXEXC.DLL", "LPT1:", "NORVANE VX-C4500 VRAX"})
+    EXPECT_NE(show.out.find(text), std::string::npos) << text << "\n" << show.out;
+
+  HostRun list = Host(M() + "printer list");
+  ASSERT_EQ(list.status, 0) << list.out;
+  EXPECT_NE(list.out.find("NORVANE Sample"), std::string::npos) << list.out;
+
+  // A second install of the same name needs --replace; with it the printer comes back.
+  EXPECT_NE(Host(M() + "printer add 'NORVANE Sample'").status, 0);
+  HostRun again = Host(M() + "printer add 'NORVANE Sample' --replace");
+  EXPECT_EQ(again.status, 0) << again.out;
+}
+
+struct FailCase {
+  const char* name;
+  std::string args;  // after the machine option
+  const char* says;
+};
+
+TEST_F(HostTest, FailsClearly) {
+  ASSERT_EQ(Host("machine init '" + root_ + "'").status, 0);
+  const FailCase cases[] = {
+      {"unknown printer", "printer show 'No Such Printer'", "no such printer"},
+      {"missing model", "printer add X --model '" + dir_ + "/missing.VMD'", "not found"},
+      {"no name", "printer add", "needs a printer name"},
+      {"unknown command", "printer fly", "unknown command"},
+  };
+  for (const auto& c : cases) {
+    HostRun r = Host(M() + c.args);
+    EXPECT_NE(r.status, 0) << c.name;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << ": " << r.out;
+  }
+  HostRun bad = Host("--machine '" + dir_ + "/nowhere' printer list");
+  EXPECT_NE(bad.status, 0);
+  EXPECT_NE(bad.out.find("is not a machine"), std::string::npos) << bad.out;
+}
+
+}  // namespace

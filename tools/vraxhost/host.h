@@ -1,0 +1,35 @@
+// vraxhost: the host program of the stand-in machine. Shared declarations of its commands.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+// What the command line chose, after the global options.
+struct Options {
+  std::string machine;   // Linux folder of the machine
+  std::string libs_dir;  // where the built driver libraries are
+  std::string data_dir;  // what ships with the driver (data/)
+};
+
+// Exit codes: 0 done, 1 the command failed, 2 bad usage.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+int CmdMachineInit(const Options& opt, const std::vector<std::string>& args);
+int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args);
+int CmdPrinterList(const Options& opt, const std::vector<std::string>& args);
+int CmdPrinterShow(const Options& opt, const std::vector<std::string>& args);
+
+// Chooses the machine for this process; prints a clear message and returns false when the
+// folder is not a machine.
+bool UseMachine(const Options& opt);
+// Prints "vraxhost: <what>: <system message for code>" on stderr.
+void ReportError(const std::string& what, unsigned long code);
+
+std::u16string Wide(const std::string& utf8);
+std::string Narrow(const char16_t* wide);
+
+}  // namespace host

@@ -1,0 +1,140 @@
+// vraxhost: command line of the host program. Parses the global options, finds the built
+// driver files and dispatches to the commands.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "host.h"
+#include "vxp/errors.h"
+#include "vxp/machine.h"
+#include "vxp/text.h"
+
+namespace host {
+namespace {
+
+const char kUsage[] =
+    "usage: vraxhost [--machine ROOT] [--libs DIR] [--data DIR] COMMAND\n"
+    "  machine init [ROOT]                 make a fresh machine (default ROOT ./machine)\n"
+    "  printer add NAME [--model FILE] [--driver NAME] [--replace]\n"
+    "                                      install the driver and create the printer\n"
+    "  printer list                        list the printers\n"
+    "  printer show NAME                   show a printer, its driver files and printer data\n"
+    "ROOT defaults to $VRAX_MACHINE, else ./machine.\n";
+
+// The folder the running program lies in.
+std::string SelfDir() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : p.parent_path().string();
+}
+
+bool IsDir(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::u16string Wide(const std::string& utf8) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::u16string out(n > 0 ? n : 0, u'\0');
+  if (n > 0)
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
+std::string Narrow(const char16_t* wide) {
+  if (!wide || !*wide) return std::string();
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? n : 0, '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), n, nullptr, nullptr);
+  if (!out.empty()) out.pop_back();  // the terminator
+  return out;
+}
+
+void ReportError(const std::string& what, unsigned long code) {
+  const char* why = "failed";
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND: why = "not found"; break;
+    case ERROR_PATH_NOT_FOUND: why = "folder not found"; break;
+    case ERROR_ACCESS_DENIED: why = "access denied"; break;
+    case ERROR_NOT_READY: why = "no machine"; break;
+    case ERROR_INVALID_PRINTER_NAME: why = "no such printer"; break;
+    case ERROR_PRINTER_ALREADY_EXISTS: why = "printer already exists (use --replace)"; break;
+    case ERROR_UNKNOWN_PRINTER_DRIVER: why = "unknown printer driver"; break;
+    case ERROR_INVALID_DATA: why = "stored data is damaged"; break;
+    case ERROR_FILENAME_EXCED_RANGE: why = "path too long"; break;
+    default: break;
+  }
+  std::fprintf(stderr, "vraxhost: %s: %s (error %lu)\n", what.c_str(), why, code);
+}
+
+bool UseMachine(const Options& opt) {
+  if (!IsDir(opt.machine) ||
+      !std::filesystem::exists(std::filesystem::path(opt.machine) / VXP_MACHINE_INI)) {
+    std::fprintf(stderr,
+                 "vraxhost: %s is not a machine (make one with: vraxhost machine init %s)\n",
+                 opt.machine.c_str(), opt.machine.c_str());
+    return false;
+  }
+  std::error_code ec;
+  std::string abs = std::filesystem::absolute(opt.machine, ec).string();
+  VxpSetMachineRoot(abs.c_str());
+  return true;
+}
+
+}  // namespace host
+
+int main(int argc, char** argv) {
+  using namespace host;
+  Options opt;
+  const char* env = std::getenv("VRAX_MACHINE");
+  opt.machine = env && *env ? env : "./machine";
+  std::string self = SelfDir();
+  // In the build tree the libraries lie beside tools/; an installed host keeps them beside it.
+  opt.libs_dir = IsDir(self + "/../ui64") ? self + "/.." : self;
+#ifdef VRAX_SOURCE_DIR
+  opt.data_dir = VRAX_SOURCE_DIR "/data";
+#endif
+  if (!IsDir(opt.data_dir)) opt.data_dir = self + "/data";
+
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto take = [&](std::string& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    if (a == "--machine" || a == "--libs" || a == "--data") {
+      std::string v;
+      if (!take(v)) {
+        std::fprintf(stderr, "vraxhost: %s needs a value\n%s", a.c_str(), kUsage);
+        return kExitUsage;
+      }
+      (a == "--machine" ? opt.machine : a == "--libs" ? opt.libs_dir : opt.data_dir) = v;
+    } else if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, stdout);
+      return kExitOk;
+    } else {
+      args.push_back(a);
+    }
+  }
+  if (args.size() < 2) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  std::string group = args[0], verb = args[1];
+  std::vector<std::string> rest(args.begin() + 2, args.end());
+  if (group == "machine" && verb == "init") return CmdMachineInit(opt, rest);
+  if (group == "printer" && verb == "add") return CmdPrinterAdd(opt, rest);
+  if (group == "printer" && verb == "list") return CmdPrinterList(opt, rest);
+  if (group == "printer" && verb == "show") return CmdPrinterShow(opt, rest);
+  std::fprintf(stderr, "vraxhost: unknown command '%s %s'\n%s", group.c_str(), verb.c_str(),
+               kUsage);
+  return kExitUsage;
+}

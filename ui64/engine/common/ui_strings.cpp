@@ -1,0 +1,57 @@
+// The context's UI resource modules and the strings loaded from them. Owns the two resource
+// module slots of the context: loads on first use, frees at the end. Never writes a string
+// buffer past its capacity, and always leaves it terminated.
+#include "engine/common/ui_services.h"
+#include "store/env_context.h"
+#include "store/env_paths.h"
+#include "vxp/module.h"
+
+HMODULE UiGetResourceModule(DriverContext* ctx) {
+  if (!ctx) return nullptr;
+  if (ctx->resModule1) return ctx->resModule1;
+  const WCHAR* path = EnvGetResourceDllPath(ctx);
+  if (!path || !path[0]) return nullptr;
+  ctx->resModule1 = LoadLibraryW(path);
+  return ctx->resModule1;
+}
+
+void UiFreeResourceModules(DriverContext* ctx) {
+  if (!ctx) return;
+  if (ctx->resModule1) FreeLibrary(ctx->resModule1);
+  if (ctx->resModule2) FreeLibrary(ctx->resModule2);
+  ctx->resModule1 = nullptr;
+  ctx->resModule2 = nullptr;
+}
+
+int UiLoadString(DriverContext* ctx, UINT id, WCHAR* buffer, int capacity, int decorate) {
+  if (!buffer || capacity <= 0) return 0;
+  buffer[0] = 0;
+  HMODULE module = UiGetResourceModule(ctx);
+  if (!module) return 0;
+  // A capacity of 0 would ask for a pointer into the module instead of a copy; ruled out above.
+  int n = LoadStringW(module, id, buffer, capacity);
+  if (n <= 0) {
+    buffer[0] = 0;
+    return 0;
+  }
+  if (n >= capacity) n = capacity - 1;
+  buffer[n] = 0;
+  if (decorate) {
+    UiDecorateString(ctx, id, buffer, capacity);
+    buffer[capacity - 1] = 0;
+    n = 0;
+    while (buffer[n]) ++n;
+  }
+  return n;
+}
+
+void UiSetDecimalComma(WCHAR* text) {
+  if (!text) return;
+  size_t len = 0;
+  while (text[len]) ++len;
+  // Only the numbers after the last '(' are ours to change; a name before it keeps its dots.
+  for (size_t i = len; i-- > 0;) {
+    if (text[i] == u'(') break;
+    if (text[i] == u'.') text[i] = u',';
+  }
+}

@@ -1,0 +1,58 @@
+// What the common library calls in the feature pages and feature modules: the static module
+// table, the Judge hooks of the modules, custom-size limits, the preset list, the chapter
+// store and the item rules of the device-settings reader. Declarations only; every build links
+// them. The module table lives in pg_module_table.cpp, the rest in pg_placeholders.cpp until
+// the modules are built.
+#pragma once
+
+#include <cstdint>
+
+#include "vxp/types.h"
+
+struct DriverContext;
+struct PageDesc;
+struct ControlDesc;
+struct UcfModule;
+
+// Feature modules, in table (dispatch) order.
+enum PgModule : int {
+  kPgModulePresets = 0,
+  kPgModuleStamps = 1,
+  kPgModuleColorMatching = 2,
+  kPgModuleCustomSize = 3,
+  kPgModuleChapters = 4,
+  kPgModuleOptions = 5,
+  kPgModuleFontSubst = 6,
+  kPgModuleSummary = 7,
+  kPgModuleLock = 8,
+  kPgModuleMisc = 9,
+};
+
+// Judge-hook pseudo-items: id = 1259 + 16 x module + slot.
+constexpr uint16_t kPgJudgeHookFirst = 1259;
+constexpr uint16_t kPgJudgeHookLast = 1418;
+
+// The static module table of this build; writes its row count (10) into count when given.
+const UcfModule* PgGetUcfModuleTable(int* count);
+// The two answers every module without a hook of that kind gives: 0.
+int PgNoBuiltInFunc(DriverContext* ctx, uint16_t number, void* priv);
+int PgNoControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
+                       uint32_t message, WPARAM wparam, LPARAM lparam, void* priv);
+int PgNoEvent(DriverContext* ctx, uint32_t code, void* record, void* priv);
+
+// The value of a feature-module Judge hook pseudo-item (1259-1418); 0 for ids no module
+// defines.
+uint32_t PgEvalUcfJudgeHook(DriverContext* ctx, uint16_t item_id);
+// Limits of a custom-size edit control in 1200-dpi dots: 1 and the maximum and minimum when the
+// page's limit table has them, else 0 and the outputs untouched.
+int PgGetFreeSizeEditLimits(DriverContext* ctx, const ControlDesc* control, int32_t* maximum,
+                            int32_t* minimum);
+// Appends an entry to the printer's preset list and drops the preset snapshots.
+void PgAddPresetEntry(DriverContext* ctx, const WCHAR* path, const WCHAR* name,
+                      const WCHAR* comment);
+// 1 for the text items whose stored empty text must clear them (524 and 1112), else 0.
+int PgIsBlankableTextItem(uint16_t item_id);
+// Loads the chapter array from the ini file (null: the settings ini); returns wdmChapterNum.
+int PgLoadChapters(DriverContext* ctx, const WCHAR* ini_path);
+// Writes the chapter array into the ini file (null: the settings ini).
+void PgSaveChapters(DriverContext* ctx, const WCHAR* ini_path);
