@@ -238,3 +238,14 @@ std::u16string WToUpper(std::u16string_view s) {
 }
 
 }  // namespace vxp
+
+namespace vxp {
+bool NameView(LPCWSTR name, std::u16string_view& out) {
+  if (!name) return false;
+  size_t n = 0;
+  while (n < kMaxNameChars && name[n]) ++n;
+  if (n == kMaxNameChars) return false;
+  out = std::u16string_view(name, n);
+  return true;
+}
+}  // namespace vxp

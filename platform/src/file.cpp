@@ -31,30 +31,6 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDE
                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 constexpr LONGLONG kEpochDelta = 11644473600LL;  // seconds from 1601-01-01 to 1970-01-01
 constexpr ULONGLONG kMapGranularity = 65536;      // views start on this, as on Windows
-constexpr size_t kMaxNameChars = 32768;           // longest string we scan for a terminator
-
-// Runs an exported function's body; no exception leaves the platform.
-template <class R, class F>
-R Guarded(R fail, F body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-  } catch (...) {
-    SetLastError(ERROR_GEN_FAILURE);
-  }
-  return fail;
-}
-
-// A Windows name as a view, refusing one without a terminator in reach.
-bool NameView(LPCWSTR name, std::u16string_view& out) {
-  if (!name) return false;
-  size_t n = 0;
-  while (n < kMaxNameChars && name[n]) ++n;
-  if (n == kMaxNameChars) return false;
-  out = std::u16string_view(name, n);
-  return true;
-}
 
 // ---- Times ----
 FILETIME ToFileTime(ULONGLONG v) {

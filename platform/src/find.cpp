@@ -21,28 +21,6 @@
 namespace vxp {
 namespace {
 
-constexpr size_t kMaxNameChars = 32768;  // longest string we scan for a terminator
-
-template <class R, class F>
-R Guarded(R fail, F body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-  } catch (...) {
-    SetLastError(ERROR_GEN_FAILURE);
-  }
-  return fail;
-}
-
-bool NameView(LPCWSTR name, std::u16string_view& out) {
-  if (!name) return false;
-  size_t n = 0;
-  while (n < kMaxNameChars && name[n]) ++n;
-  if (n == kMaxNameChars) return false;
-  out = std::u16string_view(name, n);
-  return true;
-}
 
 // Copies s with its terminator when it fits in capacity characters. Returns the length
 // copied, or the size needed including the terminator: the path calls' common answer.

@@ -132,3 +132,28 @@ DWORD ResourceRead(const std::string& linux_path, std::shared_ptr<const Resource
 // that is not a live module.
 std::shared_ptr<const ResourceTable> ModuleResources(HMODULE module, DWORD& err);
 }  // namespace vxp
+
+#include <new>
+
+namespace vxp {
+// Longest Windows name the platform scans for its terminator.
+constexpr size_t kMaxNameChars = 32768;
+
+// Runs an exported function's body so that no exception leaves the platform: an allocation
+// failure becomes ERROR_NOT_ENOUGH_MEMORY, anything else ERROR_GEN_FAILURE, and `fail` is
+// returned.
+template <class R, class F>
+R Guarded(R fail, F&& body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  } catch (...) {
+    SetLastError(ERROR_GEN_FAILURE);
+  }
+  return fail;
+}
+
+// A caller's name as a view; false for null or a name without a terminator in reach.
+bool NameView(LPCWSTR name, std::u16string_view& out);
+}  // namespace vxp

@@ -95,16 +95,6 @@ Module* Find(HMODULE h) {
   return it == L().mods.end() ? nullptr : it->second.get();
 }
 
-template <class R, class F>
-R Guarded(R fail_value, F&& body) {
-  try {
-    return body();
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return fail_value;
-  }
-}
-
 // DllMain under a net: an exception thrown through it counts as FALSE.
 BOOL CallMain(const Module& m, DWORD reason, LPVOID reserved) {
   if (!m.main) return TRUE;

@@ -795,17 +795,6 @@ BOOL WriteSectionT(const C* app, const C* list, const C* file) {
   });
 }
 
-// No exception leaves an export: running out of memory is reported as such.
-template <class R, class F>
-R Guarded(R on_error, F&& fn) {
-  try {
-    return fn();
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return on_error;
-  }
-}
-
 }  // namespace
 }  // namespace vxp
 

@@ -462,16 +462,6 @@ bool FindString(const ResourceTable& t, UINT id, const WCHAR*& text, size_t& len
   return false;
 }
 
-template <class R, class F>
-R Guarded(R fail_value, F&& body) {
-  try {
-    return body();
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return fail_value;
-  }
-}
-
 BYTE g_empty_resource[1];  // what an empty resource's data address points at
 
 }  // namespace

@@ -451,18 +451,6 @@ DWORD WaitEvent(EventCore& ev, const Clock::time_point* deadline) {
   }
 }
 
-// Runs an exported body; an exception (allocation failure) becomes fail_value with
-// ERROR_NOT_ENOUGH_MEMORY.
-template <class R, class F>
-R Guarded(R fail_value, F&& body) {
-  try {
-    return body();
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return fail_value;
-  }
-}
-
 HANDLE CreateMutexImpl(LPSECURITY_ATTRIBUTES attributes, BOOL initial_owner, LPCWSTR name,
                        bool open_only) {
   std::vector<BYTE> sd;

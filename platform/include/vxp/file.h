@@ -4,33 +4,10 @@
 // here ever reaches a Linux path outside the machine root.
 #pragma once
 
+#include "vxp/rights.h"
 #include "vxp/types.h"
 
 // ---- Access rights (guarded: the security, registry and spooler headers share some) ----
-#ifndef DELETE
-#define DELETE 0x00010000u
-#endif
-#ifndef READ_CONTROL
-#define READ_CONTROL 0x00020000u
-#endif
-#ifndef SYNCHRONIZE
-#define SYNCHRONIZE 0x00100000u
-#endif
-#ifndef MAXIMUM_ALLOWED
-#define MAXIMUM_ALLOWED 0x02000000u
-#endif
-#ifndef GENERIC_READ
-#define GENERIC_READ 0x80000000u
-#endif
-#ifndef GENERIC_WRITE
-#define GENERIC_WRITE 0x40000000u
-#endif
-#ifndef GENERIC_EXECUTE
-#define GENERIC_EXECUTE 0x20000000u
-#endif
-#ifndef GENERIC_ALL
-#define GENERIC_ALL 0x10000000u
-#endif
 #ifndef FILE_READ_DATA
 #define FILE_READ_DATA 0x0001u
 #define FILE_WRITE_DATA 0x0002u

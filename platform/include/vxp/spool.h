@@ -5,6 +5,8 @@
 #pragma once
 
 #include "vxp/errors.h"
+#include "vxp/registry.h"  // value types of printer data
+#include "vxp/rights.h"
 #include "vxp/types.h"
 
 // ---- Error codes of the spooler (beside errors.h) ----
@@ -21,53 +23,8 @@
 #define ERROR_PRINTER_NOT_FOUND 3012L
 #endif
 
-// ---- Registry value types (shared with the registry) ----
-#ifndef REG_NONE
-#define REG_NONE 0u
-#define REG_SZ 1u
-#define REG_EXPAND_SZ 2u
-#define REG_BINARY 3u
-#define REG_DWORD 4u
-#define REG_DWORD_LITTLE_ENDIAN 4u
-#define REG_DWORD_BIG_ENDIAN 5u
-#define REG_LINK 6u
-#define REG_MULTI_SZ 7u
-#define REG_QWORD 11u
-#endif
 
 // ---- Access rights ----
-#ifndef DELETE
-#define DELETE 0x00010000u
-#endif
-#ifndef READ_CONTROL
-#define READ_CONTROL 0x00020000u
-#endif
-#ifndef WRITE_DAC
-#define WRITE_DAC 0x00040000u
-#endif
-#ifndef WRITE_OWNER
-#define WRITE_OWNER 0x00080000u
-#endif
-#ifndef SYNCHRONIZE
-#define SYNCHRONIZE 0x00100000u
-#endif
-#ifndef STANDARD_RIGHTS_REQUIRED
-#define STANDARD_RIGHTS_REQUIRED 0x000F0000u
-#endif
-#ifndef STANDARD_RIGHTS_READ
-#define STANDARD_RIGHTS_READ READ_CONTROL
-#define STANDARD_RIGHTS_WRITE READ_CONTROL
-#define STANDARD_RIGHTS_EXECUTE READ_CONTROL
-#endif
-#ifndef MAXIMUM_ALLOWED
-#define MAXIMUM_ALLOWED 0x02000000u
-#endif
-#ifndef GENERIC_READ
-#define GENERIC_READ 0x80000000u
-#define GENERIC_WRITE 0x40000000u
-#define GENERIC_EXECUTE 0x20000000u
-#define GENERIC_ALL 0x10000000u
-#endif
 
 #define SERVER_ACCESS_ADMINISTER 0x00000001u
 #define SERVER_ACCESS_ENUMERATE 0x00000002u

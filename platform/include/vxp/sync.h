@@ -3,6 +3,7 @@
 // events, CloseHandle for every handle, and thread and process identity.
 #pragma once
 
+#include "vxp/rights.h"
 #include "vxp/types.h"
 
 // Same size as the platform's record; the first member points at our own lock.
@@ -66,9 +67,6 @@ VXP_API BOOL SetEvent(HANDLE event);
 VXP_API BOOL ResetEvent(HANDLE event);
 
 #define MUTEX_ALL_ACCESS 0x1F0001u
-#ifndef SYNCHRONIZE
-#define SYNCHRONIZE 0x00100000u
-#endif
 #define MUTANT_QUERY_STATE 0x0001u
 #define EVENT_ALL_ACCESS 0x1F0003u
 #define EVENT_MODIFY_STATE 0x0002u
