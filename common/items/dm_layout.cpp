@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "items/itm_table.h"
 #include "store/env_context.h"
 
 namespace {
@@ -92,6 +93,16 @@ const uint8_t* DmGetItemAddress(const uint8_t* settings, uint32_t area, uint32_t
 uint8_t* DmGetItemAddress(uint8_t* settings, uint32_t area, uint32_t offset, uint32_t size) {
   return const_cast<uint8_t*>(
       DmGetItemAddress(static_cast<const uint8_t*>(settings), area, offset, size));
+}
+
+const uint8_t* DmGetItemAddress(const uint8_t* settings, const SettingItem* row) {
+  if (!row || row->offset > UINT32_MAX) return nullptr;
+  return DmGetItemAddress(settings, ItmDescArea(row->descriptor),
+                          static_cast<uint32_t>(row->offset), ItmDescSize(row->descriptor));
+}
+
+uint8_t* DmGetItemAddress(uint8_t* settings, const SettingItem* row) {
+  return const_cast<uint8_t*>(DmGetItemAddress(static_cast<const uint8_t*>(settings), row));
 }
 
 DEVMODEW* DmGetDevmode(const DriverContext* ctx) {

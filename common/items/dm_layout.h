@@ -134,6 +134,10 @@ const uint8_t* DmGetAreaBase(const uint8_t* settings, uint32_t area);
 uint8_t* DmGetItemAddress(uint8_t* settings, uint32_t area, uint32_t offset, uint32_t size);
 const uint8_t* DmGetItemAddress(const uint8_t* settings, uint32_t area, uint32_t offset,
                                 uint32_t size);
+// The storage of a setting item (for a one-bit item, its whole word); null for a null row, an
+// item without storage, or as above.
+uint8_t* DmGetItemAddress(uint8_t* settings, const SettingItem* row);
+const uint8_t* DmGetItemAddress(const uint8_t* settings, const SettingItem* row);
 
 // ---- The context's device mode ----
 // The context's current settings buffer (it starts with the device mode); null without one.

@@ -125,6 +125,7 @@ constexpr int kWorkPresetSnapshots = 16;
 constexpr int kWorkAccessorSlots = 65;       // one per cached field getter
 constexpr int kWorkJcSessionBytes = 48;
 constexpr int kWorkPrinterDataScratch = 1044;
+constexpr int kWorkStackExtraLevels = 61;   // transaction levels beyond the first three
 
 // One custom paper size. Names are ANSI, at most 63 characters and a terminator.
 struct FreeSizeEntry {
@@ -144,6 +145,7 @@ struct FontSubstEntry;
 struct UcfModuleList;
 struct FeatureNode;
 struct SettingItem;
+struct ItmFontBufferTable;
 
 // One per context, zero-filled at creation, owned by the context. Fields in this order.
 struct WorkBlock {
@@ -253,4 +255,14 @@ struct WorkBlock {
   uint32_t printerAttributes;
   void* apiHandleState;              // used only by the interface and rendering libraries
   uint32_t dllWords[8];
+  // Settings stack bookkeeping (itm_stack.cpp): a pop without a push must find depth 0, and
+  // levels beyond the three above spill into extra blocks instead of being overwritten.
+  int32_t stackDepth;                // open transactions that hold a level
+  int32_t stackRefused;              // innermost pushes refused and not yet popped
+  uint8_t* stackExtra[kWorkStackExtraLevels];  // settings-buffer size, allocated on demand
+  uint32_t stackExtraStates[kWorkStackExtraLevels];
+  // Font-list buffers: the 32-bit font-list items hold handles into this per-context table
+  // (itm_stack.cpp); fontSubstKeptHandle is the handle of the kept table above.
+  uint32_t fontSubstKeptHandle;
+  ItmFontBufferTable* fontBuffers;
 };

@@ -71,6 +71,13 @@ DWORD ReportedAttributes(DWORD stored, bool is_dir) {
   DWORD a = stored | (is_dir ? FILE_ATTRIBUTE_DIRECTORY : 0);
   return a ? a : FILE_ATTRIBUTE_NORMAL;
 }
+// A symbolic link reports itself as Windows reports one, a reparse point, so that a walk
+// over a folder can refuse to follow it.
+DWORD WithLinkAttribute(DWORD reported, const std::string& lpath) {
+  struct stat lst {};
+  if (::lstat(lpath.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return reported;
+  return (reported & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
+}
 ULONGLONG CreationTicks(const std::u16string& full, const struct stat& st) {
   std::string v;
   if (MetaGet(full, "ctime", v)) {
@@ -563,7 +570,8 @@ DWORD FileFactsOf(const std::u16string& full, const std::string& lpath, FileFact
   struct stat st {};
   if (::stat(lpath.c_str(), &st) != 0)
     return errno == ENOENT || errno == ENOTDIR ? MissingError(lpath) : WinErrorFromErrno(errno);
-  facts.attributes = ReportedAttributes(StoredAttributes(full), S_ISDIR(st.st_mode));
+  facts.attributes =
+      WithLinkAttribute(ReportedAttributes(StoredAttributes(full), S_ISDIR(st.st_mode)), lpath);
   facts.creation = ToFileTime(CreationTicks(full, st));
   facts.last_access = ToFileTime(TicksOf(st.st_atim));
   facts.last_write = ToFileTime(TicksOf(st.st_mtim));
@@ -888,7 +896,8 @@ VXP_API DWORD GetFileAttributesW(LPCWSTR file_name) {
       SetLastError(err);
       return INVALID_FILE_ATTRIBUTES;
     }
-    return ReportedAttributes(StoredAttributes(t.full), S_ISDIR(t.st.st_mode));
+    return WithLinkAttribute(ReportedAttributes(StoredAttributes(t.full), S_ISDIR(t.st.st_mode)),
+                             t.lpath);
   });
 }
 

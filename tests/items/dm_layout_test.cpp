@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "items/dm_layout.h"
+#include "items/itm_table.h"
 #include "store/env_context.h"
 
 namespace {
@@ -215,6 +216,76 @@ TEST(DmLayout, CopiedDevmodeBringsItsHeader) {
   std::vector<uint8_t> copy = FreshSettings();
   memcpy(b.data(), copy.data(), kDmSettingsSize);
   EXPECT_EQ(DmGetItemAddress(b.data(), 3, 10, 4), b.data() + 6510);
+}
+
+TEST(DmLayout, EveryItemOfTheTableHasItsPlace) {
+  std::vector<uint8_t> b = FreshSettings();
+  const DriverContext* tmpl = ItmGetTemplateContext();
+  ASSERT_NE(tmpl, nullptr);
+  ASSERT_NE(tmpl->itemTable, nullptr);
+  int with_storage = 0;
+  for (int64_t i = 0; i < tmpl->itemTable->count; ++i) {
+    const SettingItem& row = tmpl->itemTable->rows[i];
+    uint32_t area = ItmDescArea(row.descriptor);
+    uint32_t size = ItmDescSize(row.descriptor);
+    uint8_t* p = DmGetItemAddress(b.data(), &row);
+    if (area == kAreaNone) {
+      EXPECT_EQ(p, nullptr) << row.id;
+      continue;
+    }
+    ++with_storage;
+    ASSERT_NE(p, nullptr) << row.id;
+    EXPECT_EQ(p, DmGetAreaBase(b.data(), area) + row.offset) << row.id;
+    Touch(p, size);
+  }
+  EXPECT_GT(with_storage, 1900);
+  EXPECT_EQ(DmGetItemAddress(b.data(), static_cast<const SettingItem*>(nullptr)), nullptr);
+}
+
+TEST(DmLayout, ItemAddressesOfKnownFields) {
+  struct Case {
+    uint32_t id;
+    long expect;  // from the buffer start
+  };
+  const Case cases[] = {
+      {1, 0}, {8, 78}, {34, 216}, {35, 368}, {704, 224}, {705, 1218}, {722, 1235},
+  };
+  std::vector<uint8_t> b = FreshSettings();
+  const DriverContext* tmpl = ItmGetTemplateContext();
+  for (const Case& c : cases) {
+    const SettingItem* row = ItmFindById(tmpl, c.id);
+    ASSERT_NE(row, nullptr) << c.id;
+    EXPECT_EQ(DmGetItemAddress(b.data(), row), b.data() + c.expect) << c.id;
+  }
+  // Rows are only as good as the header of the buffer they are used on.
+  PutU16(b, 361, 7);
+  EXPECT_EQ(DmGetItemAddress(b.data(), ItmFindById(tmpl, 8)), nullptr);
+}
+
+TEST(DmLayout, RowOutsideItsAreaHasNoAddress) {
+  std::vector<uint8_t> b = FreshSettings();
+  SettingItem row{};
+  const uint64_t area3_u32 = (uint64_t{3} << kItmAreaShift) | (uint64_t{6} << kItmTypeShift) | 4;
+  const struct {
+    uint64_t descriptor, offset;
+    long expect;
+  } cases[] = {
+      {area3_u32, 3568, 6500 + 3568},
+      {area3_u32, 3569, -1},
+      {area3_u32, uint64_t{1} << 32, -1},
+      {area3_u32, ~uint64_t{0}, -1},
+      {(uint64_t{6} << kItmTypeShift) | 4, 0, -1},  // no area
+  };
+  for (const auto& c : cases) {
+    row.descriptor = c.descriptor;
+    row.offset = c.offset;
+    uint8_t* p = DmGetItemAddress(b.data(), &row);
+    if (c.expect < 0) {
+      EXPECT_EQ(p, nullptr) << c.offset;
+    } else {
+      EXPECT_EQ(p, b.data() + c.expect) << c.offset;
+    }
+  }
 }
 
 TEST(DmLayout, PrivatePartFollowsKnownPublicSizes) {

@@ -1,6 +1,8 @@
 // Last-error codes and status values, as the driver and its callers compare them.
 #pragma once
 
+#include <cstdarg>
+
 #include "vxp/types.h"
 
 #define ERROR_SUCCESS 0L
@@ -111,6 +113,24 @@
 // The thread's last error: one value per thread for the whole process, whichever library sets it.
 VXP_API DWORD GetLastError();
 VXP_API void SetLastError(DWORD code);
+
+// The system's text of an error code (msgtext.cpp). Only FORMAT_MESSAGE_FROM_SYSTEM is
+// served; inserts are never expanded. With ALLOCATE_BUFFER, *(LPWSTR*)buffer receives a block
+// to free with LocalFree (size is then the least to allocate); otherwise the text is copied
+// into buffer of size characters. Returns the characters written without the terminator, 0
+// with ERROR_MR_MID_NOT_FOUND for a code without text or ERROR_INSUFFICIENT_BUFFER when short.
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100u
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200u
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400u
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800u
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000u
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000u
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FFu
+#ifndef ERROR_MR_MID_NOT_FOUND
+#define ERROR_MR_MID_NOT_FOUND 317L
+#endif
+VXP_API DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD message_id, DWORD language_id,
+                             LPWSTR buffer, DWORD size, va_list* arguments);
 
 // Files: volumes, temporary names, mappings and views.
 #ifndef ERROR_NOT_SAME_DEVICE

@@ -88,7 +88,6 @@ VXP_API void VxpClearRecordedMessageBoxes();
 
 // ---- Headless windows ----
 using DLGPROC = INT_PTR (*)(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-#define MAKEINTRESOURCEW_DLG(i) MAKEINTRESOURCEW(i)
 
 // A modeless dialog of a resource module: needs the module's RT_DIALOG resource of that name
 // (ERROR_RESOURCE_NAME_NOT_FOUND / ERROR_RESOURCE_TYPE_NOT_FOUND otherwise). The template is
@@ -105,7 +104,6 @@ VXP_API BOOL EnableWindow(HWND window, BOOL enable);
 VXP_API BOOL IsWindowEnabled(HWND window);
 // The window of this thread that was made last and still exists, or null.
 VXP_API HWND GetActiveWindow();
-VXP_API HWND GetWindow_Owner(HWND window);
 VXP_API BOOL SetWindowTextW(HWND window, LPCWSTR text);
 // Characters copied (cut to size - 1, terminated), 0 for an empty text or a bad handle.
 VXP_API int GetWindowTextW(HWND window, LPWSTR buffer, int size);

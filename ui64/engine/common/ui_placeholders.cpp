@@ -31,15 +31,6 @@ void UiClearItemChangeBits(DriverContext*) {}
 // Will copy the printer's default device mode into the context's.
 int UiLoadPrinterDefaultDevmode(DriverContext*) { return 0; }
 
-// Will search the static resolution table up to its end row.
-const ResolutionEntry* UiFindResolutionEntry(uint16_t) { return nullptr; }
-
-// Will give the code of the first resolution row with that x resolution.
-uint16_t UiFindResolutionIdByX(uint16_t) { return 0; }
-
-// Will give the code of the next such row after the row of the given code.
-uint16_t UiFindNextResolutionIdByX(uint16_t, uint16_t) { return 0; }
-
 // Will count, and copy, the resolution pairs the device reports.
 int UiCapsResolutions(DriverContext*, int32_t*, int) { return 0; }
 

@@ -2,8 +2,9 @@
 // the feature-module framework (module table rows, the per-context list, events and their
 // records, built-in functions), the UI resource module and its strings, page and control
 // records and lookups, resolutions and device modes. Declarations only; the framework lives in
-// ui_ucf.cpp, strings in ui_strings.cpp, the rest in ui_placeholders.cpp until the engine is
-// built. Nothing here may assume the user-interface build: every build links these.
+// ui_ucf.cpp, strings in ui_strings.cpp, resolution lookups in ui_resolution.cpp, the rest in
+// ui_placeholders.cpp until the engine is built. Nothing here may assume the user-interface
+// build: every build links these.
 #pragma once
 
 #include <cstdint>

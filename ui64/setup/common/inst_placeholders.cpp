@@ -47,6 +47,9 @@ int XferGetServerPrinterData(HANDLE, const WCHAR*, DWORD*, BYTE*, DWORD, DWORD*,
   return 0;
 }
 
+// Will create the information file or widen its access to Everyone.
+void XferSecureBidiInfoFile(DriverContext*) {}
+
 // Will open the job-information plug-in, read the masked items and close it.
 int PlgJcReadItemsOnce(DriverContext*, uint32_t) { return 0; }
 

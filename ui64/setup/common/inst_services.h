@@ -48,6 +48,9 @@ int BidiDeleteInfoFileSection(DriverContext* ctx);
 int XferGetServerPrinterData(HANDLE printer, const WCHAR* value_name, DWORD* out_type,
                              BYTE* buffer, DWORD size, DWORD* out_count, DWORD reg_type,
                              int remote_source);
+// Makes sure the information file QX00C171.ini of the data folder exists (holding CR LF when
+// new) and that Everyone may write it; reports nothing.
+void XferSecureBidiInfoFile(DriverContext* ctx);
 
 // ---- Plug-in bridges ----
 // Opens the job-information plug-in, reads the masked items into the settings and closes it,

@@ -1,0 +1,62 @@
+// Output paper fit and paper-change rules: which paper the output fit codes of vdmOutPaperSize
+// stand for, whether a document paper must be fitted onto it, and what a change of paper
+// implies for the geometry, the scales and the custom-size items. Owns no state. The fit
+// answers write nothing; DmApplyPaperChange writes only through the setting store.
+#pragma once
+
+#include <cstdint>
+
+struct DriverContext;
+
+// Paper codes the fit rules use.
+constexpr int32_t kDmPaperLetter = 1;
+constexpr int32_t kDmPaperTabloid = 3;
+constexpr int32_t kDmPaperA3 = 8;
+constexpr int32_t kDmPaperA4 = 9;
+constexpr int32_t kDmOutPaperSameAsDoc = 1024;  // output paper = document paper
+constexpr int32_t kDmOutPaperFitFirst = 1025;   // 1025-1028: fit to the model's target paper
+constexpr int32_t kDmOutPaperFitLast = 1028;
+constexpr int32_t kDmCustomPaperFirst = 384;    // the ten stored custom sizes
+constexpr int32_t kDmCustomPaperLast = 393;
+
+// Items of the fit and paper-change rules.
+constexpr uint32_t kDmIdPaperSize = 8;            // dmPaperSize
+constexpr uint32_t kDmIdSrcPaperLengthDot = 40;   // vdmSrcPaperLengthDot
+constexpr uint32_t kDmIdSrcPaperWidthDot = 41;    // vdmSrcPaperWidthDot
+constexpr uint32_t kDmIdOutPaperSize = 46;        // vdmOutPaperSize
+constexpr uint32_t kDmIdDstPaperLengthDot = 47;   // vdmDstPaperLengthDot
+constexpr uint32_t kDmIdDstPaperWidthDot = 48;    // vdmDstPaperWidthDot
+constexpr uint32_t kDmIdFuncSelectScale = 55;     // vdmFuncSelectScale
+constexpr uint32_t kDmIdScaleType = 87;           // vdmScaleType
+constexpr uint32_t kDmIdScaleH = 89;              // vdmScaleH
+constexpr uint32_t kDmIdScaleV = 90;              // vdmScaleV
+constexpr uint32_t kDmIdLocaleId = 172;           // vdmLocaleID
+constexpr uint32_t kDmIdPrnMethod = 209;          // vdmPrnMethod
+constexpr uint32_t kDmIdDriverType = 242;         // vdmDriverType
+constexpr uint32_t kDmIdFrontFunc = 348;          // vdmFrontFunc
+constexpr uint32_t kDmIdHiddenFunc16 = 365;       // vdmHiddenFunc16
+constexpr uint32_t kDmIdExtOutput2A4Fit = 383;    // vdmExtOutput2A4Fit
+
+constexpr uint64_t kDmFrontFuncOutputFit = 0x8;   // bit 3 of vdmFrontFunc
+constexpr uint64_t kDmScaleTypeFit = 2;           // the scale type that fits to the paper
+
+// Kinds of DmApplyPaperChange (the built-in function numbers that ask for it).
+enum DmPaperChangeKind : int {
+  kDmPaperChangeGeometry = 1,    // document paper or output size changed
+  kDmPaperChangeDocCustom = 3,   // load the custom size chosen as document paper
+  kDmPaperChangeOutCustom = 4,   // load the custom size chosen as output paper
+};
+
+// 1 when the fit targets are Letter and Tabloid, 0 for A4 and A3.
+int CapUsesLetterPaperFamily(const DriverContext* ctx);
+// The fit target: asks the feature modules (event 54) whether the small paper of the family
+// (Letter or A4) is the target, else the large one (Tabloid or A3).
+int32_t CapGetFitPaperSize(DriverContext* ctx);
+// Non-zero when output paper "same as document" must be turned into the fit target.
+int CapIsOutputFitNeeded(DriverContext* ctx);
+// The output paper code in force: the fit codes resolved, any other value as it is.
+int32_t CapGetOutputPaperSize(DriverContext* ctx);
+
+// Recomputes what a paper change of the kind implies (geometry and scales for kind 1, a
+// stored custom size for kinds 3 and 4). Other kinds and a null context: nothing.
+void DmApplyPaperChange(DriverContext* ctx, int kind);

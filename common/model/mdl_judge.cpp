@@ -1,0 +1,424 @@
+// The Judge compiler and the pieces every rule block shares: the opcode table, the token
+// scanner, block numbers, names and references, the "Judge" statement. Owns the block-name
+// lists of a parse state (their entries and name copies). Never keeps a Judge whose code fails
+// the check, never recurses past kMdlJudgeMaxNesting, never grows code past
+// kMdlJudgeMaxCodeBytes, and never writes a token past its room.
+#include "model/mdl_judge.h"
+
+#include <cstring>
+
+#include "items/itm_table.h"
+
+// ---- The opcode table: the single description of the instruction format ----
+
+const JudgeOpcode g_MdlJudgeOpcodes[] = {
+    // kind, value, dump name, token, operand, size, check pops, check pushes, finished
+    {kJudgePushItem, 0, "item", nullptr, kJudgeOperandItem, kJudgeInstrSize, 0, 1, 1},
+    {kJudgePushConst, 0, "const", nullptr, kJudgeOperandConstant, kJudgeInstrSize, 0, 1, 1},
+    {kJudgeOperator, kJudgeOpEqual, "eq", "==", kJudgeOperandOperator, kJudgeInstrSize, 2, 1, 1},
+    {kJudgeOperator, kJudgeOpNotEqual, "ne", "!=", kJudgeOperandOperator, kJudgeInstrSize, 2, 1, 1},
+    {kJudgeOperator, kJudgeOpAnd, "and", "&&", kJudgeOperandOperator, kJudgeInstrSize, 2, 1, 1},
+    {kJudgeOperator, kJudgeOpOr, "or", "||", kJudgeOperandOperator, kJudgeInstrSize, 2, 1, 1},
+    // The evaluator takes one value for "!", but the check has always counted two: a program
+    // is only accepted where two values precede it.
+    {kJudgeOperator, kJudgeOpNot, "not", "!", kJudgeOperandOperator, kJudgeInstrSize, 2, 1, 1},
+    {kJudgeOperator, kJudgeOpGreater, "gt", ">", kJudgeOperandOperator, kJudgeInstrSize, 2, 1, 1},
+    {kJudgeOperator, kJudgeOpLess, "lt", "<", kJudgeOperandOperator, kJudgeInstrSize, 2, 1, 1},
+    {kJudgeOperator, kJudgeOpGreaterEqual, "ge", ">=", kJudgeOperandOperator, kJudgeInstrSize, 2,
+     1, 1},
+    {kJudgeOperator, kJudgeOpLessEqual, "le", "<=", kJudgeOperandOperator, kJudgeInstrSize, 2, 1,
+     1},
+    // The end takes the one remaining value as the result.
+    {kJudgeOperator, kJudgeOpEnd, "end", nullptr, kJudgeOperandOperator, kJudgeInstrSize, 1, 0, 1},
+    {kJudgeGroupEnd, 0, "group", nullptr, kJudgeOperandNone, kJudgeInstrSize, 0, 0, 0},
+};
+const int32_t g_MdlJudgeOpcodeCount =
+    static_cast<int32_t>(sizeof(g_MdlJudgeOpcodes) / sizeof(g_MdlJudgeOpcodes[0]));
+
+const JudgeOpcode* MdlFindJudgeOpcode(uint16_t kind, uint16_t value) {
+  for (int32_t i = 0; i < g_MdlJudgeOpcodeCount; ++i) {
+    const JudgeOpcode& row = g_MdlJudgeOpcodes[i];
+    if (row.kind != kind) continue;
+    if (row.operand != kJudgeOperandOperator || row.value == value) return &row;
+  }
+  return nullptr;
+}
+
+int32_t MdlLookupJudgeOperator(const char* token) {
+  if (token == nullptr) return 0;
+  for (int32_t i = 0; i < g_MdlJudgeOpcodeCount; ++i) {
+    const JudgeOpcode& row = g_MdlJudgeOpcodes[i];
+    if (row.token != nullptr && std::strcmp(row.token, token) == 0) return row.value;
+  }
+  return 0;
+}
+
+uint64_t MdlGrowCapacity(uint64_t needed, uint64_t capacity, uint64_t step) {
+  if (capacity >= needed) return capacity;
+  if (step == 0) return needed;
+  uint64_t steps = (needed - capacity + step - 1) / step;
+  return capacity + steps * step;
+}
+
+// ---- Token scanner ----
+
+static bool IsOperatorByte(uint8_t byte) {
+  return byte == '=' || byte == '!' || byte == '&' || byte == '|' || byte == '>' || byte == '<';
+}
+
+int32_t MdlIsNumberToken(const char* text) {
+  if (text == nullptr || !MdlHasClass(static_cast<uint8_t>(text[0]), kMdlClassDigit)) return 0;
+  size_t i = 0;
+  while (MdlHasClass(static_cast<uint8_t>(text[i]), kMdlClassDigit)) ++i;
+  uint8_t after = static_cast<uint8_t>(text[i]);
+  return (after == 0 || !MdlHasClass(after, kMdlClassKeyword)) ? 1 : 0;
+}
+
+int32_t MdlScanRuleToken(MdlTextBuffer* value, MdlRuleToken* token) {
+  if (token == nullptr) return kMdlTokenOther;
+  token->text[0] = 0;
+  if (value == nullptr || value->text == nullptr) return kMdlTokenOther;
+  char* text = value->text;
+  uint32_t pos = value->cursor;
+  while (text[pos] != 0 && MdlIsSpace(static_cast<uint8_t>(text[pos]))) text[pos++] = ' ';
+  value->cursor = pos;
+  uint8_t first = static_cast<uint8_t>(text[pos]);
+  if (first == 0) return kMdlTokenOther;
+
+  int32_t tokenClass;
+  uint32_t end = pos;
+  if (MdlIsNumberToken(text + pos)) {
+    tokenClass = kMdlTokenNumber;
+    while (MdlHasClass(static_cast<uint8_t>(text[end]), kMdlClassDigit)) ++end;
+  } else if (MdlHasClass(first, kMdlClassKeyword)) {
+    tokenClass = kMdlTokenName;
+    while (MdlHasClass(static_cast<uint8_t>(text[end]), kMdlClassKeyword)) ++end;
+  } else if (first == '(' || first == ')' || first == '{' || first == '}') {
+    tokenClass = kMdlTokenBrace;
+    end = pos + 1;
+  } else if (IsOperatorByte(first)) {
+    tokenClass = kMdlTokenOperator;
+    while (IsOperatorByte(static_cast<uint8_t>(text[end]))) ++end;
+  } else {
+    tokenClass = kMdlTokenOther;
+    end = pos + 1;
+  }
+  uint32_t kept = 0;
+  for (uint32_t i = pos; i < end; ++i) {
+    if (kept < static_cast<uint32_t>(kMdlRuleTokenChars)) token->text[kept++] = text[i];
+    text[i] = ' ';
+  }
+  token->text[kept] = 0;
+  value->cursor = end;
+  return tokenClass;
+}
+
+// ---- Block numbers, names and references ----
+
+int32_t MdlParseBlockNumber(const char* text) {
+  if (text == nullptr) return 0;
+  uint32_t number = 0;  // unsigned: long digit runs wrap instead of overflowing
+  bool negative = false;
+  for (const char* p = text; *p != 0 && *p != '=' && !MdlIsBlank(static_cast<uint8_t>(*p)); ++p) {
+    if (*p == '-') {
+      negative = true;
+    } else if (*p >= '0' && *p <= '9') {
+      number = number * 10u + static_cast<uint32_t>(*p - '0');
+    }
+  }
+  return static_cast<int32_t>(negative ? 0u - number : number);
+}
+
+const char* MdlFindBlockName(const char* text) {
+  if (text == nullptr) return nullptr;
+  const char* equals = std::strchr(text, '=');
+  return equals == nullptr ? nullptr : equals + 1;
+}
+
+// Prefixes in the order they are tried: "AlertAction" before "Alert".
+struct BlockRefPrefix {
+  const char* prefix;
+  uint32_t kindValue;
+  int32_t blockKind;  // -1: no block ("NULL")
+};
+static const BlockRefPrefix kRefPrefixes[] = {
+    {"Judge", kMdlRefJudge, kMdlBlockJudge},
+    {"Item", kMdlRefItem, kMdlBlockItem},
+    {"Action", kMdlRefAction, kMdlBlockAction},
+    {"Transact", kMdlRefTransact, kMdlBlockTransact},
+    {"AlertAction", kMdlRefAlertAction, kMdlBlockAlertAction},
+    {"Alert", kMdlRefAlert, kMdlBlockAlert},
+    {"NULL", 0, -1},
+};
+
+static const BlockRefPrefix* FindRefPrefix(const char* token) {
+  for (const BlockRefPrefix& row : kRefPrefixes) {
+    if (std::strncmp(token, row.prefix, std::strlen(row.prefix)) == 0) return &row;
+  }
+  return nullptr;
+}
+
+uint32_t MdlParseBlockRef(const char* token) {
+  if (token == nullptr) return 0;
+  const BlockRefPrefix* row = FindRefPrefix(token);
+  uint32_t kind = row == nullptr ? kMdlRefName : row->kindValue;
+  return kind | static_cast<uint32_t>(MdlParseBlockNumber(token));
+}
+
+int32_t MdlBlockRefKind(const char* token, bool* isName) {
+  if (isName != nullptr) *isName = false;
+  if (token == nullptr) return -1;
+  const BlockRefPrefix* row = FindRefPrefix(token);
+  if (row == nullptr) {
+    if (isName != nullptr) *isName = true;
+    return -1;
+  }
+  return row->blockKind;
+}
+
+uint64_t MdlResolveBlockRef(const ModelParseState* state, const char* token, int32_t kind) {
+  if (token == nullptr || token[0] == 0) return 0;
+  bool isName = false;
+  int32_t refKind = MdlBlockRefKind(token, &isName);
+  if (isName) {
+    return static_cast<uint16_t>(MdlLookupBlockName(state, token, kind));
+  }
+  if (refKind != kind) return 0;  // "NULL" or a block of another kind
+  return MdlParseBlockRef(token);
+}
+
+void MdlRegisterBlockName(ModelParseState* state, const char* name, int32_t number,
+                          int32_t kind) {
+  if (state == nullptr || name == nullptr || name[0] == 0) return;
+  if (kind < 0 || kind >= kMdlBlockKindCount) return;
+  auto* entry = static_cast<BlockNameEntry*>(MdlAllocZeroed(sizeof(BlockNameEntry)));
+  if (entry == nullptr) return;  // the name stays unknown; the block itself is kept
+  entry->name = MdlDupString(name);
+  if (entry->name == nullptr) {
+    MdlFree(entry);
+    return;
+  }
+  entry->number = static_cast<uint16_t>(number);
+  BlockNameEntry** tail = &state->blockNames[kind];
+  while (*tail != nullptr) tail = &(*tail)->next;
+  *tail = entry;
+}
+
+int32_t MdlLookupBlockName(const ModelParseState* state, const char* name, int32_t kind) {
+  if (state == nullptr || name == nullptr || kind < 0 || kind >= kMdlBlockKindCount) return 0;
+  for (const BlockNameEntry* entry = state->blockNames[kind]; entry != nullptr;
+       entry = entry->next) {
+    if (std::strcmp(entry->name, name) == 0) return entry->number;
+  }
+  return 0;
+}
+
+void MdlClearBlockNames(ModelParseState* state) {
+  if (state == nullptr) return;
+  for (BlockNameEntry*& head : state->blockNames) head = nullptr;
+}
+
+void MdlFreeBlockNames(ModelParseState* state) {
+  if (state == nullptr) return;
+  for (BlockNameEntry*& head : state->blockNames) {
+    for (BlockNameEntry* entry = head; entry != nullptr;) {
+      BlockNameEntry* next = entry->next;
+      MdlFree(entry->name);
+      MdlFree(entry);
+      entry = next;
+    }
+    head = nullptr;
+  }
+}
+
+// ---- Judge lookups ----
+
+RuleBlock* MdlFindJudgeByNumber(const ModelParseState* state, int32_t number) {
+  if (state == nullptr) return nullptr;
+  for (RuleBlock* block = state->judges; block != nullptr; block = block->next) {
+    if (static_cast<uint16_t>(block->number) == static_cast<uint16_t>(number)) return block;
+  }
+  return nullptr;
+}
+
+RuleBlock* MdlFindJudgeByName(const ModelParseState* state, const char* name) {
+  int32_t number = MdlLookupBlockName(state, name, kMdlBlockJudge);
+  return number == 0 ? nullptr : MdlFindJudgeByNumber(state, number);
+}
+
+// ---- The compiler ----
+
+namespace {
+
+struct JudgeOutput {
+  JudgeCode* code;
+  uint64_t count;          // instructions written
+  uint64_t capacityBytes;
+  uint64_t step;           // growth step in bytes
+};
+
+// How a level of the expression ended.
+enum LevelEnd { kLevelExpression, kLevelGroup, kLevelFailed };
+
+struct JudgeCompiler {
+  const ModelParseState* state;
+  MdlTextBuffer* value;
+  JudgeOutput out;
+};
+
+}  // namespace
+
+static bool Reserve(JudgeOutput* out, uint64_t more) {
+  uint64_t needed = (out->count + more) * kJudgeInstrSize;
+  if (needed > kMdlJudgeMaxCodeBytes) return false;
+  if (needed <= out->capacityBytes) return true;
+  uint64_t capacity = MdlGrowCapacity(needed, out->capacityBytes, out->step);
+  if (capacity > kMdlJudgeMaxCodeBytes) capacity = needed;
+  auto* grown = static_cast<JudgeCode*>(MdlAllocZeroed(static_cast<size_t>(capacity)));
+  if (grown == nullptr) return false;
+  if (out->count != 0) std::memcpy(grown, out->code, out->count * kJudgeInstrSize);
+  MdlFree(out->code);
+  out->code = grown;
+  out->capacityBytes = capacity;
+  return true;
+}
+
+static bool Emit(JudgeOutput* out, uint16_t kind, uint16_t value) {
+  if (!Reserve(out, 1)) return false;
+  out->code[out->count++] = JudgeCode{kind, value};
+  return true;
+}
+
+// A Judge named inside another is copied in without its end instruction, so the stored code
+// never needs a lookup.
+static bool EmitJudgeCopy(JudgeOutput* out, const RuleBlock* judge) {
+  uint64_t count = judge->codeSize / kJudgeInstrSize;
+  if (judge->code == nullptr || count == 0) return false;
+  const JudgeCode& last = judge->code[count - 1];
+  if (last.kind != kJudgeOperator || last.value != kJudgeOpEnd) return false;
+  if (!Reserve(out, count - 1)) return false;
+  std::memcpy(out->code + out->count, judge->code, (count - 1) * kJudgeInstrSize);
+  out->count += count - 1;
+  return true;
+}
+
+static bool EmitName(JudgeCompiler* c, const char* name) {
+  if (const SymbolEntry* symbol = ItmFindSymbolByName(name)) {
+    return Emit(&c->out, kJudgePushItem, symbol->itemId);
+  }
+  if (const OptionNameEntry* option = ItmFindOptionByName(name)) {
+    return Emit(&c->out, kJudgePushConst, static_cast<uint16_t>(option->optionId));
+  }
+  if (const RuleBlock* judge = MdlFindJudgeByName(c->state, name)) {
+    return EmitJudgeCopy(&c->out, judge);
+  }
+  return false;
+}
+
+static uint16_t DecimalLow16(const char* digits) {
+  uint32_t number = 0;
+  for (const char* p = digits; *p >= '0' && *p <= '9'; ++p) {
+    number = number * 10u + static_cast<uint32_t>(*p - '0');
+  }
+  return static_cast<uint16_t>(number);
+}
+
+// Compiles one level: the whole expression (depth 0) or a parenthesised group. Operators act
+// in the order written, each on the value built so far and the operand that follows; there is
+// no precedence. At most one operator is pending.
+static LevelEnd CompileLevel(JudgeCompiler* c, int32_t depth) {
+  uint16_t pending = 0;
+  MdlRuleToken token;
+  for (;;) {
+    int32_t tokenClass = MdlScanRuleToken(c->value, &token);
+    bool operand = false;
+    if (tokenClass == kMdlTokenName) {
+      if (!EmitName(c, token.text)) return kLevelFailed;
+      operand = true;
+    } else if (tokenClass == kMdlTokenNumber) {
+      if (!Emit(&c->out, kJudgePushConst, DecimalLow16(token.text))) return kLevelFailed;
+      operand = true;
+    } else if (tokenClass == kMdlTokenOperator) {
+      if (pending != 0 && !Emit(&c->out, kJudgeOperator, pending)) return kLevelFailed;
+      pending = static_cast<uint16_t>(MdlLookupJudgeOperator(token.text));
+    } else if (tokenClass == kMdlTokenBrace && token.text[0] == '(') {
+      if (depth >= kMdlJudgeMaxNesting) return kLevelFailed;
+      if (CompileLevel(c, depth + 1) != kLevelGroup) return kLevelFailed;
+      operand = true;
+    } else if (tokenClass == kMdlTokenBrace && token.text[0] == ')') {
+      if (pending != 0 && !Emit(&c->out, kJudgeOperator, pending)) return kLevelFailed;
+      // A `)` with no group open has nothing to close.
+      return depth == 0 ? kLevelFailed : kLevelGroup;
+    } else {
+      // `{`, `}`, a byte of no class or the end of the text end the expression. Inside a
+      // group the `)` never came: the group is left open. An operator still pending has no
+      // right operand; dropping it would keep a condition other than the one written
+      // ("A == -1" would test A alone), so the expression fails instead.
+      if (depth != 0 || pending != 0) return kLevelFailed;
+      return Emit(&c->out, kJudgeOperator, kJudgeOpEnd) ? kLevelExpression : kLevelFailed;
+    }
+    if (operand && pending != 0) {
+      if (!Emit(&c->out, kJudgeOperator, pending)) return kLevelFailed;
+      pending = 0;
+    }
+  }
+}
+
+JudgeCode* MdlCompileJudge(const ModelParseState* state, MdlTextBuffer* value,
+                           uint32_t* codeSize) {
+  if (codeSize != nullptr) *codeSize = 0;
+  if (value == nullptr || value->text == nullptr) return nullptr;
+  JudgeCompiler c{state, value, {}};
+  c.out.step = value->capacity != 0 ? value->capacity : kMdlBufferStep;
+  if (!Reserve(&c.out, 1)) return nullptr;
+  value->cursor = 0;
+  if (CompileLevel(&c, 0) != kLevelExpression) {
+    MdlFree(c.out.code);
+    return nullptr;
+  }
+  if (codeSize != nullptr) *codeSize = static_cast<uint32_t>(c.out.count * kJudgeInstrSize);
+  return c.out.code;
+}
+
+int32_t MdlCheckJudgeCode(const JudgeCode* code, uint32_t codeSize) {
+  if (code == nullptr) return 0;
+  int32_t pendingValues = 0;
+  uint32_t count = codeSize / kJudgeInstrSize;
+  for (uint32_t i = 0; i < count; ++i) {
+    const JudgeOpcode* op = MdlFindJudgeOpcode(code[i].kind, code[i].value);
+    if (op == nullptr || !op->finished) return 0;
+    if (pendingValues < op->pops) return 0;
+    pendingValues += op->pushes - op->pops;
+    if (pendingValues > kMdlJudgeMaxPending) return 0;
+    if (op->kind == kJudgeOperator && op->value == kJudgeOpEnd) return pendingValues == 0 ? 1 : 0;
+  }
+  return 0;  // no end instruction
+}
+
+// ---- The "Judge" statement ----
+
+int32_t MdlOnJudge(ModelParseState* state, MdlStatement* statement) {
+  if (state == nullptr || statement == nullptr) return 0;
+  int32_t number = MdlParseBlockNumber(statement->option1.text);
+  if (number == 0) return 0;
+  auto* block = static_cast<RuleBlock*>(MdlAllocZeroed(sizeof(RuleBlock)));
+  if (block == nullptr) return 0;
+  block->number = number;
+  // The name is known from here on, even when the condition below fails: references to it
+  // then find no Judge.
+  MdlRegisterBlockName(state, MdlFindBlockName(statement->option1.text), number,
+                       kMdlBlockJudge);
+  uint32_t codeSize = 0;
+  JudgeCode* code = MdlCompileJudge(state, &statement->value, &codeSize);
+  if (code == nullptr || MdlCheckJudgeCode(code, codeSize) != 1) {
+    MdlFree(code);
+    MdlFree(block);
+    return 0;
+  }
+  block->code = code;
+  block->codeSize = codeSize;
+  RuleBlock** tail = &state->judges;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  *tail = block;
+  return 1;
+}

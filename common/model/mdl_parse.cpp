@@ -1,0 +1,275 @@
+// The model description parser: the statement loop, the keyword table and its dispatch, the
+// three header keywords, and the release of a parse state with everything hanging from it.
+// Owns nothing process-wide: the block-name lists live in the parse state. Never frees a
+// record twice (shared option lists and command records have exactly one owner) and never
+// keeps a statement's memory after dropping it.
+#include "model/mdl_parse.h"
+
+#include <cstring>
+
+#include "store/env_lang.h"
+
+// Rows in the order the lookups expect; `lastKeyword` is a row's position + 1.
+const MdlKeywordRow g_MdlKeywordTable[kMdlKeywordCount] = {
+    {"FileVersion", MdlOnFileVersion},
+    {"OpenUI", MdlOnOpenUI},
+    {"CloseUI", MdlOnCloseUI},
+    {"NumericValue", MdlOnNumericValue},
+    {"StringValue", MdlOnStringValue},
+    {"PageValue", MdlOnPageValue},
+    {"PageMMValue", MdlOnPageMMValue},
+    {"SlotPaper", MdlOnSlotPaper},
+    {"OptionCommand", MdlOnOptionCommand},
+    {"CommandGroup", MdlOnCommandGroup},
+    {"DeviceFonts", MdlOnDeviceFonts},
+    {"FontCartridge", MdlOnFontCartridge},
+    {"TTFS", MdlOnTTFS},
+    {"CommandString", MdlOnCommandString},
+    {"Judge", MdlOnJudge},
+    {"Item", MdlOnItem},
+    {"Action", MdlOnAction},
+    {"Transact", MdlOnTransact},
+    {"AlertAction", MdlOnAlertAction},
+    {"Alert", MdlOnAlert},
+    {"Exclusive", MdlOnExclusive},
+    {"UIResDLLName", MdlOnUIResDLLName},
+    {"ExcDepDLLName", MdlOnExcDepDLLName},
+};
+
+// ---- Small lookups over the state ----
+
+int32_t MdlFeatureSlotIndex(uint32_t itemId) {
+  if (itemId >= 1 && itemId <= 696) return static_cast<int32_t>(itemId - 1);
+  if (itemId >= 10001 && itemId <= 10434) return static_cast<int32_t>(696 + itemId - 10001);
+  if (itemId >= 697 && itemId <= 1542) return static_cast<int32_t>(1130 + itemId - 697);
+  return -1;
+}
+
+CommandBranch** MdlCommandGroupField(ModelImageHeader* header, int32_t group) {
+  if (header == nullptr) return nullptr;
+  switch (group) {
+    case kMdlGroupJobStart: return &header->jobStart;
+    case kMdlGroupJobEnd: return &header->jobEnd;
+    case kMdlGroupPageStart: return &header->pageStart;
+    case kMdlGroupPageEnd: return &header->pageEnd;
+    case kMdlGroupDocReset: return &header->docReset;
+    default: return nullptr;
+  }
+}
+
+RuleBlock** MdlRuleList(ModelParseState* state, int32_t kind) {
+  if (state == nullptr) return nullptr;
+  switch (kind) {
+    case kMdlBlockJudge: return &state->judges;
+    case kMdlBlockItem: return &state->items;
+    case kMdlBlockAction: return &state->actions;
+    case kMdlBlockTransact: return &state->transacts;
+    case kMdlBlockAlertAction: return &state->alertActions;
+    case kMdlBlockAlert: return &state->alerts;
+    default: return nullptr;
+  }
+}
+
+// ---- Creation and release ----
+
+ModelParseState* MdlNewParseState(const WCHAR* /*path*/) {
+  auto* state = static_cast<ModelParseState*>(MdlAllocZeroed(sizeof(ModelParseState)));
+  if (state == nullptr) return nullptr;
+  state->header = static_cast<ModelImageHeader*>(MdlAllocZeroed(sizeof(ModelImageHeader)));
+  if (state->header == nullptr) {
+    MdlFree(state);
+    return nullptr;
+  }
+  return state;
+}
+
+template <typename Entry>
+static void FreeChain(Entry* entry) {
+  while (entry != nullptr) {
+    Entry* next = entry->next;
+    MdlFree(entry);
+    entry = next;
+  }
+}
+
+void MdlFreeRuleBlock(RuleBlock* block, int32_t kind) {
+  if (block == nullptr) return;
+  switch (kind) {
+    case kMdlBlockJudge: MdlFree(block->code); break;
+    case kMdlBlockItem: FreeChain(block->itemEntries); break;
+    case kMdlBlockAction: FreeChain(block->actionEntries); break;
+    case kMdlBlockTransact: FreeChain(block->transactEntries); break;
+    case kMdlBlockAlertAction: FreeChain(block->alertActionEntries); break;
+    case kMdlBlockAlert: FreeChain(block->alertEntries); break;
+    default: break;
+  }
+  MdlFree(block);
+}
+
+void MdlFreeExclusives(ExclusiveRecord* first) { FreeChain(first); }
+
+static void FreeFeatures(FeatureNode* node) {
+  while (node != nullptr) {
+    FeatureNode* next = node->next;
+    if (node->owns & kMdlOwnsOptions) MdlFreeOptions(node->options, MdlOptionKindOf(node->uiType));
+    if ((node->owns & kMdlOwnsCommand) && node->command != nullptr) {
+      MdlFree(node->command->firstCommand);
+      MdlFree(node->command->secondCommand);
+      MdlFree(node->command);
+    }
+    MdlFree(node);
+    node = next;
+  }
+}
+
+void MdlFreeParseState(ModelParseState* state) {
+  if (state == nullptr) return;
+  ModelImageHeader* header = state->header;
+  if (header != nullptr) {
+    FreeFeatures(header->features);
+    MdlFree(header->uiResDllName);
+    MdlFree(header->excDepDllName);
+    for (int32_t group = kMdlGroupJobStart; group <= kMdlGroupDocReset; ++group) {
+      MdlFreeCommandBranch(*MdlCommandGroupField(header, group));
+    }
+    MdlFreeIdList(header->deviceFonts, header->deviceFontCount);
+    MdlFreeIdList(header->fontCartridges, header->fontCartridgeCount);
+    MdlFree(header);
+  }
+  for (CommandStringEntry* entry = state->commandStrings; entry != nullptr;) {
+    CommandStringEntry* next = entry->next;
+    MdlFree(entry->text);
+    MdlFree(entry);
+    entry = next;
+  }
+  for (int32_t kind = 0; kind < kMdlBlockKindCount; ++kind) {
+    RuleBlock** list = MdlRuleList(state, kind);
+    for (RuleBlock* block = *list; block != nullptr;) {
+      RuleBlock* next = block->next;
+      MdlFreeRuleBlock(block, kind);
+      block = next;
+    }
+  }
+  MdlFreeExclusives(state->exclusives);
+  MdlEndNameLists(state);
+  MdlFree(state->openFeatureName);
+  MdlFree(state);
+}
+
+// ---- Block-name lists ----
+
+void MdlBeginNameLists(ModelParseState* state) {
+  // Entries left from an earlier use of this state are freed, not merely forgotten.
+  MdlFreeBlockNames(state);
+  MdlClearBlockNames(state);
+}
+
+void MdlEndNameLists(ModelParseState* state) { MdlFreeBlockNames(state); }
+
+// ---- Dispatch ----
+
+// 1 when the keyword is "Default" followed directly by the name.
+static bool IsDefaultLine(const char* keyword, const char* name) {
+  static const char kDefault[] = "Default";
+  constexpr size_t kDefaultChars = sizeof(kDefault) - 1;
+  return std::strncmp(keyword, kDefault, kDefaultChars) == 0 &&
+         std::strcmp(keyword + kDefaultChars, name) == 0;
+}
+
+int32_t MdlDispatchStatement(ModelParseState* state, MdlStatement* statement) {
+  if (state == nullptr || statement == nullptr) return kMdlReadBad;
+  statement->keyword.cursor = 0;
+  statement->option1.cursor = 0;
+  statement->option2.cursor = 0;
+  statement->value.cursor = 0;
+  const char* keyword = statement->keyword.text;
+  if (state->openFeatureName != nullptr) {
+    if (std::strcmp(keyword, state->openFeatureName) == 0) {
+      return MdlOnOptionLine(state, statement) == 1 ? kMdlReadOk : kMdlReadBad;
+    }
+    if (IsDefaultLine(keyword, state->openFeatureName)) {
+      return MdlParseDefaultOption(state, statement) == 1 ? kMdlReadOk : kMdlReadBad;
+    }
+  }
+  const MdlKeywordRow* row = nullptr;
+  // Runs of one keyword (option blocks, rule blocks) find their row at once.
+  if (state->lastKeyword >= 1 && state->lastKeyword <= kMdlKeywordCount &&
+      std::strcmp(g_MdlKeywordTable[state->lastKeyword - 1].keyword, keyword) == 0) {
+    row = &g_MdlKeywordTable[state->lastKeyword - 1];
+  } else {
+    state->lastKeyword = 0;
+    for (int32_t i = 0; i < kMdlKeywordCount; ++i) {
+      if (std::strcmp(g_MdlKeywordTable[i].keyword, keyword) == 0) {
+        row = &g_MdlKeywordTable[i];
+        state->lastKeyword = static_cast<uint32_t>(i + 1);
+        break;
+      }
+    }
+  }
+  if (row == nullptr) return kMdlReadBad;
+  return row->handler(state, statement) == 1 ? kMdlReadOk : kMdlReadBad;
+}
+
+// ---- The statement loop ----
+
+static ModelParseState* ParseWithReader(MdlReader* reader) {
+  MdlStatement* statement = MdlNewStatement();
+  if (statement == nullptr) {
+    MdlCloseReader(reader);
+    return nullptr;
+  }
+  ModelParseState* state = MdlNewParseState(nullptr);
+  int32_t status = kMdlReadNoMemory;
+  if (state != nullptr && reader != nullptr) {
+    MdlBeginNameLists(state);
+    status = kMdlReadOk;
+    while (status == kMdlReadOk || status == kMdlReadBad) {
+      status = MdlReadStatement(statement, reader);
+      if (status == kMdlReadOk) status = MdlDispatchStatement(state, statement);
+    }
+    MdlEndNameLists(state);
+  }
+  MdlCloseReader(reader);
+  MdlFreeStatement(statement);
+  if (status != kMdlReadEnd) {
+    MdlFreeParseState(state);
+    return nullptr;
+  }
+  return state;
+}
+
+ModelParseState* MdlParseModelFile(const WCHAR* path) {
+  if (path == nullptr) return nullptr;
+  return ParseWithReader(MdlOpenReader(path));
+}
+
+ModelParseState* MdlParseModelBuffer(const void* data, uint32_t size) {
+  MdlReader* reader = MdlOpenMemoryReader(data, size);
+  if (reader == nullptr) return nullptr;
+  return ParseWithReader(reader);
+}
+
+// ---- Header keywords ----
+
+int32_t MdlOnFileVersion(ModelParseState* state, MdlStatement* statement) {
+  // Quotes and blanks are part of the version; the field keeps at most 14 characters.
+  EnvAnsiToWide(state->header->fileVersion, kMdlFileVersionChars, statement->value.text,
+                kMdlFileVersionChars);
+  return 1;
+}
+
+static int32_t ReadDllName(WCHAR** field, MdlStatement* statement) {
+  statement->value.cursor = 0;
+  WCHAR* name = MdlReadQuotedWideString(&statement->value, nullptr);
+  MdlFree(*field);
+  *field = name;
+  return 1;
+}
+
+int32_t MdlOnUIResDLLName(ModelParseState* state, MdlStatement* statement) {
+  return ReadDllName(&state->header->uiResDllName, statement);
+}
+
+int32_t MdlOnExcDepDLLName(ModelParseState* state, MdlStatement* statement) {
+  return ReadDllName(&state->header->excDepDllName, statement);
+}

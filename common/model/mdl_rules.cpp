@@ -1,0 +1,319 @@
+// Rule blocks: the Item, Action, Transact, AlertAction and Alert statements and the Exclusive
+// statement. Owns the form table and the Alert name tables; the blocks and records it builds
+// go to the parse state's lists. Never keeps a part of a dropped statement: a block is linked
+// only once its closing brace is read, and the Exclusive records of a dropped statement are
+// taken out again.
+#include "model/mdl_rules.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "engine/common/ui_services.h"
+#include "items/itm_table.h"
+#include "model/mdl_judge.h"
+#include "model/mdl_query.h"
+
+// ---- The form table ----
+
+#define MDL_FIELD(name, rule, Record, member) \
+  {name, rule, static_cast<uint8_t>(offsetof(Record, member)), \
+   static_cast<uint8_t>(sizeof(Record::member))}
+
+static const MdlRuleForm kRuleForms[] = {
+    {"Item", kMdlBlockItem, sizeof(ItemRuleEntry), 4,
+     {MDL_FIELD("option", kMdlFieldOptionName, ItemRuleEntry, optionId),
+      MDL_FIELD("hide", kMdlFieldJudgeRef, ItemRuleEntry, hideJudge),
+      MDL_FIELD("grey", kMdlFieldJudgeRef, ItemRuleEntry, greyJudge),
+      MDL_FIELD("lock", kMdlFieldJudgeRef, ItemRuleEntry, lockJudge)}},
+    {"Action", kMdlBlockAction, sizeof(ActionEntry), 2,
+     {MDL_FIELD("target", kMdlFieldTarget, ActionEntry, targetId),
+      MDL_FIELD("value", kMdlFieldActionValue, ActionEntry, value)}},
+    {"Transact", kMdlBlockTransact, sizeof(TransactEntry), 2,
+     {MDL_FIELD("judge", kMdlFieldJudgeRef, TransactEntry, judge),
+      MDL_FIELD("actions", kMdlFieldActionRef, TransactEntry, actionsRef)}},
+    {"AlertAction", kMdlBlockAlertAction, sizeof(AlertActionEntry), 4,
+     {MDL_FIELD("answer", kMdlFieldAnswer, AlertActionEntry, answer),
+      MDL_FIELD("transacts", kMdlFieldTransactRef, AlertActionEntry, transactsRef),
+      MDL_FIELD("page", kMdlFieldPage, AlertActionEntry, pageId),
+      MDL_FIELD("control", kMdlFieldControl, AlertActionEntry, controlId)}},
+    {"Alert", kMdlBlockAlert, sizeof(AlertEntry), 6,
+     {MDL_FIELD("judge", kMdlFieldJudgeRef, AlertEntry, judge),
+      MDL_FIELD("message", kMdlFieldMessage, AlertEntry, messageId),
+      MDL_FIELD("icon", kMdlFieldIcon, AlertEntry, icon),
+      MDL_FIELD("buttons", kMdlFieldButtons, AlertEntry, buttons),
+      MDL_FIELD("timing", kMdlFieldTiming, AlertEntry, timing),
+      MDL_FIELD("alertActions", kMdlFieldAlertActionRef, AlertEntry, alertActionsRef)}},
+    {"Exclusive", kMdlFormExclusive, sizeof(ExclusiveRecord), 8,
+     {MDL_FIELD("uiItem", kMdlFieldUiItem, ExclusiveRecord, uiItem),
+      MDL_FIELD("hide", kMdlFieldJudgeRef, ExclusiveRecord, hideJudge),
+      MDL_FIELD("grey", kMdlFieldJudgeRef, ExclusiveRecord, greyJudge),
+      MDL_FIELD("itemRules", kMdlFieldItemRef, ExclusiveRecord, itemRules),
+      MDL_FIELD("alerts", kMdlFieldAlertRef, ExclusiveRecord, alertList),
+      MDL_FIELD("change", kMdlFieldTransactRef, ExclusiveRecord, changeTransacts),
+      MDL_FIELD("second", kMdlFieldTransactRef, ExclusiveRecord, secondTransacts),
+      MDL_FIELD("lock", kMdlFieldJudgeRef, ExclusiveRecord, lockJudge)}},
+};
+
+#undef MDL_FIELD
+
+// Every entry record begins with its link, so one walker serves all kinds.
+static_assert(offsetof(ItemRuleEntry, next) == 0 && offsetof(ActionEntry, next) == 0 &&
+              offsetof(TransactEntry, next) == 0 && offsetof(AlertActionEntry, next) == 0 &&
+              offsetof(AlertEntry, next) == 0 && offsetof(ExclusiveRecord, next) == 0);
+
+const MdlRuleForm* MdlGetRuleForm(int32_t kind) {
+  for (const MdlRuleForm& form : kRuleForms) {
+    if (form.kind == kind) return &form;
+  }
+  return nullptr;
+}
+
+// ---- Alert name tables (platform message-box values) ----
+
+static const MdlNameValue kAlertIcons[] = {
+    {"MB_ICONEXCLAMATION", 0x30},
+    {"MB_ICONINFORMATION", 0x40},
+    {"MB_ICONQUESTION", 0x20},
+    {"MB_ICONSTOP", 0x10},
+    {nullptr, -1},
+};
+static const MdlNameValue kAlertButtons[] = {
+    {"MB_ABORTRETRYIGNORE", 2}, {"MB_OK", 0},    {"MB_OKCANCEL", 1}, {"MB_RETRYCANCEL", 5},
+    {"MB_YESNO", 4},            {"MB_YESNOCANCEL", 3}, {nullptr, -1},
+};
+static const MdlNameValue kAlertTimings[] = {
+    {"AlertAtOnce", kMdlAlertAtOnce},   {"AlertProperty", kMdlAlertProperty},
+    {"AlertOkApply", kMdlAlertOkApply}, {"AlertDialog", kMdlAlertDialog},
+    {nullptr, -1},
+};
+
+int32_t MdlLookupAlertIcon(const char* name) { return MdlLookupNameValue(kAlertIcons, name); }
+int32_t MdlLookupAlertButtons(const char* name) {
+  return MdlLookupNameValue(kAlertButtons, name);
+}
+int32_t MdlLookupAlertTiming(const char* name) {
+  return MdlLookupNameValue(kAlertTimings, name);
+}
+
+// ---- Fields ----
+
+static void StoreField(void* entry, const MdlRuleFieldSlot& slot, uint64_t value) {
+  auto* at = static_cast<unsigned char*>(entry) + slot.offset;
+  if (slot.width == 2) {
+    auto narrow = static_cast<uint16_t>(value);
+    std::memcpy(at, &narrow, sizeof(narrow));
+  } else if (slot.width == 4) {
+    auto word = static_cast<uint32_t>(value);
+    std::memcpy(at, &word, sizeof(word));
+  } else {
+    std::memcpy(at, &value, sizeof(value));
+  }
+}
+
+static uint64_t ActionValue(const ModelParseState* state, const ActionEntry* entry,
+                            const char* token) {
+  if (MdlIsDigitText(token)) return static_cast<uint32_t>(MdlParseInt(token, nullptr));
+  // The model default as declared by the feature blocks read so far.
+  if (std::strcmp(token, "Default") == 0) {
+    return static_cast<uint32_t>(MdlGetDefaultOptionValue(entry->targetId, state->header));
+  }
+  if (const OptionNameEntry* option = ItmFindOptionByName(token)) return option->optionId;
+  return 0;
+}
+
+static void FillField(const ModelParseState* state, void* entry, const MdlRuleFieldSlot& slot,
+                      const char* token) {
+  uint64_t value = 0;
+  switch (slot.rule) {
+    case kMdlFieldJudgeRef: value = MdlResolveBlockRef(state, token, kMdlBlockJudge); break;
+    case kMdlFieldItemRef: value = MdlResolveBlockRef(state, token, kMdlBlockItem); break;
+    case kMdlFieldActionRef: value = MdlResolveBlockRef(state, token, kMdlBlockAction); break;
+    case kMdlFieldTransactRef: value = MdlResolveBlockRef(state, token, kMdlBlockTransact); break;
+    case kMdlFieldAlertActionRef:
+      value = MdlResolveBlockRef(state, token, kMdlBlockAlertAction);
+      break;
+    case kMdlFieldAlertRef: value = MdlResolveBlockRef(state, token, kMdlBlockAlert); break;
+    case kMdlFieldOptionName:
+      if (const OptionNameEntry* option = ItmFindOptionByName(token)) value = option->optionId;
+      break;
+    case kMdlFieldTarget: {
+      // A page of the page table makes the entry a command that opens it; else a field.
+      auto* action = static_cast<ActionEntry*>(entry);
+      action->targetId = 0;
+      action->isCommand = 0;
+      if (const PageDesc* page = UiFindPageByName(nullptr, token)) {
+        action->targetId = page->dialogId;
+        action->isCommand = 1;
+      } else if (const SymbolEntry* symbol = ItmFindSymbolByName(token)) {
+        action->targetId = symbol->itemId;
+      }
+      return;
+    }
+    case kMdlFieldActionValue:
+      value = ActionValue(state, static_cast<const ActionEntry*>(entry), token);
+      break;
+    case kMdlFieldAnswer:
+    case kMdlFieldUiItem:
+      if (const SymbolEntry* symbol = ItmFindSymbolByName(token)) value = symbol->value;
+      break;
+    case kMdlFieldPage:
+      if (const PageDesc* page = UiFindPageByName(nullptr, token)) value = page->dialogId;
+      break;
+    case kMdlFieldControl:
+      if (const ControlDesc* control =
+              UiFindControlBySymbolName(ItmGetTemplateContext(), nullptr, token)) {
+        value = control->controlId;
+      }
+      break;
+    case kMdlFieldMessage:
+      if (const MessageNameEntry* message = ItmFindMessageByName(nullptr, token)) {
+        value = message->messageId;
+      }
+      break;
+    case kMdlFieldIcon: value = static_cast<uint16_t>(MdlLookupAlertIcon(token)); break;
+    case kMdlFieldButtons: value = static_cast<uint16_t>(MdlLookupAlertButtons(token)); break;
+    case kMdlFieldTiming: value = static_cast<uint16_t>(MdlLookupAlertTiming(token)); break;
+    default: return;  // not a rule of the table
+  }
+  StoreField(entry, slot, value);
+}
+
+// ---- Entry lists ----
+
+static void* EntryNext(void* entry) {
+  void* next;
+  std::memcpy(&next, entry, sizeof(next));
+  return next;
+}
+
+static void SetEntryNext(void* entry, void* next) { std::memcpy(entry, &next, sizeof(next)); }
+
+static void FreeEntries(void* first) {
+  while (first != nullptr) {
+    void* next = EntryNext(first);
+    MdlFree(first);
+    first = next;
+  }
+}
+
+// Reads the braced list of entries from the start of the value. Every `{` raises the depth
+// and every `}` lowers it; the `}` that brings it back to 0 ends the list. Every other token,
+// whatever its class, fills the next field; the first field of an entry creates the entry and
+// links it after *last (or at *first). 1 when the list was read to its closing brace; 0 when
+// the value ended first, a `}` came with no `{` open, or an entry could not be allocated. The
+// entries created stay linked either way; the caller decides what to keep.
+static int32_t ReadEntries(const ModelParseState* state, MdlTextBuffer* value,
+                           const MdlRuleForm& form, void** first, void** last) {
+  value->cursor = 0;
+  int32_t depth = 0;
+  int32_t field = 0;
+  void* entry = nullptr;
+  MdlRuleToken token;
+  for (;;) {
+    int32_t tokenClass = MdlScanRuleToken(value, &token);
+    if (token.text[0] == 0) return 0;  // the value ended inside the list
+    if (tokenClass == kMdlTokenBrace && token.text[0] == '{') {
+      ++depth;
+      continue;
+    }
+    if (tokenClass == kMdlTokenBrace && token.text[0] == '}') {
+      if (depth == 0) return 0;
+      if (--depth == 0) return 1;
+      continue;
+    }
+    if (field == 0) {
+      entry = MdlAllocZeroed(form.entrySize);
+      if (entry == nullptr) return 0;
+      if (*last != nullptr) {
+        SetEntryNext(*last, entry);
+      } else {
+        *first = entry;
+      }
+      *last = entry;
+    }
+    FillField(state, entry, form.fields[field], token.text);
+    field = (field + 1) % form.fieldCount;
+  }
+}
+
+static void SetBlockEntries(RuleBlock* block, int32_t kind, void* first) {
+  switch (kind) {
+    case kMdlBlockItem: block->itemEntries = static_cast<ItemRuleEntry*>(first); break;
+    case kMdlBlockAction: block->actionEntries = static_cast<ActionEntry*>(first); break;
+    case kMdlBlockTransact: block->transactEntries = static_cast<TransactEntry*>(first); break;
+    case kMdlBlockAlertAction:
+      block->alertActionEntries = static_cast<AlertActionEntry*>(first);
+      break;
+    case kMdlBlockAlert: block->alertEntries = static_cast<AlertEntry*>(first); break;
+    default: break;
+  }
+}
+
+// A numbered block: header, name registration, entries; appended to its kind's list when the
+// list was read to its closing brace, else freed with its entries.
+static int32_t ReadRuleBlock(ModelParseState* state, MdlStatement* statement, int32_t kind) {
+  const MdlRuleForm* form = MdlGetRuleForm(kind);
+  RuleBlock** list = MdlRuleList(state, kind);
+  if (state == nullptr || statement == nullptr || form == nullptr || list == nullptr) return 0;
+  int32_t number = MdlParseBlockNumber(statement->option1.text);
+  if (number == 0) return 0;
+  auto* block = static_cast<RuleBlock*>(MdlAllocZeroed(sizeof(RuleBlock)));
+  if (block == nullptr) return 0;
+  block->number = number;
+  // Registered before the body is read, and kept even when the block is dropped.
+  MdlRegisterBlockName(state, MdlFindBlockName(statement->option1.text), number, kind);
+  void* first = nullptr;
+  void* last = nullptr;
+  if (ReadEntries(state, &statement->value, *form, &first, &last) != 1) {
+    FreeEntries(first);
+    MdlFree(block);
+    return 0;
+  }
+  SetBlockEntries(block, kind, first);
+  while (*list != nullptr) list = &(*list)->next;
+  *list = block;
+  return 1;
+}
+
+int32_t MdlOnItem(ModelParseState* state, MdlStatement* statement) {
+  return ReadRuleBlock(state, statement, kMdlBlockItem);
+}
+
+int32_t MdlOnAction(ModelParseState* state, MdlStatement* statement) {
+  return ReadRuleBlock(state, statement, kMdlBlockAction);
+}
+
+int32_t MdlOnTransact(ModelParseState* state, MdlStatement* statement) {
+  return ReadRuleBlock(state, statement, kMdlBlockTransact);
+}
+
+int32_t MdlOnAlertAction(ModelParseState* state, MdlStatement* statement) {
+  return ReadRuleBlock(state, statement, kMdlBlockAlertAction);
+}
+
+int32_t MdlOnAlert(ModelParseState* state, MdlStatement* statement) {
+  return ReadRuleBlock(state, statement, kMdlBlockAlert);
+}
+
+// Exclusive records of every statement form one list in file order. A dropped statement takes
+// out only the records it added; the records of earlier statements stay.
+int32_t MdlOnExclusive(ModelParseState* state, MdlStatement* statement) {
+  const MdlRuleForm* form = MdlGetRuleForm(kMdlFormExclusive);
+  if (state == nullptr || statement == nullptr || form == nullptr) return 0;
+  ExclusiveRecord* before = state->exclusives;  // the last record of earlier statements
+  while (before != nullptr && before->next != nullptr) before = before->next;
+  void* first = nullptr;  // the first record of this statement when the list was empty
+  void* last = before;
+  int32_t result = ReadEntries(state, &statement->value, *form, &first, &last);
+  if (result != 1) {
+    if (before != nullptr) {
+      FreeEntries(before->next);
+      before->next = nullptr;
+    } else {
+      FreeEntries(first);
+    }
+    return 0;
+  }
+  if (before == nullptr) state->exclusives = static_cast<ExclusiveRecord*>(first);
+  return 1;
+}

@@ -1,0 +1,214 @@
+// Data folder creation and access rights. Owns no state: each descriptor lives for one call.
+// Never follows a link (a reparse point) while it secures or empties a folder, so nothing
+// outside the folder is changed or deleted, and never deletes below a folder it could not
+// list.
+#include "store/env_datafolder.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "engine/common/ui_services.h"
+#include "setup/common/inst_services.h"
+#include "store/env_context.h"
+#include "store/env_file.h"
+#include "store/env_os.h"
+#include "store/env_paths.h"
+#include "vxp/errors.h"
+#include "vxp/file.h"
+#include "vxp/memory.h"
+#include "vxp/text.h"
+
+namespace {
+
+bool IsDots(const WCHAR* name) {
+  return (name[0] == u'.' && name[1] == 0) || (name[0] == u'.' && name[1] == u'.' && name[2] == 0);
+}
+
+// folder\name into out (kEnvPathChars); false when it does not fit.
+bool EntryPath(WCHAR* out, const WCHAR* folder, const WCHAR* name) {
+  out[0] = 0;
+  return VxpWcsCopy(out, kEnvPathChars, folder) && VxpWcsCat(out, kEnvPathChars, u"\\") &&
+         VxpWcsCat(out, kEnvPathChars, name);
+}
+
+// Calls visit(path, find record) for every entry of folder but "." and ".."; false when the
+// folder cannot be listed.
+template <class Visit>
+bool ForEachEntry(const WCHAR* folder, Visit visit) {
+  WCHAR pattern[kEnvPathChars];
+  if (!EntryPath(pattern, folder, u"*.*")) return false;
+  WIN32_FIND_DATAW found;
+  std::memset(&found, 0, sizeof found);
+  HANDLE find = FindFirstFileW(pattern, &found);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  do {
+    found.cFileName[MAX_PATH - 1] = 0;
+    if (IsDots(found.cFileName)) continue;
+    WCHAR path[kEnvPathChars];
+    if (EntryPath(path, folder, found.cFileName)) visit(path, found);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return true;
+}
+
+bool IsLink(const WIN32_FIND_DATAW& found) {
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+bool IsFolder(const WIN32_FIND_DATAW& found) {
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Sets sd on path and, unless the path alone was asked for, on its entries.
+void ApplyDescriptor(const WCHAR* path, PSECURITY_DESCRIPTOR sd, DWORD entryFlags,
+                     SECURITY_INFORMATION info) {
+  SetFileSecurityW(path, info, sd);
+  if (!(entryFlags & kEnvApplySelfOnly)) EnvApplySecurityToFolderEntries(path, sd, entryFlags, info);
+}
+
+}  // namespace
+
+int EnvCreateContextDataFolder(DriverContext* ctx) {
+  return ctx ? EnvCreateSharedDataFolder(ctx->printer) : 0;
+}
+
+int EnvCreateSharedDataFolder(HANDLE printer) {
+  WCHAR folder[kEnvPathChars] = {};
+  if (!EnvGetSharedDataFolderForPrinter(folder, kEnvMaxPath, printer)) return 0;
+  int made = EnvCreateDirectory(folder);
+  SetFileAttributesW(folder, FILE_ATTRIBUTE_HIDDEN);
+  // Files made in it later inherit the Everyone entry.
+  EnvSetAdministratorsOwner(folder, kEnvApplySelfOnly);
+  EnvSetEveryoneFullAccess(folder, kEnvApplySelfOnly);
+  return made;
+}
+
+void EnvSecureDataFolder(DriverContext* ctx) {
+  if (!ctx) return;
+  if (EnvIsNt5OrLater())
+    EnvSecureSharedDataFolder(ctx->printer);
+  else
+    EnvSecureDataFolderLegacy(ctx);
+}
+
+void EnvSecureDataFolderLegacy(DriverContext* ctx) { XferSecureBidiInfoFile(ctx); }
+
+int EnvSecureSharedDataFolder(HANDLE printer) {
+  WCHAR folder[kEnvPathChars] = {};
+  if (!EnvGetSharedDataFolderForPrinter(folder, kEnvMaxPath, printer)) return 0;
+  EnvSetAdministratorsOwner(folder, 0);
+  return EnvSetEveryoneFullAccess(folder, 0);
+}
+
+int EnvSetEveryoneFullAccess(const WCHAR* path, DWORD entryFlags) {
+  if (!path) return 0;
+  PSECURITY_DESCRIPTOR sd = EnvBuildEveryoneFullAccessSD();
+  if (!sd) return 0;
+  ApplyDescriptor(path, sd, entryFlags, DACL_SECURITY_INFORMATION);
+  EnvFreeSecurityDescriptor(sd);
+  return 1;
+}
+
+int EnvSetAdministratorsOwner(const WCHAR* path, DWORD entryFlags) {
+  if (!path) return 0;
+  PSECURITY_DESCRIPTOR sd = EnvBuildAdministratorsOwnerSD();
+  if (!sd) return 0;
+  ApplyDescriptor(path, sd, entryFlags, OWNER_SECURITY_INFORMATION);
+  EnvFreeOwnerSecurityDescriptor(sd);
+  return 1;
+}
+
+PSECURITY_DESCRIPTOR EnvBuildEveryoneFullAccessSD() {
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  PSID everyone = nullptr;
+  if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone))
+    return nullptr;
+  DWORD ace_size = sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(everyone);
+  DWORD acl_size = ace_size + sizeof(ACL);
+  PSECURITY_DESCRIPTOR sd = LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH);
+  auto* acl = static_cast<PACL>(LocalAlloc(LPTR, acl_size));
+  bool ok = sd && acl && InitializeSecurityDescriptor(sd, SECURITY_DESCRIPTOR_REVISION) &&
+            InitializeAcl(acl, acl_size, ACL_REVISION) &&
+            AddAccessAllowedAceEx(acl, ACL_REVISION, kEnvEveryoneAceFlags, kEnvEveryoneAccess,
+                                  everyone) &&
+            SetSecurityDescriptorDacl(sd, TRUE, acl, FALSE);
+  FreeSid(everyone);  // the entry holds its own copy
+  if (!ok) {
+    if (acl) LocalFree(acl);
+    if (sd) LocalFree(sd);
+    return nullptr;
+  }
+  return sd;
+}
+
+void EnvFreeSecurityDescriptor(PSECURITY_DESCRIPTOR sd) {
+  if (!sd) return;
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL acl = nullptr;
+  if (GetSecurityDescriptorDacl(sd, &present, &acl, &defaulted) && present && acl) LocalFree(acl);
+  LocalFree(sd);
+}
+
+PSECURITY_DESCRIPTOR EnvBuildAdministratorsOwnerSD() {
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID admins = nullptr;
+  if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0,
+                                0, 0, 0, 0, 0, &admins))
+    return nullptr;
+  PSECURITY_DESCRIPTOR sd = GlobalAlloc(GPTR, SECURITY_DESCRIPTOR_MIN_LENGTH);
+  if (!sd || !InitializeSecurityDescriptor(sd, SECURITY_DESCRIPTOR_REVISION) ||
+      !SetSecurityDescriptorOwner(sd, admins, FALSE)) {
+    if (sd) GlobalFree(sd);
+    FreeSid(admins);
+    return nullptr;
+  }
+  return sd;
+}
+
+void EnvFreeOwnerSecurityDescriptor(PSECURITY_DESCRIPTOR sd) {
+  if (!sd) return;
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  if (GetSecurityDescriptorOwner(sd, &owner, &defaulted) && owner) FreeSid(owner);
+  GlobalFree(sd);
+}
+
+void EnvApplySecurityToFolderEntries(const WCHAR* folder, PSECURITY_DESCRIPTOR sd,
+                                     DWORD entryFlags, SECURITY_INFORMATION info) {
+  if (!folder || !sd) return;
+  ForEachEntry(folder, [&](const WCHAR* path, const WIN32_FIND_DATAW& found) {
+    if (IsLink(found)) return;
+    if (!IsFolder(found)) {
+      SetFileSecurityW(path, info, sd);
+      return;
+    }
+    if (entryFlags & kEnvApplySubfolders) SetFileSecurityW(path, info, sd);
+    if (entryFlags & kEnvApplyDescend) EnvApplySecurityToFolderEntries(path, sd, entryFlags, info);
+  });
+}
+
+int EnvDeleteFolderContents(const WCHAR* folder) {
+  if (!folder) return 0;
+  return ForEachEntry(folder, [](const WCHAR* path, const WIN32_FIND_DATAW& found) {
+           // A link goes itself; what it points at is not ours.
+           if (IsLink(found)) {
+             if (!DeleteFileW(path)) RemoveDirectoryW(path);
+             return;
+           }
+           if (!IsFolder(found)) {
+             DeleteFileW(path);
+             return;
+           }
+           EnvDeleteFolderContents(path);
+           RemoveDirectoryW(path);
+         })
+             ? 1
+             : 0;
+}
+
+int EnvRemoveDefaultDataFolder() {
+  WCHAR folder[kEnvPathChars] = {};
+  if (!EnvGetDefaultDataFolder(folder, kEnvMaxPath)) return 0;
+  if (!EnvDeleteFolderContents(folder)) return 0;
+  return RemoveDirectoryW(folder) ? 1 : 0;
+}

@@ -1,0 +1,14 @@
+// The system's allocator over the platform's global memory. Owns nothing beyond the blocks it
+// hands out. Never passes a negative size on as a huge unsigned one.
+#include "store/env_memory.h"
+
+#include "vxp/memory.h"
+
+void* EnvAllocZeroed(int32_t bytes) {
+  if (bytes <= 0) return nullptr;
+  return GlobalAlloc(GPTR, static_cast<SIZE_T>(bytes));
+}
+
+void EnvFreeMemory(void* block) {
+  if (block) GlobalFree(block);
+}

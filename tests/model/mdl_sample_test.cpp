@@ -1,0 +1,151 @@
+// The shipped sample model description data/QX19M170.VMD: its form, what it declares, and its
+// dump against the checked-in golden file tests/model/golden/QX19M170.dump (made with mdltool).
+// When the sample or a dump format changes on purpose, regenerate the golden file with
+//   mdltool data/QX19M170.VMD > tests/model/golden/QX19M170.dump
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "model/mdl_dump.h"
+#include "model/mdl_judge.h"
+#include "model/mdl_reader.h"
+#include "support/test_machine.h"
+
+namespace {
+
+const std::string kSamplePath = std::string(VRAX_SOURCE_DIR) + "/data/QX19M170.VMD";
+const std::string kGoldenPath =
+    std::string(VRAX_SOURCE_DIR) + "/tests/model/golden/QX19M170.dump";
+constexpr const WCHAR* kMachineModel = u"C:\\VRAX\\QX19M170.VMD";
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file.good()) << path;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The dump of a model file placed into the machine under its Windows path.
+class SampleTest : public vrax_test::MachineTest {
+ protected:
+  std::string DumpOf(const std::string& bytes) {
+    vrax_test::TestMachine::WriteFile(machine_.Map(kMachineModel), bytes);
+    ModelParseState* state = MdlParseModelFile(kMachineModel);
+    EXPECT_NE(state, nullptr);
+    std::string text;
+    MdlDumpModel(state, &text);
+    MdlFreeParseState(state);
+    return text;
+  }
+};
+
+TEST(SampleFile, IsAnsiTextWithCrlfLines) {
+  std::string bytes = ReadBytes(kSamplePath);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.compare(0, 2, "*%"), 0);  // a comment line first
+  EXPECT_NE(bytes.find("\r\n*FileVersion: 7.60\r\n"), std::string::npos);
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");  // the last statement is complete
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == '\n') {
+      ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "bare LF at " << i;
+    }
+    if (byte == '\r') {
+      ASSERT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "bare CR at " << i;
+    }
+    ASSERT_NE(byte, 0) << "zero byte at " << i;
+  }
+}
+
+TEST_F(SampleTest, DumpEqualsTheGoldenFile) {
+  std::string dump = DumpOf(ReadBytes(kSamplePath));
+  std::string golden = ReadBytes(kGoldenPath);
+  ASSERT_FALSE(golden.empty());
+  EXPECT_EQ(dump, golden);
+}
+
+TEST_F(SampleTest, ChangingOneStatementChangesTheDump) {
+  const std::string original = ReadBytes(kSamplePath);
+  const std::string baseline = DumpOf(original);
+  struct Change {
+    const char* from;
+    const char* to;
+    const char* seen;  // a line of the changed dump
+  } changes[] = {
+      {"*Judge 3=Duplex: QLX_IDC_EDIT_CHOICE_FUNCSELECTDUPLEX == 1",
+       "*Judge 3=Duplex: QLX_IDC_EDIT_CHOICE_FUNCSELECTDUPLEX == 0", "Judge 3 size=16\n"
+                                                                     "  0 item 58\n"
+                                                                     "  1 const 0\n"},
+      {"{IDB_E_STP_1_A_P NoFinisher NULL NULL}", "{IDB_E_STP_1_A_P HasFinisher NULL NULL}",
+       "  entry option=7001 hide=0x1 "},
+      {"*Action 2=ResetStaple: { QLX_IDC_FINISH_CHOICE_STAPLETYPE Default }",
+       "*Action 2=ResetStaple: { QLX_IDC_FINISH_CHOICE_STAPLETYPE IDB_E_STP_2L_P }",
+       "Action 2\n  entry target=121 command=0 value=7067\n"},
+      {"MB_ICONQUESTION MB_YESNO AlertAtOnce", "MB_ICONQUESTION MB_YESNOCANCEL AlertAtOnce",
+       "icon=32 buttons=3 timing=0"},
+      {"{QLX_ConvertDevmode NULL NULL NULL NULL ConvertScript NULL NULL}",
+       "{QLX_ConvertDevmode NULL NULL NULL NULL ConvertScript OnDuplex NULL}",
+       "Exclusive uiItem=320 hide=0x0 grey=0x0 itemRules=0x0 alerts=0x0 change=0x5 second=0x4 "},
+      {"*CommandString 10: \"<1B>E\"", "*CommandString 10: \"<1B>E<1B>E\"",
+       "CommandString 10 length=5"},
+  };
+  for (const Change& change : changes) {
+    std::string edited = original;
+    size_t at = edited.find(change.from);
+    ASSERT_NE(at, std::string::npos) << change.from;
+    edited.replace(at, std::strlen(change.from), change.to);
+    std::string dump = DumpOf(edited);
+    EXPECT_NE(dump, baseline) << change.to;
+    EXPECT_NE(dump.find(change.seen), std::string::npos) << change.to;
+  }
+}
+
+TEST_F(SampleTest, DeclaresTheRulesOfTheModel) {
+  vrax_test::TestMachine::WriteFile(machine_.Map(kMachineModel), ReadBytes(kSamplePath));
+  ModelParseState* state = MdlParseModelFile(kMachineModel);
+  ASSERT_NE(state, nullptr);
+  // Judges 1-10 in file order; the bad lines (numbers 0 and 30-33) left nothing behind.
+  int32_t expected = 1;
+  for (const RuleBlock* judge = state->judges; judge != nullptr; judge = judge->next) {
+    EXPECT_EQ(judge->number, expected++);
+    EXPECT_EQ(MdlCheckJudgeCode(judge->code, judge->codeSize), 1);
+  }
+  EXPECT_EQ(expected, 11);
+  // One Judge inlines another (StapleOn uses HasFinisher).
+  const RuleBlock* stapleOn = MdlFindJudgeByNumber(state, 4);
+  const RuleBlock* hasFinisher = MdlFindJudgeByNumber(state, 1);
+  ASSERT_NE(stapleOn, nullptr);
+  ASSERT_NE(hasFinisher, nullptr);
+  EXPECT_EQ(std::memcmp(stapleOn->code + 3, hasFinisher->code, hasFinisher->codeSize - 4), 0);
+  // Every rule kind is there, and the convert script hangs on QLX_ConvertDevmode.
+  for (int32_t kind = kMdlBlockItem; kind <= kMdlBlockAlert; ++kind) {
+    EXPECT_NE(*MdlRuleList(state, kind), nullptr) << kind;
+  }
+  const ExclusiveRecord* last = state->exclusives;
+  int records = 1;
+  while (last != nullptr && last->next != nullptr) {
+    last = last->next;
+    ++records;
+  }
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(records, 6);
+  EXPECT_EQ(last->uiItem, 320);
+  EXPECT_EQ(last->changeTransacts, 5u);
+  // The job header: all five command groups, device fonts and a cartridge.
+  for (int32_t group = kMdlGroupJobStart; group <= kMdlGroupDocReset; ++group) {
+    EXPECT_NE(*MdlCommandGroupField(state->header, group), nullptr) << group;
+  }
+  EXPECT_EQ(state->header->deviceFontCount, 4);
+  EXPECT_EQ(state->header->fontCartridgeCount, 2);
+  ASSERT_NE(state->header->uiResDllName, nullptr);
+  EXPECT_EQ(std::u16string(state->header->uiResDllName), u"QX19R1us.DLL");
+  MdlFreeParseState(state);
+
+  WCHAR version[kMdlFileVersionChars] = {};
+  MdlReadFileVersion(kMachineModel, version, kMdlFileVersionChars);
+  EXPECT_EQ(std::u16string(version), u"7.60");
+}
+
+}  // namespace
