@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host.h"
+#include "install/vrax_install.h"
 #include "vxp/errors.h"
 #include "vxp/machine.h"
 #include "vxp/module.h"
@@ -18,23 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The default driver of the sample printer: first model of the driver's model list.
-const char kDefaultDriver[] = "NORVANE VX-C4500 VRAX";
-const char kDefaultModel[] = "QX19M170.VMD";   // sample model description in data/
-const char kDefaultsIni[] = "QX19D172.ini";    // shipped defaults
-const char kResourceSource[] = "strings_us.res";
-const char kResourceModule[] = "QX19R1us.DLL"; // UI resource module, language "us"
-const char kPortName[] = "LPT1:";
-
-struct DriverFile {
-  const char* built;    // file name in the build tree (under its folder)
-  const char* folder;   // build folder
-  const char* windows;  // name in the driver folder
+// The built libraries, in the order vrax_install::BuildFiles takes them.
+struct BuiltLibrary {
+  const char* built;   // file name in the build tree (under its folder)
+  const char* folder;  // build folder
 };
-const DriverFile kLibraries[] = {
-    {"vraxgr.so", "gr64", "VRAXGR.DLL"},
-    {"vraxui.so", "ui64", "VRAXUI.DLL"},
-    {"vraxexc.so", "exclude", "VRAXEXC.DLL"},
+const BuiltLibrary kLibraries[] = {
+    {"vraxgr.so", "gr64"},
+    {"vraxui.so", "ui64"},
+    {"vraxexc.so", "exclude"},
 };
 
 // Names of printer-data values that hold secrets (compared without case, as substrings).
@@ -47,101 +40,6 @@ bool IsSecretName(const std::string& name) {
   for (const char* m : kSecretMarks)
     if (low.find(m) != std::string::npos) return true;
   return false;
-}
-
-std::string DriverDirectory() {
-  WCHAR dir[MAX_PATH] = {};
-  DWORD needed = 0;
-  if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir),
-                                  sizeof dir, &needed))
-    return std::string();
-  return Narrow(dir) + "\\3";
-}
-
-std::string LinuxPathOf(const std::string& windows_path) {
-  std::u16string w = Wide(windows_path);
-  char buf[4096];
-  DWORD n = VxpMapPath(w.c_str(), buf, sizeof buf);
-  return n && n <= sizeof buf ? std::string(buf) : std::string();
-}
-
-// Copies a Linux file into the machine; a new write gives the copy a new file time.
-bool InstallFile(const std::string& from, const std::string& driver_dir,
-                 const std::string& windows_name) {
-  std::string to = LinuxPathOf(driver_dir + "\\" + windows_name);
-  if (to.empty()) {
-    ReportError("cannot place " + windows_name, GetLastError());
-    return false;
-  }
-  std::error_code ec;
-  fs::create_directories(fs::path(to).parent_path(), ec);
-  fs::remove(to, ec);
-  if (!fs::copy_file(from, to, ec)) {
-    std::fprintf(stderr, "vraxhost: cannot copy %s: %s\n", from.c_str(), ec.message().c_str());
-    return false;
-  }
-  return true;
-}
-
-// The public default device mode of this driver build, used until the driver supplies its own.
-void FillPublicDefaults(DEVMODEW& dm, const std::u16string& printer) {
-  std::memset(&dm, 0, sizeof dm);
-  for (size_t i = 0; i < printer.size() && i < CCHDEVICENAME - 1; ++i) dm.dmDeviceName[i] = printer[i];
-  dm.dmSpecVersion = 0x401;
-  dm.dmDriverVersion = 0x400;
-  dm.dmSize = sizeof(DEVMODEW);
-  dm.dmFields = 0x7F03;
-  dm.dmOrientation = 1;
-  dm.dmPaperSize = 9;  // A4
-  dm.dmScale = 100;
-  dm.dmCopies = 1;
-  dm.dmDefaultSource = 7;  // automatic
-  dm.dmPrintQuality = 600;
-  dm.dmColor = 1;
-  dm.dmDuplex = 1;
-  dm.dmYResolution = 600;
-  dm.dmTTOption = 3;
-  const char16_t form[] = u"A4";
-  std::memcpy(dm.dmFormName, form, sizeof form);
-  dm.dmICMMethod = dm.dmICMIntent = dm.dmMediaType = dm.dmDitherType = 1;
-}
-
-// Lets the installed UI library take part in the install when it offers the entry points:
-// the printer-initialise event and the driver's own default device mode.
-void RunDriverInstallHooks(const std::string& driver_dir, std::u16string printer) {
-  std::u16string lib = Wide(driver_dir + "\\VRAXUI.DLL");
-  HMODULE ui = LoadLibraryW(lib.c_str());
-  if (!ui) return;
-  using PrinterEventFn = BOOL (*)(LPWSTR, INT, DWORD, LPARAM);
-  using ConvertFn = BOOL (*)(LPWSTR, DEVMODEW*, DEVMODEW*, LONG*, DWORD);
-  constexpr INT kPrinterEventInitialize = 6;
-  constexpr DWORD kCdmDriverDefault = 4;
-  if (auto ev = reinterpret_cast<PrinterEventFn>(GetProcAddress(ui, "DrvPrinterEvent")))
-    ev(printer.data(), kPrinterEventInitialize, 0, 0);
-  if (auto conv = reinterpret_cast<ConvertFn>(GetProcAddress(ui, "DrvConvertDevMode"))) {
-    LONG size = 0;
-    conv(printer.data(), nullptr, nullptr, &size, kCdmDriverDefault);
-    if (size >= static_cast<LONG>(sizeof(DEVMODEW)) && size < (1 << 20)) {
-      std::vector<uint8_t> dm(static_cast<size_t>(size));
-      if (conv(printer.data(), nullptr, reinterpret_cast<DEVMODEW*>(dm.data()), &size,
-               kCdmDriverDefault)) {
-        PRINTER_DEFAULTSW pd{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        HANDLE h = nullptr;
-        if (OpenPrinterW(printer.data(), &h, &pd)) {
-          DWORD needed = 0;
-          GetPrinterW(h, 2, nullptr, 0, &needed);
-          std::vector<uint8_t> buf(needed);
-          if (needed && GetPrinterW(h, 2, buf.data(), needed, &needed)) {
-            auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
-            info->pDevMode = reinterpret_cast<DEVMODEW*>(dm.data());
-            SetPrinterW(h, 2, buf.data(), 0);
-          }
-          ClosePrinter(h);
-        }
-      }
-    }
-  }
-  FreeLibrary(ui);
 }
 
 const char* TypeName(DWORD type) {
@@ -226,15 +124,15 @@ int CmdMachineInit(const Options& opt, const std::vector<std::string>& args) {
 }
 
 int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args) {
-  std::string name, model = opt.data_dir + "/" + kDefaultModel, driver = kDefaultDriver;
-  bool replace = false;
+  vrax_install::Request req;
+  std::string name, model = opt.data_dir + "/QX19M170.VMD";
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--model" && i + 1 < args.size()) {
       model = args[++i];
     } else if (args[i] == "--driver" && i + 1 < args.size()) {
-      driver = args[++i];
+      req.driver = Wide(args[++i]);
     } else if (args[i] == "--replace") {
-      replace = true;
+      req.replace = true;
     } else if (name.empty() && args[i].rfind("--", 0) != 0) {
       name = args[i];
     } else {
@@ -250,93 +148,27 @@ int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args) {
     std::fprintf(stderr, "vraxhost: model description %s not found\n", model.c_str());
     return kExitFailed;
   }
-  for (const auto& lib : kLibraries) {
-    if (!fs::is_regular_file(opt.libs_dir + "/" + lib.folder + "/" + lib.built)) {
-      std::fprintf(stderr, "vraxhost: driver library %s/%s/%s not found (build first)\n",
-                   opt.libs_dir.c_str(), lib.folder, lib.built);
+  std::string libs[3];
+  for (size_t i = 0; i < 3; ++i) {
+    libs[i] = opt.libs_dir + "/" + kLibraries[i].folder + "/" + kLibraries[i].built;
+    if (!fs::is_regular_file(libs[i])) {
+      std::fprintf(stderr, "vraxhost: driver library %s not found (build first)\n",
+                   libs[i].c_str());
       return kExitFailed;
     }
   }
   if (!UseMachine(opt)) return kExitFailed;
 
-  std::string dir = DriverDirectory();
-  if (dir.empty()) {
-    ReportError("no driver folder", GetLastError());
+  req.printer = Wide(name);
+  req.files = vrax_install::BuildFiles(libs[0], libs[1], libs[2], opt.data_dir, model);
+  req.dataFile = req.files[3].name;
+  std::string what;
+  if (DWORD err = vrax_install::InstallPrinter(req, what); err != ERROR_SUCCESS) {
+    ReportError(what + " \"" + name + "\"", err);
     return kExitFailed;
   }
-  std::u16string wname = Wide(name);
-  if (replace) {
-    PRINTER_DEFAULTSW pd{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE h = nullptr;
-    if (OpenPrinterW(wname.data(), &h, &pd)) {
-      if (!DeletePrinter(h)) ReportError("cannot remove the old printer", GetLastError());
-      ClosePrinter(h);
-    }
-  }
-
-  // The driver files, under their Windows names.
-  for (const auto& lib : kLibraries)
-    if (!InstallFile(opt.libs_dir + "/" + lib.folder + "/" + lib.built, dir, lib.windows))
-      return kExitFailed;
-  std::string model_name = fs::path(model).filename().string();
-  if (!InstallFile(model, dir, model_name)) return kExitFailed;
-  std::vector<std::string> dependents = {"VRAXEXC.DLL"};
-  struct Extra {
-    const char* source;
-    const char* windows;
-  };
-  const Extra extras[] = {{kDefaultsIni, kDefaultsIni}, {kResourceSource, kResourceModule}};
-  for (const auto& e : extras) {
-    std::string src = opt.data_dir + "/" + e.source;
-    if (!fs::is_regular_file(src)) continue;  // shipped as later parts of the driver land
-    if (!InstallFile(src, dir, e.windows)) return kExitFailed;
-    dependents.push_back(e.windows);
-  }
-
-  // The driver record.
-  std::u16string wdriver = Wide(driver), env = u"Windows x64", raw = u"RAW";
-  std::u16string gr = Wide(dir + "\\VRAXGR.DLL"), ui = Wide(dir + "\\VRAXUI.DLL");
-  std::u16string data = Wide(dir + "\\" + model_name);
-  std::u16string deps;
-  for (const auto& d : dependents) deps += Wide(d) + u'\0';
-  deps += u'\0';
-  DRIVER_INFO_3W di{};
-  di.cVersion = 3;
-  di.pName = wdriver.data();
-  di.pEnvironment = env.data();
-  di.pDriverPath = gr.data();
-  di.pDataFile = data.data();
-  di.pConfigFile = ui.data();
-  di.pHelpFile = nullptr;
-  di.pDependentFiles = deps.data();
-  di.pDefaultDataType = raw.data();
-  if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di))) {
-    ReportError("cannot register driver \"" + driver + "\"", GetLastError());
-    return kExitFailed;
-  }
-
-  // The printer, with its port and default device mode.
-  std::u16string port = Wide(kPortName), proc = u"WinPrint";
-  DEVMODEW dm;
-  FillPublicDefaults(dm, wname);
-  PRINTER_INFO_2W pi{};
-  pi.pPrinterName = wname.data();
-  pi.pPortName = port.data();
-  pi.pDriverName = wdriver.data();
-  pi.pPrintProcessor = proc.data();
-  pi.pDatatype = raw.data();
-  pi.pDevMode = &dm;
-  pi.Attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_QUEUED;
-  pi.Priority = pi.DefaultPriority = 1;
-  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-  if (!h) {
-    ReportError("cannot create printer \"" + name + "\"", GetLastError());
-    return kExitFailed;
-  }
-  ClosePrinter(h);
-  RunDriverInstallHooks(dir, wname);
   std::printf("printer \"%s\" installed with driver \"%s\" in %s\n", name.c_str(),
-              driver.c_str(), dir.c_str());
+              Narrow(req.driver.c_str()).c_str(), Narrow(vrax_install::DriverDirectory().c_str()).c_str());
   return kExitOk;
 }
 

@@ -1,0 +1,55 @@
+// Installing the driver on the stand-in machine the way a printer installer does: the driver
+// files copied into the driver folder under their Windows names, the driver record, then a
+// local printer with its port and default device mode. Shared by vraxhost and the tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vxp/spool.h"
+#include "vxp/types.h"
+
+namespace vrax_install {
+
+inline constexpr char16_t kDefaultDriver[] = u"NORVANE VX-C4500 VRAX";
+inline constexpr char16_t kModelFile[] = u"QX19M170.VMD";     // sample model description
+inline constexpr char16_t kDefaultsIni[] = u"QX19D172.ini";   // shipped defaults
+inline constexpr char16_t kResourceModule[] = u"QX19R1us.DLL";  // UI strings, language "us"
+inline constexpr char16_t kPortName[] = u"LPT1:";
+
+// One file for the driver folder: copied from a Linux file, or written from `content` when
+// `source` is empty.
+struct DriverFile {
+  std::string source;
+  std::u16string name;
+  std::string content;
+};
+
+struct Request {
+  std::u16string printer;
+  std::u16string driver = kDefaultDriver;
+  std::vector<DriverFile> files;  // everything the driver folder receives
+  std::u16string graphicsFile = u"VRAXGR.DLL";
+  std::u16string uiFile = u"VRAXUI.DLL";
+  std::u16string dataFile = kModelFile;
+  std::u16string helpFile;  // empty: the driver has no help file
+  bool replace = false;     // remove a printer of the same name first
+  bool runHooks = true;     // let the installed UI library take part (event, default devmode)
+};
+
+// The files of a build: the three libraries, then the model description and those data files
+// of `data_dir` that exist (defaults ini, resource strings).
+std::vector<DriverFile> BuildFiles(const std::string& gr_lib, const std::string& ui_lib,
+                                   const std::string& exc_lib, const std::string& data_dir,
+                                   const std::string& model_path);
+
+// The driver folder of the current machine ("C:\...\drivers\x64\3"), empty when unknown.
+std::u16string DriverDirectory();
+
+// The public default device mode of this driver build, used until the driver supplies its own.
+void FillPublicDefaults(DEVMODEW& dm, const char16_t* printer);
+
+// Installs driver and printer. Returns ERROR_SUCCESS, or an error code with what failed.
+DWORD InstallPrinter(const Request& request, std::string& what);
+
+}  // namespace vrax_install
