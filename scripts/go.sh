@@ -3,10 +3,12 @@
 #   scripts/go.sh main   build, make ./machine, install the sample printer, show it
 #   scripts/go.sh test   build and run every test
 #   scripts/go.sh asan   build and run every test under AddressSanitizer + UBSan
+#   scripts/go.sh fuzz [SECONDS]   build the libFuzzer targets (clang) and run each briefly
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ python3 libgtest-dev libbenchmark-dev)
+[ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -38,8 +40,22 @@ case "${1:-test}" in
     cmake --build --preset asan -j "$jobs"
     ctest --preset asan -j "$jobs"
     ;;
+  fuzz)
+    seconds=${2:-30}
+    cmake --preset fuzz >/dev/null
+    targets=$(sed -n 's/^add_executable(\(fuzz_[a-z_]*\) .*/\1/p' fuzz/CMakeLists.txt)
+    cmake --build --preset fuzz -j "$jobs" --target $targets
+    for t in $targets; do
+      corpus=$(mktemp -d)
+      cp data/QX19M170.VMD "$corpus"/
+      echo "fuzzing $t for ${seconds}s"
+      build/fuzz/fuzz/"$t" -max_total_time="$seconds" -max_len=4096 -print_final_stats=0 \
+        "$corpus" >/dev/null 2>build/fuzz/"$t".log || { tail -50 build/fuzz/"$t".log; exit 1; }
+      rm -rf "$corpus"
+    done
+    ;;
   *)
-    echo "usage: scripts/go.sh main|test|asan" >&2
+    echo "usage: scripts/go.sh main|test|asan|fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

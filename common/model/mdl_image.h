@@ -367,13 +367,14 @@ struct MdlVerifyResult {
 // Called once per record the first time the walk reaches it.
 using MdlImgVisitor = void (*)(void* user, uint64_t offset, uint64_t bytes, int32_t kind);
 
-// Checks an unrelocated image of `size` bytes before anything follows its offsets: the size
-// field equals size and exceeds the header; every link is 0 or lands, in the image, on the
-// start of a record of the kind its field expects; tagged links are well-formed; records do
-// not overlap, lists end (no cycles), strings end inside the image, counts fit; the records
-// that relocation converts without a test are reached exactly once; Judge code ends with its
-// end instruction and passes the compiler's check. 1 when the image is sound, else 0 with the
-// first fault in result (optional). The visitor (optional) sees every record reached.
+// Checks an unrelocated image of `size` bytes (at an 8-aligned address, as every allocation
+// is) before anything follows its offsets: the size field equals size and exceeds the header;
+// every link is 0 or lands, in the image, on the start of a record of the kind its field
+// expects; tagged links are well-formed; records do not overlap, lists end (no cycles),
+// strings end inside the image, counts fit; the records that relocation converts without a
+// test are reached exactly once; Judge code ends with its end instruction and passes the
+// compiler's check. 1 when the image is sound, else 0 with the first fault in result
+// (optional). The visitor (optional) sees every record reached.
 int32_t MdlVerifyImage(const void* image, uint64_t size, MdlVerifyResult* result,
                        MdlImgVisitor visitor = nullptr, void* user = nullptr);
 

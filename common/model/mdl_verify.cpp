@@ -96,15 +96,22 @@ bool IsStartOf(const Verifier* v, uint64_t offset, uint8_t kind) {
 bool Untag(Verifier* v, uint64_t linkAt, uint64_t link, uint64_t* offset) {
   *offset = 0;
   if (link == 0) return true;
-  if ((link >> 32) != 0 || (link & 0xF) != 1) return Fail(v, linkAt, "malformed tagged link");
+  // A tag on offset 0 would relocate to the header: "none" is the link 0 alone. Bit 31 of
+  // the low word stays clear: tagged targets lie below 2^27.
+  if ((link >> 32) != 0 || (link & 0xF) != 1 || MdlUntagOffset(link) == 0 ||
+      MdlUntagOffset(link) >= kMdlTaggedOffsetLimit) {
+    return Fail(v, linkAt, "malformed tagged link");
+  }
   *offset = MdlUntagOffset(link);
   return true;
 }
 
 // ---- Leaves ----
 
+// Strings hold no links, so any number of links may share one; a string already claimed is
+// not scanned again (a file full of links to one long string stays linear).
 bool Narrow(Verifier* v, uint64_t linkAt, uint64_t offset) {
-  if (offset == 0) return !v->failed;
+  if (offset == 0 || IsStartOf(v, offset, kMdlRecNarrow)) return !v->failed;
   if (!InImage(v, offset, 1)) return Fail(v, linkAt, "link leads outside the image");
   const void* end = std::memchr(v->image + offset, 0, v->size - offset);
   if (end == nullptr) return Fail(v, linkAt, "string runs past the end of the image");
@@ -113,7 +120,7 @@ bool Narrow(Verifier* v, uint64_t linkAt, uint64_t offset) {
 }
 
 bool Wide(Verifier* v, uint64_t linkAt, uint64_t offset) {
-  if (offset == 0) return !v->failed;
+  if (offset == 0 || IsStartOf(v, offset, kMdlRecWide)) return !v->failed;
   if (!InImage(v, offset, 2) || (offset & 1)) return Fail(v, linkAt, "bad wide string link");
   uint64_t at = offset;
   while (at + 2 <= v->size && Read<uint16_t>(v, at) != 0) at += 2;
@@ -407,7 +414,10 @@ bool CommandNodes(Verifier* v, uint64_t linkAt, uint64_t offset, int32_t depth) 
             v->image[r.text + r.length - 1] != 0) {
           return Fail(v, at, "command text does not fit its length");
         }
-        if (ClaimRecord(v, at, r.text, r.length, kMdlRecNarrow, true) == kClaimBad) return false;
+        if (!IsStartOf(v, r.text, kMdlRecNarrow) &&
+            ClaimRecord(v, at, r.text, r.length, kMdlRecNarrow, true) == kClaimBad) {
+          return false;
+        }
       }
     } else if (head.kind == kMdlCmdNested) {
       uint64_t at = offset + offsetof(ImgNestedNode, branch);
@@ -494,11 +504,22 @@ int32_t MdlVerifyImage(const void* image, uint64_t size, MdlVerifyResult* result
                        MdlImgVisitor visitor, void* user) {
   if (result != nullptr) *result = MdlVerifyResult{1, 0, nullptr};
   Verifier v{static_cast<const uint8_t*>(image), size, nullptr, result, false, visitor, user};
-  if (image == nullptr) return Fail(&v, 0, "no image") ? 1 : 0;
-  if (size > kMdlImageSizeLimit) return Fail(&v, 0, "larger than 4 GiB") ? 1 : 0;
+  // The header is read in place and Judge code is checked in place: 8-aligned, as every
+  // allocation is.
+  if (image == nullptr || (reinterpret_cast<uintptr_t>(image) & 7) != 0) {
+    Fail(&v, 0, "no image, or not 8-aligned");
+    return 0;
+  }
+  if (size > kMdlImageSizeLimit) {
+    Fail(&v, 0, "larger than 4 GiB");
+    return 0;
+  }
   if (!Header(&v)) return 0;
   v.owner = static_cast<uint8_t*>(MdlAllocZeroed(static_cast<size_t>(size)));
-  if (v.owner == nullptr) return Fail(&v, 0, "out of memory") ? 1 : 0;
+  if (v.owner == nullptr) {
+    Fail(&v, 0, "out of memory");
+    return 0;
+  }
   // Exclusive records first: feature nodes link to them.
   bool ok = RuleBlocks(&v) && Features(&v) && Strings(&v) && !v.failed;
   MdlFree(v.owner);

@@ -3,6 +3,8 @@
 // made on first use, or the work runs unlocked.
 #include "store/env_process.h"
 
+#include "model/mdl_load.h"
+#include "store/env_context_cache.h"
 #include "store/env_locks.h"
 
 HINSTANCE g_EnvModule = nullptr;
@@ -14,6 +16,8 @@ BOOL EnvProcessAttach(HINSTANCE module) {
 }
 
 void EnvProcessDetach() {
+  EnvPurgeContextCache(1);  // parked contexts go while their locks and model images exist
+  MdlFreeModelCache();  // the images every context of the process borrowed
   EnvDeleteLocks();
   g_EnvModule = nullptr;
 }

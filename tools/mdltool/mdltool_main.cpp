@@ -13,6 +13,7 @@
 
 #include "model/mdl_dump.h"
 #include "model/mdl_parse.h"
+#include "mdltool_image.h"
 #include "vxp/machine.h"
 
 namespace {
@@ -53,6 +54,7 @@ struct TempMachine {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int status = 0; MdlToolImageCommand(argc, argv, &status)) return status;
   TempMachine machine;
   std::vector<const char*> files;
   for (int i = 1; i < argc; ++i) {

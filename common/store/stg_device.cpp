@@ -1,0 +1,24 @@
+// The device settings store. Loading holds a neutral body until the store is built; the
+// release of the font-list buffers is complete. Never frees a buffer twice: a buffer is
+// reached only through its handle, which is forgotten when the buffer is freed.
+#include "store/stg_device.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "items/itm_stack.h"
+#include "items/itm_store.h"
+#include "store/env_context.h"
+
+// Will load the stored items, the font tables and the bidirectional information file.
+int StgLoadDeviceSettings(DriverContext*) { return 1; }
+
+void StgFreeFontTableBuffers(DriverContext* ctx) {
+  if (!ctx || !ctx->settings) return;
+  for (uint32_t id : {kItmIdDeviceFont, kItmIdOptionFont, kItmIdFontTable}) {
+    auto handle = static_cast<uint32_t>(ItmGetValue(ctx, id, nullptr));
+    if (!handle) continue;
+    ItmFreeFontBuffer(ctx, handle);
+    ItmSetValue(ctx, id, 0);
+  }
+}

@@ -1,0 +1,122 @@
+// A driver context over a model image built from a small model text (parsed, built and
+// relocated as the loader does), with its own item table, settings buffer, work block and
+// operand stack. Not bound to a printer. Also helpers that read the relocated records.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/common/ui_services.h"
+#include "items/dm_layout.h"
+#include "items/itm_store.h"
+#include "items/itm_table.h"
+#include "model/mdl_eval.h"
+#include "model/mdl_image.h"
+#include "model/mdl_parse.h"
+#include "model/mdl_query.h"
+#include "store/env_context.h"
+
+namespace eval_test {
+
+class ModelContext {
+ public:
+  // Lines are joined with CRLF; an empty list gives a context without a model image.
+  explicit ModelContext(std::initializer_list<const char*> lines = {})
+      : work_(std::make_unique<WorkBlock>()), settings_(kDmSettingsSize, 0) {
+    DmWritePrivateHeader(settings_.data(), nullptr);
+    ctx.itemTable = ItmCopyItemTable();
+    ctx.settings = settings_.data();
+    ctx.work = work_.get();
+    const DriverContext* shared = ItmGetTemplateContext();  // the name tables every context shares
+    ctx.symbols = shared->symbols;
+    ctx.options1 = shared->options1;
+    ctx.options2 = shared->options2;
+    ctx.messages = shared->messages;
+    EXPECT_EQ(MdlAllocEvalStack(&ctx), 0);
+    if (lines.size() == 0) return;
+    std::string text;
+    for (const char* line : lines) text += std::string(line) + "\r\n";
+    ModelParseState* state = MdlParseModelBuffer(text.data(), static_cast<uint32_t>(text.size()));
+    EXPECT_NE(state, nullptr);
+    image_ = MdlRelocateImage(MdlBuildImage(state));
+    EXPECT_NE(image_, nullptr);
+    ctx.modelImage = image_;
+  }
+  ~ModelContext() {
+    UiTermUcfModules(&ctx);
+    MdlFreeEvalStack(&ctx);
+    ItmFreeItemTable(ctx.itemTable);
+    MdlFreeImage(image_);
+  }
+  ModelContext(const ModelContext&) = delete;
+  ModelContext& operator=(const ModelContext&) = delete;
+
+  void Set(uint32_t id, uint64_t value) {
+    ASSERT_NE(ItmFindById(&ctx, id), nullptr) << "item " << id;
+    ItmSetValue(&ctx, id, value);
+  }
+  uint64_t Get(uint32_t id) const { return ItmGetValue(&ctx, id, nullptr); }
+  void SetText(uint32_t id, const std::u16string& text) {
+    SettingItem* row = ItmFindById(&ctx, id);
+    ASSERT_NE(row, nullptr) << "item " << id;
+    ItmSetItemText(&ctx, row, text.c_str());
+  }
+  uint64_t ChangeState(uint32_t id) const {
+    SettingItem* row = ItmFindById(&ctx, id);
+    return row == nullptr ? 0 : (row->stateBits & kItmStateChangedMask);
+  }
+  void ClearChangeMarks() {
+    for (int64_t k = 0; k < ctx.itemTable->count; ++k) {
+      ctx.itemTable->rows[k].stateBits &= ~kItmStateChangedMask;
+    }
+  }
+  int32_t Depth() const { return ctx.work->evalDepth; }
+  const FeatureNode* Node(const char* symbol) const {
+    const SymbolEntry* entry = ItmFindSymbolByName(symbol);
+    EXPECT_NE(entry, nullptr) << symbol;
+    return entry == nullptr ? nullptr : MdlFindFeatureByItem(entry->value, &ctx);
+  }
+  const ExclusiveRecord* Record(const char* symbol) const {
+    const FeatureNode* node = Node(symbol);
+    if (node == nullptr) return nullptr;
+    return reinterpret_cast<const ExclusiveRecord*>(
+        static_cast<uintptr_t>(MdlImgRead<ImgFeature>(node).exclusive));
+  }
+
+  DriverContext ctx{};
+
+ private:
+  std::unique_ptr<WorkBlock> work_;
+  std::vector<uint8_t> settings_;
+  ModelImage* image_ = nullptr;
+};
+
+inline uint16_t ItemOf(const char* symbol) {
+  const SymbolEntry* entry = ItmFindSymbolByName(symbol);
+  EXPECT_NE(entry, nullptr) << symbol;
+  return entry == nullptr ? 0 : entry->itemId;
+}
+
+inline uint16_t UiOf(const char* symbol) {
+  const SymbolEntry* entry = ItmFindSymbolByName(symbol);
+  EXPECT_NE(entry, nullptr) << symbol;
+  return entry == nullptr ? 0 : entry->value;
+}
+
+inline uint16_t OptionOf(const char* name) {
+  const OptionNameEntry* entry = ItmFindOptionByName(name);
+  EXPECT_NE(entry, nullptr) << name;
+  return entry == nullptr ? 0 : static_cast<uint16_t>(entry->optionId);
+}
+
+template <typename T>
+inline const T* At(uint64_t link) {
+  return reinterpret_cast<const T*>(static_cast<uintptr_t>(link));
+}
+
+}  // namespace eval_test
