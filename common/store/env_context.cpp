@@ -36,7 +36,7 @@ int32_t g_EnvSharedFolderSwitch = 0;
 
 namespace {
 
-constexpr uint32_t kItmIdUserCode = 203;  // vdmUserCode
+[[maybe_unused]] constexpr uint32_t kItmIdUserCode = 203;  // vdmUserCode (UI build only)
 constexpr int kPrinterFeatureDefaults = 2;  // build feature: the printer-default settings copy
 
 // The font lists the saved copy duplicates: count item, buffer item, row size.
