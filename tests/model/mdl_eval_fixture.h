@@ -20,6 +20,7 @@
 #include "model/mdl_parse.h"
 #include "model/mdl_query.h"
 #include "store/env_context.h"
+#include "mdl_test_util.h"
 
 namespace eval_test {
 
@@ -96,23 +97,10 @@ class ModelContext {
   ModelImage* image_ = nullptr;
 };
 
-inline uint16_t ItemOf(const char* symbol) {
-  const SymbolEntry* entry = ItmFindSymbolByName(symbol);
-  EXPECT_NE(entry, nullptr) << symbol;
-  return entry == nullptr ? 0 : entry->itemId;
-}
-
-inline uint16_t UiOf(const char* symbol) {
-  const SymbolEntry* entry = ItmFindSymbolByName(symbol);
-  EXPECT_NE(entry, nullptr) << symbol;
-  return entry == nullptr ? 0 : entry->value;
-}
-
-inline uint16_t OptionOf(const char* name) {
-  const OptionNameEntry* entry = ItmFindOptionByName(name);
-  EXPECT_NE(entry, nullptr) << name;
-  return entry == nullptr ? 0 : static_cast<uint16_t>(entry->optionId);
-}
+// The vocabulary lookups shared by the model tests.
+using mdl_test::ItemOf;
+using mdl_test::UiOf;
+inline uint16_t OptionOf(const char* name) { return mdl_test::OptionId(name); }
 
 template <typename T>
 inline const T* At(uint64_t link) {
