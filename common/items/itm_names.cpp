@@ -1,12 +1,46 @@
 // Lookups in the name tables: symbols, the two option-name tables and the message names.
 // The symbol and option tables are always those of the template context; the message table is
-// the context's own (every context shares the template's). Linear searches: they serve the
-// model compiler and the pages, never a setting access. Never follows a null name or table.
+// the context's own (every context shares the template's). The model compiler looks names up
+// once per word it reads, so names and (item, option) pairs of the static tables are indexed
+// once per process; the index keeps the first row of each key, as a search from the top would.
+// Never follows a null name or table.
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "items/itm_table.h"
 
 namespace {
+
+// Built on first use (thread-safe static initialisation); the tables never change.
+struct NameIndex {
+  std::unordered_map<std::string_view, const SymbolEntry*> symbols;
+  std::unordered_map<std::string_view, const OptionNameEntry*> options;
+  std::unordered_map<uint32_t, const OptionNameEntry*> optionIds;  // item << 16 | option
+};
+
+void IndexOptions(NameIndex& x, const OptionNameTable* table) {
+  if (!table || !table->rows) return;
+  for (int64_t k = 0; k < table->count; ++k) {
+    const OptionNameEntry& e = table->rows[k];
+    if (e.name) x.options.emplace(e.name, &e);
+    x.optionIds.emplace((uint32_t{e.itemId} << 16) | static_cast<uint16_t>(e.optionId), &e);
+  }
+}
+
+const NameIndex& Index() {
+  static const NameIndex index = [] {
+    NameIndex x;
+    const DriverContext* t = ItmGetTemplateContext();
+    if (const SymbolTable* s = t->symbols; s && s->rows)
+      for (int64_t k = 0; k < s->count; ++k)
+        if (s->rows[k].name) x.symbols.emplace(s->rows[k].name, &s->rows[k]);
+    IndexOptions(x, t->options1);  // the first table wins
+    IndexOptions(x, t->options2);
+    return x;
+  }();
+  return index;
+}
 
 const SymbolTable* Symbols() { return ItmGetTemplateContext()->symbols; }
 
@@ -16,24 +50,6 @@ const MessageNameTable* Messages(const DriverContext* ctx) {
 
 int64_t Count(const MessageNameTable* table) {
   return table && table->rows && table->count > 0 ? table->count : 0;
-}
-
-const OptionNameEntry* FindOptionIn(const OptionNameTable* table, uint16_t item, uint16_t option) {
-  if (!table || !table->rows) return nullptr;
-  for (int64_t k = 0; k < table->count; ++k) {
-    const OptionNameEntry& e = table->rows[k];
-    if (e.itemId == item && static_cast<uint16_t>(e.optionId) == option) return &e;
-  }
-  return nullptr;
-}
-
-const OptionNameEntry* FindOptionNameIn(const OptionNameTable* table, const char* name) {
-  if (!table || !table->rows) return nullptr;
-  for (int64_t k = 0; k < table->count; ++k) {
-    const OptionNameEntry& e = table->rows[k];
-    if (e.name && std::strcmp(e.name, name) == 0) return &e;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -49,28 +65,25 @@ const SymbolEntry* ItmFindSymbolByUiNumber(uint32_t uiNumber) {
 }
 
 const SymbolEntry* ItmFindSymbolByName(const char* name) {
-  const SymbolTable* table = Symbols();
-  if (!name || !table || !table->rows) return nullptr;
-  for (int64_t k = 0; k < table->count; ++k) {
-    const SymbolEntry& e = table->rows[k];
-    if (e.name && std::strcmp(e.name, name) == 0) return &e;
-  }
-  return nullptr;
+  if (!name) return nullptr;
+  const auto& map = Index().symbols;
+  auto it = map.find(name);
+  return it == map.end() ? nullptr : it->second;
 }
 
 const OptionNameEntry* ItmFindOption(uint32_t itemId, uint32_t optionId) {
-  const DriverContext* t = ItmGetTemplateContext();
-  uint16_t item = static_cast<uint16_t>(itemId);
-  uint16_t option = static_cast<uint16_t>(optionId);
-  const OptionNameEntry* e = FindOptionIn(t->options1, item, option);
-  return e ? e : FindOptionIn(t->options2, item, option);
+  uint32_t key = (static_cast<uint32_t>(static_cast<uint16_t>(itemId)) << 16) |
+                 static_cast<uint16_t>(optionId);
+  const auto& map = Index().optionIds;
+  auto it = map.find(key);
+  return it == map.end() ? nullptr : it->second;
 }
 
 const OptionNameEntry* ItmFindOptionByName(const char* name) {
   if (!name) return nullptr;
-  const DriverContext* t = ItmGetTemplateContext();
-  const OptionNameEntry* e = FindOptionNameIn(t->options1, name);
-  return e ? e : FindOptionNameIn(t->options2, name);
+  const auto& map = Index().options;
+  auto it = map.find(name);
+  return it == map.end() ? nullptr : it->second;
 }
 
 int32_t ItmGetMessageCount(const DriverContext* ctx) {
