@@ -1,13 +1,9 @@
 // Installs the sample printer into the current test machine (see sample_printer.h).
 #include "support/sample_printer.h"
 
-#include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "vxp/errors.h"
-#include "vxp/machine.h"
-#include "vxp/module.h"
 #include "install/vrax_install.h"
 
 namespace vrax_test {

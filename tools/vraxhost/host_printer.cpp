@@ -1,5 +1,5 @@
-// vraxhost commands: machine init and the printer commands. Installs the driver the way a
-// printer installer does: files into the driver folder, the driver record, then the printer.
+// vraxhost commands: machine init and the printer commands. Installing goes through
+// vrax_install, the installer the tests use too.
 // Never prints a secret: printer-data values whose names mark them as secrets are masked.
 #include <cstdio>
 #include <cstring>
@@ -11,7 +11,6 @@
 #include "install/vrax_install.h"
 #include "vxp/errors.h"
 #include "vxp/machine.h"
-#include "vxp/module.h"
 #include "vxp/spool.h"
 
 namespace host {
