@@ -43,9 +43,9 @@ std::string ReadLinux(const std::string& path) {
 // until the text reaches `bytes`.
 std::string SyntheticModel(const std::string& sample, size_t bytes) {
   std::string text = sample;
-  char line[512];
+  char line[1024];
   for (int n = 100; text.size() < bytes && n < 60000; ++n) {
-    std::snprintf(line, sizeof line,
+    int length = std::snprintf(line, sizeof line,
                   "*Judge %d=J%d: QLX_OptionFinMF == 1 && (QLX_PrintQuality >= 1200 || "
                   "QLX_IDC_PRESET_CHOICE_COLOR == IDS_COLOR_MONOCHROME)\r\n"
                   "*CommandString %d: \"@PJL SET FINISHER%d=ON<0D><0A>\"\r\n"
@@ -57,6 +57,8 @@ std::string SyntheticModel(const std::string& sample, size_t bytes) {
                   "*Exclusive: { {QLX_IDC_FINISH_CHOICE_STAPLETYPE J%d NULL I%d NULL T%d "
                   "NULL NULL} }\r\n",
                   n, n, n, n, n, n, n, n, n, n, n, n, n, n, n, n, n, n);
+    // A cut block would leave a brace open and swallow the rest of the text as one value.
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof line) std::abort();
     text += line;
   }
   return text;

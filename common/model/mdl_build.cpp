@@ -4,6 +4,7 @@
 // lists, variant gathering and the key table, the block-number lookups. Every write is
 // bounded by the block's capacity; a layout that would not fit fails instead of overrunning.
 // Never leaves compile-time addresses in an image: links are offsets from the block's start.
+#include <cstdint>
 #include <cstring>
 
 #include "model/mdl_image.h"
@@ -245,14 +246,25 @@ uint64_t MdlSizeStrings(const ModelParseState* state) {
 
 namespace {
 
-struct BlockLink {
-  uint16_t number;
-  uint64_t link;  // tagged link of the block's first record, 0 when it has none
+// A record already written, found again by a 16-bit key: a block by its number (link: tagged
+// link of its first record, 0 when it has none), an Exclusive record by its UI item number
+// (link: plain offset), a command string by its number (link: text offset; length: bytes with
+// the terminator).
+struct KeyedLink {
+  uint64_t link;
+  uint64_t length;
+  uint16_t key;
 };
 
-struct StringLink {
-  uint64_t offset;
-  uint64_t length;  // terminator included
+// The links of one list in list order, with a hash table of the first link of every key. The
+// lookups of the image (first block of a number, first Exclusive record of an item, first
+// string of a number) were walks of the whole list per reference; the table answers the same
+// first link at once.
+struct KeyedLinks {
+  KeyedLink* links;  // `count` used, in list order
+  int32_t* slots;    // index + 1 of the first link of a key; 0: empty
+  uint32_t mask;     // slots - 1, a power of two minus one
+  int32_t count;
 };
 
 // One entry of the variant key table.
@@ -267,12 +279,9 @@ struct Builder {
   bool failed;
   ModelParseState* state;
   ImgHeader header;
-  BlockLink* blocks[kMdlBlockKindCount];
-  int32_t blockCounts[kMdlBlockKindCount];
-  uint64_t* exclusiveOffsets;  // in the order of state->exclusives
-  int32_t exclusiveCount;
-  StringLink* strings;         // in the order of state->commandStrings
-  int32_t stringCount;
+  KeyedLinks blocks[kMdlBlockKindCount];
+  KeyedLinks exclusives;  // in the order of state->exclusives
+  KeyedLinks strings;     // in the order of state->commandStrings
   VariantKey* keys;
   int32_t keyCount;
 };
@@ -298,6 +307,57 @@ T* NewArray(Builder* b, int64_t count) {
   auto* array = static_cast<T*>(MdlAllocZeroed(sizeof(T) * static_cast<size_t>(count)));
   if (array == nullptr) b->failed = true;
   return array;
+}
+
+// Room for `count` links and their table, in one block (the build fails without memory).
+void NewKeyedLinks(Builder* b, KeyedLinks* table, int64_t count) {
+  *table = KeyedLinks{};
+  if (count <= 0) return;
+  if (count > INT32_MAX / 4) {
+    b->failed = true;
+    return;
+  }
+  uint64_t slots = 2;
+  while (slots < static_cast<uint64_t>(count) * 2) slots *= 2;  // at most half full
+  uint64_t bytes = sizeof(KeyedLink) * static_cast<uint64_t>(count) + sizeof(int32_t) * slots;
+  auto* block = static_cast<uint8_t*>(MdlAllocZeroed(static_cast<size_t>(bytes)));
+  if (block == nullptr) {
+    b->failed = true;
+    return;
+  }
+  table->links = reinterpret_cast<KeyedLink*>(block);
+  table->slots = reinterpret_cast<int32_t*>(block + sizeof(KeyedLink) * count);
+  table->mask = static_cast<uint32_t>(slots - 1);
+}
+
+uint32_t SlotOf(uint16_t key, uint32_t mask) { return (key * 0x9E3779B1u >> 7) & mask; }
+
+// Appends the link; the table keeps the first link of every key.
+void AddKeyedLink(KeyedLinks* table, uint16_t key, uint64_t link, uint64_t length) {
+  int32_t index = table->count++;
+  table->links[index] = KeyedLink{link, length, key};
+  for (uint32_t i = SlotOf(key, table->mask);; i = (i + 1) & table->mask) {
+    if (table->slots[i] == 0) {
+      table->slots[i] = index + 1;
+      return;
+    }
+    if (table->links[table->slots[i] - 1].key == key) return;  // an earlier one wins
+  }
+}
+
+// The first link added with the key, or null.
+const KeyedLink* FindKeyedLink(const KeyedLinks& table, uint16_t key) {
+  if (table.slots == nullptr) return nullptr;
+  for (uint32_t i = SlotOf(key, table.mask); table.slots[i] != 0; i = (i + 1) & table.mask) {
+    const KeyedLink& found = table.links[table.slots[i] - 1];
+    if (found.key == key) return &found;
+  }
+  return nullptr;
+}
+
+void FreeKeyedLinks(KeyedLinks* table) {
+  MdlFree(table->links);  // the slots share its block
+  *table = KeyedLinks{};
 }
 
 }  // namespace
@@ -347,10 +407,8 @@ static const void** MdlListToArray(Builder* b, const void* first, int64_t* count
 static uint64_t BlockLookup(const Builder* b, int32_t kind, uint64_t reference) {
   uint16_t number = static_cast<uint16_t>(reference & 0xFFFF);
   if (number == 0) return 0;
-  for (int32_t i = 0; i < b->blockCounts[kind]; ++i) {
-    if (b->blocks[kind][i].number == number) return b->blocks[kind][i].link;
-  }
-  return 0;
+  const KeyedLink* block = FindKeyedLink(b->blocks[kind], number);
+  return block != nullptr ? block->link : 0;
 }
 
 static uint64_t MdlJudgeOffset(uint64_t number, const Builder* b) {
@@ -374,12 +432,8 @@ static uint64_t MdlAlertOffset(uint64_t number, const Builder* b) {
 
 // The plain offset of the first Exclusive record with the UI item number, 0 when none.
 static uint64_t MdlExclusiveOffset(uint32_t uiItem, const Builder* b) {
-  int32_t i = 0;
-  for (const ExclusiveRecord* r = b->state->exclusives; r != nullptr && i < b->exclusiveCount;
-       r = r->next, ++i) {
-    if (r->uiItem == static_cast<uint16_t>(uiItem)) return b->exclusiveOffsets[i];
-  }
-  return 0;
+  const KeyedLink* record = FindKeyedLink(b->exclusives, static_cast<uint16_t>(uiItem));
+  return record != nullptr ? record->link : 0;
 }
 
 // The text offset of the first CommandString with the number, its length to *length.
@@ -387,15 +441,10 @@ static uint64_t MdlCommandStringOffset(int64_t number, const Builder* b, uint64_
   *length = 0;
   uint16_t wanted = static_cast<uint16_t>(number);
   if (wanted == 0) return 0;
-  int32_t i = 0;
-  for (const CommandStringEntry* s = b->state->commandStrings;
-       s != nullptr && i < b->stringCount; s = s->next, ++i) {
-    if (static_cast<uint16_t>(s->number) == wanted) {
-      *length = b->strings[i].length;
-      return b->strings[i].offset;
-    }
-  }
-  return 0;
+  const KeyedLink* string = FindKeyedLink(b->strings, wanted);
+  if (string == nullptr) return 0;
+  *length = string->length;
+  return string->link;
 }
 
 // ---- Rule-block area ----
@@ -405,14 +454,12 @@ static uint64_t MdlCommandStringOffset(int64_t number, const Builder* b, uint64_
 template <typename Entry, typename Record, typename Fill>
 static uint64_t WriteEntryBlocks(Builder* b, uint64_t at, int32_t kind, Fill fill) {
   RuleBlock* list = *MdlRuleList(b->state, kind);
-  b->blocks[kind] = NewArray<BlockLink>(b, CountChain(list));
-  int32_t index = 0;
+  NewKeyedLinks(b, &b->blocks[kind], CountChain(list));
   for (RuleBlock* block = list; block != nullptr && !b->failed; block = block->next) {
     const void* first = nullptr;
     std::memcpy(&first, &block->code, sizeof(first));  // the union's entry pointer
-    b->blocks[kind][index] = {static_cast<uint16_t>(block->number),
-                              first != nullptr ? MdlTagOffset(at) : 0};
-    b->blockCounts[kind] = ++index;
+    AddKeyedLink(&b->blocks[kind], static_cast<uint16_t>(block->number),
+                 first != nullptr ? MdlTagOffset(at) : 0, 0);
     for (const auto* entry = static_cast<const Entry*>(first); entry != nullptr;
          entry = entry->next) {
       uint64_t next = entry->next != nullptr ? MdlTagOffset(at + sizeof(Record)) : 0;
@@ -424,13 +471,11 @@ static uint64_t WriteEntryBlocks(Builder* b, uint64_t at, int32_t kind, Fill fil
 
 static uint64_t MdlWriteRuleBlocks(Builder* b, uint64_t at) {
   // 1. Judge code in file order.
-  b->blocks[kMdlBlockJudge] = NewArray<BlockLink>(b, CountChain(b->state->judges));
-  int32_t index = 0;
+  NewKeyedLinks(b, &b->blocks[kMdlBlockJudge], CountChain(b->state->judges));
   for (RuleBlock* judge = b->state->judges; judge != nullptr && !b->failed; judge = judge->next) {
     bool hasCode = judge->code != nullptr && judge->codeSize != 0;
-    b->blocks[kMdlBlockJudge][index] = {static_cast<uint16_t>(judge->number),
-                                        hasCode ? MdlTagOffset(at) : 0};
-    b->blockCounts[kMdlBlockJudge] = ++index;
+    AddKeyedLink(&b->blocks[kMdlBlockJudge], static_cast<uint16_t>(judge->number),
+                 hasCode ? MdlTagOffset(at) : 0, 0);
     if (hasCode) at = Put(b, at, judge->code, judge->codeSize);
   }
   // 2-6. Entries, each kind after the kinds it refers to.
@@ -484,12 +529,10 @@ static uint64_t MdlWriteRuleBlocks(Builder* b, uint64_t at) {
         return r;
       });
   // 7. Exclusive records, contiguous, chained by plain offsets.
-  b->exclusiveOffsets = NewArray<uint64_t>(b, CountChain(b->state->exclusives));
+  NewKeyedLinks(b, &b->exclusives, CountChain(b->state->exclusives));
   b->header.exclusives = b->state->exclusives != nullptr && !b->failed ? at : 0;
-  index = 0;
   for (const ExclusiveRecord* e = b->state->exclusives; e != nullptr && !b->failed; e = e->next) {
-    b->exclusiveOffsets[index] = at;
-    b->exclusiveCount = ++index;
+    AddKeyedLink(&b->exclusives, e->uiItem, at, 0);
     ImgExclusive r{};
     r.next = e->next != nullptr ? at + sizeof(ImgExclusive) : 0;
     r.hideJudge = MdlJudgeOffset(e->hideJudge, b);
@@ -850,12 +893,13 @@ static uint64_t MdlWriteFontList(Builder* b, uint64_t at, IdListEntry* const* li
 static uint64_t MdlWriteStrings(Builder* b, uint64_t at) {
   ModelParseState* state = b->state;
   ModelImageHeader* parsed = state->header;
-  b->strings = NewArray<StringLink>(b, CountChain(state->commandStrings));
+  NewKeyedLinks(b, &b->strings, CountChain(state->commandStrings));
   for (const CommandStringEntry* s = state->commandStrings; s != nullptr && !b->failed;
        s = s->next) {
-    StringLink& link = b->strings[b->stringCount++];
-    at = MdlWriteNarrowString(b, at, s->text, &link.offset);
-    link.length = s->text != nullptr ? std::strlen(s->text) + 1 : 0;
+    uint64_t offset = 0;
+    at = MdlWriteNarrowString(b, at, s->text, &offset);
+    AddKeyedLink(&b->strings, static_cast<uint16_t>(s->number), offset,
+                 s->text != nullptr ? std::strlen(s->text) + 1 : 0);
   }
   at = MdlWriteWideString(b, at, parsed->uiResDllName, &b->header.uiResDllName);
   at = MdlWriteWideString(b, at, parsed->excDepDllName, &b->header.excDepDllName);
@@ -889,9 +933,9 @@ int32_t MdlSerializeModel(uint8_t* image, uint64_t capacity, ModelParseState* st
   b.header.fileVersion[15] = 0;
   b.header.totalSize = static_cast<uint32_t>(capacity);
   Put(&b, 0, &b.header, sizeof(b.header));
-  for (BlockLink* blocks : b.blocks) MdlFree(blocks);
-  MdlFree(b.exclusiveOffsets);
-  MdlFree(b.strings);
+  for (KeyedLinks& blocks : b.blocks) FreeKeyedLinks(&blocks);
+  FreeKeyedLinks(&b.exclusives);
+  FreeKeyedLinks(&b.strings);
   MdlFree(b.keys);
   MdlFreeParseState(state);
   return b.failed ? 0 : 1;

@@ -7,6 +7,7 @@
 
 #include "items/itm_table.h"
 #include "model/mdl_parse.h"
+#include "model/mdl_parse_index.h"
 
 namespace {
 
@@ -259,9 +260,7 @@ int32_t MdlOnCommandString(ModelParseState* state, MdlStatement* statement) {
   entry->number = number;
   entry->length = static_cast<uint32_t>(std::strlen(text) + 1);
   entry->text = text;
-  CommandStringEntry** tail = &state->commandStrings;
-  while (*tail != nullptr) tail = &(*tail)->next;
-  *tail = entry;
+  MdlIndexAppendCommandString(state, entry);
   return 1;
 }
 

@@ -7,6 +7,7 @@
 
 #include "items/itm_table.h"
 #include "model/mdl_parse.h"
+#include "model/mdl_parse_index.h"
 
 namespace {
 
@@ -137,6 +138,8 @@ uint32_t MdlOptionRecordSize(uint16_t uiType) {
 
 FeatureNode* MdlFindParsedFeature(uint32_t uiItem, const ModelParseState* state) {
   if (state == nullptr || state->header == nullptr) return nullptr;
+  FeatureNode* found = nullptr;
+  if (MdlIndexFindFeature(state, static_cast<uint16_t>(uiItem), &found)) return found;
   for (FeatureNode* node = state->header->features; node != nullptr; node = node->next) {
     if (node->uiItem == static_cast<uint16_t>(uiItem)) return node;
   }
@@ -146,6 +149,11 @@ FeatureNode* MdlFindParsedFeature(uint32_t uiItem, const ModelParseState* state)
 FeatureNode* MdlFindParsedFeatureVariant(uint32_t uiItem, uint32_t baseId,
                                          const ModelParseState* state) {
   if (state == nullptr || state->header == nullptr) return nullptr;
+  FeatureNode* found = nullptr;
+  if (MdlIndexFindFeatureVariant(state, static_cast<uint16_t>(uiItem),
+                                 static_cast<uint16_t>(baseId), &found)) {
+    return found;
+  }
   for (FeatureNode* node = state->header->features; node != nullptr; node = node->next) {
     if (node->uiItem == static_cast<uint16_t>(uiItem) &&
         node->baseId == static_cast<uint16_t>(baseId)) {
@@ -295,9 +303,7 @@ int32_t MdlOnOpenUI(ModelParseState* state, MdlStatement* statement) {
   state->openFeatureName = name;
   state->openUiItem = node->uiItem;
   state->openBaseId = node->baseId;
-  FeatureNode** tail = &state->header->features;
-  while (*tail != nullptr) tail = &(*tail)->next;
-  *tail = node;
+  MdlIndexAppendFeature(state, node);
   return 1;
 }
 
@@ -524,9 +530,7 @@ int32_t MdlOnPageValue(ModelParseState* state, MdlStatement* statement) {
     MdlFree(entry);
     return 1;
   }
-  PaperEntry** tail = &option->papers;
-  while (*tail != nullptr) tail = &(*tail)->next;
-  *tail = entry;
+  MdlIndexAppendPaper(state, option, entry);
   return 1;
 }
 

@@ -6,12 +6,14 @@
 #include "model/mdl_judge.h"
 
 #include <cstring>
+#include <string>
 
 #include "items/itm_table.h"
+#include "model/mdl_parse_index.h"
 
 // ---- The opcode table: the single description of the instruction format ----
 
-const JudgeOpcode g_MdlJudgeOpcodes[] = {
+constexpr JudgeOpcode g_MdlJudgeOpcodes[] = {
     // kind, value, dump name, token, operand, size, check pops, check pushes, finished
     {kJudgePushItem, 0, "item", nullptr, kJudgeOperandItem, kJudgeInstrSize, 0, 1, 1},
     {kJudgePushConst, 0, "const", nullptr, kJudgeOperandConstant, kJudgeInstrSize, 0, 1, 1},
@@ -35,20 +37,64 @@ const JudgeOpcode g_MdlJudgeOpcodes[] = {
 const int32_t g_MdlJudgeOpcodeCount =
     static_cast<int32_t>(sizeof(g_MdlJudgeOpcodes) / sizeof(g_MdlJudgeOpcodes[0]));
 
-const JudgeOpcode* MdlFindJudgeOpcode(uint16_t kind, uint16_t value) {
-  for (int32_t i = 0; i < g_MdlJudgeOpcodeCount; ++i) {
-    const JudgeOpcode& row = g_MdlJudgeOpcodes[i];
-    if (row.kind != kind) continue;
-    if (row.operand != kJudgeOperandOperator || row.value == value) return &row;
+// The row MdlFindJudgeOpcode answers for every kind and value, worked out from the table at
+// compile time: the first row of the kind whose operand is not an operator, or whose operator
+// code is the value. Column kOpcodeValues stands for every value past the operator codes.
+namespace {
+
+constexpr int32_t kOpcodeKinds = 8;
+constexpr int32_t kOpcodeValues = 16;
+
+struct OpcodeIndex {
+  int8_t row[kOpcodeKinds][kOpcodeValues + 1];  // -1: no row
+};
+
+constexpr bool OpcodeTableFitsTheIndex() {
+  for (const JudgeOpcode& row : g_MdlJudgeOpcodes) {
+    if (row.kind >= kOpcodeKinds) return false;
+    if (row.operand == kJudgeOperandOperator && row.value >= kOpcodeValues) return false;
   }
-  return nullptr;
+  return sizeof(g_MdlJudgeOpcodes) / sizeof(g_MdlJudgeOpcodes[0]) < 128;
+}
+static_assert(OpcodeTableFitsTheIndex());
+
+constexpr OpcodeIndex BuildOpcodeIndex() {
+  OpcodeIndex index{};
+  constexpr int32_t count =
+      static_cast<int32_t>(sizeof(g_MdlJudgeOpcodes) / sizeof(g_MdlJudgeOpcodes[0]));
+  for (int32_t kind = 0; kind < kOpcodeKinds; ++kind) {
+    for (int32_t value = 0; value <= kOpcodeValues; ++value) {
+      index.row[kind][value] = -1;
+      for (int32_t i = 0; i < count; ++i) {
+        const JudgeOpcode& row = g_MdlJudgeOpcodes[i];
+        if (row.kind != kind) continue;
+        if (row.operand != kJudgeOperandOperator || (value < kOpcodeValues && row.value == value)) {
+          index.row[kind][value] = static_cast<int8_t>(i);
+          break;
+        }
+      }
+    }
+  }
+  return index;
+}
+
+constexpr OpcodeIndex kOpcodeIndex = BuildOpcodeIndex();
+
+}  // namespace
+
+const JudgeOpcode* MdlFindJudgeOpcode(uint16_t kind, uint16_t value) {
+  if (kind >= kOpcodeKinds) return nullptr;
+  int32_t row = kOpcodeIndex.row[kind][value < kOpcodeValues ? value : kOpcodeValues];
+  return row < 0 ? nullptr : &g_MdlJudgeOpcodes[row];
 }
 
 int32_t MdlLookupJudgeOperator(const char* token) {
   if (token == nullptr) return 0;
   for (int32_t i = 0; i < g_MdlJudgeOpcodeCount; ++i) {
     const JudgeOpcode& row = g_MdlJudgeOpcodes[i];
-    if (row.token != nullptr && std::strcmp(row.token, token) == 0) return row.value;
+    if (row.token != nullptr && row.token[0] == token[0] && std::strcmp(row.token, token) == 0) {
+      return row.value;
+    }
   }
   return 0;
 }
@@ -103,12 +149,11 @@ int32_t MdlScanRuleToken(MdlTextBuffer* value, MdlRuleToken* token) {
     tokenClass = kMdlTokenOther;
     end = pos + 1;
   }
-  uint32_t kept = 0;
-  for (uint32_t i = pos; i < end; ++i) {
-    if (kept < static_cast<uint32_t>(kMdlRuleTokenChars)) token->text[kept++] = text[i];
-    text[i] = ' ';
-  }
+  uint32_t kept = end - pos;
+  if (kept > static_cast<uint32_t>(kMdlRuleTokenChars)) kept = kMdlRuleTokenChars;
+  std::memcpy(token->text, text + pos, kept);
   token->text[kept] = 0;
+  std::memset(text + pos, ' ', end - pos);
   value->cursor = end;
   return tokenClass;
 }
@@ -140,20 +185,32 @@ struct BlockRefPrefix {
   const char* prefix;
   uint32_t kindValue;
   int32_t blockKind;  // -1: no block ("NULL")
+  size_t length;      // of the prefix
 };
-static const BlockRefPrefix kRefPrefixes[] = {
-    {"Judge", kMdlRefJudge, kMdlBlockJudge},
-    {"Item", kMdlRefItem, kMdlBlockItem},
-    {"Action", kMdlRefAction, kMdlBlockAction},
-    {"Transact", kMdlRefTransact, kMdlBlockTransact},
-    {"AlertAction", kMdlRefAlertAction, kMdlBlockAlertAction},
-    {"Alert", kMdlRefAlert, kMdlBlockAlert},
-    {"NULL", 0, -1},
+static constexpr BlockRefPrefix kRefPrefixes[] = {
+    {"Judge", kMdlRefJudge, kMdlBlockJudge, 5},
+    {"Item", kMdlRefItem, kMdlBlockItem, 4},
+    {"Action", kMdlRefAction, kMdlBlockAction, 6},
+    {"Transact", kMdlRefTransact, kMdlBlockTransact, 8},
+    {"AlertAction", kMdlRefAlertAction, kMdlBlockAlertAction, 11},
+    {"Alert", kMdlRefAlert, kMdlBlockAlert, 5},
+    {"NULL", 0, -1, 4},
 };
+
+constexpr bool PrefixLengthsMatch() {
+  for (const BlockRefPrefix& row : kRefPrefixes) {
+    if (std::char_traits<char>::length(row.prefix) != row.length) return false;
+  }
+  return true;
+}
+static_assert(PrefixLengthsMatch());
 
 static const BlockRefPrefix* FindRefPrefix(const char* token) {
   for (const BlockRefPrefix& row : kRefPrefixes) {
-    if (std::strncmp(token, row.prefix, std::strlen(row.prefix)) == 0) return &row;
+    // The first byte decides most tokens without a call.
+    if (token[0] == row.prefix[0] && std::strncmp(token, row.prefix, row.length) == 0) {
+      return &row;
+    }
   }
   return nullptr;
 }
@@ -199,13 +256,13 @@ void MdlRegisterBlockName(ModelParseState* state, const char* name, int32_t numb
     return;
   }
   entry->number = static_cast<uint16_t>(number);
-  BlockNameEntry** tail = &state->blockNames[kind];
-  while (*tail != nullptr) tail = &(*tail)->next;
-  *tail = entry;
+  MdlIndexAppendBlockName(state, kind, entry);
 }
 
 int32_t MdlLookupBlockName(const ModelParseState* state, const char* name, int32_t kind) {
   if (state == nullptr || name == nullptr || kind < 0 || kind >= kMdlBlockKindCount) return 0;
+  int32_t number = 0;
+  if (MdlIndexLookupBlockName(state, name, kind, &number)) return number;
   for (const BlockNameEntry* entry = state->blockNames[kind]; entry != nullptr;
        entry = entry->next) {
     if (std::strcmp(entry->name, name) == 0) return entry->number;
@@ -216,6 +273,7 @@ int32_t MdlLookupBlockName(const ModelParseState* state, const char* name, int32
 void MdlClearBlockNames(ModelParseState* state) {
   if (state == nullptr) return;
   for (BlockNameEntry*& head : state->blockNames) head = nullptr;
+  MdlIndexClearBlockNames(state);
 }
 
 void MdlFreeBlockNames(ModelParseState* state) {
@@ -229,12 +287,15 @@ void MdlFreeBlockNames(ModelParseState* state) {
     }
     head = nullptr;
   }
+  MdlIndexClearBlockNames(state);  // its keys were the names just freed
 }
 
 // ---- Judge lookups ----
 
 RuleBlock* MdlFindJudgeByNumber(const ModelParseState* state, int32_t number) {
   if (state == nullptr) return nullptr;
+  RuleBlock* judge = nullptr;
+  if (MdlIndexFindJudge(state, number, &judge)) return judge;
   for (RuleBlock* block = state->judges; block != nullptr; block = block->next) {
     if (static_cast<uint16_t>(block->number) == static_cast<uint16_t>(number)) return block;
   }
@@ -250,11 +311,16 @@ RuleBlock* MdlFindJudgeByName(const ModelParseState* state, const char* name) {
 
 namespace {
 
+// Instructions a Judge compiles into before it needs the heap: far more than a condition
+// written by hand holds.
+constexpr uint32_t kLocalInstrs = 256;
+
 struct JudgeOutput {
-  JudgeCode* code;
+  JudgeCode* code;         // `local` until the code outgrows it, then a heap block
   uint64_t count;          // instructions written
   uint64_t capacityBytes;
   uint64_t step;           // growth step in bytes
+  JudgeCode local[kLocalInstrs];
 };
 
 // How a level of the expression ended.
@@ -277,7 +343,7 @@ static bool Reserve(JudgeOutput* out, uint64_t more) {
   auto* grown = static_cast<JudgeCode*>(MdlAllocZeroed(static_cast<size_t>(capacity)));
   if (grown == nullptr) return false;
   if (out->count != 0) std::memcpy(grown, out->code, out->count * kJudgeInstrSize);
-  MdlFree(out->code);
+  if (out->code != out->local) MdlFree(out->code);
   out->code = grown;
   out->capacityBytes = capacity;
   return true;
@@ -368,16 +434,30 @@ JudgeCode* MdlCompileJudge(const ModelParseState* state, MdlTextBuffer* value,
                            uint32_t* codeSize) {
   if (codeSize != nullptr) *codeSize = 0;
   if (value == nullptr || value->text == nullptr) return nullptr;
-  JudgeCompiler c{state, value, {}};
+  JudgeCompiler c;  // the scratch room is written before it is read: no need to clear it
+  c.state = state;
+  c.value = value;
+  c.out.code = c.out.local;
+  c.out.count = 0;
+  c.out.capacityBytes = sizeof(c.out.local);
   c.out.step = value->capacity != 0 ? value->capacity : kMdlBufferStep;
-  if (!Reserve(&c.out, 1)) return nullptr;
   value->cursor = 0;
-  if (CompileLevel(&c, 0) != kLevelExpression) {
+  JudgeCode* code = nullptr;
+  if (CompileLevel(&c, 0) == kLevelExpression) {
+    if (c.out.code != c.out.local) {
+      code = c.out.code;  // already a block of its own
+    } else {
+      // The program gets a block of its exact size instead of the scratch room.
+      code = static_cast<JudgeCode*>(MdlAllocZeroed(c.out.count * kJudgeInstrSize));
+      if (code != nullptr) std::memcpy(code, c.out.local, c.out.count * kJudgeInstrSize);
+    }
+  } else if (c.out.code != c.out.local) {
     MdlFree(c.out.code);
-    return nullptr;
   }
-  if (codeSize != nullptr) *codeSize = static_cast<uint32_t>(c.out.count * kJudgeInstrSize);
-  return c.out.code;
+  if (code != nullptr && codeSize != nullptr) {
+    *codeSize = static_cast<uint32_t>(c.out.count * kJudgeInstrSize);
+  }
+  return code;
 }
 
 int32_t MdlCheckJudgeCode(const JudgeCode* code, uint32_t codeSize) {
@@ -417,8 +497,6 @@ int32_t MdlOnJudge(ModelParseState* state, MdlStatement* statement) {
   }
   block->code = code;
   block->codeSize = codeSize;
-  RuleBlock** tail = &state->judges;
-  while (*tail != nullptr) tail = &(*tail)->next;
-  *tail = block;
+  MdlIndexAppendRuleBlock(state, kMdlBlockJudge, block);
   return 1;
 }

@@ -1,10 +1,12 @@
 // Loading of the model image: the process cache of relocated images (keyed by the whole model
-// file path, case ignored), the cache file beside the model description, the compile that
-// fills both, and the read-only file mapping. Owns the process cache list, guarded by its own
-// lock (a context may run the loader without the global mutex). Never relocates a cache file
-// before the verifier has accepted every offset in it, and never writes a path past its room.
+// file path, case ignored), the cache file beside the model description (read straight into
+// the new image), the compile that fills both, and the read-only file mapping. Owns the
+// process cache list, guarded by its own lock (a context may run the loader without the
+// global mutex). Never relocates a cache file before the verifier has accepted every offset
+// in it, and never writes a path past its room.
 #include "model/mdl_load.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -108,38 +110,68 @@ int32_t MdlMakeBcsPath(WCHAR* out, int32_t capacity, const WCHAR* model_path) {
 
 // ---- The cache file ----
 
-static bool CacheFileIsCurrent(const WCHAR* model_path, const WCHAR* bcs_path) {
+// The model file's last-write time; false when it cannot be opened (then no cache file is
+// current).
+static bool ModelFileTime(const WCHAR* model_path, FILETIME* time) {
   HANDLE model = CreateFileW(model_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  HANDLE cache = CreateFileW(bcs_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  bool current = false;
-  if (model != INVALID_HANDLE_VALUE && cache != INVALID_HANDLE_VALUE) {
-    FILETIME modelTime{};
-    FILETIME cacheTime{};
-    // Equal times count as current.
-    current = GetFileTime(model, nullptr, nullptr, &modelTime) &&
-              GetFileTime(cache, nullptr, nullptr, &cacheTime) &&
-              CompareFileTime(&cacheTime, &modelTime) >= 0;
+  if (model == INVALID_HANDLE_VALUE) return false;
+  bool ok = GetFileTime(model, nullptr, nullptr, time);
+  CloseHandle(model);
+  return ok != 0;
+}
+
+// A block for `bytes` that every byte of is then written: taken from the model allocator (so
+// its failure rules and MdlFree apply) at one byte and grown by the C library, whose blocks
+// the allocator's are, without the zero-fill a block of the full size would get.
+static void* AllocUnfilled(size_t bytes) {
+  void* block = MdlAllocZeroed(1);
+  if (block == nullptr) return nullptr;
+  void* grown = std::realloc(block, bytes);
+  if (grown == nullptr) MdlFree(block);
+  return grown;
+}
+
+// The bytes of an open cache file that is current against the model's time (equal times
+// count as current) and larger than the header, in a new block (MdlFreeImage it), or null.
+// The size is taken once: a file shorter than that when read is refused.
+static ModelImage* ReadCurrentCacheFile(HANDLE cache, const FILETIME& modelTime,
+                                        uint32_t* size) {
+  FILETIME cacheTime{};
+  if (!GetFileTime(cache, nullptr, nullptr, &cacheTime) ||
+      CompareFileTime(&cacheTime, &modelTime) < 0) {
+    return nullptr;
   }
-  if (model != INVALID_HANDLE_VALUE) CloseHandle(model);
-  if (cache != INVALID_HANDLE_VALUE) CloseHandle(cache);
-  return current;
+  LARGE_INTEGER bytes{};
+  // Only 32-bit sizes: the header's size field could not describe a larger file.
+  if (!GetFileSizeEx(cache, &bytes) || bytes.QuadPart <= kMdlImageHeaderSize ||
+      bytes.QuadPart > 0xFFFFFFFFll) {
+    return nullptr;
+  }
+  *size = static_cast<uint32_t>(bytes.QuadPart);
+  auto* copy = static_cast<ModelImage*>(AllocUnfilled(*size));
+  if (copy == nullptr) return nullptr;
+  DWORD read = 0;
+  // A short read leaves bytes unwritten: the file is refused and nothing reads them.
+  if (!ReadFile(cache, copy, *size, &read, nullptr) || read != *size) {
+    MdlFreeImage(copy);
+    return nullptr;
+  }
+  return copy;
 }
 
 ModelImage* MdlLoadBcsFile(const WCHAR* model_path) {
   WCHAR bcs[kMdlBcsPathChars];
   if (!MdlMakeBcsPath(bcs, kMdlBcsPathChars, model_path)) return nullptr;
-  if (!CacheFileIsCurrent(model_path, bcs)) return nullptr;
-  const void* view = nullptr;
+  FILETIME modelTime{};
+  if (!ModelFileTime(model_path, &modelTime)) return nullptr;
+  // One open of the cache file for its time, its size and its bytes.
+  HANDLE cache = CreateFileW(bcs, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (cache == INVALID_HANDLE_VALUE) return nullptr;
   uint32_t size = 0;
-  if (!MdlMapFileReadOnly(bcs, &view, nullptr, &size)) return nullptr;
-  ModelImage* copy = nullptr;
-  if (size > kMdlImageHeaderSize) {
-    copy = static_cast<ModelImage*>(MdlAllocZeroed(size));
-    if (copy != nullptr) std::memcpy(copy, view, size);
-  }
-  MdlUnmapFile(view);
+  ModelImage* copy = ReadCurrentCacheFile(cache, modelTime, &size);
+  CloseHandle(cache);
   // The file may be truncated, damaged or made up: nothing in it is followed before this.
   if (copy != nullptr && MdlVerifyImage(copy, size, nullptr) != 1) {
     MdlFreeImage(copy);

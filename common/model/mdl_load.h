@@ -1,8 +1,9 @@
 // Loading of the model: the model image of a context's printer through two caches (the
 // process-wide list of relocated images and the compiled cache file "BCS" beside the model
-// description), the compile that fills them, and the read-only file mapping that the model
-// file reader shares with the cache loader. Never maps a file writable, never leaves a file
-// or mapping handle open, and never relocates a cache file the verifier did not accept.
+// description), the compile that fills them, and a read-only file mapping for callers that
+// want a view of a file (the cache loader reads its file in one open instead). Never maps a
+// file writable, never leaves a file or mapping handle open, and never relocates a cache file
+// the verifier did not accept.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +43,9 @@ int32_t MdlMapFileReadOnly(const WCHAR* path, const void** view, const void** vi
 void MdlUnmapFile(const void* view);
 
 // A new unrelocated copy of the model's cache file (MdlFreeImage it), or null when there is
-// none, it is older than the model file, no larger than the header, its size field differs
-// from its size, or the verifier refuses it. A refused file is left on disk.
+// none, it is older than the model file, no larger than the header, shorter when read than
+// its size said, its size field differs from its size, or the verifier refuses it. The file is
+// opened once, for its time, size and bytes. A refused file is left on disk.
 ModelImage* MdlLoadBcsFile(const WCHAR* model_path);
 // Deletes the model's cache file.
 void MdlDeleteBcsFile(const WCHAR* model_path);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "model/mdl_parse_index.h"
 #include "store/env_lang.h"
 
 // Rows in the order the lookups expect; `lastKeyword` is a row's position + 1.
@@ -124,6 +125,7 @@ static void FreeFeatures(FeatureNode* node) {
 
 void MdlFreeParseState(ModelParseState* state) {
   if (state == nullptr) return;
+  MdlCloseParseIndex(state);
   ModelImageHeader* header = state->header;
   if (header != nullptr) {
     FreeFeatures(header->features);
@@ -199,7 +201,8 @@ int32_t MdlDispatchStatement(ModelParseState* state, MdlStatement* statement) {
   } else {
     state->lastKeyword = 0;
     for (int32_t i = 0; i < kMdlKeywordCount; ++i) {
-      if (std::strcmp(g_MdlKeywordTable[i].keyword, keyword) == 0) {
+      const char* candidate = g_MdlKeywordTable[i].keyword;
+      if (candidate[0] == keyword[0] && std::strcmp(candidate, keyword) == 0) {
         row = &g_MdlKeywordTable[i];
         state->lastKeyword = static_cast<uint32_t>(i + 1);
         break;
@@ -222,11 +225,15 @@ static ModelParseState* ParseWithReader(MdlReader* reader) {
   int32_t status = kMdlReadNoMemory;
   if (state != nullptr && reader != nullptr) {
     MdlBeginNameLists(state);
+    // Only the handlers touch the state inside the loop, so the index may mirror its lists
+    // there. Without one (no memory) the handlers walk the lists: same result, more time.
+    MdlOpenParseIndex(state);
     status = kMdlReadOk;
     while (status == kMdlReadOk || status == kMdlReadBad) {
       status = MdlReadStatement(statement, reader);
       if (status == kMdlReadOk) status = MdlDispatchStatement(state, statement);
     }
+    MdlCloseParseIndex(state);
     MdlEndNameLists(state);
   }
   MdlCloseReader(reader);

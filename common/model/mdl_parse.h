@@ -327,6 +327,8 @@ int32_t MdlFeatureSlotIndex(uint32_t itemId);
 CommandBranch** MdlCommandGroupField(ModelImageHeader* header, int32_t group);
 
 // ---- The parse state ----
+struct MdlParseIndex;  // model/mdl_parse_index.h
+
 struct ModelParseState {
   ModelImageHeader* header;
   char* openFeatureName;   // field name of the open feature (no `*`); null when none is open
@@ -342,6 +344,9 @@ struct ModelParseState {
   RuleBlock* alerts;
   ExclusiveRecord* exclusives;
   BlockNameEntry* blockNames[kMdlBlockKindCount];  // by MdlBlockKind
+  // Tails and lookup tables of the lists above while a file parse's statement loop runs;
+  // null otherwise (model/mdl_parse_index.h). Owned by the state.
+  MdlParseIndex* index;
 };
 
 // The head of the rule list of a kind; null for another value.

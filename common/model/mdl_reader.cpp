@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model/mdl_load.h"
 #include "store/env_lang.h"
+#include "vxp/file.h"
+#include "vxp/sync.h"
 #include "vxp/text.h"
 
 // ---- Byte classes ----
@@ -89,29 +90,99 @@ char* MdlDupString(const char* text) {
 
 // ---- The reader ----
 
-static MdlReader* NewReader(const uint8_t* view, uint32_t size, uint32_t mapped) {
+namespace {
+
+// The lead bytes of the code page the last reader of this thread used. A code page's lead
+// bytes come from a fixed table, so they are asked for again only when the machine's code
+// page changes; the values below 4 name other code pages by the machine's settings and are
+// never kept.
+struct LeadByteCache {
+  UINT codePage;
+  bool filled;
+  uint8_t bits[32];
+};
+thread_local LeadByteCache t_leadBytes;
+
+void SetBit(uint8_t* bits, uint8_t byte) {
+  bits[byte >> 3] |= static_cast<uint8_t>(1u << (byte & 7));
+}
+bool HasBit(const uint8_t* bits, uint8_t byte) { return (bits[byte >> 3] >> (byte & 7)) & 1; }
+
+void FillLeadBytes(uint8_t* bits) {
+  // Lead bytes are taken once per file: the code page cannot change under one parse.
+  UINT codePage = GetACP();
+  LeadByteCache& cache = t_leadBytes;
+  if (codePage > 3 && cache.filled && cache.codePage == codePage) {
+    std::memcpy(bits, cache.bits, sizeof(cache.bits));
+    return;
+  }
+  for (int b = 0x80; b < 0x100; ++b) {
+    if (IsDBCSLeadByteEx(codePage, static_cast<BYTE>(b))) SetBit(bits, static_cast<uint8_t>(b));
+  }
+  if (codePage > 3) {
+    cache.codePage = codePage;
+    cache.filled = true;
+    std::memcpy(cache.bits, bits, sizeof(cache.bits));
+  }
+}
+
+}  // namespace
+
+static MdlReader* NewReader(const uint8_t* view, uint32_t size, uint32_t ownsView) {
   MdlReader* reader = static_cast<MdlReader*>(MdlAllocZeroed(sizeof(MdlReader)));
   if (reader == nullptr) return nullptr;
   reader->view = view;
   reader->cursor = view;
   reader->remaining = size;
-  reader->mapped = mapped;
-  // Lead bytes are taken once per file: the code page cannot change under one parse.
-  UINT codePage = GetACP();
-  for (int b = 0x80; b < 0x100; ++b) {
-    if (IsDBCSLeadByteEx(codePage, static_cast<BYTE>(b))) {
-      reader->leadBytes[b >> 3] |= static_cast<uint8_t>(1u << (b & 7));
-    }
-  }
+  reader->ownsView = ownsView;
+  // Until the lead bytes are known, every byte that could be one is looked at by itself.
+  std::memset(reader->valueStops + 0x80, 1, 0x80);
+  for (uint8_t byte : {'\n', '\r', '"', '(', ')', '{', '}', '%'}) reader->valueStops[byte] = 1;
   return reader;
 }
 
+// The whole file in a block of its own; false when it cannot be opened, sized or read, or is
+// too large. An empty file gives no block and size 0.
+static bool ReadWholeFile(const WCHAR* path, uint8_t** data, uint32_t* size) {
+  *data = nullptr;
+  *size = 0;
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER bytes{};
+  // Only 32-bit sizes: a model file of 4 GiB or more is refused, not cut.
+  bool ok = GetFileSizeEx(file, &bytes) && bytes.QuadPart >= 0 && bytes.QuadPart <= 0xFFFFFFFFll;
+  uint32_t wanted = ok ? static_cast<uint32_t>(bytes.QuadPart) : 0;
+  uint8_t* copy = nullptr;
+  uint32_t got = 0;
+  if (ok && wanted != 0) {
+    copy = static_cast<uint8_t*>(MdlAllocZeroed(wanted));
+    ok = copy != nullptr;
+    // A file that shrank since it was sized gives what it still holds.
+    while (ok && got < wanted) {
+      DWORD read = 0;
+      ok = ReadFile(file, copy + got, wanted - got, &read, nullptr) != FALSE;
+      if (read == 0) break;
+      got += read;
+    }
+  }
+  CloseHandle(file);
+  if (!ok) {
+    MdlFree(copy);
+    return false;
+  }
+  *data = copy;
+  *size = got;
+  return true;
+}
+
 MdlReader* MdlOpenReader(const WCHAR* path) {
-  const void* view = nullptr;
+  if (path == nullptr) return nullptr;
+  uint8_t* data = nullptr;
   uint32_t size = 0;
-  if (!MdlMapFileReadOnly(path, &view, nullptr, &size)) return nullptr;
-  MdlReader* reader = NewReader(static_cast<const uint8_t*>(view), size, view != nullptr);
-  if (reader == nullptr) MdlUnmapFile(view);
+  if (!ReadWholeFile(path, &data, &size)) return nullptr;
+  MdlReader* reader = NewReader(data, size, data != nullptr ? 1 : 0);
+  if (reader == nullptr) MdlFree(data);
   return reader;
 }
 
@@ -127,14 +198,40 @@ int32_t MdlReadByte(MdlReader* reader, uint8_t* byte) {
   return kMdlReadOk;
 }
 
+// MdlReadByte for the loops of this file: true and the byte, false at the end of data.
+static inline bool NextByte(MdlReader* reader, uint8_t* byte) {
+  if (reader->remaining == 0) return false;
+  *byte = *reader->cursor++;
+  reader->remaining--;
+  return true;
+}
+
+// Delivers `count` bytes at once; never more than remain.
+static inline void SkipBytes(MdlReader* reader, uint32_t count) {
+  reader->cursor += count;
+  reader->remaining -= count;
+}
+
 void MdlCloseReader(MdlReader* reader) {
   if (reader == nullptr) return;
-  if (reader->mapped) MdlUnmapFile(reader->view);
+  if (reader->ownsView) MdlFree(const_cast<uint8_t*>(reader->view));
   MdlFree(reader);
 }
 
-static bool IsLeadByte(const MdlReader* reader, uint8_t byte) {
-  return (reader->leadBytes[byte >> 3] >> (byte & 7)) & 1;
+static bool IsLeadByte(MdlReader* reader, uint8_t byte) {
+  if (byte < 0x80) return false;  // lead bytes are only ever taken from 0x80 up
+  if (!reader->leadBytesKnown) {
+    FillLeadBytes(reader->leadBytes);
+    reader->leadBytesKnown = 1;
+    for (int b = 0x80; b < 0x100; ++b) {
+      reader->valueStops[b] = HasBit(reader->leadBytes, static_cast<uint8_t>(b)) ? 1 : 0;
+    }
+  }
+  return HasBit(reader->leadBytes, byte);
+}
+
+static bool IsValueStop(const MdlReader* reader, uint8_t byte) {
+  return reader->valueStops[byte] != 0;
 }
 
 // ---- Text buffers ----
@@ -144,6 +241,7 @@ int32_t MdlInitBuffer(MdlTextBuffer* buffer) {
   buffer->cursor = 0;
   buffer->text = static_cast<char*>(MdlAllocZeroed(kMdlBufferStep + 1));
   buffer->capacity = buffer->text != nullptr ? kMdlBufferStep : 0;
+  buffer->room = buffer->capacity;
   return buffer->text != nullptr ? 1 : 0;
 }
 
@@ -162,6 +260,7 @@ int32_t MdlGrowBuffer(MdlTextBuffer* buffer) {
   MdlFree(buffer->text);
   buffer->text = text;
   buffer->capacity = capacity;
+  buffer->room = capacity;
   return kMdlReadOk;
 }
 
@@ -172,11 +271,68 @@ int32_t MdlAppendChar(MdlTextBuffer* buffer, uint8_t byte) {
   return kMdlReadOk;
 }
 
+// Room for `more` characters past the text. A full buffer's capacity grows by as many whole
+// kMdlBufferStep steps as it needs: the capacity that growing step by step reaches. Its
+// allocation grows only when that capacity does not fit in it, and then to at least twice its
+// size, so a long value costs a few copies instead of one per step. 0, or 4 when out of memory
+// (the old text stays).
+static int32_t Reserve(MdlTextBuffer* buffer, uint64_t more) {
+  uint64_t needed = uint64_t{buffer->length} + more;
+  if (buffer->text != nullptr && needed <= buffer->capacity) return kMdlReadOk;
+  uint64_t steps = needed > buffer->capacity
+                       ? (needed - buffer->capacity + kMdlBufferStep - 1) / kMdlBufferStep
+                       : 1;
+  constexpr uint64_t kLimit = UINT32_MAX - 1;  // MdlGrowBuffer's limit
+  uint64_t capacity = buffer->capacity + steps * kMdlBufferStep;
+  if (capacity > kLimit) return kMdlReadNoMemory;
+  uint64_t room = buffer->text == nullptr ? 0
+                  : buffer->room > buffer->capacity ? buffer->room
+                                                    : buffer->capacity;
+  if (capacity > room) {
+    room = room * 2 > capacity ? room * 2 : capacity;
+    if (room > kLimit) room = kLimit;
+    char* text = static_cast<char*>(MdlAllocZeroed(static_cast<size_t>(room) + 1));
+    if (text == nullptr) return kMdlReadNoMemory;
+    if (buffer->text != nullptr) std::memcpy(text, buffer->text, buffer->length);
+    MdlFree(buffer->text);
+    buffer->text = text;
+  }
+  buffer->capacity = static_cast<uint32_t>(capacity);
+  buffer->room = static_cast<uint32_t>(room);
+  return kMdlReadOk;
+}
+
 // Appends, growing the buffer when it is full.
 static int32_t Append(MdlTextBuffer* buffer, uint8_t byte) {
-  if (MdlAppendChar(buffer, byte) == kMdlReadOk) return kMdlReadOk;
-  if (MdlGrowBuffer(buffer) != kMdlReadOk) return kMdlReadNoMemory;
-  return MdlAppendChar(buffer, byte);
+  if (Reserve(buffer, 1) != kMdlReadOk) return kMdlReadNoMemory;
+  buffer->text[buffer->length++] = static_cast<char>(byte);
+  buffer->text[buffer->length] = 0;
+  return kMdlReadOk;
+}
+
+// Appends the byte and the `count` bytes of the run after it, growing the buffer as needed.
+static int32_t AppendRun(MdlTextBuffer* buffer, uint8_t first, const uint8_t* run,
+                         uint32_t count) {
+  if (Reserve(buffer, uint64_t{count} + 1) != kMdlReadOk) return kMdlReadNoMemory;
+  char* at = buffer->text + buffer->length;
+  at[0] = static_cast<char>(first);
+  if (count != 0) std::memcpy(at + 1, run, count);
+  buffer->length += count + 1;
+  buffer->text[buffer->length] = 0;
+  return kMdlReadOk;
+}
+
+// After a run of `count` bytes appended from the reader's cursor: the byte that ended the run
+// is delivered into *current (0), or the data ended in the run (1; *current is its last byte).
+static int32_t EndRun(MdlReader* reader, uint8_t* current, uint32_t count) {
+  if (count == reader->remaining) {
+    if (count != 0) *current = reader->cursor[count - 1];
+    SkipBytes(reader, count);
+    return kMdlReadEnd;
+  }
+  *current = reader->cursor[count];
+  SkipBytes(reader, count + 1);
+  return kMdlReadOk;
 }
 
 int32_t MdlSetBufferText(MdlTextBuffer* buffer, const char* text) {
@@ -191,6 +347,7 @@ void MdlFreeBufferText(MdlTextBuffer* buffer) {
   MdlFree(buffer->text);
   buffer->text = nullptr;
   buffer->capacity = 0;
+  buffer->room = 0;
   buffer->length = 0;
   buffer->cursor = 0;
 }
@@ -220,31 +377,36 @@ void MdlFreeStatement(MdlStatement* statement) {
 int32_t MdlReadClassRun(MdlTextBuffer* buffer, MdlReader* reader, uint8_t* current,
                         uint8_t mask) {
   if (!MdlHasClass(*current, mask)) return kMdlReadBad;
-  do {
-    if (Append(buffer, *current) != kMdlReadOk) return kMdlReadNoMemory;
-    if (MdlReadByte(reader, current) != kMdlReadOk) return kMdlReadEnd;
-  } while (MdlHasClass(*current, mask));
-  return kMdlReadOk;
+  // The whole run goes in at once, as byte by byte it would.
+  const uint8_t* run = reader->cursor;
+  uint32_t count = 0;
+  while (count < reader->remaining && MdlHasClass(run[count], mask)) ++count;
+  if (AppendRun(buffer, *current, run, count) != kMdlReadOk) return kMdlReadNoMemory;
+  return EndRun(reader, current, count);
 }
 
 int32_t MdlSkipLine(MdlReader* reader) {
-  uint8_t byte = 0;
-  do {
-    if (MdlReadByte(reader, &byte) != kMdlReadOk) return kMdlReadEnd;
-  } while (!MdlIsLineEnd(byte));
-  return kMdlReadOk;
+  const uint8_t* at = reader->cursor;
+  for (uint32_t i = 0; i < reader->remaining; ++i) {
+    if (MdlIsLineEnd(at[i])) {
+      SkipBytes(reader, i + 1);
+      return kMdlReadOk;
+    }
+  }
+  SkipBytes(reader, reader->remaining);
+  return kMdlReadEnd;
 }
 
 int32_t MdlSkipToKeyword(MdlTextBuffer* keyword, MdlReader* reader, uint8_t* current) {
   for (;;) {
-    if (MdlReadByte(reader, current) != kMdlReadOk) return kMdlReadEnd;
+    if (!NextByte(reader, current)) return kMdlReadEnd;
     if (MdlIsLineEnd(*current)) continue;
     if (*current != '*') {
       // Only lines that begin with `*` carry statements.
       if (MdlSkipLine(reader) != kMdlReadOk) return kMdlReadEnd;
       continue;
     }
-    if (MdlReadByte(reader, current) != kMdlReadOk) return kMdlReadEnd;
+    if (!NextByte(reader, current)) return kMdlReadEnd;
     if (*current == '%') {
       if (MdlSkipLine(reader) != kMdlReadOk) return kMdlReadEnd;
       continue;
@@ -260,24 +422,34 @@ int32_t MdlReadOptionToken(MdlTextBuffer* buffer, MdlReader* reader, uint8_t* cu
 // Passes over blanks; 1 when the data ends among them.
 static int32_t SkipBlanks(MdlReader* reader, uint8_t* current) {
   while (MdlIsBlank(*current)) {
-    if (MdlReadByte(reader, current) != kMdlReadOk) return kMdlReadEnd;
+    if (!NextByte(reader, current)) return kMdlReadEnd;
   }
   return kMdlReadOk;
 }
 
 int32_t MdlReadValue(MdlTextBuffer* value, MdlReader* reader, uint8_t* current) {
-  if (MdlReadByte(reader, current) != kMdlReadOk) return kMdlReadEnd;
+  if (!NextByte(reader, current)) return kMdlReadEnd;
   if (SkipBlanks(reader, current) != kMdlReadOk) return kMdlReadEnd;
   bool inQuotes = false;
   uint32_t parens = 0;
   uint32_t braces = 0;
   for (;;) {
     uint8_t byte = *current;
+    if (!IsValueStop(reader, byte)) {
+      // None of the rules below applies to such a byte, whatever the state: each is appended
+      // and the next one read. So a whole run of them goes in at once.
+      const uint8_t* run = reader->cursor;
+      uint32_t count = 0;
+      while (count < reader->remaining && !IsValueStop(reader, run[count])) ++count;
+      if (AppendRun(value, byte, run, count) != kMdlReadOk) return kMdlReadNoMemory;
+      if (EndRun(reader, current, count) != kMdlReadOk) return kMdlReadEnd;
+      continue;
+    }
     if (MdlIsLineEnd(byte) && !inQuotes && parens == 0 && braces == 0) break;
     if (IsLeadByte(reader, byte)) {
       // A double-byte character is taken whole; its trail byte means nothing here.
       if (Append(value, byte) != kMdlReadOk) return kMdlReadNoMemory;
-      if (MdlReadByte(reader, current) != kMdlReadOk) return kMdlReadEnd;
+      if (!NextByte(reader, current)) return kMdlReadEnd;
       byte = *current;
     } else if (byte == '"') {
       inQuotes = !inQuotes;
@@ -295,12 +467,12 @@ int32_t MdlReadValue(MdlTextBuffer* value, MdlReader* reader, uint8_t* current) 
       braces--;
     } else if (byte == '%' && inQuotes) {
       if (Append(value, byte) != kMdlReadOk) return kMdlReadNoMemory;
-      if (MdlReadByte(reader, current) != kMdlReadOk) return kMdlReadEnd;
+      if (!NextByte(reader, current)) return kMdlReadEnd;
       byte = *current;
       if (MdlIsLineEnd(byte)) return kMdlReadBad;
     }
     if (Append(value, byte) != kMdlReadOk) return kMdlReadNoMemory;
-    if (MdlReadByte(reader, current) != kMdlReadOk) return kMdlReadEnd;
+    if (!NextByte(reader, current)) return kMdlReadEnd;
   }
   value->cursor = 0;
   return kMdlReadOk;

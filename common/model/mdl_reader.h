@@ -1,8 +1,8 @@
 // The model description reader: bytes of the model file to statements (keyword, two options,
 // value), and the small value readers every keyword handler uses on a statement's value.
 // Owns the byte-class table, the growable text buffers, the statement record and the reader
-// over a mapped file or a caller's memory. Never reads a byte past the end of the data it was
-// given, never writes past a buffer's capacity, and runs no keyword handler.
+// over a copy of a file or a caller's memory. Never reads a byte past the end of the data it
+// was given, never writes past a buffer's capacity, and runs no keyword handler.
 #pragma once
 
 #include <cstddef>
@@ -54,31 +54,46 @@ struct MdlReader {
   const uint8_t* view;    // the whole data, read-only
   const uint8_t* cursor;  // the next byte to deliver
   uint32_t remaining;     // bytes not yet delivered
-  uint32_t mapped;        // 1: view is a file mapping this reader unmaps on close
-  uint8_t leadBytes[32];  // bit per byte value: a DBCS lead byte of the machine's ANSI code page
+  uint32_t ownsView;      // 1: view is a copy of a file, freed with the reader
+  // Bit per byte value: a DBCS lead byte of the machine's ANSI code page. Asked for when a
+  // value first holds a byte of 0x80 or more (leadBytesKnown), once per reader: the code page
+  // cannot change under one parse, and a file of ASCII text never needs it.
+  uint8_t leadBytes[32];
+  uint8_t leadBytesKnown;
+  // 1 for a byte MdlReadValue looks at by itself (lead bytes, or every byte of 0x80 or more
+  // while they are not known, line ends, quote, parentheses, braces, `%`); runs of the other
+  // bytes are copied as they stand.
+  uint8_t valueStops[256];
 };
 
-// Maps the file read-only (MdlMapFileReadOnly). Null when the record cannot be allocated or
-// the file cannot be opened or mapped. An empty file gives a reader at the end of data.
+// Reads the whole file into memory the reader owns (a read costs less than mapping a file
+// that is read once, front to back). Null when the record or the copy cannot be allocated,
+// or the file cannot be opened or read, or is 4 GiB or larger. An empty file gives a reader at
+// the end of data.
 MdlReader* MdlOpenReader(const WCHAR* path);
 // A reader over the caller's bytes, which must outlive it. Null without memory, or for a null
 // pointer with a non-zero size.
 MdlReader* MdlOpenMemoryReader(const void* data, uint32_t size);
 // 0 and the byte, or 1 at the end of data (the out byte is then left unchanged).
 int32_t MdlReadByte(MdlReader* reader, uint8_t* byte);
-// Unmaps a mapped view and frees the reader; null is ignored.
+// Frees the file's copy and the reader; null is ignored.
 void MdlCloseReader(MdlReader* reader);
 
 // ---- Text buffers and statements ----
 constexpr uint32_t kMdlBufferStep = 1024;
 
-// A growable narrow text. The allocation is capacity + 1 bytes, so the terminator always fits.
-// `length` is the number of characters held; `cursor` is where a value reader stands (an index
-// into text, never past the terminator of the text it scans).
+// A growable narrow text. The capacity grows by whole kMdlBufferStep steps; the allocation is
+// at least capacity + 1 bytes, so the terminator always fits. `length` is the number of
+// characters held; `cursor` is where a value reader stands (an index into text, never past the
+// terminator of the text it scans).
 struct MdlTextBuffer {
   uint32_t capacity;
   uint32_t length;
   uint32_t cursor;
+  // Characters the allocation holds besides the terminator (0 counts as capacity). The
+  // statement reader lets it run ahead of the capacity, doubling, so a value of many steps is
+  // not copied at every step.
+  uint32_t room;
   char* text;
 };
 

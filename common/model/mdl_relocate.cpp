@@ -8,17 +8,18 @@
 
 namespace {
 
-struct Relocator {
-  uint8_t* base;
-};
+// The image's first byte, passed by value: a copy held in a register is not read again after
+// every link written (the byte copies that write links could, for all the compiler knows,
+// change a Relocator kept in memory).
+using Relocator = uint8_t*;
 
-uint64_t Get(const Relocator& r, uint64_t at) { return MdlImgRead<uint64_t>(r.base + at); }
-void SetAddress(const Relocator& r, uint64_t at, uint64_t target) {
-  MdlImgWrite<uint64_t>(r.base + at, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(r.base + target)));
+uint64_t Get(Relocator r, uint64_t at) { return MdlImgRead<uint64_t>(r + at); }
+void SetAddress(Relocator r, uint64_t at, uint64_t target) {
+  MdlImgWrite<uint64_t>(r + at, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(r + target)));
 }
 
 // A plain link becomes an address; returns the target's offset (0 for none).
-uint64_t Plain(const Relocator& r, uint64_t at) {
+uint64_t Plain(Relocator r, uint64_t at) {
   uint64_t offset = Get(r, at);
   if (offset != 0) SetAddress(r, at, offset);
   return offset;
@@ -26,7 +27,7 @@ uint64_t Plain(const Relocator& r, uint64_t at) {
 
 // A tagged link that still has its bit 0 becomes an address; returns the target's offset
 // when it was converted now, 0 when it was none or converted before (a shared list).
-uint64_t TaggedOnce(const Relocator& r, uint64_t at) {
+uint64_t TaggedOnce(Relocator r, uint64_t at) {
   uint64_t link = Get(r, at);
   if (!MdlIsTagged(link)) return 0;
   uint64_t offset = MdlUntagOffset(link);
@@ -35,7 +36,7 @@ uint64_t TaggedOnce(const Relocator& r, uint64_t at) {
 }
 
 // A tagged link converted without the test (a field of an Exclusive record or a branch).
-uint64_t Tagged(const Relocator& r, uint64_t at) {
+uint64_t Tagged(Relocator r, uint64_t at) {
   uint64_t link = Get(r, at);
   if (link == 0) return 0;
   uint64_t offset = MdlUntagOffset(link);
@@ -45,36 +46,36 @@ uint64_t Tagged(const Relocator& r, uint64_t at) {
 
 // ---- Features ----
 
-void MdlRelocateListOptions(const Relocator& r, uint64_t option) {
+void MdlRelocateListOptions(Relocator r, uint64_t option) {
   while (option != 0) {
     Plain(r, option + offsetof(ImgOption, text));
     option = Plain(r, option + offsetof(ImgOption, next));
   }
 }
 
-void MdlRelocateBooleanValue(const Relocator& r, uint64_t value) {
+void MdlRelocateBooleanValue(Relocator r, uint64_t value) {
   Plain(r, value + offsetof(ImgBoolean, trueText));
   Plain(r, value + offsetof(ImgBoolean, falseText));
 }
 
 // The extra relocators walk the option list by its still unconverted next links, so they run
 // before the list relocator.
-void MdlRelocatePageOptions(const Relocator& r, uint64_t option) {
+void MdlRelocatePageOptions(Relocator r, uint64_t option) {
   for (; option != 0; option = Get(r, option + offsetof(ImgOption, next))) {
     uint64_t paper = Plain(r, option + offsetof(ImgPageOption, papers));
     while (paper != 0) paper = Plain(r, paper + offsetof(ImgPaper, next));
   }
 }
 
-void MdlRelocateSlotOptions(const Relocator& r, uint64_t option) {
+void MdlRelocateSlotOptions(Relocator r, uint64_t option) {
   for (; option != 0; option = Get(r, option + offsetof(ImgOption, next))) {
     Plain(r, option + offsetof(ImgSlotOption, paperIds));
   }
 }
 
-void MdlRelocateFontTblOptions(const Relocator& r, uint64_t option) {
+void MdlRelocateFontTblOptions(Relocator r, uint64_t option) {
   for (; option != 0; option = Get(r, option + offsetof(ImgOption, next))) {
-    int32_t count = MdlImgRead<int32_t>(r.base + option + offsetof(ImgFontTblOption, fontCount));
+    int32_t count = MdlImgRead<int32_t>(r + option + offsetof(ImgFontTblOption, fontCount));
     uint64_t faces = Plain(r, option + offsetof(ImgFontTblOption, trueTypeFaces));
     uint64_t devices = Plain(r, option + offsetof(ImgFontTblOption, deviceFonts));
     for (int32_t i = 0; i < count; ++i) {
@@ -84,7 +85,7 @@ void MdlRelocateFontTblOptions(const Relocator& r, uint64_t option) {
   }
 }
 
-using OptionRelocator = void (*)(const Relocator& r, uint64_t first);
+using OptionRelocator = void (*)(Relocator r, uint64_t first);
 
 // First table: by the low byte of the type word. Second: by the type without its flags.
 // PickPage, PickSlot and FontTbl have low byte 1: the list relocator converts their next links
@@ -102,7 +103,14 @@ const struct {
     {kMdlUiFontTbl, MdlRelocateFontTblOptions},
 };
 
-void MdlRelocateFeatures(const Relocator& r) {
+// The eight slots of a group or'ed together: 0 when all are empty, found without a loop (and
+// its branch) per slot.
+uint64_t SlotGroupBits(const uint8_t* group) {
+  auto at = [group](int32_t i) { return MdlImgRead<uint64_t>(group + 8 * i); };
+  return ((at(0) | at(1)) | (at(2) | at(3))) | ((at(4) | at(5)) | (at(6) | at(7)));
+}
+
+void MdlRelocateFeatures(Relocator r) {
   uint64_t node = Plain(r, offsetof(ImgHeader, features));
   while (node != 0) {
     uint64_t command = Plain(r, node + offsetof(ImgFeature, command));
@@ -112,7 +120,7 @@ void MdlRelocateFeatures(const Relocator& r) {
     }
     Plain(r, node + offsetof(ImgFeature, exclusive));
     uint64_t options = Plain(r, node + offsetof(ImgFeature, options));
-    ImgFeature f = MdlImgRead<ImgFeature>(r.base + node);
+    ImgFeature f = MdlImgRead<ImgFeature>(r + node);
     // A node with a base id shares records its base feature converts.
     if (f.baseId == 0 && options != 0) {
       uint16_t type = static_cast<uint16_t>(f.uiType & ~kMdlUiFlags);
@@ -125,15 +133,19 @@ void MdlRelocateFeatures(const Relocator& r) {
     }
     node = Plain(r, node + offsetof(ImgFeature, next));
   }
-  for (int32_t i = 0; i < kMdlSlotCount; ++i) {
-    Plain(r, offsetof(ImgHeader, slots) + 8 * static_cast<uint64_t>(i));
+  // Most slots are empty: a group of eight is converted only when one of them is set.
+  static_assert(kMdlSlotCount % 8 == 0);
+  for (int32_t group = 0; group < kMdlSlotCount; group += 8) {
+    uint64_t first = offsetof(ImgHeader, slots) + 8 * static_cast<uint64_t>(group);
+    if (SlotGroupBits(r + first) == 0) continue;
+    for (uint64_t at = first; at < first + 64; at += 8) Plain(r, at);
   }
 }
 
 // ---- Rule blocks ----
 
 // One Transact chain, and the Action chains it reaches.
-void MdlRelocateRuleBlock(const Relocator& r, uint64_t entry) {
+void MdlRelocateRuleBlock(Relocator r, uint64_t entry) {
   while (entry != 0) {
     TaggedOnce(r, entry + offsetof(ImgTransact, judge));
     uint64_t action = TaggedOnce(r, entry + offsetof(ImgTransact, actions));
@@ -142,7 +154,7 @@ void MdlRelocateRuleBlock(const Relocator& r, uint64_t entry) {
   }
 }
 
-void RelocateItemRules(const Relocator& r, uint64_t entry) {
+void RelocateItemRules(Relocator r, uint64_t entry) {
   while (entry != 0) {
     TaggedOnce(r, entry + offsetof(ImgItemRule, hideJudge));
     TaggedOnce(r, entry + offsetof(ImgItemRule, greyJudge));
@@ -151,14 +163,14 @@ void RelocateItemRules(const Relocator& r, uint64_t entry) {
   }
 }
 
-void RelocateAlertActions(const Relocator& r, uint64_t entry) {
+void RelocateAlertActions(Relocator r, uint64_t entry) {
   while (entry != 0) {
     MdlRelocateRuleBlock(r, TaggedOnce(r, entry + offsetof(ImgAlertAction, transacts)));
     entry = TaggedOnce(r, entry + offsetof(ImgAlertAction, next));
   }
 }
 
-void RelocateAlerts(const Relocator& r, uint64_t entry) {
+void RelocateAlerts(Relocator r, uint64_t entry) {
   while (entry != 0) {
     TaggedOnce(r, entry + offsetof(ImgAlert, judge));
     RelocateAlertActions(r, TaggedOnce(r, entry + offsetof(ImgAlert, alertActions)));
@@ -169,7 +181,7 @@ void RelocateAlerts(const Relocator& r, uint64_t entry) {
 // A field of an Exclusive record is converted whatever its bit 0 says; the entries it reaches
 // keep the test, so a list that several records share is converted once (walking it again
 // stops at its first entry, whose next link is no longer tagged).
-void MdlRelocateRuleBlocks(const Relocator& r) {
+void MdlRelocateRuleBlocks(Relocator r) {
   uint64_t record = Get(r, offsetof(ImgHeader, exclusives));
   while (record != 0) {
     Tagged(r, record + offsetof(ImgExclusive, hideJudge));
@@ -188,9 +200,9 @@ void MdlRelocateRuleBlocks(const Relocator& r) {
 
 // ---- Strings, command groups, font lists ----
 
-void MdlRelocateCommandGroup(const Relocator& r, uint64_t branch);
+void MdlRelocateCommandGroup(Relocator r, uint64_t branch);
 
-void MdlRelocateCommandNodes(const Relocator& r, uint64_t node) {
+void MdlRelocateCommandNodes(Relocator r, uint64_t node) {
   while (node != 0) {
     uint64_t kind = Get(r, node + offsetof(ImgCommandHead, kind));
     if (kind == kMdlCmdStringType) Plain(r, node + offsetof(ImgStringNode, text));
@@ -201,15 +213,15 @@ void MdlRelocateCommandNodes(const Relocator& r, uint64_t node) {
   }
 }
 
-void MdlRelocateCommandGroup(const Relocator& r, uint64_t branch) {
+void MdlRelocateCommandGroup(Relocator r, uint64_t branch) {
   if (branch == 0) return;
   Tagged(r, branch + offsetof(ImgBranch, judge));
   MdlRelocateCommandNodes(r, Plain(r, branch + offsetof(ImgBranch, trueList)));
   MdlRelocateCommandNodes(r, Plain(r, branch + offsetof(ImgBranch, falseList)));
 }
 
-void MdlRelocateFontList(const Relocator& r, uint64_t arrayAt, uint64_t countAt) {
-  int32_t count = MdlImgRead<int32_t>(r.base + countAt);
+void MdlRelocateFontList(Relocator r, uint64_t arrayAt, uint64_t countAt) {
+  int32_t count = MdlImgRead<int32_t>(r + countAt);
   if (count == 0) return;
   uint64_t array = Plain(r, arrayAt);
   for (int32_t i = 0; i < count && array != 0; ++i) {
@@ -218,7 +230,7 @@ void MdlRelocateFontList(const Relocator& r, uint64_t arrayAt, uint64_t countAt)
   }
 }
 
-void MdlRelocateStrings(const Relocator& r) {
+void MdlRelocateStrings(Relocator r) {
   Plain(r, offsetof(ImgHeader, uiResDllName));
   Plain(r, offsetof(ImgHeader, excDepDllName));
   for (int32_t g = 0; g < kMdlImgGroupCount; ++g) {
@@ -233,7 +245,7 @@ void MdlRelocateStrings(const Relocator& r) {
 
 ModelImage* MdlRelocateImage(ModelImage* image) {
   if (image == nullptr) return nullptr;
-  Relocator r{reinterpret_cast<uint8_t*>(image)};
+  Relocator r = reinterpret_cast<uint8_t*>(image);
   MdlRelocateFeatures(r);
   MdlRelocateRuleBlocks(r);
   MdlRelocateStrings(r);

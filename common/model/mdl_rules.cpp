@@ -11,6 +11,7 @@
 #include "engine/common/ui_services.h"
 #include "items/itm_table.h"
 #include "model/mdl_judge.h"
+#include "model/mdl_parse_index.h"
 #include "model/mdl_query.h"
 
 // ---- The form table ----
@@ -270,8 +271,7 @@ static int32_t ReadRuleBlock(ModelParseState* state, MdlStatement* statement, in
     return 0;
   }
   SetBlockEntries(block, kind, first);
-  while (*list != nullptr) list = &(*list)->next;
-  *list = block;
+  MdlIndexAppendRuleBlock(state, kind, block);
   return 1;
 }
 
@@ -300,8 +300,8 @@ int32_t MdlOnAlert(ModelParseState* state, MdlStatement* statement) {
 int32_t MdlOnExclusive(ModelParseState* state, MdlStatement* statement) {
   const MdlRuleForm* form = MdlGetRuleForm(kMdlFormExclusive);
   if (state == nullptr || statement == nullptr || form == nullptr) return 0;
-  ExclusiveRecord* before = state->exclusives;  // the last record of earlier statements
-  while (before != nullptr && before->next != nullptr) before = before->next;
+  // The last record of earlier statements.
+  ExclusiveRecord* before = MdlIndexLastExclusive(state);
   void* first = nullptr;  // the first record of this statement when the list was empty
   void* last = before;
   int32_t result = ReadEntries(state, &statement->value, *form, &first, &last);
@@ -312,8 +312,10 @@ int32_t MdlOnExclusive(ModelParseState* state, MdlStatement* statement) {
     } else {
       FreeEntries(first);
     }
+    MdlIndexSetLastExclusive(state, before);
     return 0;
   }
   if (before == nullptr) state->exclusives = static_cast<ExclusiveRecord*>(first);
+  MdlIndexSetLastExclusive(state, static_cast<ExclusiveRecord*>(last));
   return 1;
 }

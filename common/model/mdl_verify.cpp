@@ -1,9 +1,10 @@
 // The image verifier: walks an unrelocated image (a cache file's bytes) the way relocation and
 // the queries will, and accepts it only when every link they would follow is sound. Owns a
-// claim map (one byte per image byte: which record kind holds it, and where records start)
-// for the length of one call. Never reads a byte before checking it lies inside the image,
-// never follows a link twice into a record that relocation converts without a test, and
-// never recurses deeper than a fixed bound, whatever the bytes say.
+// claim map for the length of one call: which record kind holds each 2-byte unit of the image,
+// and where records start. Never reads a byte before checking it lies inside the image, never
+// follows a link twice into a record that relocation converts without a test, and never
+// recurses deeper than a fixed bound, whatever the bytes say.
+#include <bit>
 #include <cstring>
 
 #include "model/mdl_image.h"
@@ -12,23 +13,36 @@
 
 namespace {
 
-constexpr uint8_t kStart = 0x80;  // claim-map flag: a record starts at this byte
+constexpr uint8_t kStart = 0x80;  // claim-map flag: a record starts at this unit
 // Nested command branches the verifier follows: twice the parser's limit (ElseIf chains and
 // Command entries both nest) and a margin; relocation and the renderer recurse as deep.
 constexpr int32_t kMaxBranchDepth = 2 * kMdlMaxCommandDepth + 8;
 
+// The claim map holds a byte per 2-byte unit of the image: 0 while no record holds the unit,
+// else the kind of the record holding it, with kStart on the unit it starts at. Every record
+// starts at an even offset (a link to an odd one is refused before anything is claimed), so
+// two records share a byte exactly when they share a unit, and a unit is claimed exactly when
+// its even byte is: a map of bytes would answer every question the same, at twice the size.
+// A unit has a type of its own, so the map and the image cannot be taken for each other.
+enum class Unit : uint8_t {};
+
 struct Verifier {
   const uint8_t* image;
   uint64_t size;
-  uint8_t* owner;
+  Unit* map;  // units of the image and 8 spare ones, so 8 units can always be read at once
   MdlVerifyResult* result;
   bool failed;
   MdlImgVisitor visitor;
   void* user;
+  // The last Judge code that passed the compiler's check (bytes 0 while there is none).
+  uint64_t checkedJudge;
+  uint64_t checkedJudgeBytes;
 };
 
 enum Claim { kClaimNew, kClaimSeen, kClaimBad };
 
+// A failure ends the walk: every check returns false (or kClaimBad) right after Fail, and every
+// caller passes that on at once, so a walk that goes on has not failed.
 bool Fail(Verifier* v, uint64_t at, const char* reason) {
   if (!v->failed && v->result != nullptr) {
     v->result->ok = 0;
@@ -48,11 +62,43 @@ bool InImage(const Verifier* v, uint64_t offset, uint64_t bytes) {
   return offset >= kMdlImageHeaderSize && offset < v->size && bytes <= v->size - offset;
 }
 
-// Claims bytes [offset, offset + bytes) for a record of the kind reached through the link at
-// linkAt. A shareable record may be reached again, only as the same record; any other second
-// reach, an overlap, an odd offset or bytes outside the image fail.
-Claim ClaimRecord(Verifier* v, uint64_t linkAt, uint64_t offset, uint64_t bytes, uint8_t kind,
-                  bool shareable) {
+// The walk runs once per record of a file that may hold tens of thousands: the helpers on its
+// path are inlined into it.
+#define VERIFY_HOT [[gnu::always_inline]] inline
+
+VERIFY_HOT Unit UnitOf(uint8_t kind) { return static_cast<Unit>(kind); }
+VERIFY_HOT Unit StartOf(uint8_t kind) { return static_cast<Unit>(kind | kStart); }
+VERIFY_HOT uint64_t Units8(const Unit* at) { return MdlImgRead<uint64_t>(at); }
+
+// Whether units [0, count) at `at` are all unclaimed, 8 at a time; count >= 1. Records of
+// up to 48 bytes take one to three reads (the last one may overlap the one before).
+VERIFY_HOT bool UnitsFree(const Unit* at, uint64_t count) {
+  if (count < 8) {
+    // The spare bytes at the map's end keep the 8-byte read inside it.
+    return (Units8(at) & (~uint64_t{0} >> (64 - 8 * count))) == 0;
+  }
+  uint64_t any = Units8(at) | Units8(at + count - 8);
+  if (count > 16) any |= Units8(at + 8);
+  for (uint64_t i = 16; i + 8 < count; i += 8) any |= Units8(at + i);
+  return any == 0;
+}
+
+// Marks units [0, count) at `at` as held by a record of the kind starting at the first.
+VERIFY_HOT void ClaimUnits(Unit* at, uint64_t count, uint8_t kind) {
+  if (count >= 8) {
+    // Eight units a time, the last write overlapping the one before.
+    uint64_t units = uint64_t{kind} * 0x0101010101010101u;
+    for (uint64_t i = 0; i + 8 < count; i += 8) MdlImgWrite<uint64_t>(at + i, units);
+    MdlImgWrite<uint64_t>(at + count - 8, units);
+  } else {
+    for (uint64_t i = 1; i < count; ++i) at[i] = UnitOf(kind);
+  }
+  at[0] = StartOf(kind);
+}
+
+// A claim that cannot be made: the reason, in the order the checks run.
+[[gnu::noinline]] Claim RefuseClaim(Verifier* v, uint64_t linkAt, uint64_t offset,
+                                    uint64_t bytes, uint8_t kind, bool shareable) {
   if (v->failed) return kClaimBad;
   if (bytes == 0 || !InImage(v, offset, bytes)) {
     Fail(v, linkAt, "link leads outside the image");
@@ -62,44 +108,57 @@ Claim ClaimRecord(Verifier* v, uint64_t linkAt, uint64_t offset, uint64_t bytes,
     Fail(v, linkAt, "link to an odd offset");
     return kClaimBad;
   }
-  uint8_t* map = v->owner + offset;
-  if (map[0] == (kind | kStart)) {
+  const Unit* map = v->map + (offset >> 1);
+  if (map[0] == StartOf(kind)) {
     if (!shareable) {
       Fail(v, linkAt, "record reached twice");
       return kClaimBad;
     }
-    for (uint64_t i = 1; i < bytes; ++i) {
-      if (map[i] != kind) {
-        Fail(v, linkAt, "shared record of another size");
-        return kClaimBad;
-      }
-    }
-    return kClaimSeen;
+    return kClaimSeen;  // see ClaimRecord
   }
-  for (uint64_t i = 0; i < bytes; ++i) {
-    if (map[i] != 0) {
-      Fail(v, linkAt, map[0] == 0 || i != 0 ? "records overlap" : "link to a record of another kind");
-      return kClaimBad;
-    }
+  Fail(v, linkAt, map[0] != Unit{} ? "link to a record of another kind" : "records overlap");
+  return kClaimBad;
+}
+
+// Claims bytes [offset, offset + bytes) for a record of the kind reached through the link at
+// linkAt. A shareable record may be reached again, only as the same record; any other second
+// reach, an overlap, an odd offset or bytes outside the image fail.
+VERIFY_HOT Claim ClaimRecord(Verifier* v, uint64_t linkAt, uint64_t offset, uint64_t bytes,
+                             uint8_t kind, bool shareable) {
+  // The usual case, a new record, takes one test of the map; everything else is sorted out by
+  // RefuseClaim.
+  uint64_t units = (bytes + 1) >> 1;
+  if (v->failed || bytes == 0 || !InImage(v, offset, bytes) || (offset & 1)) {
+    return RefuseClaim(v, linkAt, offset, bytes, kind, shareable);
   }
-  std::memset(map, kind, bytes);
-  map[0] = static_cast<uint8_t>(kind | kStart);
+  Unit* map = v->map + (offset >> 1);
+  if (!UnitsFree(map, units)) {
+    // The same record again, where that is allowed. Only list heads get here (strings and
+    // Judge code test IsStartOf before they claim), and a list kind is claimed with its
+    // entry's fixed size alone; claims never overlap, so the whole record still carries this
+    // kind: the check that every unit does ("shared record of another size") cannot fail.
+    if (shareable && map[0] == StartOf(kind)) return kClaimSeen;
+    return RefuseClaim(v, linkAt, offset, bytes, kind, shareable);
+  }
+  ClaimUnits(map, units, kind);
   if (v->visitor != nullptr) v->visitor(v->user, offset, bytes, kind);
   return kClaimNew;
 }
 
-bool IsStartOf(const Verifier* v, uint64_t offset, uint8_t kind) {
-  return offset < v->size && v->owner[offset] == (kind | kStart);
+VERIFY_HOT bool IsStartOf(const Verifier* v, uint64_t offset, uint8_t kind) {
+  if (offset >= v->size || (offset & 1)) return false;
+  return v->map[offset >> 1] == StartOf(kind);
 }
 
 // The offset a tagged link holds (0 for none); false for a malformed link.
-bool Untag(Verifier* v, uint64_t linkAt, uint64_t link, uint64_t* offset) {
+VERIFY_HOT bool Untag(Verifier* v, uint64_t linkAt, uint64_t link, uint64_t* offset) {
   *offset = 0;
   if (link == 0) return true;
   // A tag on offset 0 would relocate to the header: "none" is the link 0 alone. Bit 31 of
-  // the low word stays clear: tagged targets lie below 2^27.
-  if ((link >> 32) != 0 || (link & 0xF) != 1 || MdlUntagOffset(link) == 0 ||
-      MdlUntagOffset(link) >= kMdlTaggedOffsetLimit) {
+  // the low word stays clear: tagged targets lie below 2^27. With the high word 0 and the
+  // tag 1, those are the links 0x11 .. 2^31 - 1.
+  static_assert(kMdlTaggedOffsetLimit << 4 == uint64_t{1} << 31);
+  if ((link & 0xF) != 1 || link - 0x11 >= (kMdlTaggedOffsetLimit << 4) - 0x11) {
     return Fail(v, linkAt, "malformed tagged link");
   }
   *offset = MdlUntagOffset(link);
@@ -128,28 +187,66 @@ bool Wide(Verifier* v, uint64_t linkAt, uint64_t offset) {
   return ClaimRecord(v, linkAt, offset, at + 2 - offset, kMdlRecWide, true) != kClaimBad;
 }
 
-bool Judge(Verifier* v, uint64_t linkAt, uint64_t link) {
-  uint64_t offset = 0;
-  if (!Untag(v, linkAt, link, &offset)) return false;
-  if (offset == 0 || IsStartOf(v, offset, kMdlRecJudge)) return !v->failed;
+// The offset of the first end instruction at or after `offset` (4-aligned, in the image), or 0
+// when none lies in the image. Two instructions are looked at per step.
+uint64_t JudgeEnd(const Verifier* v, uint64_t offset) {
+  // The end instruction {kJudgeOperator, kJudgeOpEnd} as one little-endian word.
+  static_assert(std::endian::native == std::endian::little);
+  constexpr uint32_t kEndWord = kJudgeOperator | (uint32_t{kJudgeOpEnd} << 16);
+  uint64_t at = offset;
+  for (; at + 2 * kJudgeInstrSize <= v->size; at += 2 * kJudgeInstrSize) {
+    uint64_t pair = Read<uint64_t>(v, at);
+    if (static_cast<uint32_t>(pair) == kEndWord) return at;
+    if ((pair >> 32) == kEndWord) return at + kJudgeInstrSize;
+  }
+  if (at + kJudgeInstrSize <= v->size && Read<uint32_t>(v, at) == kEndWord) return at;
+  return 0;
+}
+
+// Whether two pieces of Judge code of `bytes` (a multiple of 4) are the same, 8 bytes at a
+// time: code is short, a call to memcmp costs more than the comparison.
+bool SameCode(const uint8_t* a, const uint8_t* b, uint64_t bytes) {
+  uint64_t at = 0;
+  for (; at + 8 <= bytes; at += 8) {
+    if (MdlImgRead<uint64_t>(a + at) != MdlImgRead<uint64_t>(b + at)) return false;
+  }
+  return at == bytes || MdlImgRead<uint32_t>(a + at) == MdlImgRead<uint32_t>(b + at);
+}
+
+// Judge code not reached before: its end, its claim and the compiler's check.
+[[gnu::noinline]] bool NewJudge(Verifier* v, uint64_t linkAt, uint64_t offset) {
   if (!InImage(v, offset, kJudgeInstrSize) || (offset & 3)) {
     return Fail(v, linkAt, "bad Judge link");
   }
-  uint64_t end = offset;
-  for (;; end += kJudgeInstrSize) {
-    if (end + kJudgeInstrSize > v->size) return Fail(v, linkAt, "Judge code has no end");
-    if (Read<uint16_t>(v, end) == kJudgeOperator && Read<uint16_t>(v, end + 2) == kJudgeOpEnd) {
-      break;
-    }
+  // Code that begins with all the bytes of the last code that passed the check is that code:
+  // their first end instruction is at the same place (none comes before it in those bytes),
+  // and the check, which reads nothing but the code, passes it again.
+  uint64_t bytes = v->checkedJudgeBytes;
+  bool checked = bytes != 0 && bytes <= v->size - offset &&
+                 SameCode(v->image + offset, v->image + v->checkedJudge, bytes);
+  if (!checked) {
+    uint64_t end = JudgeEnd(v, offset);
+    if (end == 0) return Fail(v, linkAt, "Judge code has no end");
+    bytes = end + kJudgeInstrSize - offset;
   }
-  uint64_t bytes = end + kJudgeInstrSize - offset;
   if (ClaimRecord(v, linkAt, offset, bytes, kMdlRecJudge, true) != kClaimNew) return !v->failed;
+  if (checked) return true;
   // The evaluator trusts the compiler's stack rules; a file must keep them too.
   const auto* code = reinterpret_cast<const JudgeCode*>(v->image + offset);
   if (MdlCheckJudgeCode(code, static_cast<uint32_t>(bytes)) != 1) {
     return Fail(v, offset, "Judge code fails the check");
   }
+  v->checkedJudge = offset;
+  v->checkedJudgeBytes = bytes;
   return true;
+}
+
+// Most Judge links name none, or code reached before: both are answered inline.
+VERIFY_HOT bool Judge(Verifier* v, uint64_t linkAt, uint64_t link) {
+  uint64_t offset = 0;
+  if (!Untag(v, linkAt, link, &offset)) return false;
+  if (offset == 0 || IsStartOf(v, offset, kMdlRecJudge)) return true;
+  return NewJudge(v, linkAt, offset);
 }
 
 // ---- Rule-block entry lists ----
@@ -163,7 +260,7 @@ struct EntryForm {
   uint8_t listKind;
 };
 
-const EntryForm kEntryForms[] = {
+constexpr EntryForm kEntryForms[] = {
     {kMdlRecItemRule, sizeof(ImgItemRule), 3, {8, 16, 24}, 0, 0},
     {kMdlRecAction, sizeof(ImgAction), 0, {}, 0, 0},
     {kMdlRecTransact, sizeof(ImgTransact), 1, {8}, 16, kMdlRecAction},
@@ -171,59 +268,125 @@ const EntryForm kEntryForms[] = {
     {kMdlRecAlert, sizeof(ImgAlert), 1, {8}, 24, kMdlRecAlertAction},
 };
 
-const EntryForm* FormOf(uint8_t kind) {
+constexpr EntryForm FormOf(uint8_t kind) {
   for (const EntryForm& form : kEntryForms) {
-    if (form.kind == kind) return &form;
+    if (form.kind == kind) return form;
   }
-  return nullptr;
+  return EntryForm{};
+}
+
+// ---- The rule-block walk ----
+// It visits most records of a large image. Its usual cases (a tagged link that is 0, names
+// Judge code reached before, or names a new entry on free units) are decided here with the
+// walk's state in locals; anything else goes to the general checks above, which decide it the
+// same way and give the reason.
+
+struct RuleWalk {
+  Verifier* v;
+  const uint8_t* image;
+  Unit* map;
+  uint64_t size;
+  bool visiting;
+};
+
+// A tagged link of the usual form: tag 1 and an even offset from 2 to 2^27 - 2. Such a link
+// passes Untag; any other is left to it.
+VERIFY_HOT bool UsualTagged(uint64_t link) {
+  return (link & 0x1F) == 1 && link - 0x21 < (kMdlTaggedOffsetLimit << 4) - 0x21;
+}
+
+// Claims a record of a fixed size at an offset when ClaimRecord would claim it (the walk has
+// not failed, the record lies in the image at an even offset, its units are free); false,
+// with nothing changed, when ClaimRecord has to decide.
+template <uint64_t kBytes>
+VERIFY_HOT bool QuickClaim(RuleWalk& w, uint64_t offset, uint8_t kind) {
+  static_assert(kBytes < kMdlImageHeaderSize);  // so size - kBytes cannot wrap
+  constexpr uint64_t kUnits = (kBytes + 1) / 2;
+  if ((offset & 1) || offset < kMdlImageHeaderSize || offset > w.size - kBytes) return false;
+  Unit* map = w.map + (offset >> 1);
+  if (!UnitsFree(map, kUnits)) return false;
+  ClaimUnits(map, kUnits, kind);
+  if (w.visiting) w.v->visitor(w.v->user, offset, kBytes, kind);
+  return true;
+}
+
+[[gnu::noinline]] Claim SlowClaim(Verifier* v, uint64_t linkAt, uint64_t offset, uint64_t bytes,
+                                  uint8_t kind, bool shareable) {
+  return ClaimRecord(v, linkAt, offset, bytes, kind, shareable);
+}
+
+[[gnu::noinline]] bool SlowJudge(Verifier* v, uint64_t linkAt, uint64_t link) {
+  return Judge(v, linkAt, link);
+}
+
+VERIFY_HOT bool JudgeLink(RuleWalk& w, uint64_t linkAt, uint64_t link) {
+  if (link == 0) return true;
+  if (!UsualTagged(link)) return SlowJudge(w.v, linkAt, link);
+  // Untag passes; IsStartOf decides between code reached before and new code.
+  if ((link >> 4) < w.size && w.map[link >> 5] == StartOf(kMdlRecJudge)) return true;
+  return NewJudge(w.v, linkAt, link >> 4);
 }
 
 // A list reached through a tagged link. Its head may be shared (two records naming one
 // block); every later entry is reached through its predecessor only, so a list ends.
-// Sub-lists name kinds further down the table, so the recursion is at most four deep.
-bool EntryList(Verifier* v, uint64_t linkAt, uint64_t link, uint8_t kind) {
-  const EntryForm* form = FormOf(kind);
-  uint64_t offset = 0;
-  if (form == nullptr || !Untag(v, linkAt, link, &offset)) return false;
+// Sub-lists name kinds further down the table, so the recursion is at most four deep. One
+// copy per kind, so the form's fields are constants.
+template <uint8_t kKind>
+VERIFY_HOT bool EntryList(RuleWalk& w, uint64_t linkAt, uint64_t link) {
+  static constexpr EntryForm form = FormOf(kKind);
+  static_assert(form.kind == kKind);
   bool head = true;
-  while (offset != 0) {
-    Claim claim = ClaimRecord(v, linkAt, offset, form->size, kind, head);
-    if (claim == kClaimBad) return false;
-    if (claim == kClaimSeen) return true;
-    for (int32_t i = 0; i < form->judgeCount; ++i) {
-      uint64_t at = offset + form->judges[i];
-      if (!Judge(v, at, Read<uint64_t>(v, at))) return false;
+  while (link != 0) {
+    uint64_t offset = link >> 4;
+    if (!UsualTagged(link) && !Untag(w.v, linkAt, link, &offset)) return false;
+    if (!QuickClaim<form.size>(w, offset, kKind)) {
+      // A head reached again, as ClaimRecord finds it: in the image at an even offset, where
+      // a record of this kind starts (so its first unit is not free).
+      if (head && !(offset & 1) && offset >= kMdlImageHeaderSize &&
+          offset <= w.size - form.size && w.map[offset >> 1] == StartOf(kKind)) {
+        return true;
+      }
+      Claim claim = SlowClaim(w.v, linkAt, offset, form.size, kKind, head);
+      if (claim == kClaimBad) return false;
+      if (claim == kClaimSeen) return true;
     }
-    if (form->listAt != 0) {
-      uint64_t at = offset + form->listAt;
-      if (!EntryList(v, at, Read<uint64_t>(v, at), form->listKind)) return false;
+#pragma GCC unroll 3
+    for (int32_t i = 0; i < form.judgeCount; ++i) {
+      uint64_t at = offset + form.judges[i];
+      if (!JudgeLink(w, at, MdlImgRead<uint64_t>(w.image + at))) return false;
+    }
+    if constexpr (form.listAt != 0) {
+      uint64_t at = offset + form.listAt;
+      if (!EntryList<form.listKind>(w, at, MdlImgRead<uint64_t>(w.image + at))) return false;
     }
     linkAt = offset;
-    if (!Untag(v, linkAt, Read<uint64_t>(v, offset), &offset)) return false;
+    link = MdlImgRead<uint64_t>(w.image + offset);
     head = false;
   }
-  return !v->failed;
+  return true;
 }
 
 bool RuleBlocks(Verifier* v) {
+  RuleWalk w{v, v->image, v->map, v->size, v->visitor != nullptr};
   uint64_t linkAt = offsetof(ImgHeader, exclusives);
   uint64_t offset = Read<uint64_t>(v, linkAt);
   while (offset != 0) {
-    if (ClaimRecord(v, linkAt, offset, sizeof(ImgExclusive), kMdlRecExclusive, false) !=
-        kClaimNew) {
+    if (!QuickClaim<sizeof(ImgExclusive)>(w, offset, kMdlRecExclusive) &&
+        SlowClaim(v, linkAt, offset, sizeof(ImgExclusive), kMdlRecExclusive, false) !=
+            kClaimNew) {
       return false;
     }
     ImgExclusive r = Read<ImgExclusive>(v, offset);
     auto at = [offset](size_t field) { return offset + field; };
-    if (!Judge(v, at(offsetof(ImgExclusive, hideJudge)), r.hideJudge) ||
-        !Judge(v, at(offsetof(ImgExclusive, greyJudge)), r.greyJudge) ||
-        !Judge(v, at(offsetof(ImgExclusive, lockJudge)), r.lockJudge) ||
-        !EntryList(v, at(offsetof(ImgExclusive, itemRules)), r.itemRules, kMdlRecItemRule) ||
-        !EntryList(v, at(offsetof(ImgExclusive, alertList)), r.alertList, kMdlRecAlert) ||
-        !EntryList(v, at(offsetof(ImgExclusive, changeTransacts)), r.changeTransacts,
-                   kMdlRecTransact) ||
-        !EntryList(v, at(offsetof(ImgExclusive, secondTransacts)), r.secondTransacts,
-                   kMdlRecTransact)) {
+    if (!JudgeLink(w, at(offsetof(ImgExclusive, hideJudge)), r.hideJudge) ||
+        !JudgeLink(w, at(offsetof(ImgExclusive, greyJudge)), r.greyJudge) ||
+        !JudgeLink(w, at(offsetof(ImgExclusive, lockJudge)), r.lockJudge) ||
+        !EntryList<kMdlRecItemRule>(w, at(offsetof(ImgExclusive, itemRules)), r.itemRules) ||
+        !EntryList<kMdlRecAlert>(w, at(offsetof(ImgExclusive, alertList)), r.alertList) ||
+        !EntryList<kMdlRecTransact>(w, at(offsetof(ImgExclusive, changeTransacts)),
+                                    r.changeTransacts) ||
+        !EntryList<kMdlRecTransact>(w, at(offsetof(ImgExclusive, secondTransacts)),
+                                    r.secondTransacts)) {
       return false;
     }
     // Relocation steps 72 bytes to the next record instead of reading the link.
@@ -233,7 +396,7 @@ bool RuleBlocks(Verifier* v) {
     linkAt = offset;
     offset = r.next;
   }
-  return !v->failed;
+  return true;
 }
 
 // ---- Features and options ----
@@ -335,6 +498,13 @@ bool Options(Verifier* v, uint64_t linkAt, uint64_t offset, MdlImgOptionFamily f
   return !v->failed;
 }
 
+// The eight slots of a group or'ed together: 0 when all are empty, found without a loop (and
+// its branch) per slot.
+uint64_t SlotGroupBits(const uint8_t* group) {
+  auto at = [group](int32_t i) { return MdlImgRead<uint64_t>(group + 8 * i); };
+  return ((at(0) | at(1)) | (at(2) | at(3))) | ((at(4) | at(5)) | (at(6) | at(7)));
+}
+
 bool Features(Verifier* v) {
   // First pass: nodes, their own records, and the option lists of nodes without a base id.
   uint64_t linkAt = offsetof(ImgHeader, features);
@@ -378,11 +548,16 @@ bool Features(Verifier* v) {
     }
     offset = r.next;
   }
-  for (int32_t i = 0; i < kMdlSlotCount; ++i) {
-    uint64_t at = offsetof(ImgHeader, slots) + 8 * static_cast<uint64_t>(i);
-    uint64_t node = Read<uint64_t>(v, at);
-    if (node != 0 && !IsStartOf(v, node, kMdlRecFeature)) {
-      return Fail(v, at, "slot names no feature node of the list");
+  // Most slots are empty: a group of eight is looked into only when one of them is set.
+  static_assert(kMdlSlotCount % 8 == 0);
+  for (int32_t group = 0; group < kMdlSlotCount; group += 8) {
+    uint64_t first = offsetof(ImgHeader, slots) + 8 * static_cast<uint64_t>(group);
+    if (SlotGroupBits(v->image + first) == 0) continue;
+    for (uint64_t at = first; at < first + 64; at += 8) {
+      uint64_t node = Read<uint64_t>(v, at);
+      if (node != 0 && !IsStartOf(v, node, kMdlRecFeature)) {
+        return Fail(v, at, "slot names no feature node of the list");
+      }
     }
   }
   return !v->failed;
@@ -503,7 +678,7 @@ const char* MdlImgRecordName(int32_t kind) {
 int32_t MdlVerifyImage(const void* image, uint64_t size, MdlVerifyResult* result,
                        MdlImgVisitor visitor, void* user) {
   if (result != nullptr) *result = MdlVerifyResult{1, 0, nullptr};
-  Verifier v{static_cast<const uint8_t*>(image), size, nullptr, result, false, visitor, user};
+  Verifier v{static_cast<const uint8_t*>(image), size, nullptr, result, false, visitor, user, 0, 0};
   // The header is read in place and Judge code is checked in place: 8-aligned, as every
   // allocation is.
   if (image == nullptr || (reinterpret_cast<uintptr_t>(image) & 7) != 0) {
@@ -515,13 +690,14 @@ int32_t MdlVerifyImage(const void* image, uint64_t size, MdlVerifyResult* result
     return 0;
   }
   if (!Header(&v)) return 0;
-  v.owner = static_cast<uint8_t*>(MdlAllocZeroed(static_cast<size_t>(size)));
-  if (v.owner == nullptr) {
+  // Zero-filled: every unit starts unclaimed.
+  v.map = static_cast<Unit*>(MdlAllocZeroed(static_cast<size_t>((size + 1) / 2 + 8)));
+  if (v.map == nullptr) {
     Fail(&v, 0, "out of memory");
     return 0;
   }
   // Exclusive records first: feature nodes link to them.
   bool ok = RuleBlocks(&v) && Features(&v) && Strings(&v) && !v.failed;
-  MdlFree(v.owner);
+  MdlFree(v.map);
   return ok ? 1 : 0;
 }

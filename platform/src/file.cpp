@@ -3,6 +3,7 @@
 // and the table of live views. Attributes and creation times live in the per-path records.
 // Never touches a Linux path that PathMap did not give, never truncates a file this process
 // has mapped (a view would fault), and never writes a copy's target in place.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -58,10 +59,17 @@ bool TimeGiven(const FILETIME* ft) {
 }
 
 // ---- Per-path records ----
+DWORD AttributesOf(const std::string& v) {
+  return static_cast<DWORD>(std::strtoul(v.c_str(), nullptr, 10)) & kKeptAttributes;
+}
 DWORD StoredAttributes(const std::u16string& full) {
   std::string v;
   if (!MetaGet(full, "attr", v)) return 0;
-  return static_cast<DWORD>(std::strtoul(v.c_str(), nullptr, 10)) & kKeptAttributes;
+  return AttributesOf(v);
+}
+DWORD AttributesIn(const std::map<std::string, std::string>& records) {
+  auto it = records.find("attr");
+  return it == records.end() ? 0 : AttributesOf(it->second);
 }
 bool StoreAttributes(const std::u16string& full, DWORD attributes) {
   DWORD kept = attributes & kKeptAttributes;
@@ -73,25 +81,31 @@ DWORD ReportedAttributes(DWORD stored, bool is_dir) {
 }
 // A symbolic link reports itself as Windows reports one, a reparse point, so that a walk
 // over a folder can refuse to follow it.
-DWORD WithLinkAttribute(DWORD reported, const std::string& lpath) {
-  struct stat lst {};
-  if (::lstat(lpath.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return reported;
+DWORD AsLink(DWORD reported) {
   return (reported & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
 }
-ULONGLONG CreationTicks(const std::u16string& full, const struct stat& st) {
-  std::string v;
-  if (MetaGet(full, "ctime", v)) {
+// The recorded creation time, else the inode's change time.
+ULONGLONG CreationTicksFrom(const std::string* recorded, const struct stat& st) {
+  if (recorded) {
     char* end = nullptr;
-    ULONGLONG t = std::strtoull(v.c_str(), &end, 10);
-    if (end != v.c_str() && *end == 0) return t;
+    ULONGLONG t = std::strtoull(recorded->c_str(), &end, 10);
+    if (end != recorded->c_str() && *end == 0) return t;
   }
   return TicksOf(st.st_ctim);
 }
+ULONGLONG CreationTicks(const std::u16string& full, const struct stat& st) {
+  std::string v;
+  return CreationTicksFrom(MetaGet(full, "ctime", v) ? &v : nullptr, st);
+}
+ULONGLONG CreationTicksIn(const std::map<std::string, std::string>& records,
+                          const struct stat& st) {
+  auto it = records.find("ctime");
+  return CreationTicksFrom(it == records.end() ? nullptr : &it->second, st);
+}
 // A new file or folder at full: drop what a vanished predecessor left, note the birth.
 void RecordBirth(const std::u16string& full, ULONGLONG ticks, DWORD attributes) {
-  MetaErase(full);
-  MetaSet(full, "ctime", std::to_string(ticks));
-  StoreAttributes(full, attributes);
+  DWORD kept = attributes & kKeptAttributes;
+  MetaReset(full, {{"ctime", std::to_string(ticks)}, {"attr", kept ? std::to_string(kept) : ""}});
 }
 
 // ---- Resolving names ----
@@ -117,19 +131,48 @@ DWORD MissingError(const std::string& lpath) {
   return IsDir(ParentOf(lpath)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
-DWORD Resolve(LPCWSTR name, Target& t) {
+// The error of a failed stat or lstat of lpath (errno as it left it).
+DWORD StatError(const std::string& lpath) {
+  return errno == ENOENT || errno == ENOTDIR ? MissingError(lpath) : WinErrorFromErrno(errno);
+}
+
+// The canonical and the Linux path of a caller's name, without looking at the file.
+DWORD ResolveName(LPCWSTR name, Target& t, unsigned char* last_type = nullptr) {
   std::u16string_view view;
   if (!name) return ERROR_INVALID_PARAMETER;
   if (!NameView(name, view)) return ERROR_FILENAME_EXCED_RANGE;
   DWORD err = PathCanonical(view, t.full);
   if (err != ERROR_SUCCESS) return err;
-  err = PathMap(t.full, t.lpath);
-  if (err != ERROR_SUCCESS) return err;
+  return PathMap(t.full, t.lpath, last_type);
+}
+
+// Fills t.st and t.exists from a stat of t.lpath; a missing name is no error here.
+DWORD LookAt(Target& t) {
   if (::stat(t.lpath.c_str(), &t.st) == 0) {
     t.exists = true;
   } else if (errno != ENOENT && errno != ENOTDIR) {
     return WinErrorFromErrno(errno);
   }
+  return ERROR_SUCCESS;
+}
+
+DWORD Resolve(LPCWSTR name, Target& t) {
+  DWORD err = ResolveName(name, t);
+  return err != ERROR_SUCCESS ? err : LookAt(t);
+}
+
+// Resolve for CreateFileW, which needs only whether the name exists and its type before the
+// open (the open's own fstat gives the rest; t.st holds no more than st_mode). The folder
+// listing that found the name tells both when it shows a file or a folder: it is current,
+// and an entry can change neither without changing its folder. A link or an unknown type
+// is looked at.
+DWORD ResolveForOpen(LPCWSTR name, Target& t) {
+  unsigned char type = DT_UNKNOWN;
+  DWORD err = ResolveName(name, t, &type);
+  if (err != ERROR_SUCCESS) return err;
+  if (type != DT_REG && type != DT_DIR) return LookAt(t);
+  t.exists = true;
+  t.st.st_mode = type == DT_REG ? S_IFREG : S_IFDIR;
   return ERROR_SUCCESS;
 }
 
@@ -226,6 +269,19 @@ bool HasOpens(const struct stat& st) {
   return (o != t.open.end() && !o->second.empty()) || (m != t.mapped.end() && m->second > 0);
 }
 
+// A descriptor shared by a file handle and the mappings made from it, closed with the last
+// of them: a file stays open under its mappings after CloseHandle, as on Windows, without a
+// descriptor of its own per mapping.
+struct OpenFd {
+  OpenFd() = default;
+  OpenFd(const OpenFd&) = delete;
+  OpenFd& operator=(const OpenFd&) = delete;
+  ~OpenFd() {
+    if (fd >= 0) ::close(fd);
+  }
+  int fd = -1;
+};
+
 struct File : Object {
   File() : Object(kObjFile) {}
   ~File() override {
@@ -244,7 +300,7 @@ struct File : Object {
           if (v.empty()) t.open.erase(it);
         }
       }
-      if (fd >= 0) ::close(fd);
+      fds.reset();  // closes the descriptor unless a mapping still holds it
       if (delete_on_close) {
         // Only if the name still holds the file this handle had.
         struct stat st {};
@@ -255,7 +311,13 @@ struct File : Object {
     } catch (...) {
     }
   }
-  int fd = -1;
+  // Sets the handle's descriptor, which fds then owns.
+  void Adopt(int new_fd) {
+    fd = new_fd;
+    fds->fd = new_fd;
+  }
+  int fd = -1;  // the descriptor held by fds, for short
+  std::shared_ptr<OpenFd> fds = std::make_shared<OpenFd>();
   Rights rights;
   bool write_attributes = false;
   bool is_dir = false;
@@ -308,7 +370,7 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
   if (disposition == TRUNCATE_EXISTING && !want.write)
     return SetLastError(ERROR_INVALID_PARAMETER), INVALID_HANDLE_VALUE;
   Target t;
-  DWORD err = Resolve(name, t);
+  DWORD err = ResolveForOpen(name, t);
   if (err != ERROR_SUCCESS) return SetLastError(err), INVALID_HANDLE_VALUE;
 
   auto f = std::make_shared<File>();
@@ -340,11 +402,12 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
       } else if (!S_ISREG(t.st.st_mode)) {
         return SetLastError(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
       }
-      stored = StoredAttributes(t.full);
       bool is_dir = S_ISDIR(t.st.st_mode);
-      if (!is_dir && (stored & FILE_ATTRIBUTE_READONLY) &&
-          (want.write || want.del || disposition == CREATE_ALWAYS ||
-           disposition == TRUNCATE_EXISTING))
+      // The records matter only to an open that could change or replace the file; a plain
+      // read skips the look at them.
+      bool replaces = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+      stored = (!is_dir && (want.write || want.del || replaces)) ? StoredAttributes(t.full) : 0;
+      if (!is_dir && (stored & FILE_ATTRIBUTE_READONLY) && (want.write || want.del || replaces))
         return SetLastError(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
       // Overwriting a hidden or system file must name those attributes again.
       if (disposition == CREATE_ALWAYS &&
@@ -360,7 +423,7 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
         return SetLastError(errno == ENOENT ? MissingError(t.lpath) : WinErrorFromErrno(errno)),
                INVALID_HANDLE_VALUE;
       }
-      f->fd = fd;
+      f->Adopt(fd);
       f->is_dir = is_dir;
     } else {
       existed = false;
@@ -376,7 +439,7 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
         }
         return SetLastError(WinErrorFromErrno(errno)), INVALID_HANDLE_VALUE;
       }
-      f->fd = fd;
+      f->Adopt(fd);
       created = true;
     }
   }
@@ -386,7 +449,9 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
   if (::fstat(f->fd, &st) != 0) return SetLastError(WinErrorFromErrno(errno)), INVALID_HANDLE_VALUE;
   if (!f->is_dir) {
     if (!S_ISREG(st.st_mode)) return SetLastError(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
-    ::fcntl(f->fd, F_SETFL, ::fcntl(f->fd, F_GETFL) & ~O_NONBLOCK);
+    // F_SETFL replaces exactly the status flags it can change (append, non-blocking, direct,
+    // no-atime); of those the open set only these two, so this drops O_NONBLOCK alone.
+    ::fcntl(f->fd, F_SETFL, extra & O_APPEND);
   }
   f->id = FileId{st.st_dev, st.st_ino};
   bool truncate = existed && !f->is_dir &&
@@ -434,9 +499,8 @@ struct Mapping : Object {
       }
     } catch (...) {
     }
-    if (fd >= 0) ::close(fd);
   }
-  int fd = -1;
+  std::shared_ptr<OpenFd> fds;  // the file's own descriptor, or the anonymous memory's
   DWORD protect = 0;
   ULONGLONG size = 0;
   FileId id{};
@@ -468,9 +532,10 @@ HANDLE CreateMappingImpl(HANDLE file, DWORD protect, DWORD size_high, DWORD size
   m->protect = page;
   if (file == INVALID_HANDLE_VALUE) {
     if (want == 0) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+    m->fds = std::make_shared<OpenFd>();
     int fd = ::memfd_create("vxp-mapping", MFD_CLOEXEC);
     if (fd < 0) return SetLastError(WinErrorFromErrno(errno)), nullptr;
-    m->fd = fd;
+    m->fds->fd = fd;
     if (want > static_cast<ULONGLONG>(LLONG_MAX) ||
         ::ftruncate(fd, static_cast<off_t>(want)) != 0)
       return SetLastError(ERROR_NOT_ENOUGH_MEMORY), nullptr;
@@ -497,8 +562,7 @@ HANDLE CreateMappingImpl(HANDLE file, DWORD protect, DWORD size_high, DWORD size
         ::ftruncate(f->fd, static_cast<off_t>(want)) != 0)
       return SetLastError(ERROR_DISK_FULL), nullptr;
   }
-  m->fd = ::fcntl(f->fd, F_DUPFD_CLOEXEC, 0);
-  if (m->fd < 0) return SetLastError(WinErrorFromErrno(errno)), nullptr;
+  m->fds = f->fds;
   m->size = want;
   m->id = f->id;
   {
@@ -528,7 +592,7 @@ LPVOID MapViewImpl(HANDLE mapping, DWORD access, DWORD off_high, DWORD off_low, 
     return SetLastError(ERROR_NOT_ENOUGH_MEMORY), nullptr;
   int prot = PROT_READ | ((write || copy) ? PROT_WRITE : 0);
   void* p = ::mmap(nullptr, static_cast<size_t>(length), prot, copy ? MAP_PRIVATE : MAP_SHARED,
-                   m->fd, static_cast<off_t>(offset));
+                   m->fds->fd, static_cast<off_t>(offset));
   if (p == MAP_FAILED) return SetLastError(ERROR_NOT_ENOUGH_MEMORY), nullptr;
   ViewTable& vt = Views();
   std::lock_guard<std::mutex> g(vt.lock);
@@ -567,12 +631,16 @@ DWORD WinErrorFromErrno(int err) {
 }
 
 DWORD FileFactsOf(const std::u16string& full, const std::string& lpath, FileFacts& facts) {
+  // lstat first: for anything but a symbolic link it is the stat, and a link is told by it.
   struct stat st {};
-  if (::stat(lpath.c_str(), &st) != 0)
-    return errno == ENOENT || errno == ENOTDIR ? MissingError(lpath) : WinErrorFromErrno(errno);
-  facts.attributes =
-      WithLinkAttribute(ReportedAttributes(StoredAttributes(full), S_ISDIR(st.st_mode)), lpath);
-  facts.creation = ToFileTime(CreationTicks(full, st));
+  if (::lstat(lpath.c_str(), &st) != 0) return StatError(lpath);
+  bool link = S_ISLNK(st.st_mode);
+  if (link && ::stat(lpath.c_str(), &st) != 0) return StatError(lpath);
+  std::map<std::string, std::string> records;  // both names in one look at the records
+  MetaGetAll(full, records);
+  facts.attributes = ReportedAttributes(AttributesIn(records), S_ISDIR(st.st_mode));
+  if (link) facts.attributes = AsLink(facts.attributes);
+  facts.creation = ToFileTime(CreationTicksIn(records, st));
   facts.last_access = ToFileTime(TicksOf(st.st_atim));
   facts.last_write = ToFileTime(TicksOf(st.st_mtim));
   facts.size = S_ISDIR(st.st_mode) ? 0 : static_cast<ULONGLONG>(st.st_size);
@@ -890,14 +958,14 @@ VXP_API LONG CompareFileTime(const FILETIME* first, const FILETIME* second) {
 VXP_API DWORD GetFileAttributesW(LPCWSTR file_name) {
   return Guarded<DWORD>(INVALID_FILE_ATTRIBUTES, [&]() -> DWORD {
     Target t;
-    DWORD err = Resolve(file_name, t);
-    if (err == ERROR_SUCCESS && !t.exists) err = MissingError(t.lpath);
+    FileFacts facts{};
+    DWORD err = ResolveName(file_name, t);
+    if (err == ERROR_SUCCESS) err = FileFactsOf(t.full, t.lpath, facts);
     if (err != ERROR_SUCCESS) {
       SetLastError(err);
       return INVALID_FILE_ATTRIBUTES;
     }
-    return WithLinkAttribute(ReportedAttributes(StoredAttributes(t.full), S_ISDIR(t.st.st_mode)),
-                             t.lpath);
+    return facts.attributes;
   });
 }
 
@@ -906,7 +974,7 @@ VXP_API BOOL GetFileAttributesExW(LPCWSTR file_name, GET_FILEEX_INFO_LEVELS leve
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     if (level != GetFileExInfoStandard || !information) return Fail(ERROR_INVALID_PARAMETER);
     Target t;
-    DWORD err = Resolve(file_name, t);
+    DWORD err = ResolveName(file_name, t);
     if (err != ERROR_SUCCESS) return Fail(err);
     FileFacts facts{};
     err = FileFactsOf(t.full, t.lpath, facts);

@@ -2,6 +2,7 @@
 // the Windows-to-Linux path mapping and UTF helpers. Never included by driver code.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,6 +62,9 @@ bool HandleRemove(HANDLE h, uint32_t kind);
 // The Linux folder of the stand-in machine: VxpSetMachineRoot, else $VRAX_MACHINE; empty when
 // neither names an existing folder.
 std::string MachineRoot();
+// The root as configured, without the look that it exists: for callers whose next step
+// touches a path under it anyway and learns its absence from that.
+std::string MachineRootUnchecked();
 // A value of [Machine] in machine.ini (re-read when the file changes).
 std::string MachineGetString(std::string_view key, std::string_view def);
 long MachineGetInt(std::string_view key, long def);
@@ -72,8 +76,11 @@ long MachineGetInt(std::string_view key, long def);
 DWORD PathCanonical(std::u16string_view win, std::u16string& full);
 // Maps a Windows path to its Linux path under the machine root. Each existing component is
 // matched without case; missing ones keep the case given. Fails with the codes above or
-// ERROR_NOT_READY when there is no machine.
-DWORD PathMap(std::u16string_view win, std::string& linux_path);
+// ERROR_NOT_READY when there is no machine. last_type, when given, receives the d_type
+// (<dirent.h>) of the last component as its folder's current listing shows it, DT_UNKNOWN
+// when it was not found there (or the path has no component).
+DWORD PathMap(std::u16string_view win, std::string& linux_path,
+              unsigned char* last_type = nullptr);
 // The inverse for a Linux path under the root (for GetModuleFileNameW); empty if outside.
 std::u16string PathUnmap(const std::string& linux_path);
 std::u16string CurrentDirectory();
@@ -87,7 +94,12 @@ namespace vxp {
 // descriptors), keyed by the canonical Windows path without case and persisted under the
 // machine root. An empty value erases the entry.
 bool MetaGet(const std::u16string& full_path, const std::string& name, std::string& value);
+// Every record of a path (name -> value) in one look at the records file; false when none.
+bool MetaGetAll(const std::u16string& full_path, std::map<std::string, std::string>& names);
 bool MetaSet(const std::u16string& full_path, const std::string& name, const std::string& value);
+// Replaces everything recorded for a path and below it by names (empty values left out),
+// in one write: a new file or folder takes the place of whatever had the name before.
+bool MetaReset(const std::u16string& full_path, const std::map<std::string, std::string>& names);
 // Follows a rename (the path and everything below it) and a delete.
 void MetaMove(const std::u16string& from_full, const std::u16string& to_full);
 void MetaErase(const std::u16string& full_path);

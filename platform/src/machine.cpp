@@ -22,7 +22,12 @@ struct MachineState {
   bool root_set = false;
   std::string root_override;
   std::string cached_root;
+  // machine.ini as last read: a rewrite by any process (temporary file + rename) changes
+  // the inode or the change time even when size and mtime come out the same.
+  dev_t cached_dev = 0;
+  ino_t cached_ino = 0;
   struct timespec cached_mtime {};
+  struct timespec cached_ctime {};
   off_t cached_size = -1;
   std::vector<std::pair<std::string, std::string>> values;  // [Machine], first key wins
 };
@@ -54,7 +59,8 @@ bool EqNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string RootLocked(MachineState& s) {
+// The root as configured, not yet checked to be a folder.
+std::string ConfiguredLocked(MachineState& s) {
   std::string r;
   if (s.root_set) {
     r = s.root_override;
@@ -62,22 +68,37 @@ std::string RootLocked(MachineState& s) {
     r = env;
   }
   while (r.size() > 1 && r.back() == '/') r.pop_back();
+  return r;
+}
+
+std::string RootLocked(MachineState& s) {
+  std::string r = ConfiguredLocked(s);
   return IsDir(r) ? r : std::string();
 }
 
-// Re-reads machine.ini when the root or the file changed.
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Re-reads machine.ini when the root or the file changed. One stat of the file decides: a
+// root that is no folder has no machine.ini either, so it reads as defaults without a
+// look at the root itself.
 void RefreshLocked(MachineState& s) {
-  std::string root = RootLocked(s);
+  std::string root = ConfiguredLocked(s);
   std::string path = root + "/" VXP_MACHINE_INI;
   struct stat st {};
   bool have = !root.empty() && stat(path.c_str(), &st) == 0;
   if (root == s.cached_root && have && st.st_size == s.cached_size &&
-      st.st_mtim.tv_sec == s.cached_mtime.tv_sec && st.st_mtim.tv_nsec == s.cached_mtime.tv_nsec)
+      st.st_dev == s.cached_dev && st.st_ino == s.cached_ino &&
+      SameTime(st.st_mtim, s.cached_mtime) && SameTime(st.st_ctim, s.cached_ctime))
     return;
   s.cached_root = root;
   s.values.clear();
   s.cached_size = have ? st.st_size : -1;
+  s.cached_dev = have ? st.st_dev : 0;
+  s.cached_ino = have ? st.st_ino : 0;
   s.cached_mtime = have ? st.st_mtim : timespec{};
+  s.cached_ctime = have ? st.st_ctim : timespec{};
   if (!have) return;
   std::ifstream in(path, std::ios::binary);
   std::string line;
@@ -125,6 +146,12 @@ std::string MachineRoot() {
   MachineState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
   return RootLocked(s);
+}
+
+std::string MachineRootUnchecked() {
+  MachineState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  return ConfiguredLocked(s);
 }
 
 std::string MachineGetString(std::string_view key, std::string_view def) {

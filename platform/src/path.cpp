@@ -1,10 +1,17 @@
 // Windows paths on the stand-in machine: canonical form, and the mapping to Linux paths under
-// the machine root. Never maps a path outside the root: '..' above a drive or share and Linux
-// absolute paths are refused, whatever the caller passes.
+// the machine root. Owns the cache of folder listings that finds names without case. Never
+// maps a path outside the root: '..' above a drive or share and Linux absolute paths are
+// refused, whatever the caller passes. Never answers from a listing that a stat of its
+// folder does not show current.
 #include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <cctype>
+#include <cerrno>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "internal.h"
@@ -14,6 +21,165 @@ namespace {
 
 std::mutex g_cwd_lock;  // guards g_cwd
 std::u16string g_cwd = u"C:\\";
+
+// ---- Folder listings ----
+// A component is found without case by listing its folder: the first entry in directory
+// order that equals the name exactly or without case wins. Listing costs an open, reads and
+// a close per folder, so each listing is kept with the folder's stat and reused while a new
+// stat shows the folder unchanged: any name added, removed or renamed in it, by any
+// process, moves its mtime and ctime.
+//
+// A change within the same timestamp granule as the listing would not move the mtime, so a
+// listing is kept only when the folder's mtime lies at least one granule before the clock
+// read ahead of the stat; until then the folder is read as it always was, up to the first
+// match, each time. The granule is not known: an mtime that is no whole number of
+// microseconds comes from a file system that keeps 100 ns or finer, anything else may be as
+// coarse as FAT's 2 s. File systems stamp times from the coarse real-time clock (or later),
+// read here the same way. Kept only by mtime, not ctime: every change stamps both, so an old
+// mtime alone proves the next change will show.
+struct Listing {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  nlink_t nlink = 0;
+  struct timespec mtime {};
+  struct timespec ctime {};
+  std::vector<std::string> names;                         // in directory order
+  std::vector<unsigned char> types;                       // their d_type, same order
+  std::unordered_map<std::string, uint32_t> exact;        // Linux name -> position
+  std::unordered_map<std::u16string, uint32_t> nocase;    // upper-cased name -> first position
+};
+
+struct ListingCache {
+  std::mutex lock;  // guards everything below
+  std::unordered_map<std::string, std::shared_ptr<const Listing>> folders;  // by Linux path
+  size_t names = 0;  // entries held over all folders
+};
+ListingCache& Listings() {
+  static ListingCache* c = new ListingCache;  // outlives every static destructor
+  return *c;
+}
+// Bounds the memory: past these the cache starts again empty.
+constexpr size_t kMaxFolders = 512;
+constexpr size_t kMaxNames = 65536;
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool SameFolder(const Listing& l, const struct stat& st) {
+  return l.dev == st.st_dev && l.ino == st.st_ino && l.size == st.st_size &&
+         l.nlink == st.st_nlink && SameTime(l.mtime, st.st_mtim) && SameTime(l.ctime, st.st_ctim);
+}
+
+// True when no later change to the folder can leave its mtime as it is now.
+bool OldEnough(const struct timespec& mtime, const struct timespec& before_stat) {
+  long long granule_ns = mtime.tv_nsec % 1000 != 0 ? 1000 : 2000000000LL;
+  long long m = static_cast<long long>(mtime.tv_sec) * 1000000000LL + mtime.tv_nsec;
+  long long t = static_cast<long long>(before_stat.tv_sec) * 1000000000LL + before_stat.tv_nsec;
+  return m <= t - granule_ns;
+}
+
+struct CloseDir {
+  void operator()(DIR* d) const { closedir(d); }
+};
+using DirPtr = std::unique_ptr<DIR, CloseDir>;  // closed on every way out, throws included
+
+// Reads a whole folder into a listing to keep; null when it cannot be read to the end.
+std::shared_ptr<const Listing> ReadListing(const std::string& dir, const struct stat& st) {
+  DirPtr d(opendir(dir.c_str()));
+  if (!d) return nullptr;
+  auto l = std::make_shared<Listing>();
+  for (;;) {
+    errno = 0;
+    dirent* ent = readdir(d.get());
+    if (!ent) break;
+    l->names.emplace_back(ent->d_name);
+    l->types.push_back(ent->d_type);
+  }
+  if (errno != 0) return nullptr;  // a partial listing must never be kept
+  l->dev = st.st_dev;
+  l->ino = st.st_ino;
+  l->size = st.st_size;
+  l->nlink = st.st_nlink;
+  l->mtime = st.st_mtim;
+  l->ctime = st.st_ctim;
+  for (uint32_t i = 0; i < l->names.size(); ++i) {
+    l->exact.emplace(l->names[i], i);
+    l->nocase.emplace(WToUpper(Utf8ToUtf16(l->names[i])), i);  // the first keeps its place
+  }
+  return l;
+}
+
+enum class Lookup { kFound, kMissing, kNoFolder };
+
+// A folder too recently changed to keep: read until the first entry that matches.
+Lookup ScanFolder(const std::string& dir, std::u16string_view comp, std::string& name,
+                  unsigned char& type) {
+  DirPtr d(opendir(dir.c_str()));
+  if (!d) return Lookup::kNoFolder;
+  while (dirent* ent = readdir(d.get())) {
+    if (name == ent->d_name || WEqualNoCase(Utf8ToUtf16(ent->d_name), comp)) {
+      name = ent->d_name;
+      type = ent->d_type;
+      return Lookup::kFound;
+    }
+  }
+  return Lookup::kMissing;
+}
+
+// Finds comp in the folder dir: name (comp in UTF-8) becomes the entry's own spelling and
+// type its d_type. kNoFolder when dir is no folder that can be listed.
+Lookup FindInFolder(const std::string& dir, std::u16string_view comp, std::string& name,
+                    unsigned char& type) {
+  struct timespec before {};
+  clock_gettime(CLOCK_REALTIME_COARSE, &before);
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Lookup::kNoFolder;
+  ListingCache& c = Listings();
+  std::shared_ptr<const Listing> l;
+  {
+    std::lock_guard<std::mutex> g(c.lock);
+    auto it = c.folders.find(dir);
+    if (it != c.folders.end()) {
+      if (SameFolder(*it->second, st)) {
+        l = it->second;
+      } else {
+        c.names -= it->second->names.size();
+        c.folders.erase(it);
+      }
+    }
+  }
+  if (!l) {
+    if (!OldEnough(st.st_mtim, before)) return ScanFolder(dir, comp, name, type);
+    l = ReadListing(dir, st);
+    if (!l) return ScanFolder(dir, comp, name, type);
+    if (l->names.size() <= kMaxNames) {
+      std::lock_guard<std::mutex> g(c.lock);
+      if (c.folders.size() >= kMaxFolders || c.names + l->names.size() > kMaxNames) {
+        c.folders.clear();
+        c.names = 0;
+      }
+      auto [it, added] = c.folders.emplace(dir, l);
+      if (added) c.names += l->names.size();
+    }
+  }
+  // The first entry, in directory order, that matches exactly or without case.
+  uint32_t best = UINT32_MAX;
+  auto e = l->exact.find(name);
+  if (e != l->exact.end()) best = e->second;
+  auto n = l->nocase.find(WToUpper(comp));
+  if (n != l->nocase.end() && n->second < best) best = n->second;
+  if (best == UINT32_MAX) return Lookup::kMissing;
+  name = l->names[best];
+  type = l->types[best];
+  return Lookup::kFound;
+}
+
+bool IsFolder(const std::string& p) {
+  struct stat st {};
+  return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 bool BadNameChar(char16_t c) {
   return c < 32 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' ||
@@ -99,12 +265,16 @@ DWORD PathCanonical(std::u16string_view win, std::u16string& full) {
   return ERROR_SUCCESS;
 }
 
-DWORD PathMap(std::u16string_view win, std::string& linux_path) {
+DWORD PathMap(std::u16string_view win, std::string& linux_path, unsigned char* last_type) {
+  if (last_type) *last_type = DT_UNKNOWN;
   std::u16string full;
   DWORD err = PathCanonical(win, full);
   if (err != ERROR_SUCCESS) return err;
-  std::string root = MachineRoot();
+  // The root is looked at only when the first folder under it cannot be: a folder found
+  // below it proves it is one.
+  std::string root = MachineRootUnchecked();
   if (root.empty()) return ERROR_NOT_READY;
+  bool root_seen = false;
 
   std::string out = root;
   std::u16string_view rest;
@@ -134,26 +304,17 @@ DWORD PathMap(std::u16string_view win, std::string& linux_path) {
     std::u16string_view comp = rest.substr(i, j - i);
     i = j;
     std::string name = Utf16ToUtf8(comp);
+    unsigned char type = DT_UNKNOWN;
     if (matching) {
-      bool found = false;
-      if (DIR* d = opendir(out.c_str())) {
-        while (dirent* ent = readdir(d)) {
-          if (name == ent->d_name) {
-            found = true;
-            break;
-          }
-          if (WEqualNoCase(Utf8ToUtf16(ent->d_name), comp)) {
-            name = ent->d_name;
-            found = true;
-            break;
-          }
-        }
-        closedir(d);
-      }
-      matching = found;
+      Lookup r = FindInFolder(out, comp, name, type);
+      if (r == Lookup::kNoFolder && !root_seen && !IsFolder(root)) return ERROR_NOT_READY;
+      root_seen = true;
+      matching = r == Lookup::kFound;
     }
+    if (last_type) *last_type = type;  // DT_UNKNOWN unless found in a listing
     out += "/" + name;
   }
+  if (!root_seen && !IsFolder(root)) return ERROR_NOT_READY;
   linux_path = std::move(out);
   return ERROR_SUCCESS;
 }

@@ -265,22 +265,47 @@ bool Modify(Edit edit) {
 
 }  // namespace
 
+namespace {
+// The records of one path, read under the cache lock: null when there are none. Costs one
+// stat of the records file when it is unchanged. The root is not looked at first: without
+// it there is no records file either, which reads as no records, as a missing root does.
+template <class Use>
+bool WithRecords(const std::u16string& full_path, Use use) {
+  std::string root = MachineRootUnchecked();
+  if (root.empty() || full_path.empty()) return false;
+  MetaCache& c = Cache();
+  std::lock_guard<std::mutex> g(c.lock);
+  if (!RefreshLocked(c, root, false)) return false;
+  auto p = c.paths.find(KeyOf(full_path));
+  if (p == c.paths.end()) return false;
+  return use(p->second);
+}
+}  // namespace
+
 bool MetaGet(const std::u16string& full_path, const std::string& name, std::string& value) {
   value.clear();
   try {
-    std::string root = MachineRoot();
-    if (root.empty() || full_path.empty()) return false;
-    MetaCache& c = Cache();
-    std::lock_guard<std::mutex> g(c.lock);
-    if (!RefreshLocked(c, root, false)) return false;
-    auto p = c.paths.find(KeyOf(full_path));
-    if (p == c.paths.end()) return false;
-    auto n = p->second.find(name);
-    if (n == p->second.end()) return false;
-    value = n->second;
-    return true;
+    return WithRecords(full_path, [&](const Names& names) {
+      auto n = names.find(name);
+      if (n == names.end()) return false;
+      value = n->second;
+      return true;
+    });
   } catch (...) {
     value.clear();
+    return false;
+  }
+}
+
+bool MetaGetAll(const std::u16string& full_path, std::map<std::string, std::string>& names) {
+  names.clear();
+  try {
+    return WithRecords(full_path, [&](const Names& found) {
+      names = found;
+      return !names.empty();
+    });
+  } catch (...) {
+    names.clear();
     return false;
   }
 }
@@ -339,13 +364,46 @@ void MetaMove(const std::u16string& from_full, const std::u16string& to_full) {
   }
 }
 
+bool MetaReset(const std::u16string& full_path,
+               const std::map<std::string, std::string>& names) {
+  if (full_path.empty()) return false;
+  try {
+    std::string key = KeyOf(full_path);
+    Names wanted;
+    for (const auto& [name, value] : names)
+      if (!name.empty() && !value.empty()) wanted.emplace(name, value);
+    return Modify([&](MetaCache& c) {
+      bool changed = false;
+      for (auto it = c.paths.lower_bound(key);
+           it != c.paths.end() && it->first.compare(0, key.size(), key) == 0;) {
+        if (Below(it->first, key)) {
+          it = c.paths.erase(it);
+          changed = true;
+        } else {
+          ++it;
+        }
+      }
+      auto p = c.paths.find(key);
+      if (p != c.paths.end() && p->second == wanted) return changed;
+      if (wanted.empty()) {
+        if (p != c.paths.end()) c.paths.erase(p);
+      } else {
+        c.paths[key] = wanted;
+      }
+      return true;
+    });
+  } catch (...) {
+    return false;
+  }
+}
+
 void MetaErase(const std::u16string& full_path) {
   if (full_path.empty()) return;
   try {
     std::string key = KeyOf(full_path);
     // Skip the locked rewrite when the cache shows nothing to erase and is current.
     {
-      std::string root = MachineRoot();
+      std::string root = MachineRootUnchecked();
       if (root.empty()) return;
       MetaCache& c = Cache();
       std::lock_guard<std::mutex> g(c.lock);

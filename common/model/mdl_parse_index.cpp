@@ -1,0 +1,402 @@
+// The parse index: tail pointers of the state's lists and open-addressing tables of the first
+// block name per kind, the first Judge per number and the first feature node per UI item (and
+// per UI item and base id). Owns its tables and nothing else: keys point at names the name
+// lists own, values at records the state owns. Any allocation failure drops the whole index
+// and the handlers walk the lists from then on, so a failure here never changes a result.
+// Never keeps a key after its name entry is freed (MdlIndexClearBlockNames is called wherever
+// the name lists are emptied).
+#include "model/mdl_parse_index.h"
+
+#include <atomic>
+#include <cassert>
+#include <cstring>
+
+namespace {
+
+std::atomic<int32_t> g_failIndexAfter{-1};
+
+void* IndexAlloc(size_t bytes) {
+  int32_t left = g_failIndexAfter.load(std::memory_order_relaxed);
+  if (left == 0) return nullptr;
+  if (left > 0) g_failIndexAfter.store(left - 1, std::memory_order_relaxed);
+  return MdlAllocZeroed(bytes);
+}
+
+constexpr uint32_t kFirstCapacity = 16;           // slots of a new table; a power of two
+constexpr uint32_t kMaxCapacity = uint32_t{1} << 28;
+
+// A table grows before it is three quarters full, so every probe ends on an empty slot.
+bool NeedsGrowth(uint32_t count, uint32_t capacity) {
+  return capacity == 0 || uint64_t{count + 1} * 4 > uint64_t{capacity} * 3;
+}
+
+uint32_t MixKey(uint32_t key) {
+  key ^= key >> 16;
+  key *= 0x7FEB352Du;
+  key ^= key >> 15;
+  key *= 0x846CA68Bu;
+  key ^= key >> 16;
+  return key;
+}
+
+uint32_t HashName(const char* name) {
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char* p = name; *p != 0; ++p) {
+    hash ^= static_cast<uint8_t>(*p);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+// ---- 32-bit key to the first record stored under it ----
+
+struct PointerSlot {
+  void* value;  // null: empty
+  uint32_t key;
+};
+
+struct PointerTable {
+  PointerSlot* slots;
+  uint32_t capacity;
+  uint32_t count;
+};
+
+void* FindPointer(const PointerTable& table, uint32_t key) {
+  if (table.slots == nullptr) return nullptr;
+  uint32_t mask = table.capacity - 1;
+  for (uint32_t i = MixKey(key) & mask;; i = (i + 1) & mask) {
+    const PointerSlot& slot = table.slots[i];
+    if (slot.value == nullptr) return nullptr;
+    if (slot.key == key) return slot.value;
+  }
+}
+
+PointerSlot* PointerSlotFor(PointerSlot* slots, uint32_t capacity, uint32_t key) {
+  uint32_t mask = capacity - 1;
+  uint32_t i = MixKey(key) & mask;
+  while (slots[i].value != nullptr && slots[i].key != key) i = (i + 1) & mask;
+  return &slots[i];
+}
+
+bool GrowPointers(PointerTable* table) {
+  uint32_t capacity = table->capacity == 0 ? kFirstCapacity : table->capacity * 2;
+  if (capacity > kMaxCapacity) return false;
+  auto* slots = static_cast<PointerSlot*>(IndexAlloc(sizeof(PointerSlot) * capacity));
+  if (slots == nullptr) return false;
+  for (uint32_t i = 0; i < table->capacity; ++i) {
+    if (table->slots[i].value != nullptr) {
+      *PointerSlotFor(slots, capacity, table->slots[i].key) = table->slots[i];
+    }
+  }
+  MdlFree(table->slots);
+  table->slots = slots;
+  table->capacity = capacity;
+  return true;
+}
+
+// Stores the record under the key unless the key has one already: the first one stays.
+bool InsertPointer(PointerTable* table, uint32_t key, void* value) {
+  assert(value != nullptr);
+  if (NeedsGrowth(table->count, table->capacity) && !GrowPointers(table)) return false;
+  PointerSlot* slot = PointerSlotFor(table->slots, table->capacity, key);
+  if (slot->value == nullptr) {
+    *slot = PointerSlot{value, key};
+    table->count++;
+  }
+  return true;
+}
+
+void FreePointers(PointerTable* table) {
+  MdlFree(table->slots);
+  *table = PointerTable{};
+}
+
+// ---- Block name to the number of its first entry ----
+
+struct NameSlot {
+  const char* name;  // null: empty; owned by the name entry
+  uint32_t hash;
+  uint16_t number;
+};
+
+struct NameTable {
+  NameSlot* slots;
+  uint32_t capacity;
+  uint32_t count;
+};
+
+NameSlot* NameSlotFor(NameSlot* slots, uint32_t capacity, const char* name, uint32_t hash) {
+  uint32_t mask = capacity - 1;
+  uint32_t i = hash & mask;
+  while (slots[i].name != nullptr &&
+         (slots[i].hash != hash || std::strcmp(slots[i].name, name) != 0)) {
+    i = (i + 1) & mask;
+  }
+  return &slots[i];
+}
+
+bool GrowNames(NameTable* table) {
+  uint32_t capacity = table->capacity == 0 ? kFirstCapacity : table->capacity * 2;
+  if (capacity > kMaxCapacity) return false;
+  auto* slots = static_cast<NameSlot*>(IndexAlloc(sizeof(NameSlot) * capacity));
+  if (slots == nullptr) return false;
+  for (uint32_t i = 0; i < table->capacity; ++i) {
+    const NameSlot& old = table->slots[i];
+    if (old.name != nullptr) *NameSlotFor(slots, capacity, old.name, old.hash) = old;
+  }
+  MdlFree(table->slots);
+  table->slots = slots;
+  table->capacity = capacity;
+  return true;
+}
+
+bool InsertName(NameTable* table, const char* name, uint16_t number) {
+  if (NeedsGrowth(table->count, table->capacity) && !GrowNames(table)) return false;
+  uint32_t hash = HashName(name);
+  NameSlot* slot = NameSlotFor(table->slots, table->capacity, name, hash);
+  if (slot->name == nullptr) {
+    *slot = NameSlot{name, hash, number};
+    table->count++;
+  }
+  return true;
+}
+
+void FreeNames(NameTable* table) {
+  MdlFree(table->slots);
+  *table = NameTable{};
+}
+
+uint32_t VariantKey(uint16_t uiItem, uint16_t baseId) {
+  return (uint32_t{uiItem} << 16) | baseId;
+}
+
+}  // namespace
+
+struct MdlParseIndex {
+  RuleBlock* ruleTails[kMdlBlockKindCount];
+  BlockNameEntry* nameTails[kMdlBlockKindCount];
+  NameTable names[kMdlBlockKindCount];
+  PointerTable judges;    // 16-bit number -> first Judge
+  PointerTable features;  // UI item number -> first node
+  PointerTable variants;  // UI item number and base id -> first node
+  CommandStringEntry* commandStringTail;
+  ExclusiveRecord* exclusiveTail;
+  FeatureNode* featureTail;
+  PageOptionRecord* paperOption;  // the option the last paper entry went to, and that entry
+  PaperEntry* paperTail;
+};
+
+// Frees the index; the state walks its lists from here on.
+static void DropIndex(ModelParseState* state) {
+  MdlParseIndex* index = state->index;
+  if (index == nullptr) return;
+  for (NameTable& table : index->names) FreeNames(&table);
+  FreePointers(&index->judges);
+  FreePointers(&index->features);
+  FreePointers(&index->variants);
+  MdlFree(index);
+  state->index = nullptr;
+}
+
+template <typename Record>
+static Record* LastOf(Record* first) {
+  if (first == nullptr) return nullptr;
+  while (first->next != nullptr) first = first->next;
+  return first;
+}
+
+// Indexes the records a state already holds, in list order so the first entries win.
+static bool IndexExisting(ModelParseState* state, MdlParseIndex* index) {
+  for (int32_t kind = 0; kind < kMdlBlockKindCount; ++kind) {
+    index->ruleTails[kind] = LastOf(*MdlRuleList(state, kind));
+    index->nameTails[kind] = LastOf(state->blockNames[kind]);
+    for (const BlockNameEntry* e = state->blockNames[kind]; e != nullptr; e = e->next) {
+      if (!InsertName(&index->names[kind], e->name, e->number)) return false;
+    }
+  }
+  for (RuleBlock* judge = state->judges; judge != nullptr; judge = judge->next) {
+    if (!InsertPointer(&index->judges, static_cast<uint16_t>(judge->number), judge)) return false;
+  }
+  FeatureNode* features = state->header != nullptr ? state->header->features : nullptr;
+  for (FeatureNode* node = features; node != nullptr; node = node->next) {
+    if (!InsertPointer(&index->features, node->uiItem, node) ||
+        !InsertPointer(&index->variants, VariantKey(node->uiItem, node->baseId), node)) {
+      return false;
+    }
+  }
+  index->featureTail = LastOf(features);
+  index->commandStringTail = LastOf(state->commandStrings);
+  index->exclusiveTail = LastOf(state->exclusives);
+  return true;
+}
+
+bool MdlOpenParseIndex(ModelParseState* state) {
+  if (state == nullptr) return false;
+  DropIndex(state);
+  auto* index = static_cast<MdlParseIndex*>(IndexAlloc(sizeof(MdlParseIndex)));
+  if (index == nullptr) return false;
+  state->index = index;
+  if (!IndexExisting(state, index)) {
+    DropIndex(state);
+    return false;
+  }
+  return true;
+}
+
+void MdlCloseParseIndex(ModelParseState* state) {
+  if (state != nullptr) DropIndex(state);
+}
+
+bool MdlHasParseIndex(const ModelParseState* state) {
+  return state != nullptr && state->index != nullptr;
+}
+
+void MdlTestFailIndexAllocAfter(int32_t count) {
+  g_failIndexAfter.store(count < 0 ? -1 : count, std::memory_order_relaxed);
+}
+
+// ---- Appends ----
+
+// Links the record after the cached tail, or at the head of an empty list. The tail is the
+// list's last record because only the handlers append while the index exists.
+template <typename Record>
+static void LinkAfter(Record** head, Record** tail, Record* record) {
+  assert(*tail == nullptr ? *head == nullptr : (*tail)->next == nullptr);
+  if (*tail != nullptr) {
+    (*tail)->next = record;
+  } else {
+    *head = record;
+  }
+  *tail = record;
+}
+
+template <typename Record>
+static void LinkAtEnd(Record** head, Record* record) {
+  while (*head != nullptr) head = &(*head)->next;
+  *head = record;
+}
+
+void MdlIndexAppendRuleBlock(ModelParseState* state, int32_t kind, RuleBlock* block) {
+  RuleBlock** list = MdlRuleList(state, kind);
+  if (list == nullptr || block == nullptr) return;
+  MdlParseIndex* index = state->index;
+  if (index != nullptr && kind == kMdlBlockJudge &&
+      !InsertPointer(&index->judges, static_cast<uint16_t>(block->number), block)) {
+    DropIndex(state);
+    index = nullptr;
+  }
+  if (index != nullptr) {
+    LinkAfter(list, &index->ruleTails[kind], block);
+  } else {
+    LinkAtEnd(list, block);
+  }
+}
+
+void MdlIndexAppendCommandString(ModelParseState* state, CommandStringEntry* entry) {
+  if (state == nullptr || entry == nullptr) return;
+  if (state->index != nullptr) {
+    LinkAfter(&state->commandStrings, &state->index->commandStringTail, entry);
+  } else {
+    LinkAtEnd(&state->commandStrings, entry);
+  }
+}
+
+void MdlIndexAppendFeature(ModelParseState* state, FeatureNode* node) {
+  if (state == nullptr || state->header == nullptr || node == nullptr) return;
+  MdlParseIndex* index = state->index;
+  if (index != nullptr &&
+      (!InsertPointer(&index->features, node->uiItem, node) ||
+       !InsertPointer(&index->variants, VariantKey(node->uiItem, node->baseId), node))) {
+    DropIndex(state);
+    index = nullptr;
+  }
+  if (index != nullptr) {
+    LinkAfter(&state->header->features, &index->featureTail, node);
+  } else {
+    LinkAtEnd(&state->header->features, node);
+  }
+}
+
+void MdlIndexAppendBlockName(ModelParseState* state, int32_t kind, BlockNameEntry* entry) {
+  if (state == nullptr || entry == nullptr || kind < 0 || kind >= kMdlBlockKindCount) return;
+  MdlParseIndex* index = state->index;
+  if (index != nullptr && !InsertName(&index->names[kind], entry->name, entry->number)) {
+    DropIndex(state);
+    index = nullptr;
+  }
+  if (index != nullptr) {
+    LinkAfter(&state->blockNames[kind], &index->nameTails[kind], entry);
+  } else {
+    LinkAtEnd(&state->blockNames[kind], entry);
+  }
+}
+
+void MdlIndexAppendPaper(ModelParseState* state, PageOptionRecord* option, PaperEntry* entry) {
+  if (option == nullptr || entry == nullptr) return;
+  MdlParseIndex* index = state != nullptr ? state->index : nullptr;
+  // Option records are never freed while the index exists, so the cached option is the same
+  // record, and its last paper entry the cached one.
+  if (index != nullptr && index->paperOption == option && index->paperTail != nullptr) {
+    LinkAfter(&option->papers, &index->paperTail, entry);
+    return;
+  }
+  LinkAtEnd(&option->papers, entry);
+  if (index != nullptr) {
+    index->paperOption = option;
+    index->paperTail = entry;
+  }
+}
+
+ExclusiveRecord* MdlIndexLastExclusive(ModelParseState* state) {
+  if (state == nullptr) return nullptr;
+  if (state->index != nullptr) return state->index->exclusiveTail;
+  return LastOf(state->exclusives);
+}
+
+void MdlIndexSetLastExclusive(ModelParseState* state, ExclusiveRecord* last) {
+  if (state == nullptr || state->index == nullptr) return;
+  assert(last == nullptr ? state->exclusives == nullptr : last->next == nullptr);
+  state->index->exclusiveTail = last;
+}
+
+// ---- Lookups ----
+
+bool MdlIndexLookupBlockName(const ModelParseState* state, const char* name, int32_t kind,
+                             int32_t* number) {
+  if (state == nullptr || state->index == nullptr) return false;
+  *number = 0;
+  const NameTable& table = state->index->names[kind];
+  if (table.slots == nullptr) return true;
+  const NameSlot* slot = NameSlotFor(table.slots, table.capacity, name, HashName(name));
+  if (slot->name != nullptr) *number = slot->number;
+  return true;
+}
+
+bool MdlIndexFindJudge(const ModelParseState* state, int32_t number, RuleBlock** judge) {
+  if (state == nullptr || state->index == nullptr) return false;
+  *judge = static_cast<RuleBlock*>(
+      FindPointer(state->index->judges, static_cast<uint16_t>(number)));
+  return true;
+}
+
+bool MdlIndexFindFeature(const ModelParseState* state, uint16_t uiItem, FeatureNode** node) {
+  if (state == nullptr || state->index == nullptr) return false;
+  *node = static_cast<FeatureNode*>(FindPointer(state->index->features, uiItem));
+  return true;
+}
+
+bool MdlIndexFindFeatureVariant(const ModelParseState* state, uint16_t uiItem, uint16_t baseId,
+                                FeatureNode** node) {
+  if (state == nullptr || state->index == nullptr) return false;
+  *node = static_cast<FeatureNode*>(
+      FindPointer(state->index->variants, VariantKey(uiItem, baseId)));
+  return true;
+}
+
+void MdlIndexClearBlockNames(ModelParseState* state) {
+  if (state == nullptr || state->index == nullptr) return;
+  for (int32_t kind = 0; kind < kMdlBlockKindCount; ++kind) {
+    FreeNames(&state->index->names[kind]);
+    state->index->nameTails[kind] = nullptr;
+  }
+}

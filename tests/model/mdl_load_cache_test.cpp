@@ -1,0 +1,158 @@
+// Reading the cache file: one open gives its time, size and bytes, read straight into the new
+// image. What it returns (the file's bytes exactly, 8-aligned), what it refuses (every state
+// that is not a current, large enough, sound file), and running out of memory at each step.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "mdl_image_test_util.h"
+#include "model/mdl_load.h"
+#include "model/mdl_reader.h"
+#include "support/test_machine.h"
+#include "vxp/file.h"
+#include "vxp/sync.h"
+
+namespace {
+
+using namespace mdl_image_test;
+using vrax_test::TestMachine;
+
+constexpr const WCHAR* kModel = u"C:\\VRAX\\QX19M170.VMD";
+constexpr const WCHAR* kCache = u"C:\\VRAX\\QX19M170.BCS";
+
+class CacheFileReadTest : public vrax_test::MachineTest {
+ public:
+  std::string Linux(const WCHAR* path) const { return machine_.Map(path); }
+  void Write(const WCHAR* path, const std::string& bytes) {
+    TestMachine::WriteFile(Linux(path), bytes);
+  }
+  // The last-write time of the file set to the model file's, moved by seconds.
+  void SetTimeFromModel(const WCHAR* path, int64_t seconds) {
+    FILETIME model{};
+    HANDLE file = CreateFileW(kModel, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(GetFileTime(file, nullptr, nullptr, &model));
+    CloseHandle(file);
+    uint64_t ticks = (uint64_t{model.dwHighDateTime} << 32 | model.dwLowDateTime) +
+                     static_cast<uint64_t>(seconds * 10000000);
+    FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    file = CreateFileW(path, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
+    CloseHandle(file);
+  }
+  // A model file and the golden cache file beside it, current.
+  void WriteCurrentPair() {
+    Write(kModel, ReadBytes(kSamplePath));
+    Write(kCache, ReadBytes(kGoldenPath));
+    SetTimeFromModel(kCache, 0);
+  }
+};
+
+TEST_F(CacheFileReadTest, ReturnsTheFilesBytesUnrelocatedAndAligned) {
+  WriteCurrentPair();
+  ImagePtr image(MdlLoadBcsFile(kModel));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(image.get()) % 8, 0u);
+  EXPECT_TRUE(BytesOf(image.get()) == ReadBytes(kGoldenPath));
+}
+
+TEST_F(CacheFileReadTest, EveryStateButACurrentSoundFileIsRefusedAndLeftAsItIs) {
+  const std::string golden = ReadBytes(kGoldenPath);
+  struct Case {
+    const char* name;
+    void (*arrange)(CacheFileReadTest* t);
+    bool loads;
+  } cases[] = {
+      {"current, same time", [](CacheFileReadTest*) {}, true},
+      {"current, newer", [](CacheFileReadTest* t) { t->SetTimeFromModel(kCache, 5); }, true},
+      {"older than the model", [](CacheFileReadTest* t) { t->SetTimeFromModel(kCache, -5); },
+       false},
+      {"no model file",
+       [](CacheFileReadTest* t) { std::filesystem::remove(t->Linux(kModel)); }, false},
+      {"the model is a folder",
+       [](CacheFileReadTest* t) {
+         std::filesystem::remove(t->Linux(kModel));
+         std::filesystem::create_directories(t->Linux(kModel));
+       },
+       false},
+      {"no cache file",
+       [](CacheFileReadTest* t) { std::filesystem::remove(t->Linux(kCache)); }, false},
+      {"the cache file is a folder",
+       [](CacheFileReadTest* t) {
+         std::filesystem::remove(t->Linux(kCache));
+         std::filesystem::create_directories(t->Linux(kCache));
+       },
+       false},
+      {"empty",
+       [](CacheFileReadTest* t) {
+         t->Write(kCache, "");
+         t->SetTimeFromModel(kCache, 0);
+       },
+       false},
+      {"exactly the header",
+       [](CacheFileReadTest* t) {
+         t->Write(kCache, ReadBytes(kGoldenPath).substr(0, kMdlImageHeaderSize));
+         t->SetTimeFromModel(kCache, 0);
+       },
+       false},
+      {"one byte more than the header",
+       [](CacheFileReadTest* t) {
+         t->Write(kCache, ReadBytes(kGoldenPath).substr(0, kMdlImageHeaderSize + 1));
+         t->SetTimeFromModel(kCache, 0);
+       },
+       false},
+      {"one byte more than its size field",
+       [](CacheFileReadTest* t) {
+         t->Write(kCache, ReadBytes(kGoldenPath) + std::string(1, '\0'));
+         t->SetTimeFromModel(kCache, 0);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Linux(kModel));
+    std::filesystem::remove_all(Linux(kCache));
+    WriteCurrentPair();
+    c.arrange(this);
+    bool wasFile = std::filesystem::is_regular_file(Linux(kCache));
+    std::string before = wasFile ? TestMachine::ReadFile(Linux(kCache)) : std::string();
+    ImagePtr image(MdlLoadBcsFile(kModel));
+    EXPECT_EQ(image != nullptr, c.loads);
+    if (image != nullptr) {
+      EXPECT_TRUE(BytesOf(image.get()) == golden);
+    }
+    // Refused or not, the cache file is left as it was.
+    EXPECT_EQ(std::filesystem::is_regular_file(Linux(kCache)), wasFile);
+    if (wasFile) {
+      EXPECT_TRUE(TestMachine::ReadFile(Linux(kCache)) == before);
+    }
+  }
+}
+
+TEST_F(CacheFileReadTest, RunningOutOfMemoryAtEachStepGivesNullAndLosesNothing) {
+  WriteCurrentPair();
+  // The image block first, then the verifier's map: each failure in turn, then success.
+  bool loaded = false;
+  for (int32_t allowed = 0; allowed < 8 && !loaded; ++allowed) {
+    SCOPED_TRACE(allowed);
+    MdlTestFailAllocAfter(allowed);
+    ImagePtr image(MdlLoadBcsFile(kModel));
+    MdlTestFailAllocAfter(-1);
+    if (allowed < 2) {
+      EXPECT_EQ(image, nullptr);
+    }
+    if (image != nullptr) {
+      EXPECT_TRUE(BytesOf(image.get()) == ReadBytes(kGoldenPath));
+      loaded = true;
+    }
+  }
+  EXPECT_TRUE(loaded);
+  EXPECT_TRUE(TestMachine::ReadFile(Linux(kCache)) == ReadBytes(kGoldenPath));
+}
+
+}  // namespace
