@@ -5,25 +5,92 @@
 // once per process; the index keeps the first row of each key, as a search from the top would.
 // Never follows a null name or table.
 #include <cstring>
-#include <string_view>
+#include <utility>
 #include <unordered_map>
+#include <vector>
 
 #include "items/itm_table.h"
 
 namespace {
 
+// Name to the first row holding it: open addressing over FNV-1a of the bytes. A lookup reads
+// the name once (length and hash together) and compares bytes only on a full hash match.
+template <typename Row>
+class NameMap {
+ public:
+  void Build(std::vector<const Row*> rows) {
+    uint32_t capacity = 16;
+    while (capacity < rows.size() * 2 + 2) capacity *= 2;  // at most half full
+    slots_.assign(capacity, Slot{});
+    mask_ = capacity - 1;
+    for (const Row* row : rows) {
+      uint32_t length = 0;
+      uint32_t hash = Hash(row->name, &length);
+      Slot& slot = slots_[SlotOf(row->name, length, hash)];
+      if (slot.row == nullptr) slot = Slot{row, hash, length};  // the first row stays
+    }
+  }
+  const Row* Find(const char* name) const {
+    if (slots_.empty()) return nullptr;
+    uint32_t length = 0;
+    uint32_t hash = Hash(name, &length);
+    return slots_[SlotOf(name, length, hash)].row;
+  }
+
+ private:
+  struct Slot {
+    const Row* row;  // null: empty
+    uint32_t hash;
+    uint32_t length;
+  };
+  // Eight bytes a step: names run to 30 characters and more, and a byte-wise hash waits on a
+  // multiply per byte. The length comes from strlen, so no load reaches past the terminator.
+  static uint32_t Hash(const char* name, uint32_t* length) {
+    size_t bytes = std::strlen(name);
+    *length = static_cast<uint32_t>(bytes);
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ bytes;
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, name + i, sizeof(word));
+      hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+      hash ^= hash >> 29;
+    }
+    uint64_t tail = 0;
+    for (size_t k = 0; i + k < bytes; ++k) {
+      tail |= uint64_t{static_cast<uint8_t>(name[i + k])} << (8 * k);
+    }
+    hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
+    return static_cast<uint32_t>(hash >> 32);
+  }
+  // The slot holding the name, else the empty slot where it would go.
+  uint32_t SlotOf(const char* name, uint32_t length, uint32_t hash) const {
+    for (uint32_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.row == nullptr) return i;
+      if (slot.hash == hash && slot.length == length &&
+          std::memcmp(slot.row->name, name, length) == 0) {
+        return i;
+      }
+    }
+  }
+  std::vector<Slot> slots_;
+  uint32_t mask_ = 0;
+};
+
 // Built on first use (thread-safe static initialisation); the tables never change.
 struct NameIndex {
-  std::unordered_map<std::string_view, const SymbolEntry*> symbols;
-  std::unordered_map<std::string_view, const OptionNameEntry*> options;
+  NameMap<SymbolEntry> symbols;
+  NameMap<OptionNameEntry> options;
   std::unordered_map<uint32_t, const OptionNameEntry*> optionIds;  // item << 16 | option
 };
 
-void IndexOptions(NameIndex& x, const OptionNameTable* table) {
+void IndexOptions(NameIndex& x, std::vector<const OptionNameEntry*>& named,
+                  const OptionNameTable* table) {
   if (!table || !table->rows) return;
   for (int64_t k = 0; k < table->count; ++k) {
     const OptionNameEntry& e = table->rows[k];
-    if (e.name) x.options.emplace(e.name, &e);
+    if (e.name) named.push_back(&e);
     x.optionIds.emplace((uint32_t{e.itemId} << 16) | static_cast<uint16_t>(e.optionId), &e);
   }
 }
@@ -32,11 +99,15 @@ const NameIndex& Index() {
   static const NameIndex index = [] {
     NameIndex x;
     const DriverContext* t = ItmGetTemplateContext();
+    std::vector<const SymbolEntry*> symbols;
     if (const SymbolTable* s = t->symbols; s && s->rows)
       for (int64_t k = 0; k < s->count; ++k)
-        if (s->rows[k].name) x.symbols.emplace(s->rows[k].name, &s->rows[k]);
-    IndexOptions(x, t->options1);  // the first table wins
-    IndexOptions(x, t->options2);
+        if (s->rows[k].name) symbols.push_back(&s->rows[k]);
+    x.symbols.Build(std::move(symbols));
+    std::vector<const OptionNameEntry*> options;
+    IndexOptions(x, options, t->options1);  // the first table wins
+    IndexOptions(x, options, t->options2);
+    x.options.Build(std::move(options));
     return x;
   }();
   return index;
@@ -66,9 +137,7 @@ const SymbolEntry* ItmFindSymbolByUiNumber(uint32_t uiNumber) {
 
 const SymbolEntry* ItmFindSymbolByName(const char* name) {
   if (!name) return nullptr;
-  const auto& map = Index().symbols;
-  auto it = map.find(name);
-  return it == map.end() ? nullptr : it->second;
+  return Index().symbols.Find(name);
 }
 
 const OptionNameEntry* ItmFindOption(uint32_t itemId, uint32_t optionId) {
@@ -81,9 +150,7 @@ const OptionNameEntry* ItmFindOption(uint32_t itemId, uint32_t optionId) {
 
 const OptionNameEntry* ItmFindOptionByName(const char* name) {
   if (!name) return nullptr;
-  const auto& map = Index().options;
-  auto it = map.find(name);
-  return it == map.end() ? nullptr : it->second;
+  return Index().options.Find(name);
 }
 
 int32_t ItmGetMessageCount(const DriverContext* ctx) {

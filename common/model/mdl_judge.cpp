@@ -133,12 +133,16 @@ int32_t MdlScanRuleToken(MdlTextBuffer* value, MdlRuleToken* token) {
 
   int32_t tokenClass;
   uint32_t end = pos;
-  if (MdlIsNumberToken(text + pos)) {
-    tokenClass = kMdlTokenNumber;
+  if (MdlHasClass(first, kMdlClassKeyword)) {
+    // Digits are keyword-class bytes, so one scan tells a number (MdlIsNumberToken: a digit run
+    // no other keyword-class byte follows) from a name, which runs on from where the digits end.
     while (MdlHasClass(static_cast<uint8_t>(text[end]), kMdlClassDigit)) ++end;
-  } else if (MdlHasClass(first, kMdlClassKeyword)) {
-    tokenClass = kMdlTokenName;
-    while (MdlHasClass(static_cast<uint8_t>(text[end]), kMdlClassKeyword)) ++end;
+    if (end != pos && !MdlHasClass(static_cast<uint8_t>(text[end]), kMdlClassKeyword)) {
+      tokenClass = kMdlTokenNumber;
+    } else {
+      tokenClass = kMdlTokenName;
+      while (MdlHasClass(static_cast<uint8_t>(text[end]), kMdlClassKeyword)) ++end;
+    }
   } else if (first == '(' || first == ')' || first == '{' || first == '}') {
     tokenClass = kMdlTokenBrace;
     end = pos + 1;
@@ -151,9 +155,15 @@ int32_t MdlScanRuleToken(MdlTextBuffer* value, MdlRuleToken* token) {
   }
   uint32_t kept = end - pos;
   if (kept > static_cast<uint32_t>(kMdlRuleTokenChars)) kept = kMdlRuleTokenChars;
-  std::memcpy(token->text, text + pos, kept);
+  // Tokens are short: a plain loop copies and blanks them for less than the calls would cost.
+  char* source = text + pos;
+  uint32_t i = 0;
+  for (; i < kept; ++i) {
+    token->text[i] = source[i];
+    source[i] = ' ';
+  }
   token->text[kept] = 0;
-  std::memset(text + pos, ' ', end - pos);
+  for (; i < end - pos; ++i) source[i] = ' ';
   value->cursor = end;
   return tokenClass;
 }
@@ -207,10 +217,11 @@ static_assert(PrefixLengthsMatch());
 
 static const BlockRefPrefix* FindRefPrefix(const char* token) {
   for (const BlockRefPrefix& row : kRefPrefixes) {
-    // The first byte decides most tokens without a call.
-    if (token[0] == row.prefix[0] && std::strncmp(token, row.prefix, row.length) == 0) {
-      return &row;
-    }
+    // strncmp(token, prefix, length) == 0 by hand: the prefix holds no zero byte, so a
+    // shorter token stops the loop at its terminator.
+    size_t i = 0;
+    while (i < row.length && token[i] == row.prefix[i]) ++i;
+    if (i == row.length) return &row;
   }
   return nullptr;
 }
@@ -248,13 +259,12 @@ void MdlRegisterBlockName(ModelParseState* state, const char* name, int32_t numb
                           int32_t kind) {
   if (state == nullptr || name == nullptr || name[0] == 0) return;
   if (kind < 0 || kind >= kMdlBlockKindCount) return;
-  auto* entry = static_cast<BlockNameEntry*>(MdlAllocZeroed(sizeof(BlockNameEntry)));
+  // The entry and its copy of the name in one block: the name right behind the record.
+  size_t bytes = std::strlen(name) + 1;
+  auto* entry = static_cast<BlockNameEntry*>(MdlAllocZeroed(sizeof(BlockNameEntry) + bytes));
   if (entry == nullptr) return;  // the name stays unknown; the block itself is kept
-  entry->name = MdlDupString(name);
-  if (entry->name == nullptr) {
-    MdlFree(entry);
-    return;
-  }
+  entry->name = reinterpret_cast<char*>(entry + 1);
+  std::memcpy(entry->name, name, bytes);
   entry->number = static_cast<uint16_t>(number);
   MdlIndexAppendBlockName(state, kind, entry);
 }
@@ -281,7 +291,8 @@ void MdlFreeBlockNames(ModelParseState* state) {
   for (BlockNameEntry*& head : state->blockNames) {
     for (BlockNameEntry* entry = head; entry != nullptr;) {
       BlockNameEntry* next = entry->next;
-      MdlFree(entry->name);
+      // A name stored behind its record goes with it; any other is a block of its own.
+      if (entry->name != reinterpret_cast<char*>(entry + 1)) MdlFree(entry->name);
       MdlFree(entry);
       entry = next;
     }

@@ -178,6 +178,63 @@ static bool IsDefaultLine(const char* keyword, const char* name) {
          std::strcmp(keyword + kDefaultChars, name) == 0;
 }
 
+namespace {
+
+// The rows of the keyword table by first byte and length (keywords are distinct, so at most
+// one row matches): the lookup compares one or two candidates instead of walking the table.
+constexpr int32_t kKeywordBuckets = 64;
+constexpr int32_t kKeywordBucketRows = 4;
+
+constexpr uint32_t KeywordBucket(uint8_t first, size_t length) {
+  return (first * 7u + static_cast<uint32_t>(length)) & (kKeywordBuckets - 1);
+}
+
+struct KeywordIndex {
+  int8_t rows[kKeywordBuckets][kKeywordBucketRows];  // -1: none
+  bool fits;  // false: a bucket overflowed and the lookup walks the table
+};
+
+KeywordIndex BuildKeywordIndex() {
+  KeywordIndex index{};
+  index.fits = true;
+  for (auto& bucket : index.rows) {
+    for (int8_t& row : bucket) row = -1;
+  }
+  for (int32_t i = 0; i < kMdlKeywordCount; ++i) {
+    const char* keyword = g_MdlKeywordTable[i].keyword;
+    auto& bucket = index.rows[KeywordBucket(static_cast<uint8_t>(keyword[0]),
+                                            std::strlen(keyword))];
+    int32_t n = 0;
+    while (n < kKeywordBucketRows && bucket[n] >= 0) ++n;
+    if (n == kKeywordBucketRows) {
+      index.fits = false;
+    } else {
+      bucket[n] = static_cast<int8_t>(i);
+    }
+  }
+  return index;
+}
+
+}  // namespace
+
+int32_t MdlFindKeywordRow(const char* keyword) {
+  if (keyword == nullptr) return -1;
+  static const KeywordIndex index = BuildKeywordIndex();  // the table never changes
+  size_t length = std::strlen(keyword);
+  if (!index.fits) {
+    for (int32_t i = 0; i < kMdlKeywordCount; ++i) {
+      if (std::strcmp(g_MdlKeywordTable[i].keyword, keyword) == 0) return i;
+    }
+    return -1;
+  }
+  for (int8_t i : index.rows[KeywordBucket(static_cast<uint8_t>(keyword[0]), length)]) {
+    if (i < 0) break;
+    const char* candidate = g_MdlKeywordTable[i].keyword;
+    if (std::strcmp(candidate, keyword) == 0) return i;
+  }
+  return -1;
+}
+
 int32_t MdlDispatchStatement(ModelParseState* state, MdlStatement* statement) {
   if (state == nullptr || statement == nullptr) return kMdlReadBad;
   statement->keyword.cursor = 0;
@@ -200,13 +257,10 @@ int32_t MdlDispatchStatement(ModelParseState* state, MdlStatement* statement) {
     row = &g_MdlKeywordTable[state->lastKeyword - 1];
   } else {
     state->lastKeyword = 0;
-    for (int32_t i = 0; i < kMdlKeywordCount; ++i) {
-      const char* candidate = g_MdlKeywordTable[i].keyword;
-      if (candidate[0] == keyword[0] && std::strcmp(candidate, keyword) == 0) {
-        row = &g_MdlKeywordTable[i];
-        state->lastKeyword = static_cast<uint32_t>(i + 1);
-        break;
-      }
+    int32_t i = MdlFindKeywordRow(keyword);
+    if (i >= 0) {
+      row = &g_MdlKeywordTable[i];
+      state->lastKeyword = static_cast<uint32_t>(i + 1);
     }
   }
   if (row == nullptr) return kMdlReadBad;

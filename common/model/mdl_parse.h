@@ -284,7 +284,7 @@ enum MdlBlockKind : int32_t {
 
 struct BlockNameEntry {
   BlockNameEntry* next;
-  char* name;       // own copy
+  char* name;       // own copy, kept right behind the record by MdlRegisterBlockName
   uint16_t number;
 };
 
@@ -361,6 +361,8 @@ struct MdlKeywordRow {
 };
 constexpr int32_t kMdlKeywordCount = 23;
 extern const MdlKeywordRow g_MdlKeywordTable[kMdlKeywordCount];
+// The position of the keyword in the table, or -1 for a text that is no keyword.
+int32_t MdlFindKeywordRow(const char* keyword);
 
 // ---- Entry points ----
 // The parse state of the model file, or null (file unreadable, out of memory).

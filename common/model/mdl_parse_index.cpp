@@ -45,7 +45,8 @@ uint32_t HashName(const char* name) {
     hash ^= static_cast<uint8_t>(*p);
     hash *= 16777619u;
   }
-  return hash;
+  // FNV's low bits, which pick the slot, mix poorly for names that differ in a last digit.
+  return hash ^ (hash >> 15);
 }
 
 // ---- 32-bit key to the first record stored under it ----

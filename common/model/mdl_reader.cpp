@@ -67,11 +67,20 @@ const uint8_t g_MdlByteClass[256] = {
 
 // ---- Memory ----
 
+constexpr size_t kMdlLargeBlock = 64 * 1024;
+
 void* MdlAllocZeroed(size_t bytes) {
   int32_t left = g_failAfter.load(std::memory_order_relaxed);
   if (left == 0) return nullptr;
   if (left > 0) g_failAfter.store(left - 1, std::memory_order_relaxed);
-  return std::calloc(1, bytes == 0 ? 1 : bytes);
+  if (bytes == 0) bytes = 1;
+  // calloc never takes the allocator's per-thread cache and the compiler makes hundreds of
+  // small records per model: malloc and a clear cost far less for them. Large blocks still come
+  // from calloc, which need not clear pages fresh from the system.
+  if (bytes >= kMdlLargeBlock) return std::calloc(1, bytes);
+  void* block = std::malloc(bytes);
+  if (block != nullptr) std::memset(block, 0, bytes);
+  return block;
 }
 
 void MdlFree(void* block) { std::free(block); }
@@ -304,7 +313,9 @@ static int32_t Reserve(MdlTextBuffer* buffer, uint64_t more) {
 
 // Appends, growing the buffer when it is full.
 static int32_t Append(MdlTextBuffer* buffer, uint8_t byte) {
-  if (Reserve(buffer, 1) != kMdlReadOk) return kMdlReadNoMemory;
+  // Reserve returns at once when the byte fits; the test here saves the call.
+  bool fits = buffer->text != nullptr && buffer->length < buffer->capacity;
+  if (!fits && Reserve(buffer, 1) != kMdlReadOk) return kMdlReadNoMemory;
   buffer->text[buffer->length++] = static_cast<char>(byte);
   buffer->text[buffer->length] = 0;
   return kMdlReadOk;
@@ -313,7 +324,9 @@ static int32_t Append(MdlTextBuffer* buffer, uint8_t byte) {
 // Appends the byte and the `count` bytes of the run after it, growing the buffer as needed.
 static int32_t AppendRun(MdlTextBuffer* buffer, uint8_t first, const uint8_t* run,
                          uint32_t count) {
-  if (Reserve(buffer, uint64_t{count} + 1) != kMdlReadOk) return kMdlReadNoMemory;
+  bool fits = buffer->text != nullptr &&
+              uint64_t{buffer->length} + count + 1 <= uint64_t{buffer->capacity};
+  if (!fits && Reserve(buffer, uint64_t{count} + 1) != kMdlReadOk) return kMdlReadNoMemory;
   char* at = buffer->text + buffer->length;
   at[0] = static_cast<char>(first);
   if (count != 0) std::memcpy(at + 1, run, count);

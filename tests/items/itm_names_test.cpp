@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "items/itm_table.h"
 
@@ -185,3 +186,57 @@ TEST(ItmGetMessageEntry, ContextWithoutAMessageTable) {
 }
 
 }  // namespace
+
+// The name index against a search from the top, for every name the tables hold and for near
+// misses of each (one byte short, one byte more, last byte changed): the same row or none.
+namespace names_index {
+
+const SymbolEntry* FirstSymbol(const std::string& name) {
+  for (int32_t k = 0; k < kItmSymbolCount; ++k) {
+    const SymbolEntry& row = g_ItmSymbols[k];
+    if (row.name != nullptr && name == row.name) return &row;
+  }
+  return nullptr;
+}
+
+const OptionNameEntry* FirstOption(const std::string& name) {
+  for (int32_t k = 0; k < kItmOption1Count; ++k) {
+    const OptionNameEntry& row = g_ItmOptions1[k];
+    if (row.name != nullptr && name == row.name) return &row;
+  }
+  for (int32_t k = 0; k < kItmOption2Count; ++k) {
+    const OptionNameEntry& row = g_ItmOptions2[k];
+    if (row.name != nullptr && name == row.name) return &row;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> WithNearMisses(const char* name) {
+  std::string text = name;
+  std::vector<std::string> out = {text, text + "X", text + "1"};
+  if (!text.empty()) {
+    out.push_back(text.substr(0, text.size() - 1));
+    std::string changed = text;
+    changed.back() = static_cast<char>(changed.back() ^ 1);
+    out.push_back(changed);
+  }
+  return out;
+}
+
+TEST(ItmNameIndex, AgreesWithASearchFromTheTop) {
+  std::vector<const char*> names;
+  for (int32_t k = 0; k < kItmSymbolCount; ++k) names.push_back(g_ItmSymbols[k].name);
+  for (int32_t k = 0; k < kItmOption1Count; ++k) names.push_back(g_ItmOptions1[k].name);
+  for (int32_t k = 0; k < kItmOption2Count; ++k) names.push_back(g_ItmOptions2[k].name);
+  for (const char* name : names) {
+    if (name == nullptr) continue;
+    for (const std::string& probe : WithNearMisses(name)) {
+      ASSERT_EQ(ItmFindSymbolByName(probe.c_str()), FirstSymbol(probe)) << probe;
+      ASSERT_EQ(ItmFindOptionByName(probe.c_str()), FirstOption(probe)) << probe;
+    }
+  }
+  EXPECT_EQ(ItmFindSymbolByName(""), FirstSymbol(""));
+  EXPECT_EQ(ItmFindOptionByName(""), FirstOption(""));
+}
+
+}  // namespace names_index

@@ -416,6 +416,20 @@ TEST_F(JudgeTest, ReferencesByNumberAndByName) {
   }
 }
 
+TEST_F(JudgeTest, RegisteredNamesAreCopiesOfAnyLength) {
+  std::string name(300, 'N');
+  MdlRegisterBlockName(state_, name.c_str(), 7, kMdlBlockItem);
+  char shortName[] = "Duplex";
+  MdlRegisterBlockName(state_, shortName, 8, kMdlBlockItem);
+  name[0] = 'x';  // the caller's text changes; the registered names do not
+  shortName[0] = 'x';
+  EXPECT_EQ(MdlLookupBlockName(state_, std::string(300, 'N').c_str(), kMdlBlockItem), 7);
+  EXPECT_EQ(MdlLookupBlockName(state_, "Duplex", kMdlBlockItem), 8);
+  EXPECT_EQ(MdlLookupBlockName(state_, "xuplex", kMdlBlockItem), 0);
+  MdlFreeBlockNames(state_);  // each entry freed once with its name (the asan build checks)
+  EXPECT_EQ(MdlLookupBlockName(state_, "Duplex", kMdlBlockItem), 0);
+}
+
 // ---- Token scanner ----
 
 struct Token {

@@ -106,6 +106,22 @@ struct HandStatement {
   ~HandStatement() { MdlFreeStatement(s); }
 };
 
+// Every keyword finds its own row; texts that share a keyword's first byte and length, or are
+// one byte short or long, find none.
+TEST(MdlParse, KeywordLookupFindsEachRowAndNothingElse) {
+  for (int32_t i = 0; i < kMdlKeywordCount; ++i) {
+    std::string keyword = g_MdlKeywordTable[i].keyword;
+    EXPECT_EQ(MdlFindKeywordRow(keyword.c_str()), i) << keyword;
+    std::string changed = keyword;
+    changed.back() = static_cast<char>(changed.back() ^ 0x20);
+    EXPECT_EQ(MdlFindKeywordRow(changed.c_str()), -1) << changed;
+    EXPECT_EQ(MdlFindKeywordRow(keyword.substr(0, keyword.size() - 1).c_str()), -1) << keyword;
+    EXPECT_EQ(MdlFindKeywordRow((keyword + "s").c_str()), -1) << keyword;
+  }
+  EXPECT_EQ(MdlFindKeywordRow(""), -1);
+  EXPECT_EQ(MdlFindKeywordRow(nullptr), -1);
+}
+
 TEST(MdlParse, KeywordShortcutFollowsTheLastRow) {
   ModelParseState* state = MdlNewParseState(nullptr);
   ASSERT_NE(state, nullptr);
