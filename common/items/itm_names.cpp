@@ -11,9 +11,30 @@
 
 #include "items/itm_table.h"
 
+// Eight bytes a step: names run to 30 characters and more, and a byte-wise hash waits on a
+// multiply per byte. The length comes from strlen, so no load reaches past the terminator.
+uint32_t ItmHashName(const char* name, uint32_t* length) {
+  size_t bytes = std::strlen(name);
+  *length = static_cast<uint32_t>(bytes);
+  uint64_t hash = 0x9E3779B97F4A7C15ull ^ bytes;
+  size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, name + i, sizeof(word));
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 29;
+  }
+  uint64_t tail = 0;
+  for (size_t k = 0; i + k < bytes; ++k) {
+    tail |= uint64_t{static_cast<uint8_t>(name[i + k])} << (8 * k);
+  }
+  hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
+  return static_cast<uint32_t>(hash >> 32);
+}
+
 namespace {
 
-// Name to the first row holding it: open addressing over FNV-1a of the bytes. A lookup reads
+// Name to the first row holding it: open addressing over ItmHashName. A lookup reads
 // the name once (length and hash together) and compares bytes only on a full hash match.
 template <typename Row>
 class NameMap {
@@ -25,7 +46,7 @@ class NameMap {
     mask_ = capacity - 1;
     for (const Row* row : rows) {
       uint32_t length = 0;
-      uint32_t hash = Hash(row->name, &length);
+      uint32_t hash = ItmHashName(row->name, &length);
       Slot& slot = slots_[SlotOf(row->name, length, hash)];
       if (slot.row == nullptr) slot = Slot{row, hash, length};  // the first row stays
     }
@@ -33,7 +54,7 @@ class NameMap {
   const Row* Find(const char* name) const {
     if (slots_.empty()) return nullptr;
     uint32_t length = 0;
-    uint32_t hash = Hash(name, &length);
+    uint32_t hash = ItmHashName(name, &length);
     return slots_[SlotOf(name, length, hash)].row;
   }
 
@@ -43,26 +64,6 @@ class NameMap {
     uint32_t hash;
     uint32_t length;
   };
-  // Eight bytes a step: names run to 30 characters and more, and a byte-wise hash waits on a
-  // multiply per byte. The length comes from strlen, so no load reaches past the terminator.
-  static uint32_t Hash(const char* name, uint32_t* length) {
-    size_t bytes = std::strlen(name);
-    *length = static_cast<uint32_t>(bytes);
-    uint64_t hash = 0x9E3779B97F4A7C15ull ^ bytes;
-    size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-      uint64_t word;
-      std::memcpy(&word, name + i, sizeof(word));
-      hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-      hash ^= hash >> 29;
-    }
-    uint64_t tail = 0;
-    for (size_t k = 0; i + k < bytes; ++k) {
-      tail |= uint64_t{static_cast<uint8_t>(name[i + k])} << (8 * k);
-    }
-    hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
-    return static_cast<uint32_t>(hash >> 32);
-  }
   // The slot holding the name, else the empty slot where it would go.
   uint32_t SlotOf(const char* name, uint32_t length, uint32_t hash) const {
     for (uint32_t i = hash & mask_;; i = (i + 1) & mask_) {

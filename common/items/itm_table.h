@@ -262,6 +262,9 @@ const SymbolEntry* ItmFindSymbolByName(const char* name);
 const OptionNameEntry* ItmFindOption(uint32_t itemId, uint32_t optionId);
 // The first option with exactly this name, first table first; null when none.
 const OptionNameEntry* ItmFindOptionByName(const char* name);
+// The hash every name table of the driver uses (names up to the terminator), and the name's
+// length. Not stored anywhere: it may change between builds.
+uint32_t ItmHashName(const char* name, uint32_t* length);
 
 // ---- Message lookups (the context's message table; a null context means the template) ----
 int32_t ItmGetMessageCount(const DriverContext* ctx);

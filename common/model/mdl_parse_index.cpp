@@ -11,6 +11,8 @@
 #include <cassert>
 #include <cstring>
 
+#include "items/itm_table.h"
+
 namespace {
 
 std::atomic<int32_t> g_failIndexAfter{-1};
@@ -40,13 +42,8 @@ uint32_t MixKey(uint32_t key) {
 }
 
 uint32_t HashName(const char* name) {
-  uint32_t hash = 2166136261u;  // FNV-1a
-  for (const char* p = name; *p != 0; ++p) {
-    hash ^= static_cast<uint8_t>(*p);
-    hash *= 16777619u;
-  }
-  // FNV's low bits, which pick the slot, mix poorly for names that differ in a last digit.
-  return hash ^ (hash >> 15);
+  uint32_t length = 0;
+  return ItmHashName(name, &length);
 }
 
 // ---- 32-bit key to the first record stored under it ----
