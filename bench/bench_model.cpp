@@ -6,6 +6,8 @@
 // removed at the end. Figures are reported, never asserted.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -159,24 +161,61 @@ void BM_LoadCacheFile(benchmark::State& state) {
   Label(state);
 }
 
-// A plain read of the same cache file bytes: open, size, read, close.
+// A plain read of the same cache file bytes: open, size, read, close. Returns the size.
+uint32_t PlainRead(const WCHAR* path, std::vector<char>& buffer) {
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  LARGE_INTEGER size{};
+  GetFileSizeEx(file, &size);
+  auto bytes = static_cast<uint32_t>(size.QuadPart);
+  buffer.resize(bytes);
+  DWORD read = 0;
+  ReadFile(file, buffer.data(), bytes, &read, nullptr);
+  CloseHandle(file);
+  benchmark::DoNotOptimize(buffer.data());
+  return bytes;
+}
+
 void BM_PlainReadCacheFile(benchmark::State& state) {
   TheMachine();
   std::vector<char> buffer;
   uint32_t bytes = 0;
-  for (auto _ : state) {
-    HANDLE file = CreateFileW(CacheOf(state), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    LARGE_INTEGER size{};
-    GetFileSizeEx(file, &size);
-    bytes = static_cast<uint32_t>(size.QuadPart);
-    buffer.resize(bytes);
-    DWORD read = 0;
-    ReadFile(file, buffer.data(), bytes, &read, nullptr);
-    CloseHandle(file);
-    benchmark::DoNotOptimize(buffer.data());
-  }
+  for (auto _ : state) bytes = PlainRead(CacheOf(state), buffer);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+  Label(state);
+}
+
+// Load and plain read taken turn about in one loop, so both see the same machine state: the
+// ratio the load target is stated in, steadier than two separate runs on a busy machine.
+void BM_LoadAgainstPlainRead(benchmark::State& state) {
+  TheMachine();
+  using Clock = std::chrono::steady_clock;
+  std::vector<char> buffer;
+  Clock::duration load{}, plain{};
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    PlainRead(CacheOf(state), buffer);
+    Clock::time_point middle = Clock::now();
+    ModelImage* image = MdlLoadBcsFile(ModelOf(state));
+    if (image == nullptr) {
+      state.SkipWithError("no cache file");
+      break;
+    }
+    MdlRelocateImage(image);
+    MdlFreeImage(image);
+    Clock::time_point end = Clock::now();
+    plain += middle - start;
+    load += end - middle;
+  }
+  auto micros = [&state](Clock::duration total) {
+    return std::chrono::duration<double, std::micro>(total).count() /
+           static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  };
+  state.counters["load_us"] = micros(load);
+  state.counters["plain_us"] = micros(plain);
+  state.counters["ratio"] = plain.count() > 0 ? static_cast<double>(load.count()) /
+                                                    static_cast<double>(plain.count())
+                                              : 0.0;
   Label(state);
 }
 
@@ -263,6 +302,7 @@ void BM_SampleJudges(benchmark::State& state) {
 BENCHMARK(BM_Compile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadCacheFile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainReadCacheFile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadAgainstPlainRead)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VerifyImage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProcessCacheHit);
 BENCHMARK(BM_SampleJudges);
