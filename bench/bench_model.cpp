@@ -1,9 +1,9 @@
 // Model image benchmarks on the sample model description and on a synthetic one of about
 // 1 MB in the same vocabulary: compile throughput (parse, build, relocate) in bytes of model
-// per second, loading from the cache file (open, times, map, copy, verify, relocate) against a
-// plain read of the same bytes, the verifier alone, a hit in the process cache, and every
-// Judge of the sample's rules evaluated on a context. Owns one temporary stand-in machine,
-// removed at the end. Figures are reported, never asserted.
+// per second, loading from the cache file (opens, times, read, verify, relocate) against a
+// plain read of the same bytes, apart and turn about, the verifier alone, a hit in the process
+// cache, and every Judge of the sample's rules evaluated on a context. Owns one temporary
+// stand-in machine, removed at the end. Figures are reported, never asserted.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
