@@ -47,9 +47,14 @@ case "${1:-test}" in
     cmake --build --preset fuzz -j "$jobs" --target $targets
     for t in $targets; do
       corpus=$(mktemp -d)
-      cp data/QX19M170.VMD "$corpus"/
+      # Each target from inputs of its own kind: the cache loader from a whole cache file (a
+      # cut one fails its size check and reaches nothing further), the parser from the model.
+      case $t in
+        fuzz_model_cache) cp tests/model/golden/QX19M170.BCS "$corpus"/; max_len=65536 ;;
+        *) cp data/QX19M170.VMD "$corpus"/; max_len=4096 ;;
+      esac
       echo "fuzzing $t for ${seconds}s"
-      build/fuzz/fuzz/"$t" -max_total_time="$seconds" -max_len=4096 -print_final_stats=0 \
+      build/fuzz/fuzz/"$t" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=0 \
         "$corpus" >/dev/null 2>build/fuzz/"$t".log || { tail -50 build/fuzz/"$t".log; exit 1; }
       rm -rf "$corpus"
     done
