@@ -67,20 +67,14 @@ const uint8_t g_MdlByteClass[256] = {
 
 // ---- Memory ----
 
-constexpr size_t kMdlLargeBlock = 64 * 1024;
-
 void* MdlAllocZeroed(size_t bytes) {
   int32_t left = g_failAfter.load(std::memory_order_relaxed);
   if (left == 0) return nullptr;
   if (left > 0) g_failAfter.store(left - 1, std::memory_order_relaxed);
   if (bytes == 0) bytes = 1;
-  // calloc never takes the allocator's per-thread cache and the compiler makes hundreds of
-  // small records per model: malloc and a clear cost far less for them. Large blocks still come
-  // from calloc, which need not clear pages fresh from the system.
-  if (bytes >= kMdlLargeBlock) return std::calloc(1, bytes);
-  void* block = std::malloc(bytes);
-  if (block != nullptr) std::memset(block, 0, bytes);
-  return block;
+  // A malloc and a clear: compilers turn them into this very call, and a build that kept them
+  // apart compiled no faster.
+  return std::calloc(1, bytes);
 }
 
 void MdlFree(void* block) { std::free(block); }
