@@ -72,8 +72,8 @@ void* MdlAllocZeroed(size_t bytes) {
   if (left == 0) return nullptr;
   if (left > 0) g_failAfter.store(left - 1, std::memory_order_relaxed);
   if (bytes == 0) bytes = 1;
-  // A malloc and a clear: compilers turn them into this very call, and a build that kept them
-  // apart compiled no faster.
+  // calloc for small blocks too: compilers turn a malloc followed by a clear into this call
+  // anyway, and keeping the two apart made compiles no faster.
   return std::calloc(1, bytes);
 }
 
