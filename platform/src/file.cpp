@@ -121,11 +121,6 @@ std::string ParentOf(const std::string& lpath) {
   return s == std::string::npos || s == 0 ? std::string("/") : lpath.substr(0, s);
 }
 
-bool IsDir(const std::string& lpath) {
-  struct stat st {};
-  return ::stat(lpath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Windows tells a missing file in an existing folder from a missing folder.
 DWORD MissingError(const std::string& lpath) {
   return IsDir(ParentOf(lpath)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;

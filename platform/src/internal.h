@@ -2,6 +2,8 @@
 // the Windows-to-Linux path mapping and UTF helpers. Never included by driver code.
 #pragma once
 
+#include <time.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -68,6 +70,10 @@ std::string MachineRootUnchecked();
 // A value of [Machine] in machine.ini (re-read when the file changes).
 std::string MachineGetString(std::string_view key, std::string_view def);
 long MachineGetInt(std::string_view key, long def);
+// Whether the Linux path names an existing folder (false for an empty path).
+bool IsDir(const std::string& linux_path);
+// Whether two file times (stat's st_mtim, st_ctim) are the same to the nanosecond.
+bool SameTime(const struct timespec& a, const struct timespec& b);
 
 // ---- Paths (path.cpp) ----
 // Makes a Windows path absolute and canonical: separators '\', '.' and '..' resolved, drive

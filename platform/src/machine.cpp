@@ -1,5 +1,6 @@
-// The machine root and machine.ini. machine.ini is plain ASCII, read here with a minimal
-// parser (the profile functions themselves depend on the machine's code page).
+// The machine root and machine.ini, and the two stat helpers the platform's files share.
+// machine.ini is plain ASCII, read here with a minimal parser (the profile functions themselves
+// depend on the machine's code page).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,16 @@
 #include "vxp/machine.h"
 
 namespace vxp {
+
+bool IsDir(const std::string& p) {
+  struct stat st {};
+  return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 namespace {
 
 struct MachineState {
@@ -34,11 +45,6 @@ struct MachineState {
 MachineState& State() {
   static MachineState* s = new MachineState;
   return *s;
-}
-
-bool IsDir(const std::string& p) {
-  struct stat st;
-  return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string Trim(const std::string& s) {
@@ -74,10 +80,6 @@ std::string ConfiguredLocked(MachineState& s) {
 std::string RootLocked(MachineState& s) {
   std::string r = ConfiguredLocked(s);
   return IsDir(r) ? r : std::string();
-}
-
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 // Re-reads machine.ini when the root or the file changed. One stat of the file decides: a

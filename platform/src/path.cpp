@@ -63,10 +63,6 @@ ListingCache& Listings() {
 constexpr size_t kMaxFolders = 512;
 constexpr size_t kMaxNames = 65536;
 
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 bool SameFolder(const Listing& l, const struct stat& st) {
   return l.dev == st.st_dev && l.ino == st.st_ino && l.size == st.st_size &&
          l.nlink == st.st_nlink && SameTime(l.mtime, st.st_mtim) && SameTime(l.ctime, st.st_ctim);
@@ -174,11 +170,6 @@ Lookup FindInFolder(const std::string& dir, std::u16string_view comp, std::strin
   name = l->names[best];
   type = l->types[best];
   return Lookup::kFound;
-}
-
-bool IsFolder(const std::string& p) {
-  struct stat st {};
-  return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool BadNameChar(char16_t c) {
@@ -307,14 +298,14 @@ DWORD PathMap(std::u16string_view win, std::string& linux_path, unsigned char* l
     unsigned char type = DT_UNKNOWN;
     if (matching) {
       Lookup r = FindInFolder(out, comp, name, type);
-      if (r == Lookup::kNoFolder && !root_seen && !IsFolder(root)) return ERROR_NOT_READY;
+      if (r == Lookup::kNoFolder && !root_seen && !IsDir(root)) return ERROR_NOT_READY;
       root_seen = true;
       matching = r == Lookup::kFound;
     }
     if (last_type) *last_type = type;  // DT_UNKNOWN unless found in a listing
     out += "/" + name;
   }
-  if (!root_seen && !IsFolder(root)) return ERROR_NOT_READY;
+  if (!root_seen && !IsDir(root)) return ERROR_NOT_READY;
   linux_path = std::move(out);
   return ERROR_SUCCESS;
 }

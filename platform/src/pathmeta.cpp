@@ -149,7 +149,7 @@ bool WriteAll(int fd, const std::string& text) {
 
 bool SameStat(const MetaCache& c, const struct stat& st) {
   return c.valid && c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size &&
-         c.mtime.tv_sec == st.st_mtim.tv_sec && c.mtime.tv_nsec == st.st_mtim.tv_nsec;
+         SameTime(c.mtime, st.st_mtim);
 }
 
 // Brings the cache up to the file on disk. With force the file is read even if it looks
