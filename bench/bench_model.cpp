@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "items/dm_layout.h"
-#include "items/itm_table.h"
-#include "model/mdl_eval.h"
-#include "model/mdl_image.h"
-#include "model/mdl_load.h"
-#include "model/mdl_query.h"
-#include "store/env_context.h"
+#include "common/base/context.h"
+#include "common/items/dm_layout.h"
+#include "common/items/itm_table.h"
+#include "common/model/mdl_eval.h"
+#include "common/model/mdl_image.h"
+#include "common/model/mdl_load.h"
+#include "common/model/mdl_query.h"
 #include "vxp/file.h"
 #include "vxp/machine.h"
 #include "vxp/sync.h"

@@ -14,8 +14,16 @@ function(vrax_driver_library name)
   cmake_parse_arguments(A "" "COMMON" "DIRS" ${ARGN})
   vrax_sources(srcs ${A_DIRS})
   # Files under a "common/" subfolder of a UI subsystem are compiled into every build of the
-  # common library instead (module hooks, data handlers, plug-in and bidi code).
-  list(FILTER srcs EXCLUDE REGEX "/common/")
+  # common library instead (module hooks, data handlers, plug-in and bidi code). Matched on the
+  # path inside the repository, so a checkout under a folder named "common" still builds.
+  set(own)
+  foreach(src IN LISTS srcs)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+    if(NOT rel MATCHES "^[^/]+/[^/]+/common/")
+      list(APPEND own ${src})
+    endif()
+  endforeach()
+  set(srcs ${own})
   add_library(${name} SHARED ${srcs})
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
   target_compile_options(${name} PRIVATE ${VRAX_WARNINGS})

@@ -1,5 +1,5 @@
 // DllMain of the library: process attach and detach of its common-library build.
-#include "store/env_process.h"
+#include "common/store/env_process.h"
 #include "vxp/module.h"
 
 VRAX_EXPORT BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {

@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "model/mdl_image.h"
-#include "model/mdl_load.h"
-#include "model/mdl_query.h"
-#include "store/env_context.h"
+#include "common/base/context.h"
+#include "common/model/mdl_image.h"
+#include "common/model/mdl_load.h"
+#include "common/model/mdl_query.h"
 #include "vxp/file.h"
 #include "vxp/machine.h"
 #include "vxp/sync.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "model/mdl_dump.h"
-#include "model/mdl_parse.h"
+#include "common/model/mdl_dump.h"
+#include "common/model/mdl_parse.h"
 #include "vxp/machine.h"
 
 namespace {

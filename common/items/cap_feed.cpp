@@ -1,5 +1,5 @@
 // Feed edge, orientation and bin rules. Placeholder until the rules are built: every answer is
 // the neutral 0 (portrait-wise). Writes nothing.
-#include "items/cap_feed.h"
+#include "common/items/cap_feed.h"
 
 int32_t CapGetPrintPaperOrient(const DriverContext*) { return 0; }

@@ -1,6 +1,6 @@
 // The resolution table. The order is the driver's: lookups by dpi take the first row, so
 // code 3 answers for 600 dpi before the later 600-dpi variants.
-#include "items/cap_resolution.h"
+#include "common/items/cap_resolution.h"
 
 namespace {
 

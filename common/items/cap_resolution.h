@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/common/ui_services.h"
+#include "ui64/engine/common/ui_services.h"
 
 constexpr int32_t kCapResolutionCount = 15;  // rows before the end row (code 0)
 

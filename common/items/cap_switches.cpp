@@ -1,10 +1,10 @@
 // Build and model switches. The tables below are the whole configuration of this build; code
 // elsewhere asks through these functions and never copies a switch's value into a constant of
 // its own, so a build with other features changes only this file.
-#include "items/cap_switches.h"
+#include "common/items/cap_switches.h"
 
-#include "items/itm_store.h"
-#include "store/env_context.h"
+#include "common/base/context.h"
+#include "common/items/itm_store.h"
 
 namespace {
 

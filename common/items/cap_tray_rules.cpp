@@ -1,6 +1,6 @@
 // Tray and size-class rules. Holds a neutral body until the size-class tables and tray scans
 // are built here; never writes a setting.
-#include "items/cap_tray_rules.h"
+#include "common/items/cap_tray_rules.h"
 
 // Will scan the fit-paper list of the fit target. This driver's list holds only its end
 // mark, so no size is listed.

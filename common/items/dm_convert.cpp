@@ -3,16 +3,16 @@
 // script and the private header. Owns no state. Every access to a device mode is bounded by
 // the sizes that device mode declares (dmSize, dmDriverExtra) and by the caller's buffer size;
 // offsets read from a device mode are never followed.
-#include "items/dm_convert.h"
+#include "common/items/dm_convert.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "items/dm_layout.h"
-#include "items/itm_store.h"
-#include "items/itm_table.h"
-#include "model/mdl_transact.h"
-#include "store/env_context.h"
+#include "common/base/context.h"
+#include "common/items/dm_layout.h"
+#include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
+#include "common/model/mdl_transact.h"
 #include "vxp/errors.h"
 
 namespace {

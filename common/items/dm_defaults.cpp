@@ -1,10 +1,10 @@
 // Defaults, reset and merge. Holds a neutral body until the defaults are built: fresh settings
 // carry only their private header. Never writes the context's own settings.
-#include "items/dm_defaults.h"
+#include "common/items/dm_defaults.h"
 
-#include "items/dm_layout.h"
-#include "store/env_context.h"
-#include "store/env_memory.h"
+#include "common/base/context.h"
+#include "common/items/dm_layout.h"
+#include "common/store/env_memory.h"
 
 // Will fill the buffer from the printer's default device mode or the model's defaults.
 uint8_t* DmCreateDefaultSettings(DriverContext* ctx, int) {

@@ -4,14 +4,14 @@
 // state-byte setters write one byte and mark nothing, as the environment they record is not a
 // user's change. Never touches a device-mode byte that the device mode's own dmSize and
 // dmDriverExtra do not declare.
-#include "items/dm_fields.h"
+#include "common/items/dm_fields.h"
 
 #include <cstring>
 
-#include "items/dm_layout.h"
-#include "items/itm_store.h"
-#include "items/itm_table.h"
-#include "store/env_context.h"
+#include "common/base/context.h"
+#include "common/items/dm_layout.h"
+#include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
 
 namespace {
 

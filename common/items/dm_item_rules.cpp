@@ -1,19 +1,19 @@
 // Small item rules. Each function is one rule of the driver; none keeps state between calls.
 // Buffers are sized by what they receive: the driver code buffer by the vdmOther item, the
 // allowed-value buffer by the count the rule table reports.
-#include "items/dm_item_rules.h"
+#include "common/items/dm_item_rules.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "engine/common/ui_services.h"
-#include "items/dm_paper_fit.h"
-#include "items/itm_store.h"
-#include "items/itm_table.h"
-#include "model/mdl_option_rules.h"
-#include "store/env_file.h"
-#include "store/env_memory.h"
-#include "store/env_paths.h"
+#include "common/items/dm_paper_fit.h"
+#include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
+#include "common/model/mdl_option_rules.h"
+#include "common/store/env_file.h"
+#include "common/store/env_memory.h"
+#include "common/store/env_paths.h"
+#include "ui64/engine/common/ui_services.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // Owns the check of the area header. Never follows an area offset read from a buffer: once the
 // header is verified the fixed offsets are used, so no byte an application wrote can move an
 // access outside the buffer. Never writes outside the header bytes it names.
-#include "items/dm_layout.h"
+#include "common/items/dm_layout.h"
 
 #include <cstring>
 
-#include "items/itm_table.h"
-#include "store/env_context.h"
+#include "common/base/context.h"
+#include "common/items/itm_table.h"
 
 namespace {
 

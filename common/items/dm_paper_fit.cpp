@@ -1,17 +1,17 @@
 // Output paper fit and paper-change rules. The fit target is the feature modules' choice
 // (event 54), so every answer that depends on it asks again: a module may change its answer
 // between calls.
-#include "items/dm_paper_fit.h"
+#include "common/items/dm_paper_fit.h"
 
 #include <cstdint>
 
-#include "engine/common/ui_services.h"
-#include "items/cap_tray_rules.h"
-#include "items/dm_layout.h"
-#include "items/dm_paper_geometry.h"
-#include "items/itm_store.h"
-#include "items/itm_units.h"
-#include "store/stg_free_size.h"
+#include "common/items/cap_tray_rules.h"
+#include "common/items/dm_layout.h"
+#include "common/items/dm_paper_geometry.h"
+#include "common/items/itm_store.h"
+#include "common/items/itm_units.h"
+#include "common/store/stg_free_size.h"
+#include "ui64/engine/common/ui_services.h"
 
 namespace {
 

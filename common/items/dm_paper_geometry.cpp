@@ -1,6 +1,6 @@
 // Paper geometry. Holds neutral bodies until the geometry computation is built here: the
 // geometry items keep what they hold.
-#include "items/dm_paper_geometry.h"
+#include "common/items/dm_paper_geometry.h"
 
 // Will compute the oriented source geometry from the paper and the model's printable area.
 void DmSetSrcPaperGeometryOriented(int32_t, uint32_t, DriverContext*, DEVMODEW*) {}

@@ -1,7 +1,7 @@
 // The allowed-value lists and the value sets, written as the ranges they are and expanded
 // into plain arrays at compile time, so the table the system reads is the flat {id, count,
 // values} form while this file stays checkable against the ranges. Never written at run time.
-#include "items/dm_values.h"
+#include "common/items/dm_values.h"
 
 #include <array>
 #include <cstddef>

@@ -1,13 +1,13 @@
 // Character rules. The typed-character rules and the character-set codes are tables; the
 // functions only walk them. Authentication texts are read only to see whether they are empty,
 // into a local buffer that is wiped before the function returns.
-#include "items/itm_chars.h"
+#include "common/items/itm_chars.h"
 
 #include <string.h>
 
-#include "items/cap_switches.h"
-#include "items/itm_store.h"
-#include "items/itm_table.h"
+#include "common/items/cap_switches.h"
+#include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
 #include "vxp/text.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/common/ui_services.h"
-#include "items/itm_chars.h"
-#include "items/itm_store.h"
-#include "items/itm_table.h"
-#include "items/itm_units.h"
-#include "model/mdl_parse.h"
-#include "model/mdl_query.h"
+#include "common/items/itm_chars.h"
+#include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
+#include "common/items/itm_units.h"
+#include "common/model/mdl_parse.h"
+#include "common/model/mdl_query.h"
+#include "ui64/engine/common/ui_services.h"
 #include "vxp/text.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "items/itm_table.h"
+#include "common/items/itm_table.h"
 
 // Eight bytes a step: names run to 30 characters and more, and a byte-wise hash waits on a
 // multiply per byte. The length comes from strlen, so no load reaches past the terminator.

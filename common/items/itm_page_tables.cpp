@@ -1,5 +1,5 @@
 // The custom media slots, the main controls and the preview bitmap placements.
-#include "items/itm_page_tables.h"
+#include "common/items/itm_page_tables.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 // levels beyond the WorkBlock's three and the font-list blocks attached to the table. Never
 // pops a level that was not pushed, never drops an open level, never frees a block twice: a
 // handle is removed from the table when its block is freed, so a second free finds nothing.
-#include "items/itm_stack.h"
+#include "common/items/itm_stack.h"
 
 #include <cstring>
 
-#include "engine/common/ui_services.h"
-#include "items/dm_layout.h"
-#include "items/itm_store.h"
-#include "items/itm_table.h"
-#include "store/env_context.h"
-#include "store/env_memory.h"
+#include "common/base/context.h"
+#include "common/items/dm_layout.h"
+#include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
+#include "common/store/env_memory.h"
+#include "ui64/engine/common/ui_services.h"
 
 static_assert(kItmStackMaxDepth == kItmStackLevels + kWorkStackExtraLevels);
 static_assert(kItmStateRefreshBits == kItmNotifyRefreshMask);

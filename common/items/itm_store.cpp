@@ -3,18 +3,18 @@
 // comes from DmGetItemAddress, which checks the buffer's area header and keeps the item inside
 // its area; every byte access goes through memcpy, since area offsets are not aligned. Never
 // runs a rule and never writes past an item's size or a caller's capacity.
-#include "items/itm_store.h"
+#include "common/items/itm_store.h"
 
 #include <cstring>
 #include <string>
 
-#include "engine/common/ui_services.h"
-#include "items/cap_feed.h"
-#include "items/dm_layout.h"
-#include "items/itm_stack.h"
-#include "items/itm_table.h"
-#include "store/env_context.h"
-#include "store/env_lang.h"
+#include "common/base/context.h"
+#include "common/items/cap_feed.h"
+#include "common/items/dm_layout.h"
+#include "common/items/itm_stack.h"
+#include "common/items/itm_table.h"
+#include "common/store/env_lang.h"
+#include "ui64/engine/common/ui_services.h"
 #include "vxp/text.h"
 
 namespace {

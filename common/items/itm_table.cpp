@@ -2,7 +2,7 @@
 // item lookups over a context's rows. Owns the process-wide re-base index of ItmFindById.
 // Never writes a static row, and never trusts a context's table to be dense: a lookup hands
 // out a row only when the row carries the id asked for.
-#include "items/itm_table.h"
+#include "common/items/itm_table.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "store/env_context.h"
+#include "common/base/context.h"
 #include "vxp/types.h"
 
 // ---- Sizes of the static tables ----

@@ -3,15 +3,15 @@
 // value that can be 0 (resolutions come from device modes that applications wrote), and never
 // returns a wrapped product: the results of the split 32-bit formulas are computed exactly in
 // 64 bits and held at the largest 32-bit value when they do not fit.
-#include "items/itm_units.h"
+#include "common/items/itm_units.h"
 
 #include <cstdint>
 
-#include "engine/common/ui_services.h"
-#include "items/itm_store.h"
-#include "model/mdl_parse.h"
-#include "pages/common/pg_services.h"
-#include "store/env_context.h"
+#include "common/base/context.h"
+#include "common/items/itm_store.h"
+#include "common/model/mdl_parse.h"
+#include "ui64/engine/common/ui_services.h"
+#include "ui64/pages/common/pg_services.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "model/mdl_image.h"
-#include "model/mdl_judge.h"
-#include "model/mdl_reader.h"
+#include "common/model/mdl_image.h"
+#include "common/model/mdl_judge.h"
+#include "common/model/mdl_reader.h"
 
 const int32_t g_MdlImgGroupOrder[kMdlImgGroupCount] = {
     kMdlGroupJobStart, kMdlGroupJobEnd, kMdlGroupDocReset, kMdlGroupPageStart, kMdlGroupPageEnd,

@@ -5,9 +5,9 @@
 // never nests deeper than kMdlMaxCommandDepth, and frees whatever a dropped statement built.
 #include <cstring>
 
-#include "items/itm_table.h"
-#include "model/mdl_parse.h"
-#include "model/mdl_parse_index.h"
+#include "common/items/itm_table.h"
+#include "common/model/mdl_parse.h"
+#include "common/model/mdl_parse_index.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Stable text dump of the header, features and options, command strings, command trees and
 // font lists of a parse state (the rule dump lives in mdl_dump_rules.cpp). Owns nothing.
 // Only reads the state; never prints an address, so the same model always gives the same text.
-#include "model/mdl_dump.h"
+#include "common/model/mdl_dump.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "items/itm_table.h"
-#include "model/mdl_parse.h"
+#include "common/items/itm_table.h"
+#include "common/model/mdl_parse.h"
 
 void MdlDumpPrintf(std::string* out, const char* format, ...) {
   char line[512];

@@ -4,9 +4,9 @@
 // field or an opcode added there shows here. Only reads the state; writes no address.
 #include <cstring>
 
-#include "model/mdl_dump.h"
-#include "model/mdl_judge.h"
-#include "model/mdl_rules.h"
+#include "common/model/mdl_dump.h"
+#include "common/model/mdl_judge.h"
+#include "common/model/mdl_rules.h"
 
 void MdlDumpJudges(const ModelParseState* state, std::string* out) {
   if (state == nullptr || out == nullptr) return;

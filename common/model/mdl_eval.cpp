@@ -4,21 +4,21 @@
 // built on it. Owns the per-context operand stack. Every push and pop is checked against the
 // stack's room and the evaluation's start depth; every instruction read is bounded by the code
 // size (the end of the image for image code); image records are read by byte copy only.
-#include "model/mdl_eval.h"
+#include "common/model/mdl_eval.h"
 
 #include <atomic>
 #include <cstring>
 
-#include "engine/common/ui_services.h"
-#include "items/cap_pseudo.h"
-#include "items/itm_store.h"
-#include "items/itm_table.h"
-#include "model/mdl_image.h"
-#include "model/mdl_judge.h"
-#include "model/mdl_query.h"
-#include "model/mdl_reader.h"
-#include "pages/common/pg_services.h"
-#include "store/env_context.h"
+#include "common/base/context.h"
+#include "common/items/cap_pseudo.h"
+#include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
+#include "common/model/mdl_image.h"
+#include "common/model/mdl_judge.h"
+#include "common/model/mdl_query.h"
+#include "common/model/mdl_reader.h"
+#include "ui64/engine/common/ui_services.h"
+#include "ui64/pages/common/pg_services.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 // needs, and a statement that does not fit is dropped instead of guessed at.
 #include <cstring>
 
-#include "items/itm_table.h"
-#include "model/mdl_parse.h"
-#include "model/mdl_parse_index.h"
+#include "common/items/itm_table.h"
+#include "common/model/mdl_parse.h"
+#include "common/model/mdl_parse_index.h"
 
 namespace {
 

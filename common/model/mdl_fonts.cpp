@@ -2,12 +2,12 @@
 // arrays and records by byte copy (they may sit at offsets that are only even), converts names
 // with the system code page into 32 characters of room (longer names keep 31), and hands out
 // zero-filled arrays the caller frees. Never writes outside an array it allocated.
-#include "model/mdl_fonts.h"
+#include "common/model/mdl_fonts.h"
 
-#include "model/mdl_image.h"
-#include "model/mdl_reader.h"
-#include "store/env_context.h"
-#include "store/env_lang.h"
+#include "common/base/context.h"
+#include "common/model/mdl_image.h"
+#include "common/model/mdl_reader.h"
+#include "common/store/env_lang.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <string>
 
-#include "model/mdl_parse.h"
+#include "common/model/mdl_parse.h"
 #include "vxp/types.h"
 
 // ---- Sizes and limits ----

@@ -5,9 +5,9 @@
 #include <cinttypes>
 #include <set>
 
-#include "model/mdl_dump.h"
-#include "model/mdl_image.h"
-#include "model/mdl_judge.h"
+#include "common/model/mdl_dump.h"
+#include "common/model/mdl_image.h"
+#include "common/model/mdl_judge.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 // lists of a parse state (their entries and name copies). Never keeps a Judge whose code fails
 // the check, never recurses past kMdlJudgeMaxNesting, never grows code past
 // kMdlJudgeMaxCodeBytes, and never writes a token past its room.
-#include "model/mdl_judge.h"
+#include "common/model/mdl_judge.h"
 
 #include <cstring>
 #include <string>
 
-#include "items/itm_table.h"
-#include "model/mdl_parse_index.h"
+#include "common/items/itm_table.h"
+#include "common/model/mdl_parse_index.h"
 
 // ---- The opcode table: the single description of the instruction format ----
 

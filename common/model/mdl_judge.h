@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "model/mdl_parse.h"
+#include "common/model/mdl_parse.h"
 
 // ---- Instruction format: {u16 kind, u16 value}, 4 bytes ----
 enum JudgeKind : uint16_t {

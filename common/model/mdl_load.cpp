@@ -4,16 +4,16 @@
 // process cache list, guarded by its own lock (a context may run the loader without the
 // global mutex). Never relocates a cache file before the verifier has accepted every offset
 // in it, and never writes a path past its room.
-#include "model/mdl_load.h"
+#include "common/model/mdl_load.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
-#include "model/mdl_image.h"
-#include "model/mdl_parse.h"
-#include "store/env_context.h"
-#include "store/env_locks.h"
+#include "common/base/context.h"
+#include "common/model/mdl_image.h"
+#include "common/model/mdl_parse.h"
+#include "common/store/env_locks.h"
 #include "vxp/errors.h"
 #include "vxp/file.h"
 #include "vxp/spool.h"

@@ -3,12 +3,12 @@
 // Owns nothing process-wide: the block-name lists live in the parse state. Never frees a
 // record twice (shared option lists and command records have exactly one owner) and never
 // keeps a statement's memory after dropping it.
-#include "model/mdl_parse.h"
+#include "common/model/mdl_parse.h"
 
 #include <cstring>
 
-#include "model/mdl_parse_index.h"
-#include "store/env_lang.h"
+#include "common/model/mdl_parse_index.h"
+#include "common/store/env_lang.h"
 
 // Rows in the order the lookups expect; `lastKeyword` is a row's position + 1.
 const MdlKeywordRow g_MdlKeywordTable[kMdlKeywordCount] = {

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "model/mdl_reader.h"
+#include "common/model/mdl_reader.h"
 #include "vxp/types.h"
 
 // ---- UI type word of a feature ----

@@ -2,8 +2,8 @@
 // same rule as the compiled model's default, read from the records of a parse state that is
 // still being filled. Owns nothing. Only reads; never takes a record for a layout that its
 // feature's type does not give it.
-#include "model/mdl_parse.h"
-#include "model/mdl_query.h"
+#include "common/model/mdl_parse.h"
+#include "common/model/mdl_query.h"
 
 static const FeatureNode* FindNode(uint32_t itemId, const ModelImageHeader* header) {
   uint16_t id = static_cast<uint16_t>(itemId);

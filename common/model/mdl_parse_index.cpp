@@ -5,13 +5,13 @@
 // and the handlers walk the lists from then on, so a failure here never changes a result.
 // Never keeps a key after its name entry is freed (MdlIndexClearBlockNames is called wherever
 // the name lists are emptied).
-#include "model/mdl_parse_index.h"
+#include "common/model/mdl_parse_index.h"
 
 #include <atomic>
 #include <cassert>
 #include <cstring>
 
-#include "items/itm_table.h"
+#include "common/items/itm_table.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "model/mdl_parse.h"
+#include "common/model/mdl_parse.h"
 
 // Gives the state an index over its lists as they stand (normally all empty). False when the
 // index could not be allocated; the state then simply has none.

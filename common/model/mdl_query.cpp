@@ -2,10 +2,10 @@
 // Exclusive list and per-option Item entries. Owns nothing. Reads every record by byte copy
 // (records may sit at offsets that are only even) and allocates nothing; a missing image,
 // node, record or entry gives null, 0 or -1, never a fault.
-#include "model/mdl_query.h"
+#include "common/model/mdl_query.h"
 
-#include "model/mdl_image.h"
-#include "store/env_context.h"
+#include "common/base/context.h"
+#include "common/model/mdl_image.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // readers. Owns no state beyond the records it hands out (and the allocation test hook). Never
 // reads a byte past the data it was given, whatever the data ends in (mid-statement, mid-quote,
 // mid-hex run, on a DBCS lead byte), and never writes past a buffer's capacity.
-#include "model/mdl_reader.h"
+#include "common/model/mdl_reader.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 
-#include "store/env_lang.h"
+#include "common/store/env_lang.h"
 #include "vxp/file.h"
 #include "vxp/sync.h"
 #include "vxp/text.h"

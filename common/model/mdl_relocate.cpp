@@ -4,7 +4,7 @@
 // target's offset), reads and writes links by byte copies (records may sit at any even
 // offset), and runs only on images the builder just made or the verifier accepted: it never
 // decides on its own whether a file's offsets can be trusted.
-#include "model/mdl_image.h"
+#include "common/model/mdl_image.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 // go to the parse state's lists. Never keeps a part of a dropped statement: a block is linked
 // only once its closing brace is read, and the Exclusive records of a dropped statement are
 // taken out again.
-#include "model/mdl_rules.h"
+#include "common/model/mdl_rules.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "engine/common/ui_services.h"
-#include "items/itm_table.h"
-#include "model/mdl_judge.h"
-#include "model/mdl_parse_index.h"
-#include "model/mdl_query.h"
+#include "common/items/itm_table.h"
+#include "common/model/mdl_judge.h"
+#include "common/model/mdl_parse_index.h"
+#include "common/model/mdl_query.h"
+#include "ui64/engine/common/ui_services.h"
 
 // ---- The form table ----
 

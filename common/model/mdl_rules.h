@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "model/mdl_parse.h"
+#include "common/model/mdl_parse.h"
 
 // How a field's token becomes the stored value.
 enum MdlRuleFieldRule : uint8_t {

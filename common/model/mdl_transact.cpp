@@ -3,16 +3,16 @@
 // even), stores Action values through the setting store and shows Alerts through the driver's
 // message boxes. Keeps no state. Never executes a command (it returns the page's dialog id) and
 // never writes a setting except through the setting store.
-#include "model/mdl_transact.h"
+#include "common/model/mdl_transact.h"
 
-#include "engine/common/ui_services.h"
-#include "items/itm_store.h"
-#include "items/itm_table.h"
-#include "model/mdl_eval.h"
-#include "model/mdl_image.h"
-#include "model/mdl_query.h"
-#include "model/mdl_rules.h"
-#include "store/env_msgbox.h"
+#include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
+#include "common/model/mdl_eval.h"
+#include "common/model/mdl_image.h"
+#include "common/model/mdl_query.h"
+#include "common/model/mdl_rules.h"
+#include "common/store/env_msgbox.h"
+#include "ui64/engine/common/ui_services.h"
 #include "vxp/user.h"
 
 namespace {

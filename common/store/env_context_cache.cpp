@@ -3,14 +3,14 @@
 // the general one. Never destroys a context while a lock is held, never holds both locks, and
 // never compares tick counts other than by unsigned difference (GetTickCount wraps every 49.7
 // days).
-#include "store/env_context_cache.h"
+#include "common/store/env_context_cache.h"
 
 #include <initializer_list>
 
-#include "items/itm_store.h"
-#include "store/env_context.h"
-#include "store/env_locks.h"
-#include "store/env_memory.h"
+#include "common/items/itm_store.h"
+#include "common/store/env_context.h"
+#include "common/store/env_locks.h"
+#include "common/store/env_memory.h"
 #include "vxp/spool.h"
 #include "vxp/system.h"
 #include "vxp/text.h"

@@ -2,18 +2,18 @@
 // Never follows a link (a reparse point) while it secures or empties a folder, so nothing
 // outside the folder is changed or deleted, and never deletes below a folder it could not
 // list.
-#include "store/env_datafolder.h"
+#include "common/store/env_datafolder.h"
 
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "engine/common/ui_services.h"
-#include "setup/common/inst_services.h"
-#include "store/env_context.h"
-#include "store/env_file.h"
-#include "store/env_os.h"
-#include "store/env_paths.h"
+#include "common/store/env_context.h"
+#include "common/store/env_file.h"
+#include "common/store/env_os.h"
+#include "common/store/env_paths.h"
+#include "ui64/engine/common/ui_services.h"
+#include "ui64/setup/common/inst_services.h"
 #include "vxp/errors.h"
 #include "vxp/file.h"
 #include "vxp/memory.h"

@@ -2,14 +2,14 @@
 // part keeping settings in files goes through; they own nothing and never raise. The ini
 // accessors never hand a section name with brackets to the profile functions, and every ini
 // write is flushed before the accessor returns, so other processes see it at once.
-#include "store/env_file.h"
+#include "common/store/env_file.h"
 
 #include <new>
 
-#include "store/env_context.h"
-#include "store/env_os.h"
-#include "store/env_paths.h"
-#include "store/stg_ini_image.h"
+#include "common/base/context.h"
+#include "common/store/env_os.h"
+#include "common/store/env_paths.h"
+#include "common/store/stg_ini_image.h"
 #include "vxp/errors.h"
 #include "vxp/file.h"
 #include "vxp/profile.h"

@@ -2,13 +2,13 @@
 // its settings were stored under, the permission probe, and the HKLM values of companions,
 // print log and device-setup switch. Owns no state. Never writes a value it could not read
 // whole, and never copies a name into a buffer it does not fit.
-#include "store/env_identity.h"
+#include "common/store/env_identity.h"
 
-#include "store/env_context.h"
-#include "store/env_memory.h"
-#include "store/env_paths.h"
-#include "store/env_prndata.h"
-#include "store/env_spooler.h"
+#include "common/base/context.h"
+#include "common/store/env_memory.h"
+#include "common/store/env_paths.h"
+#include "common/store/env_prndata.h"
+#include "common/store/env_spooler.h"
 #include "vxp/errors.h"
 #include "vxp/registry.h"
 #include "vxp/spool.h"

@@ -2,12 +2,12 @@
 // languages, and the ANSI/wide conversions of the machine's code page. Owns the constant
 // language table. Never writes a converted text past the output it was given, and never
 // leaves it unterminated.
-#include "store/env_lang.h"
+#include "common/store/env_lang.h"
 
-#include "items/itm_store.h"
-#include "store/env_context.h"
-#include "store/env_identity.h"
-#include "store/env_paths.h"
+#include "common/base/context.h"
+#include "common/items/itm_store.h"
+#include "common/store/env_identity.h"
+#include "common/store/env_paths.h"
 #include "vxp/module.h"
 #include "vxp/system.h"
 #include "vxp/text.h"

@@ -3,13 +3,13 @@
 // "Global\VraxMutexTse". Owns that state. Never gives the mutex a null DACL: every process
 // of an authenticated user must be able to wait on it and release it, but only
 // administrators and the system may change it or take it over.
-#include "store/env_locks.h"
+#include "common/store/env_locks.h"
 
 #include <atomic>
 #include <mutex>
 
-#include "store/env_context.h"
-#include "store/env_context_cache.h"
+#include "common/base/context.h"
+#include "common/store/env_context_cache.h"
 #include "vxp/errors.h"
 #include "vxp/security.h"
 #include "vxp/sync.h"

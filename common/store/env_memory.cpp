@@ -1,6 +1,6 @@
 // The system's allocator over the platform's global memory. Owns nothing beyond the blocks it
 // hands out. Never passes a negative size on as a huge unsigned one.
-#include "store/env_memory.h"
+#include "common/store/env_memory.h"
 
 #include "vxp/memory.h"
 

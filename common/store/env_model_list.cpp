@@ -1,8 +1,8 @@
 // Lookups in the model list of the context's model record. Owns nothing. Never reads a row
 // past the list's count.
-#include "store/env_model_list.h"
+#include "common/store/env_model_list.h"
 
-#include "store/env_context.h"
+#include "common/base/context.h"
 #include "vxp/text.h"
 
 namespace {

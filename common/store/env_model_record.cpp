@@ -1,7 +1,7 @@
 // The model record of this driver build: the constant values every context copies (defaults of
 // the public device-mode fields, file names, identity of the private part, custom paper limits
 // and the two printer models served). Only data; nothing ever writes to it.
-#include "store/env_context.h"
+#include "common/base/context.h"
 
 namespace {
 

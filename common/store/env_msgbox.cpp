@@ -3,12 +3,12 @@
 // live for one call. Never uses a resource string as a format except through the bounded
 // formatter with typed arguments, so a string with more directives than arguments, or a
 // directive of the wrong kind, prints nothing for them instead of reading stray memory.
-#include "store/env_msgbox.h"
+#include "common/store/env_msgbox.h"
 
-#include "engine/common/ui_services.h"
-#include "store/env_context.h"
-#include "store/env_memory.h"
-#include "store/env_paths.h"
+#include "common/store/env_context.h"
+#include "common/store/env_memory.h"
+#include "common/store/env_paths.h"
+#include "ui64/engine/common/ui_services.h"
 #include "vxp/errors.h"
 #include "vxp/memory.h"
 #include "vxp/system.h"

@@ -2,13 +2,13 @@
 // (0 untested, 1 yes, 2 no); racing first calls compute the same value, so they are plain
 // atomics without a lock. Never keeps the helper library loaded, a token open or the thread
 // impersonating after the test that needed it.
-#include "store/env_os.h"
+#include "common/store/env_os.h"
 
 #include <atomic>
 #include <cstring>
 
-#include "store/env_context.h"
-#include "store/env_paths.h"
+#include "common/base/context.h"
+#include "common/store/env_paths.h"
 #include "vxp/errors.h"
 #include "vxp/memory.h"
 #include "vxp/module.h"

@@ -2,21 +2,21 @@
 // folders and file names. Owns no state but the context's WorkBlock paths and one per-thread
 // buffer for the driver-directory file paths (help file, resource modules). Never writes past
 // a buffer and never hands out a cut path: a result that does not fit is an empty path.
-#include "store/env_paths.h"
+#include "common/store/env_paths.h"
 
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
-#include "model/mdl_query.h"
-#include "store/env_context.h"
-#include "store/env_identity.h"
-#include "store/env_lang.h"
-#include "store/env_memory.h"
-#include "store/env_os.h"
-#include "store/env_prndata.h"
-#include "store/env_spooler.h"
+#include "common/base/context.h"
+#include "common/model/mdl_query.h"
+#include "common/store/env_identity.h"
+#include "common/store/env_lang.h"
+#include "common/store/env_memory.h"
+#include "common/store/env_os.h"
+#include "common/store/env_prndata.h"
+#include "common/store/env_spooler.h"
 #include "vxp/errors.h"
 #include "vxp/file.h"
 #include "vxp/security.h"

@@ -1,12 +1,12 @@
 // Printer data and the driver's registry key: the wrappers every stored value of the driver
 // passes through, and the "DriverEDFileName" identity value. Owns no state. Never writes past
 // a caller's buffer; a string value read back is always terminated inside it.
-#include "store/env_prndata.h"
+#include "common/store/env_prndata.h"
 
-#include "store/env_context.h"
-#include "store/env_file.h"
-#include "store/env_identity.h"
-#include "store/env_paths.h"
+#include "common/base/context.h"
+#include "common/store/env_file.h"
+#include "common/store/env_identity.h"
+#include "common/store/env_paths.h"
 #include "vxp/errors.h"
 #include "vxp/registry.h"
 #include "vxp/spool.h"

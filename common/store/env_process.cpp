@@ -1,11 +1,11 @@
 // Process attach and detach of the common library. Owns the module handle; the locks belong
 // to env_locks.cpp. Never fails an attach for a lock that could not be made: such a lock is
 // made on first use, or the work runs unlocked.
-#include "store/env_process.h"
+#include "common/store/env_process.h"
 
-#include "model/mdl_load.h"
-#include "store/env_context_cache.h"
-#include "store/env_locks.h"
+#include "common/model/mdl_load.h"
+#include "common/store/env_context_cache.h"
+#include "common/store/env_locks.h"
 
 HINSTANCE g_EnvModule = nullptr;
 

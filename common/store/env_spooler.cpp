@@ -1,11 +1,11 @@
 // Spooler records and the context's printer cache. Owns nothing but the buffers it hands out
 // (the caller frees them). Never copies a name into the cache that does not fit whole: a cut
 // printer name would name another ini section and another reuse-cache entry.
-#include "store/env_spooler.h"
+#include "common/store/env_spooler.h"
 
-#include "store/env_context.h"
-#include "store/env_memory.h"
-#include "store/env_prndata.h"
+#include "common/base/context.h"
+#include "common/store/env_memory.h"
+#include "common/store/env_prndata.h"
 #include "vxp/errors.h"
 #include "vxp/text.h"
 

@@ -1,14 +1,14 @@
 // The device settings store. Loading holds a neutral body until the store is built; the
 // release of the font-list buffers is complete. Never frees a buffer twice: a buffer is
 // reached only through its handle, which is forgotten when the buffer is freed.
-#include "store/stg_device.h"
+#include "common/store/stg_device.h"
 
 #include <cstdint>
 #include <initializer_list>
 
-#include "items/itm_stack.h"
-#include "items/itm_store.h"
-#include "store/env_context.h"
+#include "common/base/context.h"
+#include "common/items/itm_stack.h"
+#include "common/items/itm_store.h"
 
 // Will load the stored items, the font tables and the bidirectional information file.
 int StgLoadDeviceSettings(DriverContext*) { return 1; }

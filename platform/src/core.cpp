@@ -5,7 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "internal.h"
+#include "platform/src/internal.h"
 #include "vxp/memory.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <new>
 #include <vector>
 
-#include "internal.h"
+#include "platform/src/internal.h"
 #include "vxp/file.h"
 #include "vxp/text.h"
 

@@ -15,7 +15,7 @@
 #include <new>
 #include <vector>
 
-#include "internal.h"
+#include "platform/src/internal.h"
 #include "vxp/file.h"
 
 namespace vxp {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "internal.h"
+#include "platform/src/internal.h"
 #include "vxp/text.h"
 
 namespace {

@@ -2,6 +2,10 @@
 // the Windows-to-Linux path mapping and UTF helpers. Never included by driver code.
 #pragma once
 
+#if !defined(VXP_BUILDING)
+#error "platform/src headers belong to the platform library alone; include vxp/ headers"
+#endif
+
 #include <time.h>
 
 #include <map>

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <vector>
 
-#include "internal.h"
+#include "platform/src/internal.h"
 #include "vxp/machine.h"
 
 namespace vxp {

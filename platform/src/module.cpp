@@ -21,7 +21,7 @@
 #include <new>
 #include <vector>
 
-#include "internal.h"
+#include "platform/src/internal.h"
 #include "vxp/module.h"
 #include "vxp/system.h"
 #include "vxp/text.h"

@@ -3,7 +3,7 @@
 // caller's buffer: a short buffer gets nothing and ERROR_INSUFFICIENT_BUFFER.
 #include <cstring>
 
-#include "internal.h"
+#include "platform/src/internal.h"
 #include "vxp/memory.h"
 #include "vxp/text.h"
 

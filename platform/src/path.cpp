@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "internal.h"
+#include "platform/src/internal.h"
 
 namespace vxp {
 namespace {

@@ -19,7 +19,7 @@
 #include <mutex>
 #include <vector>
 
-#include "internal.h"
+#include "platform/src/internal.h"
 
 namespace vxp {
 namespace {

@@ -21,7 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "internal.h"
+#include "platform/src/internal.h"
 #include "vxp/file.h"
 #include "vxp/text.h"
 

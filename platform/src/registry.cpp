@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "internal.h"
+#include "platform/src/internal.h"
 #include "vxp/text.h"
 
 using namespace vxp;

@@ -24,7 +24,7 @@
 #include <map>
 #include <vector>
 
-#include "internal.h"
+#include "platform/src/internal.h"
 #include "vxp/module.h"
 #include "vxp/text.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "internal.h"
+#include "platform/src/internal.h"
 #include "vxp/memory.h"
 
 using namespace vxp;

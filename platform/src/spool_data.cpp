@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "spool_internal.h"
+#include "platform/src/spool_internal.h"
 
 namespace vxp {
 namespace {

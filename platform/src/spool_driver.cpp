@@ -4,7 +4,7 @@
 // leaves a driver record naming a file it could not find.
 #include <algorithm>
 
-#include "spool_internal.h"
+#include "platform/src/spool_internal.h"
 
 namespace vxp {
 namespace {

@@ -1,7 +1,7 @@
 // The built-in forms of the spooler: the standard paper list in paper-size order (the position
 // in the list is the DMPAPER number), sizes in thousandths of a millimetre, imageable area the
 // whole sheet. Owns nothing on disk; never lists a form outside this table.
-#include "spool_internal.h"
+#include "platform/src/spool_internal.h"
 
 namespace vxp {
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "internal.h"
+#include "platform/src/internal.h"
 #include "vxp/spool.h"
 
 namespace vxp {

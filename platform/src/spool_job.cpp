@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <ctime>
 
-#include "spool_internal.h"
+#include "platform/src/spool_internal.h"
 
 namespace vxp {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <random>
 
-#include "spool_internal.h"
+#include "platform/src/spool_internal.h"
 
 namespace vxp {
 namespace {

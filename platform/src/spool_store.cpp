@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "spool_internal.h"
+#include "platform/src/spool_internal.h"
 
 namespace vxp {
 namespace {

@@ -26,7 +26,7 @@
 #include <set>
 #include <vector>
 
-#include "internal.h"
+#include "platform/src/internal.h"
 #include "vxp/security.h"
 #include "vxp/sync.h"
 #include "vxp/text.h"

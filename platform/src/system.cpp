@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "internal.h"
+#include "platform/src/internal.h"
 #include "vxp/system.h"
 #include "vxp/text.h"
 

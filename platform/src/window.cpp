@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "internal.h"
+#include "platform/src/internal.h"
 #include "vxp/module.h"
 #include "vxp/sync.h"
 #include "vxp/user.h"

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <set>
 
-#include "engine/common/ui_services.h"
-#include "items/cap_resolution.h"
-#include "items/cap_switches.h"
-#include "items/itm_page_tables.h"
-#include "items/itm_table.h"
-#include "rules_context.h"
+#include "common/items/cap_resolution.h"
+#include "common/items/cap_switches.h"
+#include "common/items/itm_page_tables.h"
+#include "common/items/itm_table.h"
+#include "tests/items/rules_context.h"
+#include "ui64/engine/common/ui_services.h"
 
 namespace {
 

@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "items/dm_convert.h"
-#include "items/dm_layout.h"
-#include "items/itm_store.h"
-#include "items/itm_table.h"
-#include "model/mdl_eval.h"
-#include "model/mdl_image.h"
-#include "model/mdl_parse.h"
-#include "store/env_context.h"
+#include "common/base/context.h"
+#include "common/items/dm_convert.h"
+#include "common/items/dm_layout.h"
+#include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
+#include "common/model/mdl_eval.h"
+#include "common/model/mdl_image.h"
+#include "common/model/mdl_parse.h"
 #include "vxp/errors.h"
 
-#include "itm_test_context.h"
+#include "tests/items/itm_test_context.h"
 
 namespace {
 

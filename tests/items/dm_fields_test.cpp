@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
-#include "items/dm_fields.h"
-#include "items/dm_layout.h"
-#include "items/itm_stack.h"
-#include "items/itm_store.h"
-#include "items/itm_table.h"
-#include "store/env_context.h"
+#include "common/base/context.h"
+#include "common/items/dm_fields.h"
+#include "common/items/dm_layout.h"
+#include "common/items/itm_stack.h"
+#include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "items/dm_item_rules.h"
-#include "items/dm_paper_fit.h"
-#include "items/itm_units.h"
-#include "rules_context.h"
-#include "store/env_paths.h"
-#include "support/test_machine.h"
+#include "common/items/dm_item_rules.h"
+#include "common/items/dm_paper_fit.h"
+#include "common/items/itm_units.h"
+#include "common/store/env_paths.h"
+#include "tests/items/rules_context.h"
+#include "tests/support/test_machine.h"
 #include "vxp/file.h"
 #include "vxp/profile.h"
 

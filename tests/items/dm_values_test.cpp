@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <set>
 
-#include "items/dm_values.h"
-#include "items/itm_table.h"
+#include "common/items/dm_values.h"
+#include "common/items/itm_table.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "items/cap_switches.h"
-#include "items/itm_chars.h"
-#include "rules_context.h"
-#include "support/test_machine.h"
+#include "common/items/cap_switches.h"
+#include "common/items/itm_chars.h"
+#include "tests/items/rules_context.h"
+#include "tests/support/test_machine.h"
 #include "vxp/machine.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/common/ui_services.h"
-#include "itm_test_context.h"
-#include "items/dm_layout.h"
-#include "items/itm_stack.h"
-#include "items/itm_store.h"
-#include "items/itm_table.h"
-#include "store/env_context.h"
+#include "common/base/context.h"
+#include "common/items/dm_layout.h"
+#include "common/items/itm_stack.h"
+#include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
+#include "tests/items/itm_test_context.h"
+#include "ui64/engine/common/ui_services.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "items/itm_table.h"
+#include "common/items/itm_table.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include <cstring>
 
-#include "items/dm_layout.h"
-#include "items/itm_stack.h"
-#include "items/itm_table.h"
-#include "store/env_context.h"
-#include "store/env_memory.h"
+#include "common/base/context.h"
+#include "common/items/dm_layout.h"
+#include "common/items/itm_stack.h"
+#include "common/items/itm_table.h"
+#include "common/store/env_memory.h"
 
 namespace vrax_test {
 

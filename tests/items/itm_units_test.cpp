@@ -8,13 +8,13 @@
 #include <memory>
 #include <vector>
 
-#include "engine/common/ui_services.h"
-#include "items/dm_layout.h"
-#include "items/itm_store.h"
-#include "items/itm_table.h"
-#include "items/itm_units.h"
-#include "model/mdl_parse.h"
-#include "store/env_context.h"
+#include "common/base/context.h"
+#include "common/items/dm_layout.h"
+#include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
+#include "common/items/itm_units.h"
+#include "common/model/mdl_parse.h"
+#include "ui64/engine/common/ui_services.h"
 
 namespace {
 

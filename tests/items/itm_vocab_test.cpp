@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "items/itm_table.h"
+#include "common/items/itm_table.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/common/ui_services.h"
-#include "items/dm_layout.h"
-#include "items/itm_store.h"
-#include "items/itm_table.h"
-#include "pages/common/pg_services.h"
-#include "store/env_context.h"
+#include "common/base/context.h"
+#include "common/items/dm_layout.h"
+#include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
+#include "ui64/engine/common/ui_services.h"
+#include "ui64/pages/common/pg_services.h"
 
 namespace rules_test {
 

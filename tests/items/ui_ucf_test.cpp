@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/common/ui_services.h"
-#include "pages/common/pg_services.h"
-#include "store/env_context.h"
-#include "support/test_machine.h"
+#include "common/base/context.h"
+#include "tests/support/test_machine.h"
+#include "ui64/engine/common/ui_services.h"
+#include "ui64/pages/common/pg_services.h"
 #include "vxp/errors.h"
 #include "vxp/memory.h"
 #include "vxp/module.h"

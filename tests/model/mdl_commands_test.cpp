@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "mdl_test_util.h"
-#include "model/mdl_dump.h"
-#include "model/mdl_parse.h"
+#include "common/model/mdl_dump.h"
+#include "common/model/mdl_parse.h"
+#include "tests/model/mdl_test_util.h"
 
 using namespace mdl_test;
 

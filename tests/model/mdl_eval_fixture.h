@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/common/ui_services.h"
-#include "items/dm_layout.h"
-#include "items/itm_store.h"
-#include "items/itm_table.h"
-#include "model/mdl_eval.h"
-#include "model/mdl_image.h"
-#include "model/mdl_parse.h"
-#include "model/mdl_query.h"
-#include "store/env_context.h"
-#include "mdl_test_util.h"
+#include "common/base/context.h"
+#include "common/items/dm_layout.h"
+#include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
+#include "common/model/mdl_eval.h"
+#include "common/model/mdl_image.h"
+#include "common/model/mdl_parse.h"
+#include "common/model/mdl_query.h"
+#include "tests/model/mdl_test_util.h"
+#include "ui64/engine/common/ui_services.h"
 
 namespace eval_test {
 

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "model/mdl_eval.h"
-#include "mdl_eval_fixture.h"
-#include "model/mdl_judge.h"
-#include "pages/common/pg_services.h"
+#include "common/model/mdl_eval.h"
+#include "common/model/mdl_judge.h"
+#include "tests/model/mdl_eval_fixture.h"
+#include "ui64/pages/common/pg_services.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "mdl_eval_fixture.h"
-#include "model/mdl_fonts.h"
-#include "model/mdl_reader.h"
+#include "common/model/mdl_fonts.h"
+#include "common/model/mdl_reader.h"
+#include "tests/model/mdl_eval_fixture.h"
 
 namespace {
 

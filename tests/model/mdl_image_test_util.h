@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "model/mdl_image.h"
-#include "model/mdl_parse.h"
-#include "store/env_context.h"
+#include "common/base/context.h"
+#include "common/model/mdl_image.h"
+#include "common/model/mdl_parse.h"
 
 namespace mdl_image_test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/mdl_judge.h"
+#include "common/model/mdl_judge.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "mdl_image_test_util.h"
-#include "model/mdl_load.h"
-#include "model/mdl_reader.h"
-#include "support/test_machine.h"
+#include "common/model/mdl_load.h"
+#include "common/model/mdl_reader.h"
+#include "tests/model/mdl_image_test_util.h"
+#include "tests/support/test_machine.h"
 #include "vxp/file.h"
 #include "vxp/sync.h"
 

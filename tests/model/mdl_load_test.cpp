@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "mdl_image_test_util.h"
-#include "model/mdl_load.h"
-#include "model/mdl_query.h"
-#include "support/sample_printer.h"
-#include "support/test_machine.h"
+#include "common/model/mdl_load.h"
+#include "common/model/mdl_query.h"
+#include "tests/model/mdl_image_test_util.h"
+#include "tests/support/sample_printer.h"
+#include "tests/support/test_machine.h"
 #include "vxp/file.h"
 #include "vxp/sync.h"
 #include "vxp/text.h"

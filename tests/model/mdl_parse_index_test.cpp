@@ -8,12 +8,12 @@
 
 #include <string>
 
-#include "mdl_image_test_util.h"
-#include "mdl_test_util.h"
-#include "model/mdl_dump.h"
-#include "model/mdl_judge.h"
-#include "model/mdl_parse_index.h"
-#include "support/test_machine.h"
+#include "common/model/mdl_dump.h"
+#include "common/model/mdl_judge.h"
+#include "common/model/mdl_parse_index.h"
+#include "tests/model/mdl_image_test_util.h"
+#include "tests/model/mdl_test_util.h"
+#include "tests/support/test_machine.h"
 #include "vxp/machine.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
-#include "mdl_test_util.h"
-#include "model/mdl_dump.h"
-#include "model/mdl_parse.h"
-#include "support/test_machine.h"
+#include "common/model/mdl_dump.h"
+#include "common/model/mdl_parse.h"
+#include "tests/model/mdl_test_util.h"
+#include "tests/support/test_machine.h"
 
 using mdl_test::Parse;
 using mdl_test::StatePtr;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "mdl_image_test_util.h"
-#include "mdl_test_util.h"
-#include "model/mdl_load.h"
-#include "model/mdl_query.h"
-#include "support/test_machine.h"
+#include "common/model/mdl_load.h"
+#include "common/model/mdl_query.h"
+#include "tests/model/mdl_image_test_util.h"
+#include "tests/model/mdl_test_util.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 

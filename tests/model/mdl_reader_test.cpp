@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "mdl_test_util.h"
-#include "model/mdl_reader.h"
-#include "support/test_machine.h"
+#include "common/model/mdl_reader.h"
+#include "tests/model/mdl_test_util.h"
+#include "tests/support/test_machine.h"
 #include "vxp/machine.h"
 
 using mdl_test::Buffer;

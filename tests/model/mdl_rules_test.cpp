@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/common/ui_services.h"
-#include "model/mdl_judge.h"
-#include "model/mdl_rules.h"
+#include "common/model/mdl_judge.h"
+#include "common/model/mdl_rules.h"
+#include "ui64/engine/common/ui_services.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <iterator>
 #include <string>
 
-#include "model/mdl_dump.h"
-#include "model/mdl_judge.h"
-#include "model/mdl_reader.h"
-#include "support/test_machine.h"
+#include "common/model/mdl_dump.h"
+#include "common/model/mdl_judge.h"
+#include "common/model/mdl_reader.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "items/itm_table.h"
-#include "model/mdl_parse.h"
-#include "model/mdl_reader.h"
+#include "common/items/itm_table.h"
+#include "common/model/mdl_parse.h"
+#include "common/model/mdl_reader.h"
 
 namespace mdl_test {
 

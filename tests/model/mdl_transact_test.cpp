@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "mdl_eval_fixture.h"
-#include "model/mdl_transact.h"
-#include "pages/common/pg_services.h"
+#include "common/model/mdl_transact.h"
+#include "tests/model/mdl_eval_fixture.h"
+#include "ui64/pages/common/pg_services.h"
 #include "vxp/user.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "mdl_image_test_util.h"
-#include "model/mdl_judge.h"
+#include "common/model/mdl_judge.h"
+#include "tests/model/mdl_image_test_util.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/test_machine.h"
+#include "tests/support/test_machine.h"
 #include "vxp/errors.h"
 #include "vxp/file.h"
 #include "vxp/machine.h"

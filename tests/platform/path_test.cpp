@@ -2,7 +2,7 @@
 // every path that would leave the machine root.
 #include <filesystem>
 
-#include "support/test_machine.h"
+#include "tests/support/test_machine.h"
 #include "vxp/errors.h"
 #include "vxp/machine.h"
 

@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "support/test_machine.h"
+#include "tests/support/test_machine.h"
 #include "vxp/errors.h"
 #include "vxp/file.h"
 #include "vxp/machine.h"

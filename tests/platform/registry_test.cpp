@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/test_machine.h"
+#include "tests/support/test_machine.h"
 #include "vxp/errors.h"
 #include "vxp/machine.h"
 #include "vxp/security.h"

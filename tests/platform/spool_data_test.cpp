@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/spool_fixture.h"
+#include "tests/platform/spool_fixture.h"
 
 namespace spool_test {
 namespace {

@@ -2,7 +2,7 @@
 // forms, jobs, impersonation and damaged spooler files.
 #include <functional>
 
-#include "platform/spool_fixture.h"
+#include "tests/platform/spool_fixture.h"
 
 namespace spool_test {
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/test_machine.h"
+#include "tests/support/test_machine.h"
 #include "vxp/errors.h"
 #include "vxp/machine.h"
 #include "vxp/security.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "support/test_machine.h"
+#include "tests/support/test_machine.h"
 #include "vxp/errors.h"
 #include "vxp/machine.h"
 #include "vxp/system.h"

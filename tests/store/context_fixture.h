@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "model/mdl_load.h"
-#include "store/env_context.h"
-#include "store/env_context_cache.h"
-#include "support/sample_printer.h"
+#include "common/model/mdl_load.h"
+#include "common/store/env_context.h"
+#include "common/store/env_context_cache.h"
+#include "tests/support/sample_printer.h"
 #include "vxp/system.h"
 
 namespace env_test {

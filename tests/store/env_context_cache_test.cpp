@@ -8,13 +8,13 @@
 #include <thread>
 #include <vector>
 
-#include "items/itm_store.h"
-#include "store/context_fixture.h"
-#include "store/env_context.h"
-#include "store/env_context_cache.h"
-#include "store/env_locks.h"
-#include "store/env_process.h"
-#include "support/test_machine.h"
+#include "common/items/itm_store.h"
+#include "common/store/env_context.h"
+#include "common/store/env_context_cache.h"
+#include "common/store/env_locks.h"
+#include "common/store/env_process.h"
+#include "tests/store/context_fixture.h"
+#include "tests/support/test_machine.h"
 #include "vxp/sync.h"
 #include "vxp/system.h"
 

@@ -6,18 +6,18 @@
 #include <cstring>
 #include <string>
 
-#include "items/dm_layout.h"
-#include "items/itm_stack.h"
-#include "items/itm_store.h"
-#include "items/itm_table.h"
-#include "model/mdl_load.h"
-#include "store/context_fixture.h"
-#include "store/env_context.h"
-#include "store/env_context_cache.h"
-#include "store/env_memory.h"
-#include "store/env_model_list.h"
-#include "store/env_paths.h"
-#include "store/stg_device.h"
+#include "common/items/dm_layout.h"
+#include "common/items/itm_stack.h"
+#include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
+#include "common/model/mdl_load.h"
+#include "common/store/env_context.h"
+#include "common/store/env_context_cache.h"
+#include "common/store/env_memory.h"
+#include "common/store/env_model_list.h"
+#include "common/store/env_paths.h"
+#include "common/store/stg_device.h"
+#include "tests/store/context_fixture.h"
 #include "vxp/file.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "store/env_datafolder.h"
-#include "store/env_os.h"
-#include "store/env_paths.h"
-#include "store/env_test_context.h"
-#include "support/sample_printer.h"
+#include "common/store/env_datafolder.h"
+#include "common/store/env_os.h"
+#include "common/store/env_paths.h"
+#include "tests/store/env_test_context.h"
+#include "tests/support/sample_printer.h"
 #include "vxp/errors.h"
 #include "vxp/file.h"
 #include "vxp/memory.h"

@@ -1,16 +1,16 @@
 // File and ini helpers: file names, the section-name rule and the flush of ini writes, file
 // reads and deletes as the driver relies on them, time comparison and the driver-file copies.
-#include "store/env_file.h"
+#include "common/store/env_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "store/env_paths.h"
-#include "support/sample_printer.h"
-#include "support/test_machine.h"
+#include "common/store/env_paths.h"
 #include "tests/store/env_test_context.h"
+#include "tests/support/sample_printer.h"
+#include "tests/support/test_machine.h"
 #include "vxp/errors.h"
 #include "vxp/file.h"
 #include "vxp/machine.h"

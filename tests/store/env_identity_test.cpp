@@ -1,7 +1,7 @@
 // Printer identity records: the values written at printer initialisation and read back, the
 // permission probe of a user without rights, a renamed printer, and the HKLM values of the
 // companion programs, the print log and the device-setup switch.
-#include "store/env_identity.h"
+#include "common/store/env_identity.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "store/env_paths.h"
-#include "store/env_prndata.h"
-#include "support/sample_printer.h"
-#include "support/test_machine.h"
+#include "common/store/env_paths.h"
+#include "common/store/env_prndata.h"
 #include "tests/store/env_test_context.h"
+#include "tests/support/sample_printer.h"
+#include "tests/support/test_machine.h"
 #include "vxp/errors.h"
 #include "vxp/machine.h"
 #include "vxp/registry.h"

@@ -1,17 +1,17 @@
 // Languages and text conversion: every row of the language table by number, code and Windows
 // language id, the file-name and help-file languages, and the ANSI/wide conversions under the
 // code pages 1252 and 932.
-#include "store/env_lang.h"
+#include "common/store/env_lang.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "store/env_identity.h"
-#include "store/env_prndata.h"
-#include "support/sample_printer.h"
-#include "support/test_machine.h"
+#include "common/store/env_identity.h"
+#include "common/store/env_prndata.h"
 #include "tests/store/env_test_context.h"
+#include "tests/support/sample_printer.h"
+#include "tests/support/test_machine.h"
 #include "vxp/machine.h"
 
 namespace {

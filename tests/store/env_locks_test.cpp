@@ -7,11 +7,11 @@
 #include <chrono>
 #include <thread>
 
-#include "store/env_context.h"
-#include "store/env_locks.h"
-#include "store/env_process.h"
-#include "store/env_test_context.h"
-#include "support/test_machine.h"
+#include "common/base/context.h"
+#include "common/store/env_locks.h"
+#include "common/store/env_process.h"
+#include "tests/store/env_test_context.h"
+#include "tests/support/test_machine.h"
 #include "vxp/errors.h"
 #include "vxp/memory.h"
 #include "vxp/security.h"

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "store/env_context.h"
-#include "store/env_memory.h"
-#include "store/env_model_list.h"
+#include "common/base/context.h"
+#include "common/store/env_memory.h"
+#include "common/store/env_model_list.h"
 
 namespace {
 

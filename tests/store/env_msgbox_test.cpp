@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/common/ui_services.h"
-#include "store/env_msgbox.h"
-#include "store/env_test_context.h"
-#include "support/sample_printer.h"
+#include "common/store/env_msgbox.h"
+#include "tests/store/env_test_context.h"
+#include "tests/support/sample_printer.h"
+#include "ui64/engine/common/ui_services.h"
 #include "vxp/errors.h"
 #include "vxp/module.h"
 #include "vxp/user.h"

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "store/env_context.h"
-#include "store/env_os.h"
-#include "store/env_test_context.h"
-#include "support/sample_printer.h"
+#include "common/base/context.h"
+#include "common/store/env_os.h"
+#include "tests/store/env_test_context.h"
+#include "tests/support/sample_printer.h"
 #include "vxp/errors.h"
 #include "vxp/machine.h"
 #include "vxp/security.h"

@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include "items/itm_store.h"
-#include "store/env_context.h"
-#include "store/env_os.h"
-#include "store/env_paths.h"
-#include "store/env_test_context.h"
-#include "support/sample_printer.h"
+#include "common/base/context.h"
+#include "common/items/itm_store.h"
+#include "common/store/env_os.h"
+#include "common/store/env_paths.h"
+#include "tests/store/env_test_context.h"
+#include "tests/support/sample_printer.h"
 #include "vxp/errors.h"
 #include "vxp/file.h"
 #include "vxp/machine.h"

@@ -1,6 +1,6 @@
 // Printer data and the driver's registry key: round trips per value type, the refusals, the
 // terminator of string values read back, and the "DriverEDFileName" identity value.
-#include "store/env_prndata.h"
+#include "common/store/env_prndata.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "store/env_paths.h"
-#include "support/sample_printer.h"
-#include "support/test_machine.h"
+#include "common/store/env_paths.h"
 #include "tests/store/env_test_context.h"
+#include "tests/support/sample_printer.h"
+#include "tests/support/test_machine.h"
 #include "vxp/errors.h"
 #include "vxp/machine.h"
 #include "vxp/registry.h"

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "store/env_context.h"
-#include "store/env_memory.h"
-#include "store/env_paths.h"
-#include "store/env_spooler.h"
-#include "store/env_test_context.h"
-#include "support/sample_printer.h"
+#include "common/base/context.h"
+#include "common/store/env_memory.h"
+#include "common/store/env_paths.h"
+#include "common/store/env_spooler.h"
+#include "tests/store/env_test_context.h"
+#include "tests/support/sample_printer.h"
 #include "vxp/errors.h"
 #include "vxp/spool.h"
 

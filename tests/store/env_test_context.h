@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "items/dm_layout.h"
-#include "items/itm_table.h"
-#include "store/env_context.h"
+#include "common/base/context.h"
+#include "common/items/dm_layout.h"
+#include "common/items/itm_table.h"
 
 namespace env_test {
 

@@ -1,10 +1,10 @@
 // Installs the sample printer into the current test machine (see sample_printer.h).
-#include "support/sample_printer.h"
+#include "tests/support/sample_printer.h"
 
 #include <string>
 
+#include "tools/install/vrax_install.h"
 #include "vxp/errors.h"
-#include "install/vrax_install.h"
 
 namespace vrax_test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/test_machine.h"
+#include "tests/support/test_machine.h"
 #include "vxp/spool.h"
 #include "vxp/types.h"
 

@@ -1,6 +1,6 @@
 // Driver and printer installation on the stand-in machine (see vrax_install.h). Copies only
 // into the machine's driver folder; never writes outside the machine.
-#include "vrax_install.h"
+#include "tools/install/vrax_install.h"
 
 #include <cstring>
 #include <filesystem>

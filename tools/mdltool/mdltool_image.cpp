@@ -3,7 +3,7 @@
 // verifies a cache file, relocates a copy and prints it; "verify-cache" checks that every link
 // of a cache file lands on a record start inside the image. Owns nothing beyond the files it
 // is told to write. Never relocates or dumps a file the verifier refused.
-#include "mdltool_image.h"
+#include "tools/mdltool/mdltool_image.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "model/mdl_image.h"
-#include "model/mdl_parse.h"
-#include "model/mdl_reader.h"
+#include "common/model/mdl_image.h"
+#include "common/model/mdl_parse.h"
+#include "common/model/mdl_reader.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "model/mdl_dump.h"
-#include "model/mdl_parse.h"
-#include "mdltool_image.h"
+#include "common/model/mdl_dump.h"
+#include "common/model/mdl_parse.h"
+#include "tools/mdltool/mdltool_image.h"
 #include "vxp/machine.h"
 
 namespace {

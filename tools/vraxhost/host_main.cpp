@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "host.h"
+#include "tools/vraxhost/host.h"
 #include "vxp/errors.h"
 #include "vxp/machine.h"
 #include "vxp/text.h"

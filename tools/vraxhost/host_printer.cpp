@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "install/vrax_install.h"
+#include "tools/install/vrax_install.h"
+#include "tools/vraxhost/host.h"
 #include "vxp/errors.h"
 #include "vxp/machine.h"
 #include "vxp/spool.h"

@@ -1,7 +1,7 @@
 // Entry points of the property-sheet engine that the common library calls, holding neutral
 // bodies until the engine is built in its own files. Never touches settings, pages or the
 // printer: a placeholder answers "nothing found / nothing done".
-#include "engine/common/ui_services.h"
+#include "ui64/engine/common/ui_services.h"
 
 // Will append an item's text, a paper size with its unit or a unit name by the decoration
 // table; leaves the string as loaded until then.

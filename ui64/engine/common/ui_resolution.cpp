@@ -1,8 +1,8 @@
 // Lookups over the resolution table of the common library: by code, and by x resolution in
 // table order. Owns no data. Never reads past the end row, and a code 0 (the end mark) is
 // never found.
-#include "engine/common/ui_services.h"
-#include "items/cap_resolution.h"
+#include "common/items/cap_resolution.h"
+#include "ui64/engine/common/ui_services.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The context's UI resource modules and the strings loaded from them. Owns the two resource
 // module slots of the context: loads on first use, frees at the end. Never writes a string
 // buffer past its capacity, and always leaves it terminated.
-#include "engine/common/ui_services.h"
-#include "store/env_context.h"
-#include "store/env_paths.h"
+#include "common/base/context.h"
+#include "common/store/env_paths.h"
+#include "ui64/engine/common/ui_services.h"
 #include "vxp/module.h"
 
 HMODULE UiGetResourceModule(DriverContext* ctx) {

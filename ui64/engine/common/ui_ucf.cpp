@@ -4,9 +4,9 @@
 // or after tear-down, and never lets a later module see a call an earlier one answered.
 #include <cstring>
 
-#include "engine/common/ui_services.h"
-#include "pages/common/pg_services.h"
-#include "store/env_context.h"
+#include "common/base/context.h"
+#include "ui64/engine/common/ui_services.h"
+#include "ui64/pages/common/pg_services.h"
 #include "vxp/memory.h"
 
 namespace {

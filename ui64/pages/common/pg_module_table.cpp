@@ -1,8 +1,8 @@
 // The static table of the ten feature modules, in dispatch order, and the hooks of a module
 // that has nothing to say. Owns the rows and their private sizes; the framework copies them
 // per context. Never holds per-context state: the table is constant.
-#include "engine/common/ui_services.h"
-#include "pages/common/pg_services.h"
+#include "ui64/engine/common/ui_services.h"
+#include "ui64/pages/common/pg_services.h"
 
 int PgNoBuiltInFunc(DriverContext*, uint16_t, void*) { return 0; }
 

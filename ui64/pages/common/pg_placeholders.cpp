@@ -1,7 +1,7 @@
 // Entry points of the feature modules that the common library calls, holding neutral bodies
 // until each module is built in its own file. Never touches settings or files: a placeholder
 // answers "nothing found / nothing done".
-#include "pages/common/pg_services.h"
+#include "ui64/pages/common/pg_services.h"
 
 // Will ask the colour-matching module (1291-1306) or the miscellaneous module (1403-1418).
 uint32_t PgEvalUcfJudgeHook(DriverContext*, uint16_t) { return 0; }

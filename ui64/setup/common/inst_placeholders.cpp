@@ -1,9 +1,9 @@
 // Entry points of installation, the bidirectional link, transfer and the plug-in bridges that
 // the common library calls, holding neutral bodies until each is built in its own file. Never
 // touches the printer, its data or any file: a placeholder answers "nothing done".
-#include "setup/common/inst_services.h"
+#include "ui64/setup/common/inst_services.h"
 
-#include "store/env_context.h"
+#include "common/base/context.h"
 
 // Will build the system directory and "VRAX.ini" into the field; empty until then.
 const WCHAR* InstGetBatchIniPath(DriverContext* ctx) {
