@@ -231,11 +231,11 @@ DriverContext* BuildNew(HANDLE printer, HANDLE printer2, uint16_t mode, uint32_t
 #endif
   ctx->modelRecord = static_cast<ModelRecord*>(Alloc(sizeof(ModelRecord)));
   if (!ctx->modelRecord) return Fail(ctx);
-  *ctx->modelRecord = tpl->modelRecord ? *tpl->modelRecord : g_EnvModelRecord;
+  *ctx->modelRecord = *tpl->modelRecord;
 
   auto* w = static_cast<WorkBlock*>(Alloc(sizeof(WorkBlock)));
   if (!w) return Fail(ctx);
-  if (tpl->work) memcpy(w, tpl->work, sizeof(WorkBlock));
+  memcpy(w, tpl->work, sizeof(WorkBlock));
   ctx->work = w;
   memset(w->jcSession, 0, sizeof w->jcSession);
   w->connectionState = 0;

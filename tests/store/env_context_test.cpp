@@ -24,6 +24,20 @@ namespace {
 
 using env_test::ContextTest;
 
+// The template every context copies carries the build's record and a zero-filled work block;
+// no context shares either with it.
+TEST(EnvTemplateContext, HoldsStaticRecordAndZeroWorkBlock) {
+  const DriverContext* tpl = ItmGetTemplateContext();
+  EXPECT_EQ(tpl->modelRecord, &g_EnvModelRecord);
+  ASSERT_NE(tpl->work, nullptr);
+  WorkBlock zero;
+  memset(&zero, 0, sizeof zero);
+  EXPECT_EQ(memcmp(tpl->work, &zero, sizeof zero), 0);
+  EXPECT_EQ(tpl->printer, nullptr);
+  EXPECT_EQ(tpl->modelImage, nullptr);
+  EXPECT_EQ(tpl->settings, nullptr);
+}
+
 constexpr int kDeviceFontRow = 68;
 constexpr int kFontSubstRow = 128;
 
