@@ -83,7 +83,7 @@ int EnvReplaceExtension(WCHAR* buffer, size_t capacity, const WCHAR* path,
                         const WCHAR* extension);
 // EnvReplaceExtension with "vsq".
 int EnvMakeVsqPath(WCHAR* buffer, size_t capacity, const WCHAR* path);
-// The data folder (per user on a terminal server unless creation flag 0x40000), a backslash
+// The data folder (per user on a terminal server unless kEnvCreateSharedFolder), a backslash
 // and the file-name part of file with extension "vsr"; size in characters. 0 when no folder.
 int EnvBuildDataFolderVsrPath(WCHAR* buffer, const WCHAR* file, size_t size, DriverContext* ctx);
 int EnvMakeDataFolderVsrPath(WCHAR* buffer, const WCHAR* file, size_t size, DriverContext* ctx);
