@@ -19,6 +19,9 @@ const SettingItemStaticTable s_staticItems = {kItmItemCount, g_ItmStaticItems};
 // has this shape. A write through it is a bug, and faults.
 SettingItemTable s_templateItems = {kItmItemCount, const_cast<SettingItem*>(g_ItmTemplateRows)};
 
+// The template's work block stays zero-filled: every context starts from a copy of it.
+WorkBlock s_templateWork = {};
+
 DriverContext s_template = {
     nullptr,          // printer
     nullptr,          // printer2
@@ -29,10 +32,11 @@ DriverContext s_template = {
     &s_options1,
     &s_options2,
     &s_messages,
-    nullptr,          // modelRecord
+    // The build's constant record; like the rows above, never written through this pointer.
+    const_cast<ModelRecord*>(&g_EnvModelRecord),
     nullptr,          // settings
     nullptr,          // modelImage
-    nullptr,          // work
+    &s_templateWork,
     nullptr,          // resModule1
     nullptr,          // resModule2
 };

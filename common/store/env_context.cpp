@@ -123,7 +123,7 @@ uint32_t CurrentHandle(const DriverContext* ctx, uint32_t id) {
   return static_cast<uint32_t>(ItmGetValue(ctx, id, nullptr));
 }
 
-// Install-time step of a mode-0 context in the UI build: a batch install asked for the job
+// Install-time step of a kEnvModeUi context in the UI build: a batch install asked for the job
 // information and the user code to be handed to the plug-in once.
 void RunInstallStep(DriverContext* ctx) {
 #if defined(VRAX_BUILD_UI)
@@ -231,11 +231,11 @@ DriverContext* BuildNew(HANDLE printer, HANDLE printer2, uint16_t mode, uint32_t
 #endif
   ctx->modelRecord = static_cast<ModelRecord*>(Alloc(sizeof(ModelRecord)));
   if (!ctx->modelRecord) return Fail(ctx);
-  *ctx->modelRecord = tpl->modelRecord ? *tpl->modelRecord : g_EnvModelRecord;
+  *ctx->modelRecord = *tpl->modelRecord;
 
   auto* w = static_cast<WorkBlock*>(Alloc(sizeof(WorkBlock)));
   if (!w) return Fail(ctx);
-  if (tpl->work) memcpy(w, tpl->work, sizeof(WorkBlock));
+  memcpy(w, tpl->work, sizeof(WorkBlock));
   ctx->work = w;
   memset(w->jcSession, 0, sizeof w->jcSession);
   w->connectionState = 0;
@@ -261,7 +261,8 @@ DriverContext* BuildNew(HANDLE printer, HANDLE printer2, uint16_t mode, uint32_t
   w->creationFlags = flags;
 
   int kind = mode & kEnvModeMask;
-  if (kind == 0 || kind == 1 || kind == 3) EnvGetDriverName(ctx);
+  // A partial context, and a full one that keeps the record's name, ask for no driver name.
+  if (kind <= kEnvLastFullMode && kind != kEnvModeRecordDriverName) EnvGetDriverName(ctx);
   const ModelNameEntry* model = EnvFindModelListEntry(ctx, w->driverName);
   w->modelFlags = model ? model->modelFlags : 0;
   EnvStoreCreationLanguage(ctx);
@@ -286,8 +287,8 @@ DriverContext* BuildNew(HANDLE printer, HANDLE printer2, uint16_t mode, uint32_t
     return Fail(ctx);
   ctx->settings = StepAllowed() ? DmCreateDefaultSettings(ctx, kind) : nullptr;
   if (!ctx->settings) return Fail(ctx);
-  if (kind == 0 || (mode & kEnvModeLoadDevice)) StgLoadDeviceSettings(ctx);
-  if (kind == 0) RunInstallStep(ctx);
+  if (kind == kEnvModeUi || (mode & kEnvModeLoadDevice)) StgLoadDeviceSettings(ctx);
+  if (kind == kEnvModeUi) RunInstallStep(ctx);
   EnvDupContextFontTables(ctx);
   return ctx;
 }

@@ -12,6 +12,10 @@ struct PRINTER_INFO_2W;
 
 // The mode word: the low byte is the context mode (0-3 full, any other value partial).
 constexpr uint16_t kEnvModeMask = 0xFF;
+constexpr uint16_t kEnvModeUi = 0;              // UI entry points and printer events: stored
+                                                // device settings and the install step too
+constexpr uint16_t kEnvModeHelpLanguage = 1;    // language section from the help language
+constexpr uint16_t kEnvModeRecordDriverName = 2;  // keeps the printer record's driver name
 constexpr uint16_t kEnvLastFullMode = 3;
 constexpr uint16_t kEnvModeNoMutex = 0x100;         // the context never takes the global mutex
 constexpr uint16_t kEnvModeNoAdminCheck = 0x200;

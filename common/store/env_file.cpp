@@ -85,13 +85,13 @@ int CopyByType(const WCHAR* target, const WCHAR* source, int copyType, int timeM
   if (!EnvFileExists(source)) return 0;
   if (copyType == kEnvCopyIfMissing) {
     if (EnvFileExists(target)) return 1;
-    return EnvCopyFileNormal(target, source);
+    return EnvCopyFileNormal(source, target, FALSE);
   }
   // The target counts as up to date by the caller's time rule: nothing is copied and the
   // answer is 0, which installation takes as "left alone".
   if (EnvCompareFileTimes(source, target, timeMode)) return 0;
   if (EnvFileExists(target)) EnvDeleteFile(target);
-  return EnvCopyFileNormal(target, source);
+  return EnvCopyFileNormal(source, target, FALSE);
 }
 
 }  // namespace
@@ -163,15 +163,63 @@ LONG EnvWriteFile(HANDLE file, const void* buffer, DWORD count) {
   return static_cast<LONG>(done);
 }
 
-int EnvCopyFileNormal(const WCHAR* target, const WCHAR* source) {
+int EnvCopyFileNormal(const WCHAR* source, const WCHAR* target, BOOL failIfExists) {
   if (!target || !source) return 0;
-  // A READONLY or HIDDEN target would refuse the overwrite.
-  if (GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES)
+  // A READONLY or HIDDEN target would refuse an overwrite the caller asked for; a target the
+  // caller wants kept is left exactly as it is.
+  if (!failIfExists && GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES)
     SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL);
-  if (!CopyFileW(source, target, FALSE)) return 0;
-  // Driver files are often shipped read-only; the copy must stay replaceable.
-  SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL);
-  return 1;
+  if (!CopyFileW(source, target, failIfExists)) return 0;
+  // Driver files are often shipped read-only; the copy must stay replaceable, and is marked
+  // for backup like any file newly written.
+  if (!SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL)) return 0;
+  return SetFileAttributesW(target, FILE_ATTRIBUTE_ARCHIVE) ? 1 : 0;
+}
+
+// Stale temporary and cache files are removed by pattern. The folder part is taken as given
+// and only the entries the search lists inside it are touched, so the pattern can never reach
+// beyond the folder it names.
+int EnvDeleteFilesByPattern(const WCHAR* pattern) {
+  if (!pattern) return 0;
+  size_t slash = 0;
+  bool hasSlash = false;
+  for (size_t i = 0; pattern[i]; ++i) {
+    if (pattern[i] == u'/') return 0;  // the platform would read it as another separator
+    if (pattern[i] == u'\\') {
+      slash = i;
+      hasSlash = true;
+    }
+  }
+  if (!hasSlash || slash + 1 >= kPathChars) return 0;
+  // No wildcard and no '.' or '..' step in the folder part.
+  for (size_t i = 0, part = 0; i <= slash; ++i) {
+    WCHAR c = pattern[i];
+    if (c == u'*' || c == u'?') return 0;
+    if (c != u'\\') continue;
+    size_t n = i - part;
+    if ((n == 1 && pattern[part] == u'.') ||
+        (n == 2 && pattern[part] == u'.' && pattern[part + 1] == u'.'))
+      return 0;
+    part = i + 1;
+  }
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW(pattern, &found);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  WCHAR path[kPathChars] = {};
+  for (size_t i = 0; i <= slash; ++i) path[i] = pattern[i];
+  int deleted = 0;
+  do {
+    const WCHAR* name = found.cFileName;
+    if (lstrcmpiW(name, u".") == 0 || lstrcmpiW(name, u"..") == 0) continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    size_t n = 0;
+    while (n < MAX_PATH && name[n]) ++n;
+    if (n == MAX_PATH || slash + 1 + n + 1 > kPathChars) continue;
+    for (size_t i = 0; i <= n; ++i) path[slash + 1 + i] = name[i];
+    if (SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL) && DeleteFileW(path)) ++deleted;
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return deleted > 0 ? 1 : 0;
 }
 
 // ---- Driver-file copies ----
@@ -227,8 +275,8 @@ const WCHAR* EnvGetFileNamePart(const WCHAR* path) {
 const WCHAR* EnvGetFileExtension(const WCHAR* path, int* length) {
   if (length) *length = 0;
   if (!path) return nullptr;
+  // A path ending in a backslash has an empty file-name part, and so no extension.
   const WCHAR* part = EnvGetFileNamePart(path);
-  if (!part[0]) return path;
   const WCHAR* dot = nullptr;
   for (const WCHAR* p = part; *p; ++p)
     if (*p == u'.') dot = p;
@@ -359,15 +407,17 @@ BOOL EnvIniWriteStringKeepTime(const WCHAR* section, const WCHAR* key, const WCH
   return ok;
 }
 
-// At the end of the text the result stays on the terminating zero, so a caller walking lines
-// stops there instead of reading past the text; the count is always the distance moved.
+// The terminating zero ends the last line and is counted like a '\n', so the counts of a walk
+// over the text add up to its size with the zero (the size of an ini image). The position
+// stays on the zero, so a caller walking lines stops there instead of reading past the text.
 const char* EnvIniNextLine(const char* text, DWORD* count) {
   if (count) *count = 0;
   if (!text) return nullptr;
   const char* p = text;
   while (*p && *p != '\n') ++p;
+  DWORD n = static_cast<DWORD>(p - text) + 1;  // the '\n' or the zero
   if (*p == '\n') ++p;
-  if (count) *count = static_cast<DWORD>(p - text);
+  if (count) *count = n;
   return p;
 }
 

@@ -39,9 +39,14 @@ int EnvCreateDirectory(const WCHAR* path);
 // count above INT32_MAX or a null buffer with a non-zero count).
 LONG EnvReadFile(HANDLE file, void* buffer, DWORD count);
 LONG EnvWriteFile(HANDLE file, const void* buffer, DWORD count);
-// Copies source over target (a READONLY or HIDDEN target is made normal first); the copy gets
-// normal attributes. 1 on success.
-int EnvCopyFileNormal(const WCHAR* target, const WCHAR* source);
+// CopyFileW(source, target, failIfExists), then the target's attributes set to NORMAL and then
+// to ARCHIVE. 1 only when the copy and both attribute calls succeed. When overwriting is
+// allowed, a READONLY or HIDDEN target is made normal first so the copy can replace it.
+int EnvCopyFileNormal(const WCHAR* source, const WCHAR* target, BOOL failIfExists);
+// Deletes every file of one folder that matches the wildcard pattern ("C:\dir\*.tmp"): the
+// folder is the pattern up to its last backslash and must hold no wildcard, '.' or '..'
+// part; sub-folders are left alone. 1 when at least one file was deleted.
+int EnvDeleteFilesByPattern(const WCHAR* pattern);
 
 // ---- Driver-file copies (installation) ----
 
@@ -65,7 +70,7 @@ int EnvCopyFileIfChanged(const WCHAR* target, const WCHAR* source, int copyType)
 // The part after the last backslash; the whole string when there is none; null for null.
 const WCHAR* EnvGetFileNamePart(const WCHAR* path);
 // The text after the last '.' of the file-name part and its length; without a '.', the
-// file-name part and length 0.
+// file-name part (empty for a path ending in a backslash) and length 0.
 const WCHAR* EnvGetFileExtension(const WCHAR* path, int* length);
 // The file-name part and the number of its characters before the first '.'.
 const WCHAR* EnvGetBaseNameLength(const WCHAR* path, int* length);
@@ -78,7 +83,7 @@ int EnvReplaceExtension(WCHAR* buffer, size_t capacity, const WCHAR* path,
                         const WCHAR* extension);
 // EnvReplaceExtension with "vsq".
 int EnvMakeVsqPath(WCHAR* buffer, size_t capacity, const WCHAR* path);
-// The data folder (per user on a terminal server unless creation flag 0x40000), a backslash
+// The data folder (per user on a terminal server unless kEnvCreateSharedFolder), a backslash
 // and the file-name part of file with extension "vsr"; size in characters. 0 when no folder.
 int EnvBuildDataFolderVsrPath(WCHAR* buffer, const WCHAR* file, size_t size, DriverContext* ctx);
 int EnvMakeDataFolderVsrPath(WCHAR* buffer, const WCHAR* file, size_t size, DriverContext* ctx);
@@ -97,8 +102,9 @@ BOOL EnvIniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* valu
 // EnvIniWriteString keeping the file's last-write time as it was.
 BOOL EnvIniWriteStringKeepTime(const WCHAR* section, const WCHAR* key, const WCHAR* value,
                                const WCHAR* iniPath);
-// The position after the next '\n' of ANSI text and the bytes stepped over ('\n' counted); at
-// the end the terminating zero counts as the line end. Null for null.
+// The position after the next '\n' of ANSI text and the bytes of the line, its end included:
+// the '\n', or at the end of the text the terminating zero (counted, but the position stays
+// on it). Null for null.
 const char* EnvIniNextLine(const char* text, DWORD* count);
 // Finds the section "[name]" (name compared without case, followed directly by ']') in ANSI
 // ini text of textBytes bytes: its start (the '[' of the header line) and its byte length up

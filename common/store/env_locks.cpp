@@ -113,7 +113,7 @@ HANDLE EnvCreateGlobalMutex() {
 
 namespace {
 
-// False when the context asked to run without the mutex (mode bit 0x100).
+// False when the context asked to run without the mutex (kEnvModeNoMutex).
 bool UsesMutex(DriverContext* ctx) { return !ctx || !ctx->work || ctx->work->useGlobalMutex != 0; }
 
 }  // namespace

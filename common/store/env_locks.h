@@ -2,7 +2,7 @@
 // tables and the machine-wide named mutex "Global\VraxMutexTse" that serialises work on shared
 // files (model cache, settings ini, settings files, printer data) across every process that
 // loads a driver library. Owns the lock state words and the mutex handle. Never waits on the
-// mutex for a context made with mode bit 0x100, and never gives the mutex a null DACL.
+// mutex for a context made with kEnvModeNoMutex, and never gives the mutex a null DACL.
 #pragma once
 
 #include "vxp/types.h"
@@ -32,7 +32,7 @@ int EnvIsCacheLockReady(int lock);
 // administrators and the system have full access. Null on failure.
 HANDLE EnvCreateGlobalMutex();
 // Waits without time-out for the global mutex (made on first use and kept for the process),
-// unless the context was made with mode bit 0x100. Without a mutex the caller runs unlocked.
+// unless the context was made with kEnvModeNoMutex. Without a mutex the caller runs unlocked.
 // The owner thread may take it again; every lock needs its unlock.
 void EnvLockGlobalMutex(DriverContext* ctx);
 void EnvUnlockGlobalMutex(DriverContext* ctx);

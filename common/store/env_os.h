@@ -33,7 +33,7 @@ int EnvIsWin2000Sp4();
 int EnvQueryTerminalServer(HANDLE printer);
 // EnvQueryTerminalServer computed once per process; later calls answer from the cache.
 int EnvIsTerminalServer(HANDLE printer);
-// 1 when the context skips the administrator check (mode bit 0x200), else
+// 1 when the context skips the administrator check (kEnvModeNoAdminCheck), else
 // EnvCheckAdminAccess(); without a context always EnvCheckAdminAccess().
 int EnvIsUserAdmin(DriverContext* ctx);
 // 1 when the caller's token is a member of the local Administrators group.

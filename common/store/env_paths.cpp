@@ -11,6 +11,7 @@
 
 #include "common/base/context.h"
 #include "common/model/mdl_query.h"
+#include "common/store/env_context.h"
 #include "common/store/env_identity.h"
 #include "common/store/env_lang.h"
 #include "common/store/env_memory.h"
@@ -222,7 +223,7 @@ const WCHAR* EnvGetLanguageSectionName(DriverContext* ctx) { return EnvStoreLang
 
 void EnvStoreCreationLanguage(DriverContext* ctx) {
   if (!ctx || !ctx->work) return;
-  const WCHAR* code = ctx->work->contextMode == 1 ? EnvGetDriverHelpLanguageCode(ctx)
+  const WCHAR* code = ctx->work->contextMode == kEnvModeHelpLanguage ? EnvGetDriverHelpLanguageCode(ctx)
                                                  : EnvGetPrinterHelpLanguageCode(ctx);
   if (!code || !code[0]) code = u"us";
   VxpWcsCopy(ctx->work->languageSection, kWorkLanguageChars, code);

@@ -24,6 +24,20 @@ namespace {
 
 using env_test::ContextTest;
 
+// The template every context copies carries the build's record and a zero-filled work block;
+// no context shares either with it.
+TEST(EnvTemplateContext, HoldsStaticRecordAndZeroWorkBlock) {
+  const DriverContext* tpl = ItmGetTemplateContext();
+  EXPECT_EQ(tpl->modelRecord, &g_EnvModelRecord);
+  ASSERT_NE(tpl->work, nullptr);
+  WorkBlock zero;
+  memset(&zero, 0, sizeof zero);
+  EXPECT_EQ(memcmp(tpl->work, &zero, sizeof zero), 0);
+  EXPECT_EQ(tpl->printer, nullptr);
+  EXPECT_EQ(tpl->modelImage, nullptr);
+  EXPECT_EQ(tpl->settings, nullptr);
+}
+
 constexpr int kDeviceFontRow = 68;
 constexpr int kFontSubstRow = 128;
 
@@ -87,9 +101,15 @@ TEST_F(ContextTest, ModeWordSetsMutexAdminAndMode) {
     uint16_t contextMode;
     bool full;
   } cases[] = {
-      {0, 1, 1, 0, true},       {0x300, 0, 0, 0, true},  {0x100, 0, 1, 0, true},
-      {0x200, 1, 0, 0, true},   {1, 1, 1, 1, true},      {3, 1, 1, 3, true},
-      {0x402, 1, 1, 2, true},   {4, 1, 1, 4, false},     {0x3FF, 0, 0, 0xFF, false},
+      {kEnvModeUi, 1, 1, kEnvModeUi, true},
+      {kEnvModeNoMutex | kEnvModeNoAdminCheck, 0, 0, kEnvModeUi, true},
+      {kEnvModeNoMutex, 0, 1, kEnvModeUi, true},
+      {kEnvModeNoAdminCheck, 1, 0, kEnvModeUi, true},
+      {kEnvModeHelpLanguage, 1, 1, kEnvModeHelpLanguage, true},
+      {kEnvLastFullMode, 1, 1, kEnvLastFullMode, true},
+      {kEnvModeLoadDevice | kEnvModeRecordDriverName, 1, 1, kEnvModeRecordDriverName, true},
+      {kEnvLastFullMode + 1, 1, 1, kEnvLastFullMode + 1, false},
+      {kEnvModeNoMutex | kEnvModeNoAdminCheck | kEnvModeMask, 0, 0, kEnvModeMask, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);

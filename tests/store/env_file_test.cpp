@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -47,7 +51,8 @@ TEST(EnvFileNames, Parts) {
       {u"file.tar.gz", u"file.tar.gz", u"gz", 2, u"file.tar.gz", 4, 1},
       {u"C:\\dir\\.ini", u".ini", u"ini", 3, u".ini", 0, 0},
       {u"C:\\dir\\a.long", u"a.long", u"long", 4, u"a.long", 1, 0},
-      {u"C:\\dir\\", u"", u"C:\\dir\\", 0, u"C:\\dir\\", 0, 0},
+      // A folder path: the empty file-name part is its own (empty) extension.
+      {u"C:\\dir\\", u"", u"", 0, u"C:\\dir\\", 0, 0},
       {u"", u"", u"", 0, u"", 0, 0},
       {u"a.", u"a.", u"", 0, u"a.", 1, 0},
   };
@@ -276,12 +281,77 @@ TEST_F(EnvFileTest, CopyFileNormalReplacesHiddenTarget) {
   Put(u"C:\\src.dat", "new");
   Put(u"C:\\dst.dat", "old");
   ASSERT_TRUE(SetFileAttributesW(u"C:\\dst.dat", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(EnvCopyFileNormal(u"C:\\dst.dat", u"C:\\src.dat"), 1);
+  EXPECT_EQ(EnvCopyFileNormal(u"C:\\src.dat", u"C:\\dst.dat", FALSE), 1);
   EXPECT_EQ(TestMachine::ReadFile(Linux(u"C:\\dst.dat")), "new");
   EXPECT_EQ(GetFileAttributesW(u"C:\\dst.dat") & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY),
             0u);
-  EXPECT_EQ(EnvCopyFileNormal(u"C:\\dst.dat", u"C:\\none.dat"), 0);
-  EXPECT_EQ(EnvCopyFileNormal(nullptr, u"C:\\src.dat"), 0);
+  EXPECT_EQ(EnvCopyFileNormal(u"C:\\none.dat", u"C:\\dst.dat", FALSE), 0);
+  EXPECT_EQ(EnvCopyFileNormal(u"C:\\src.dat", nullptr, FALSE), 0);
+  EXPECT_EQ(EnvCopyFileNormal(nullptr, u"C:\\dst.dat", FALSE), 0);
+}
+
+// The copy is marked ARCHIVE like any newly written file; fail-if-exists leaves an existing
+// target exactly as it was, attributes included.
+TEST_F(EnvFileTest, CopyFileNormalArchiveAndFailIfExists) {
+  Put(u"C:\\src.dat", "new");
+  EXPECT_EQ(EnvCopyFileNormal(u"C:\\src.dat", u"C:\\fresh.dat", TRUE), 1);
+  EXPECT_EQ(TestMachine::ReadFile(Linux(u"C:\\fresh.dat")), "new");
+  EXPECT_EQ(GetFileAttributesW(u"C:\\fresh.dat"), FILE_ATTRIBUTE_ARCHIVE);
+
+  Put(u"C:\\kept.dat", "old");
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\kept.dat", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(EnvCopyFileNormal(u"C:\\src.dat", u"C:\\kept.dat", TRUE), 0);
+  EXPECT_EQ(TestMachine::ReadFile(Linux(u"C:\\kept.dat")), "old");
+  EXPECT_EQ(GetFileAttributesW(u"C:\\kept.dat"), FILE_ATTRIBUTE_READONLY);
+}
+
+// A copy whose attributes cannot be set is not reported as done: the attribute records are
+// made unwritable by putting a folder where their lock file goes.
+TEST_F(EnvFileTest, CopyFileNormalFailsWhenAttributesCannotBeSet) {
+  Put(u"C:\\src.dat", "new");
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\src.dat", FILE_ATTRIBUTE_NORMAL));
+  const std::string lock = machine_.root() + "/meta/paths.lck";
+  std::remove(lock.c_str());
+  ASSERT_EQ(mkdir(lock.c_str(), 0755), 0);
+  EXPECT_EQ(EnvCopyFileNormal(u"C:\\src.dat", u"C:\\dst.dat", FALSE), 0);
+  EXPECT_EQ(TestMachine::ReadFile(Linux(u"C:\\dst.dat")), "new");  // the bytes did go over
+  rmdir(lock.c_str());
+}
+
+// Deleting by pattern touches the matching files of the named folder only.
+TEST_F(EnvFileTest, DeleteFilesByPattern) {
+  Put(u"C:\\work\\a.tmp", "a");
+  Put(u"C:\\work\\B.TMP", "b");
+  Put(u"C:\\work\\keep.dat", "k");
+  Put(u"C:\\work\\sub\\c.tmp", "c");
+  Put(u"C:\\other\\d.tmp", "d");
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\work\\dir.tmp", nullptr));
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\work\\a.tmp", FILE_ATTRIBUTE_READONLY));
+
+  EXPECT_EQ(EnvDeleteFilesByPattern(u"C:\\work\\*.tmp"), 1);
+  EXPECT_EQ(EnvFileExists(u"C:\\work\\a.tmp"), 0);  // read-only is no protection
+  EXPECT_EQ(EnvFileExists(u"C:\\work\\B.TMP"), 0);
+  EXPECT_EQ(EnvFileExists(u"C:\\work\\keep.dat"), 1);
+  EXPECT_EQ(EnvFileExists(u"C:\\work\\sub\\c.tmp"), 1);
+  EXPECT_EQ(EnvFileExists(u"C:\\other\\d.tmp"), 1);
+  EXPECT_NE(GetFileAttributesW(u"C:\\work\\dir.tmp"), INVALID_FILE_ATTRIBUTES);
+  // Nothing left to match.
+  EXPECT_EQ(EnvDeleteFilesByPattern(u"C:\\work\\*.tmp"), 0);
+
+  // Patterns that would leave the folder they name, or name none, are refused.
+  const WCHAR* refused[] = {
+      u"C:\\work\\..\\other\\*.tmp", u"C:\\work\\.\\sub\\*.tmp", u"C:\\*\\*.tmp",
+      u"C:\\work\\sub/../../other\\*.tmp", u"C:\\work\\../other/*.tmp", u"*.tmp",
+      u"", nullptr,
+  };
+  for (const WCHAR* pattern : refused) {
+    SCOPED_TRACE(A(W(pattern)));
+    EXPECT_EQ(EnvDeleteFilesByPattern(pattern), 0);
+  }
+  EXPECT_EQ(EnvFileExists(u"C:\\other\\d.tmp"), 1);
+  EXPECT_EQ(EnvFileExists(u"C:\\work\\sub\\c.tmp"), 1);
+  EXPECT_EQ(EnvDeleteFilesByPattern(u"C:\\work\\sub\\c.*"), 1);
+  EXPECT_EQ(EnvFileExists(u"C:\\work\\sub\\c.tmp"), 0);
 }
 
 // ---- Driver-file copies, out of the sample printer's driver folder ----
@@ -522,23 +592,33 @@ TEST_F(EnvIniTest, WriteKeepingTheFileTime) {
 TEST(EnvIniText, NextLine) {
   struct Case {
     const char* text;
-    size_t advance;  // position and count
+    size_t advance;  // position
+    DWORD count;     // the line with its end: '\n', or the terminating zero
   };
   const Case cases[] = {
-      {"a=1\r\nb=2", 5}, {"\nx", 1}, {"last", 4}, {"", 0}, {"\r\n\r\n", 2},
+      {"a=1\r\nb=2", 5, 5}, {"\nx", 1, 1}, {"last", 4, 5}, {"", 0, 1}, {"\r\n\r\n", 2, 2},
   };
   for (const Case& c : cases) {
     DWORD count = 99;
     const char* next = EnvIniNextLine(c.text, &count);
     EXPECT_EQ(next, c.text + c.advance) << c.text;
-    EXPECT_EQ(count, c.advance) << c.text;
+    EXPECT_EQ(count, c.count) << c.text;
   }
   EXPECT_EQ(EnvIniNextLine(nullptr, nullptr), nullptr);
-  // Walking lines stops on the terminating zero.
+  // Walking lines stops on the terminating zero, and the counts add up to the text with it.
   const char* text = "[S]\r\nA=1\r\nB=2";
   int lines = 0;
-  for (const char* p = text; *p; p = EnvIniNextLine(p, nullptr)) ++lines;
+  DWORD total = 0;
+  for (const char* p = text; *p; ++lines) {
+    DWORD count = 0;
+    p = EnvIniNextLine(p, &count);
+    total += count;
+  }
   EXPECT_EQ(lines, 3);
+  EXPECT_EQ(total, std::strlen(text) + 1);
+  DWORD second = 0;
+  EnvIniNextLine(EnvIniNextLine("ab\ncd", nullptr), &second);
+  EXPECT_EQ(second, 3u);
 }
 
 TEST(EnvIniText, FindSection) {

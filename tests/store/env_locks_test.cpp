@@ -1,6 +1,6 @@
 // The process-wide locks: the two cache critical sections (creation at attach or on first use,
-// numbers other than 1 and 2 ignored, exclusion between threads) and the global mutex (mode
-// bit 0x100, re-entry by its owner, exclusion across processes, its access rights).
+// numbers other than 1 and 2 ignored, exclusion between threads) and the global mutex
+// (kEnvModeNoMutex, re-entry by its owner, exclusion across processes, its access rights).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -112,7 +112,7 @@ TEST_F(EnvLocksTest, CacheLockExcludesAnotherThread) {
 }
 
 TEST_F(EnvLocksTest, ModeBit0x100NeitherCreatesNorWaits) {
-  tc.work().useGlobalMutex = 0;  // made with mode bit 0x100
+  tc.work().useGlobalMutex = 0;  // made with kEnvModeNoMutex
   EnvLockGlobalMutex(tc.get());
   EXPECT_EQ(EnvGetGlobalMutexHandle(), nullptr);
   EnvUnlockGlobalMutex(tc.get());

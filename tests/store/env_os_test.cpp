@@ -195,7 +195,7 @@ TEST_F(EnvOsTest, UserAdminHonoursTheContextsCheckFlag) {
   env_test::TestContext tc;
   struct Case {
     const char* administrator;
-    int adminCheck;  // 0: made with mode bit 0x200
+    int adminCheck;  // 0: made with kEnvModeNoAdminCheck
     bool withContext;
     int expected;
   };

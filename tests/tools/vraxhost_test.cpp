@@ -97,4 +97,77 @@ TEST_F(HostTest, FailsClearly) {
   EXPECT_NE(bad.out.find("is not a machine"), std::string::npos) << bad.out;
 }
 
+// A model description that does not compile to a usable model is refused with the reason, and
+// nothing of the printer or its driver is installed.
+TEST_F(HostTest, RefusesAModelThatIsNoModel) {
+  ASSERT_EQ(Host("machine init '" + root_ + "'").status, 0);
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::string path = dir_ + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return path;
+  };
+  const std::string paper =
+      "*OpenUI *QLX_IDC_PRESET_CHOICE_PAPERSIZE: PickPage\n"
+      "*QLX_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPER_A4: \"A4\"\n"
+      "*DefaultQLX_IDC_PRESET_CHOICE_PAPERSIZE: IDS_PAPER_A4\n"
+      "*CloseUI: *QLX_IDC_PRESET_CHOICE_PAPERSIZE\n";
+  const std::string colour =
+      "*OpenUI *QLX_IDC_PRESET_CHOICE_COLOR: PickOne\n"
+      "*QLX_IDC_PRESET_CHOICE_COLOR IDS_COLOR_AUTO: \"Auto\"\n"
+      "*CloseUI: *QLX_IDC_PRESET_CHOICE_COLOR\n";
+  const FailCase cases[] = {
+      {"a text file", "printer add X --model /etc/passwd", "no FileVersion"},
+      {"no feature", "printer add X --model '" + write("a.VMD", "*FileVersion: 7.60\n") + "'",
+       "no feature"},
+      {"no paper", "printer add X --model '" + write("b.VMD", "*FileVersion: 7.60\n" + colour) + "'",
+       "no paper-size feature"},
+      {"no version", "printer add X --model '" + write("c.VMD", paper) + "'", "no FileVersion"},
+  };
+  for (const auto& c : cases) {
+    HostRun r = Host(M() + c.args);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << ": " << r.out;
+    EXPECT_NE(r.out.find("nothing installed"), std::string::npos) << c.name << ": " << r.out;
+  }
+  HostRun list = Host(M() + "printer list");
+  EXPECT_NE(list.out.find("no printers"), std::string::npos) << list.out;
+  EXPECT_FALSE(fs::exists(root_ + "/drive/c/WINDOWS/system32/spool/drivers/x64/3/passwd"));
+  EXPECT_FALSE(fs::exists(root_ + "/drive/c/WINDOWS/system32/spool/drivers/x64/3/VRAXUI.DLL"));
+
+  // The smallest usable model is taken.
+  HostRun ok = Host(M() + "printer add Y --model '" +
+                    write("d.VMD", "*FileVersion: 7.60\n" + paper) + "'");
+  EXPECT_EQ(ok.status, 0) << ok.out;
+}
+
+// A name the spooler would refuse is refused up front with the rule, not as a missing printer.
+TEST_F(HostTest, SaysWhyAPrinterNameIsRefused) {
+  ASSERT_EQ(Host("machine init '" + root_ + "'").status, 0);
+  for (const char* name : {"'A,B'", "'Server\\Name'", "''"}) {
+    HostRun r = Host(M() + "printer add " + name);
+    EXPECT_NE(r.status, 0) << name;
+    EXPECT_EQ(r.out.find("no such printer"), std::string::npos) << name << ": " << r.out;
+    EXPECT_NE(r.out.find("printer name"), std::string::npos) << name << ": " << r.out;
+  }
+  HostRun comma = Host(M() + "printer add 'A,B'");
+  EXPECT_NE(comma.out.find("cannot hold ','"), std::string::npos) << comma.out;
+  HostRun list = Host(M() + "printer list");
+  EXPECT_NE(list.out.find("no printers"), std::string::npos) << list.out;
+}
+
+// Init on a folder that holds a machine keeps it, and says so.
+TEST_F(HostTest, InitKeepsAnExistingMachine) {
+  HostRun first = Host("machine init '" + root_ + "'");
+  ASSERT_EQ(first.status, 0) << first.out;
+  EXPECT_NE(first.out.find("new machine"), std::string::npos) << first.out;
+  ASSERT_EQ(Host(M() + "printer add Kept").status, 0);
+  HostRun again = Host("machine init '" + root_ + "'");
+  ASSERT_EQ(again.status, 0) << again.out;
+  EXPECT_NE(again.out.find("existing machine kept"), std::string::npos) << again.out;
+  EXPECT_NE(Host(M() + "printer list").out.find("Kept"), std::string::npos);
+  EXPECT_NE(Host("--help").out.find("keeps what is there"), std::string::npos);
+}
+
 }  // namespace

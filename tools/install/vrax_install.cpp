@@ -79,6 +79,23 @@ void RunHooks(const std::u16string& dir, const Request& r) {
 
 }  // namespace
 
+DWORD CheckPrinterName(const std::u16string& name, std::string& why) {
+  why.clear();
+  if (name.empty()) {
+    why = "a printer name cannot be empty";
+  } else if (name.size() > kMaxPrinterNameChars) {
+    why = "a printer name holds at most " + std::to_string(kMaxPrinterNameChars) + " characters";
+  } else {
+    for (char16_t c : name) {
+      if (c == u',' || c == u'\\' || c < 32) {
+        why = "a printer name cannot hold ',', '\\' or control characters";
+        break;
+      }
+    }
+  }
+  return why.empty() ? ERROR_SUCCESS : ERROR_INVALID_PRINTER_NAME;
+}
+
 std::vector<DriverFile> BuildFiles(const std::string& gr_lib, const std::string& ui_lib,
                                    const std::string& exc_lib, const std::string& data_dir,
                                    const std::string& model_path) {
@@ -133,6 +150,7 @@ void FillPublicDefaults(DEVMODEW& dm, const char16_t* printer) {
 }
 
 DWORD InstallPrinter(const Request& r, std::string& what) {
+  if (DWORD err = CheckPrinterName(r.printer, what); err != ERROR_SUCCESS) return err;
   std::u16string dir = DriverDirectory();
   if (dir.empty()) {
     what = "no driver folder";

@@ -3,6 +3,7 @@
 // local printer with its port and default device mode. Shared by vraxhost and the tests.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,9 @@ struct Request {
   bool runHooks = true;     // let the installed UI library take part (event, default devmode)
 };
 
-// The files of a build: the three libraries, then the model description and those data files
-// of `data_dir` that exist (defaults ini, resource strings).
+// The files of a build: the three libraries, then the model description (at kModelFileIndex)
+// and those data files of `data_dir` that exist (defaults ini, resource strings).
+inline constexpr size_t kModelFileIndex = 3;
 std::vector<DriverFile> BuildFiles(const std::string& gr_lib, const std::string& ui_lib,
                                    const std::string& exc_lib, const std::string& data_dir,
                                    const std::string& model_path);
@@ -49,7 +51,16 @@ std::u16string DriverDirectory();
 // The public default device mode of this driver build, used until the driver supplies its own.
 void FillPublicDefaults(DEVMODEW& dm, const char16_t* printer);
 
-// Installs driver and printer. Returns ERROR_SUCCESS, or an error code with what failed.
+// ERROR_SUCCESS when the spooler would take the name; else ERROR_INVALID_PRINTER_NAME with
+// the reason in `why` (empty, longer than kMaxPrinterNameChars, or holding a character the
+// spooler reserves: ',' and '\\' separate server and option parts, control characters).
+inline constexpr size_t kMaxPrinterNameChars = 220;
+DWORD CheckPrinterName(const std::u16string& name, std::string& why);
+
+// Installs driver and printer once the name passed CheckPrinterName (nothing is placed
+// otherwise). The model description is checked by the caller (vrax_model_check.h), so that
+// this library links no build of the common library. Returns ERROR_SUCCESS, or an error
+// code with what failed.
 DWORD InstallPrinter(const Request& request, std::string& what);
 
 }  // namespace vrax_install

@@ -18,9 +18,11 @@ namespace {
 
 const char kUsage[] =
     "usage: vraxhost [--machine ROOT] [--libs DIR] [--data DIR] COMMAND\n"
-    "  machine init [ROOT]                 make a fresh machine (default ROOT ./machine)\n"
+    "  machine init [ROOT]                 make a machine (default ROOT ./machine); a ROOT that\n"
+    "                                      holds one keeps what is there, missing parts are made\n"
     "  printer add NAME [--model FILE] [--driver NAME] [--replace]\n"
-    "                                      install the driver and create the printer\n"
+    "                                      install the driver and create the printer; the model\n"
+    "                                      description must compile, and NAME cannot hold ',' or '\\'\n"
     "  printer list                        list the printers\n"
     "  printer show NAME                   show a printer, its driver files and printer data\n"
     "ROOT defaults to $VRAX_MACHINE, else ./machine.\n";

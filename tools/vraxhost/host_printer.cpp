@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/install/check/vrax_model_check.h"
 #include "tools/install/vrax_install.h"
 #include "tools/vraxhost/host.h"
 #include "vxp/errors.h"
@@ -108,17 +109,26 @@ std::vector<uint8_t> ReadSized(Fn call) {
 
 }  // namespace
 
+// Makes a machine, or completes one: a folder that already holds a machine keeps its
+// printers, drivers and settings, and only what is missing is made (scripts run this on
+// every start). The message says which of the two happened.
 int CmdMachineInit(const Options& opt, const std::vector<std::string>& args) {
   std::string root = args.empty() ? opt.machine : args[0];
   if (args.size() > 1) {
     std::fprintf(stderr, "vraxhost: machine init takes at most one folder\n");
     return kExitUsage;
   }
+  std::error_code ec;
+  bool existed = fs::is_regular_file(fs::path(root) / VXP_MACHINE_INI, ec);
   if (!VxpCreateMachine(root.c_str())) {
     ReportError("cannot make a machine in " + root, GetLastError());
     return kExitFailed;
   }
-  std::printf("machine ready in %s\n", root.c_str());
+  if (existed)
+    std::printf("machine ready in %s (existing machine kept; only missing parts made)\n",
+                root.c_str());
+  else
+    std::printf("machine ready in %s (new machine)\n", root.c_str());
   return kExitOk;
 }
 
@@ -156,11 +166,22 @@ int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args) {
       return kExitFailed;
     }
   }
+  req.printer = Wide(name);
+  std::string why;
+  if (vrax_install::CheckPrinterName(req.printer, why) != ERROR_SUCCESS) {
+    std::fprintf(stderr, "vraxhost: printer add: \"%s\": %s\n", name.c_str(), why.c_str());
+    return kExitFailed;
+  }
   if (!UseMachine(opt)) return kExitFailed;
 
-  req.printer = Wide(name);
   req.files = vrax_install::BuildFiles(libs[0], libs[1], libs[2], opt.data_dir, model);
-  req.dataFile = req.files[3].name;
+  const vrax_install::DriverFile& model_file = req.files[vrax_install::kModelFileIndex];
+  if (vrax_install::CheckModelDescription(model_file, why) != ERROR_SUCCESS) {
+    std::fprintf(stderr, "vraxhost: printer add: %s refused: %s; nothing installed\n",
+                 model.c_str(), why.c_str());
+    return kExitFailed;
+  }
+  req.dataFile = model_file.name;
   std::string what;
   if (DWORD err = vrax_install::InstallPrinter(req, what); err != ERROR_SUCCESS) {
     ReportError(what + " \"" + name + "\"", err);

@@ -2,9 +2,12 @@
 // the feature-module framework (module table rows, the per-context list, events and their
 // records, built-in functions), the UI resource module and its strings, page and control
 // records and lookups, resolutions and device modes. Declarations only; the framework lives in
-// ui_ucf.cpp, strings in ui_strings.cpp, resolution lookups in ui_resolution.cpp, the rest in
-// ui_placeholders.cpp until the engine is built. Nothing here may assume the user-interface
-// build: every build links these.
+// ui_ucf.cpp, strings in ui_strings.cpp, resolution lookups in ui_resolution.cpp, page and
+// control lookups in ui_page_tables.cpp, the page refresh in ui_page_refresh.cpp, run-time
+// flags in ui_runtime_flags.cpp, value changes and built-in functions in ui_value_change.cpp,
+// the printer default device mode in ui_printer_default.cpp and device capabilities in
+// ui_device_caps.cpp (placeholders there until the engine is built). Nothing here may assume
+// the user-interface build: every build links these.
 #pragma once
 
 #include <cstdint>

@@ -55,3 +55,7 @@ void UiSetDecimalComma(WCHAR* text) {
     if (text[i] == u'.') text[i] = u',';
   }
 }
+
+// Will append an item's text, a paper size with its unit or a unit name by the decoration
+// table; leaves the string as loaded until then.
+void UiDecorateString(DriverContext*, UINT, WCHAR*, int) {}

@@ -1,5 +1,6 @@
-// The static table of the ten feature modules, in dispatch order, and the hooks of a module
-// that has nothing to say. Owns the rows and their private sizes; the framework copies them
+// The static table of the ten feature modules, in dispatch order, the hooks of a module that
+// has nothing to say, and the modules' Judge hooks (a placeholder answering 0 until the modules
+// are built). Owns the rows and their private sizes; the framework copies them
 // per context. Never holds per-context state: the table is constant.
 #include "ui64/engine/common/ui_services.h"
 #include "ui64/pages/common/pg_services.h"
@@ -35,3 +36,6 @@ const UcfModule* PgGetUcfModuleTable(int* count) {
   if (count) *count = kUcfModuleCount;
   return kModules;
 }
+
+// Will ask the colour-matching module (1291-1306) or the miscellaneous module (1403-1418).
+uint32_t PgEvalUcfJudgeHook(DriverContext*, uint16_t) { return 0; }

@@ -1,8 +1,11 @@
 // What the common library calls in installation, the bidirectional printer link, remote
 // configuration transfer and the plug-in bridges. Declarations only; every build links them.
-// The bodies live in inst_placeholders.cpp until installation and the link are built.
+// The bodies live where they will be built: inst_batch.cpp (batch-install configuration),
+// inst_defaults.cpp, inst_presets.cpp, bidi_info.cpp, xfer_remote_config.cpp and
+// plg_jobinfo.cpp; most are neutral placeholders until installation and the link are built.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vxp/types.h"
@@ -24,8 +27,9 @@ int InstHasDrvInstSet(const WCHAR* ini_path, const WCHAR* section);
 // Writes "DrvInstSet" as decimal text into the section; 1 when written.
 int InstWriteDrvInstSet(const WCHAR* ini_path, const WCHAR* section, int value);
 // 1 and the value copied when the language section of the defaults ini has a non-empty
-// "DefaultVst"; else 0. The buffer holds 260 characters.
-int InstGetDriverDefaultVst(WCHAR* buffer, DriverContext* ctx);
+// "DefaultVst"; else 0. capacity in characters (a path: 260), never exceeded; the buffer is
+// always terminated.
+int InstGetDriverDefaultVst(WCHAR* buffer, size_t capacity, DriverContext* ctx);
 // Sets the WorkBlock install words from the country class of the user's locale and stores the
 // class in vdmLocaleID.
 void InstApplyCountryDefaults(DriverContext* ctx);
