@@ -51,6 +51,7 @@ case "${1:-test}" in
       # cut one fails its size check and reaches nothing further), the parser from the model.
       case $t in
         fuzz_model_cache) cp tests/model/golden/QX19M170.BCS "$corpus"/; max_len=65536 ;;
+        fuzz_profile) cp fuzz/seeds/profile.ini "$corpus"/; max_len=4096 ;;
         *) cp data/QX19M170.VMD "$corpus"/; max_len=4096 ;;
       esac
       echo "fuzzing $t for ${seconds}s"

@@ -1267,11 +1267,8 @@ HFILE HfileOf(HANDLE h) {
 // An ANSI name in the machine's code page as UTF-16.
 bool AnsiName(LPCSTR name, std::u16string& wide) {
   if (!name) return Fail(ERROR_INVALID_PARAMETER);
-  int n = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
-  if (n <= 0 || n > static_cast<int>(kMaxNameChars)) return Fail(ERROR_INVALID_NAME);
-  wide.assign(static_cast<size_t>(n), u'\0');
-  if (MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), n) != n)
-    return Fail(ERROR_INVALID_NAME);
+  wide = AnsiToWide(name);
+  if (wide.size() >= kMaxNameChars) return Fail(ERROR_INVALID_NAME);
   return true;
 }
 

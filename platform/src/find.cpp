@@ -140,20 +140,20 @@ HANDLE FindFirstImpl(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data) {
   if (!file_name || !find_data) return SetLastError(ERROR_INVALID_PARAMETER), INVALID_HANDLE_VALUE;
   if (!NameView(file_name, view))
     return SetLastError(ERROR_FILENAME_EXCED_RANGE), INVALID_HANDLE_VALUE;
-  std::u16string spec(view);
-  for (auto& c : spec)
+  std::u16string query(view);
+  for (auto& c : query)
     if (c == u'/') c = u'\\';
-  size_t cut = spec.rfind(u'\\');
+  size_t cut = query.rfind(u'\\');
   std::u16string dir, pattern;
   if (cut != std::u16string::npos) {
-    dir = spec.substr(0, cut + 1);
-    pattern = spec.substr(cut + 1);
-  } else if (spec.size() >= 2 && spec[1] == u':') {
-    dir = spec.substr(0, 2);  // drive-relative
-    pattern = spec.substr(2);
+    dir = query.substr(0, cut + 1);
+    pattern = query.substr(cut + 1);
+  } else if (query.size() >= 2 && query[1] == u':') {
+    dir = query.substr(0, 2);  // drive-relative
+    pattern = query.substr(2);
   } else {
     dir = u".";
-    pattern = spec;
+    pattern = query;
   }
   if (pattern.empty()) return SetLastError(ERROR_FILE_NOT_FOUND), INVALID_HANDLE_VALUE;
   if (pattern.size() >= MAX_PATH)

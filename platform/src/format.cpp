@@ -107,23 +107,6 @@ struct Directive {
   bool size_ansi = false;  // h on c/s
 };
 
-// ANSI text (at most bytes) in the machine's code page to UTF-16; Latin-1 when the page is
-// unknown. Keeps the caller's last error.
-std::u16string AnsiToWide(const char* s, size_t bytes) {
-  std::u16string w;
-  if (bytes == 0 || bytes > 0x7FFFFFFF) return w;
-  DWORD saved = GetLastError();
-  int n = MultiByteToWideChar(CP_ACP, 0, s, static_cast<int>(bytes), nullptr, 0);
-  if (n > 0) {
-    w.resize(static_cast<size_t>(n));
-    n = MultiByteToWideChar(CP_ACP, 0, s, static_cast<int>(bytes), w.data(), n);
-  }
-  if (n <= 0) w.assign(reinterpret_cast<const unsigned char*>(s),
-                       reinterpret_cast<const unsigned char*>(s) + bytes);
-  SetLastError(saved);
-  return w;
-}
-
 void Pad(Out& o, const Directive& dir, size_t len, bool before) {
   if (dir.width > len && dir.left != before) o.Repeat(u' ', dir.width - len);
 }
@@ -145,7 +128,7 @@ void EmitString(Out& o, const Directive& dir, const StrArg& a) {
     EmitText(o, dir, s, VxpWcsNLen(s, limit));
   } else {
     auto s = static_cast<const char*>(a.ptr);
-    std::u16string w = AnsiToWide(s, strnlen(s, limit));
+    std::u16string w = vxp::AnsiToWide(std::string_view(s, strnlen(s, limit)));
     if (w.size() > limit) w.resize(limit);
     EmitText(o, dir, w.data(), w.size());
   }
@@ -156,7 +139,7 @@ void EmitChar(Out& o, const Directive& dir, const IntArg& a, bool ansi) {
   WCHAR c = static_cast<WCHAR>(a.bits);
   if (ansi) {
     char b = static_cast<char>(a.bits);
-    std::u16string w = AnsiToWide(&b, 1);
+    std::u16string w = vxp::AnsiToWide(std::string_view(&b, 1));
     c = w.empty() ? u'?' : w[0];
   }
   EmitText(o, dir, &c, 1);

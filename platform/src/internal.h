@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "vxp/errors.h"
+#include "vxp/text.h"
 #include "vxp/types.h"
 
 namespace vxp {
@@ -33,6 +34,15 @@ size_t WLen(const WCHAR* s);
 char16_t WUpper(char16_t c);
 bool WEqualNoCase(std::u16string_view a, std::u16string_view b);
 std::u16string WToUpper(std::u16string_view s);
+
+// ---- ANSI text (text.cpp) ----
+// The A forms of functions convert their text with these two, in the machine's ANSI code page
+// unless told another. A code page the platform cannot convert reads as Latin-1 (and writes
+// non-ASCII as '?'), so text stays readable. Neither touches the last error.
+std::u16string AnsiToWide(std::string_view s, UINT code_page = CP_ACP);
+// A caller's NUL-terminated text; null reads as empty.
+std::u16string AnsiToWide(const char* s, UINT code_page = CP_ACP);
+std::string WideToAnsi(std::u16string_view s, UINT code_page = CP_ACP);
 
 // ---- Handles (core.cpp) ----
 // Every kernel-like object the platform hands out. The handle is an opaque number looked up
@@ -161,19 +171,41 @@ namespace vxp {
 // Longest Windows name the platform scans for its terminator.
 constexpr size_t kMaxNameChars = 32768;
 
-// Runs an exported function's body so that no exception leaves the platform: an allocation
-// failure becomes ERROR_NOT_ENOUGH_MEMORY, anything else ERROR_GEN_FAILURE, and `fail` is
-// returned.
+// ---- The exception guard ----
+// Every exported function runs its body under one of the two guards below, so that no
+// exception leaves the platform. Both give an exception the same error: an allocation failure
+// is ERROR_NOT_ENOUGH_MEMORY, anything else ERROR_GEN_FAILURE.
+
+// The error of the exception being handled; called from a catch block only.
+inline DWORD ErrorOfException() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  } catch (...) {
+    return ERROR_GEN_FAILURE;
+  }
+}
+
+// For functions that report failure through the last error: sets it and returns `fail`.
 template <class R, class F>
 R Guarded(R fail, F&& body) {
   try {
     return body();
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   } catch (...) {
-    SetLastError(ERROR_GEN_FAILURE);
+    SetLastError(ErrorOfException());
+    return fail;
   }
-  return fail;
+}
+
+// For functions whose result is the error code itself (the registry, printer data).
+template <class F>
+auto GuardedCode(F&& body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (...) {
+    return static_cast<decltype(body())>(ErrorOfException());
+  }
 }
 
 // A caller's name as a view; false for null or a name without a terminator in reach.

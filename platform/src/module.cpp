@@ -397,11 +397,7 @@ VXP_API HMODULE LoadLibraryA(LPCSTR file_name) {
     return nullptr;
   }
   return Guarded<HMODULE>(nullptr, [&]() -> HMODULE {
-    int n = MultiByteToWideChar(CP_ACP, 0, file_name, -1, nullptr, 0);
-    if (n <= 0) return nullptr;
-    std::u16string wide(static_cast<size_t>(n), u'\0');
-    if (MultiByteToWideChar(CP_ACP, 0, file_name, -1, wide.data(), n) <= 0) return nullptr;
-    return LoadLibraryExW(wide.c_str(), nullptr, 0);
+    return LoadLibraryExW(AnsiToWide(file_name).c_str(), nullptr, 0);
   });
 }
 

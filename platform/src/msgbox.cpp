@@ -94,17 +94,7 @@ VXP_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
 
 VXP_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   return Guarded<int>(0, [&]() -> int {
-    auto wide = [](LPCSTR s) {
-      std::u16string out;
-      if (!s) return out;
-      int n = MultiByteToWideChar(CP_ACP, 0, s, -1, nullptr, 0);
-      if (n <= 0) return out;
-      out.resize(static_cast<size_t>(n));
-      MultiByteToWideChar(CP_ACP, 0, s, -1, out.data(), n);
-      out.resize(static_cast<size_t>(n - 1));
-      return out;
-    };
-    std::u16string t = wide(text), c = wide(caption);
+    std::u16string t = AnsiToWide(text), c = AnsiToWide(caption);
     return MessageBoxW(owner, t.c_str(), c.c_str(), type);
   });
 }

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <deque>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/src/internal.h"
@@ -77,61 +76,29 @@ void InitCodePage(Ini& ini) {
       ini.acp_lead[b] = IsDBCSLeadByteEx(ini.acp, static_cast<BYTE>(b)) != 0;
 }
 
-std::u16string AnsiToWide(UINT cp, std::string_view s) {
-  if (s.empty()) return {};
-  if (s.size() > INT_MAX) return {};
-  int n = MultiByteToWideChar(cp, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::u16string out;
-  if (n > 0) {
-    out.resize(static_cast<size_t>(n));
-    n = MultiByteToWideChar(cp, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  }
-  if (out.empty())  // the code page is unusable: keep the text readable as Latin-1
-    for (char c : s) out.push_back(static_cast<unsigned char>(c));
-  return out;
-}
-
-std::string WideToAnsi(UINT cp, std::u16string_view s) {
-  if (s.empty()) return {};
-  if (s.size() > INT_MAX / 4) return {};
-  int n = WideCharToMultiByte(cp, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr,
-                              nullptr);
-  std::string out;
-  if (n > 0) {
-    out.resize(static_cast<size_t>(n));
-    n = WideCharToMultiByte(cp, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr,
-                            nullptr);
-    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  }
-  if (out.empty())
-    for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-  return out;
-}
-
 // The file's bytes as UTF-16.
 std::u16string Decode(const Ini& ini, std::string_view bytes) {
-  return ini.enc == Enc::kAnsi ? AnsiToWide(ini.acp, bytes) : Utf8ToUtf16(bytes);
+  return ini.enc == Enc::kAnsi ? AnsiToWide(bytes, ini.acp) : Utf8ToUtf16(bytes);
 }
 
 size_t Len(const char* s) { return std::strlen(s); }
 size_t Len(const char16_t* s) { return WLen(s); }
 
 // Caller text as UTF-16, for comparing names.
-std::u16string Wide(UINT acp, const char* s) { return AnsiToWide(acp, s); }
+std::u16string Wide(UINT acp, const char* s) { return AnsiToWide(s, acp); }
 std::u16string Wide(UINT, const char16_t* s) { return std::u16string(s); }
 
 // Caller text as the file's bytes. The A forms on an ANSI file pass bytes through untouched.
 std::string ToFile(const Ini& ini, const char* s) {
-  return ini.enc == Enc::kAnsi ? std::string(s) : Utf16ToUtf8(AnsiToWide(ini.acp, s));
+  return ini.enc == Enc::kAnsi ? std::string(s) : Utf16ToUtf8(AnsiToWide(s, ini.acp));
 }
 std::string ToFile(const Ini& ini, const char16_t* s) {
-  return ini.enc == Enc::kAnsi ? WideToAnsi(ini.acp, s) : Utf16ToUtf8(s);
+  return ini.enc == Enc::kAnsi ? WideToAnsi(s, ini.acp) : Utf16ToUtf8(s);
 }
 
 // The file's bytes as caller text.
 void FromFile(const Ini& ini, std::string_view bytes, std::string& out) {
-  out = ini.enc == Enc::kAnsi ? std::string(bytes) : WideToAnsi(ini.acp, Utf8ToUtf16(bytes));
+  out = ini.enc == Enc::kAnsi ? std::string(bytes) : WideToAnsi(Utf8ToUtf16(bytes), ini.acp);
 }
 void FromFile(const Ini& ini, std::string_view bytes, std::u16string& out) {
   out = Decode(ini, bytes);
@@ -488,10 +455,6 @@ BOOL ModifyIni(const C* file, Edit edit) {
 
 // ---- Edits ----
 
-bool IsBlankLine(const Ini& ini, std::string_view l) {
-  return ParseLine(ini, l).kind == Kind::kBlank;
-}
-
 // Inserts lines after line at (kNone: at the start).
 void InsertAfter(Ini& ini, size_t at, const std::vector<std::string>& texts) {
   std::vector<std::string_view> add;
@@ -500,10 +463,10 @@ void InsertAfter(Ini& ini, size_t at, const std::vector<std::string>& texts) {
                    add.begin(), add.end());
 }
 
-// A new section goes at the end, after a blank line when the file has text.
+// A new section goes at the end, right after the last line: Windows writes no blank line
+// before it.
 void AppendSection(Ini& ini, const std::string& name, const std::vector<std::string>& body) {
   std::vector<std::string> texts;
-  if (!ini.lines.empty() && !IsBlankLine(ini, ini.lines.back())) texts.push_back("");
   texts.push_back("[" + name + "]");
   texts.insert(texts.end(), body.begin(), body.end());
   InsertAfter(ini, ini.lines.empty() ? kNone : ini.lines.size() - 1, texts);
@@ -577,6 +540,26 @@ void ReplaceSection(Ini& ini, const std::u16string& wsec, const std::string& sec
   InsertAfter(ini, sec.header, body);
 }
 
+// A caller's section or key name without the blanks around it: Windows ignores them on reads
+// and strips them on writes, so " sec " names the section [sec]. Null stays null.
+template <class C>
+class NameArg {
+ public:
+  explicit NameArg(const C* s) : null_(!s) {
+    if (!s) return;
+    std::basic_string_view<C> v(s);
+    auto blank = [](C c) { return c == C(' ') || c == C('\t'); };
+    while (!v.empty() && blank(v.front())) v.remove_prefix(1);
+    while (!v.empty() && blank(v.back())) v.remove_suffix(1);
+    text_.assign(v);
+  }
+  const C* get() const { return null_ ? nullptr : text_.c_str(); }
+
+ private:
+  bool null_;
+  std::basic_string<C> text_;
+};
+
 // A line break inside a name or value would write lines the caller did not ask for.
 template <class C>
 bool HasLineBreak(const C* s) {
@@ -634,7 +617,11 @@ DWORD PutList(const Ini& ini, const std::vector<std::basic_string<C>>& items, C*
 // ---- Queries ----
 
 template <class C>
-DWORD GetStringT(const C* app, const C* key, const C* def, C* buf, DWORD size, const C* file) {
+DWORD GetStringT(const C* raw_app, const C* raw_key, const C* def, C* buf, DWORD size,
+                 const C* file) {
+  NameArg<C> app_arg(raw_app), key_arg(raw_key);
+  const C* app = app_arg.get();
+  const C* key = key_arg.get();
   if (!buf) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -648,10 +635,16 @@ DWORD GetStringT(const C* app, const C* key, const C* def, C* buf, DWORD size, c
   std::vector<Entry> entries = ParseAll(ini);
   using Str = std::basic_string<C>;
   if (!app || !key) {
+    if (!app && err != ERROR_SUCCESS) {
+      // No file, no list: Windows ends the empty list with one NUL, not two.
+      buf[0] = 0;
+      SetLastError(err);
+      return 0;
+    }
+    // Every header and every key line is listed, duplicates included, as Windows does.
     std::vector<Str> items;
-    std::unordered_set<std::u16string> seen;  // a name is listed once, as first spelled
     auto add = [&](std::string_view name) {
-      if (name.empty() || !seen.insert(WToUpper(Decode(ini, name))).second) return;
+      if (name.empty()) return;
       items.emplace_back();
       FromFile(ini, name, items.back());
     };
@@ -708,7 +701,10 @@ UINT ParseProfileInt(std::string_view s) {
 }
 
 template <class C>
-UINT GetIntT(const C* app, const C* key, INT def, const C* file) {
+UINT GetIntT(const C* raw_app, const C* raw_key, INT def, const C* file) {
+  NameArg<C> app_arg(raw_app), key_arg(raw_key);
+  const C* app = app_arg.get();
+  const C* key = key_arg.get();
   if (!app || !key) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return static_cast<UINT>(def);
@@ -728,7 +724,9 @@ UINT GetIntT(const C* app, const C* key, INT def, const C* file) {
 }
 
 template <class C>
-DWORD GetSectionT(const C* app, C* buf, DWORD size, const C* file) {
+DWORD GetSectionT(const C* raw_app, C* buf, DWORD size, const C* file) {
+  NameArg<C> app_arg(raw_app);
+  const C* app = app_arg.get();
   if (!buf) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -761,7 +759,10 @@ DWORD GetSectionT(const C* app, C* buf, DWORD size, const C* file) {
 // ---- Writes ----
 
 template <class C>
-BOOL WriteStringT(const C* app, const C* key, const C* str, const C* file) {
+BOOL WriteStringT(const C* raw_app, const C* raw_key, const C* str, const C* file) {
+  NameArg<C> app_arg(raw_app), key_arg(raw_key);
+  const C* app = app_arg.get();
+  const C* key = key_arg.get();
   if (!app && !key && !str) {
     // Flush: nothing is cached, every write is already on disk. Windows answers FALSE.
     SetLastError(ERROR_SUCCESS);
@@ -780,7 +781,9 @@ BOOL WriteStringT(const C* app, const C* key, const C* str, const C* file) {
 }
 
 template <class C>
-BOOL WriteSectionT(const C* app, const C* list, const C* file) {
+BOOL WriteSectionT(const C* raw_app, const C* list, const C* file) {
+  NameArg<C> app_arg(raw_app);
+  const C* app = app_arg.get();
   if (!app) return Fail(ERROR_INVALID_PARAMETER);
   if (HasLineBreak(app)) return Fail(ERROR_INVALID_PARAMETER);
   for (const C* p = list; p && *p; p += Len(p) + 1)

@@ -903,16 +903,6 @@ HKEY InsertKey(KeyRef r) {
   return reinterpret_cast<HKEY>(HandleInsert(std::make_shared<KeyObj>(std::move(r))));
 }
 
-// Runs a registry function's body; an allocation failure becomes ERROR_OUTOFMEMORY.
-template <class F>
-LONG Guarded(F&& body) {
-  try {
-    return body();
-  } catch (...) {
-    return ERROR_OUTOFMEMORY;
-  }
-}
-
 std::u16string_view NameOf(LPCWSTR s) { return s ? std::u16string_view(s, WLen(s)) : u""; }
 
 LONG OpenKey(HKEY key, std::u16string_view sub, REGSAM desired, PHKEY result) {
@@ -939,7 +929,7 @@ LONG OpenKey(HKEY key, std::u16string_view sub, REGSAM desired, PHKEY result) {
 
 // The old forms hand back the caller's own handle for an empty sub-key.
 LONG SameKey(HKEY key, PHKEY result) {
-  return Guarded([&]() -> LONG {
+  return GuardedCode([&]() -> LONG {
     KeyRef r;
     if (!Resolve(key, r)) return ERROR_INVALID_HANDLE;
     *result = key;
@@ -955,7 +945,7 @@ VXP_API LONG RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD options, REGSAM desi
   (void)options;  // links are not offered, so REG_OPTION_OPEN_LINK changes nothing
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  return Guarded([&] { return OpenKey(key, NameOf(sub_key), desired, result); });
+  return GuardedCode([&] { return OpenKey(key, NameOf(sub_key), desired, result); });
 }
 
 VXP_API LONG RegOpenKeyW(HKEY key, LPCWSTR sub_key, PHKEY result) {
@@ -967,15 +957,8 @@ VXP_API LONG RegOpenKeyW(HKEY key, LPCWSTR sub_key, PHKEY result) {
 VXP_API LONG RegOpenKeyExA(HKEY key, LPCSTR sub_key, DWORD options, REGSAM desired, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  return Guarded([&]() -> LONG {
-    std::u16string wide;
-    if (sub_key && *sub_key) {
-      int n = MultiByteToWideChar(CP_ACP, 0, sub_key, -1, nullptr, 0);
-      if (n <= 0) return ERROR_INVALID_PARAMETER;
-      wide.resize(static_cast<size_t>(n));
-      MultiByteToWideChar(CP_ACP, 0, sub_key, -1, wide.data(), n);
-      wide.resize(static_cast<size_t>(n - 1));
-    }
+  return GuardedCode([&]() -> LONG {
+    std::u16string wide = AnsiToWide(sub_key);
     return RegOpenKeyExW(key, wide.c_str(), options, desired, result);
   });
 }
@@ -990,7 +973,7 @@ VXP_API LONG RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD reserved, LPWSTR c
   (void)attributes;
   if (!result || !sub_key) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  return Guarded([&]() -> LONG {
+  return GuardedCode([&]() -> LONG {
     KeyRef parent, target;
     if (!Resolve(key, parent)) return ERROR_INVALID_HANDLE;
     if (LONG r = Locate(parent, NameOf(sub_key), target)) {
@@ -1052,7 +1035,7 @@ VXP_API LONG RegCloseKey(HKEY key) {
 
 VXP_API LONG RegDeleteKeyW(HKEY key, LPCWSTR sub_key) {
   if (!sub_key) return ERROR_INVALID_PARAMETER;
-  return Guarded([&]() -> LONG {
+  return GuardedCode([&]() -> LONG {
     KeyRef parent, target;
     if (!Resolve(key, parent)) return ERROR_INVALID_HANDLE;
     if (LONG r = Locate(parent, NameOf(sub_key), target)) return r;
@@ -1102,7 +1085,7 @@ LONG CopyData(const Bytes& d, LPBYTE data, LPDWORD data_size) {
 VXP_API LONG RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD reserved, LPDWORD type,
                               LPBYTE data, LPDWORD data_size) {
   if (reserved || (data && !data_size)) return ERROR_INVALID_PARAMETER;
-  return Guarded([&]() -> LONG {
+  return GuardedCode([&]() -> LONG {
     Value v;
     if (LONG r = QueryValue(key, NameOf(value_name), type, v)) return r;
     return CopyData(v.data, data, data_size);
@@ -1112,15 +1095,8 @@ VXP_API LONG RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD reserved, LP
 VXP_API LONG RegQueryValueExA(HKEY key, LPCSTR value_name, LPDWORD reserved, LPDWORD type,
                               LPBYTE data, LPDWORD data_size) {
   if (reserved || (data && !data_size)) return ERROR_INVALID_PARAMETER;
-  return Guarded([&]() -> LONG {
-    std::u16string name;
-    if (value_name && *value_name) {
-      int n = MultiByteToWideChar(CP_ACP, 0, value_name, -1, nullptr, 0);
-      if (n <= 0) return ERROR_INVALID_PARAMETER;
-      name.resize(static_cast<size_t>(n));
-      MultiByteToWideChar(CP_ACP, 0, value_name, -1, name.data(), n);
-      name.resize(static_cast<size_t>(n - 1));
-    }
+  return GuardedCode([&]() -> LONG {
+    std::u16string name = AnsiToWide(value_name);
     Value v;
     if (LONG r = QueryValue(key, name, type, v)) return r;
     // Text types come back in the ANSI code page, sized in bytes of that form.
@@ -1145,7 +1121,7 @@ VXP_API LONG RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD reserved, DWORD 
   (void)reserved;
   if (!data && data_size) return ERROR_NOACCESS;
   if (data_size > VXP_REG_MAX_DATA) return ERROR_INVALID_PARAMETER;
-  return Guarded([&]() -> LONG {
+  return GuardedCode([&]() -> LONG {
     std::u16string_view name = NameOf(value_name);
     if (name.size() > VXP_REG_MAX_VALUE_NAME) return ERROR_INVALID_PARAMETER;
     KeyRef r;
@@ -1177,7 +1153,7 @@ VXP_API LONG RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD reserved, DWORD 
 }
 
 VXP_API LONG RegDeleteValueW(HKEY key, LPCWSTR value_name) {
-  return Guarded([&]() -> LONG {
+  return GuardedCode([&]() -> LONG {
     std::u16string_view name = NameOf(value_name);
     KeyRef r;
     if (!Resolve(key, r)) return ERROR_INVALID_HANDLE;
@@ -1249,7 +1225,7 @@ LONG EmptyClass(LPWSTR class_name, LPDWORD class_chars) {
 VXP_API LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_chars, LPDWORD reserved,
                            LPWSTR class_name, LPDWORD class_chars, LPFILETIME last_write_time) {
   if (!name || !name_chars || reserved) return ERROR_INVALID_PARAMETER;
-  return Guarded([&]() -> LONG {
+  return GuardedCode([&]() -> LONG {
     KeyRef r;
     if (!Resolve(key, r)) return ERROR_INVALID_HANDLE;
     if (!(r.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
@@ -1268,7 +1244,7 @@ VXP_API LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR value_name, LPDWORD val
                            LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD data_size) {
   if (!value_name || !value_name_chars || reserved || (data && !data_size))
     return ERROR_INVALID_PARAMETER;
-  return Guarded([&]() -> LONG {
+  return GuardedCode([&]() -> LONG {
     KeyRef r;
     if (!Resolve(key, r)) return ERROR_INVALID_HANDLE;
     if (!(r.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
@@ -1288,7 +1264,7 @@ VXP_API LONG RegQueryInfoKeyW(HKEY key, LPWSTR class_name, LPDWORD class_chars, 
                               LPDWORD values, LPDWORD max_value_name_len, LPDWORD max_value_len,
                               LPDWORD security_descriptor_size, LPFILETIME last_write_time) {
   if (reserved) return ERROR_INVALID_PARAMETER;
-  return Guarded([&]() -> LONG {
+  return GuardedCode([&]() -> LONG {
     KeyRef r;
     if (!Resolve(key, r)) return ERROR_INVALID_HANDLE;
     if (!(r.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;

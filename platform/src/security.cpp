@@ -22,16 +22,6 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-// Runs an exported function's body; an allocation failure becomes ERROR_NOT_ENOUGH_MEMORY.
-template <class F>
-BOOL Guarded(F&& body) {
-  try {
-    return body();
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
-}
-
 // ---- SIDs ----
 // The stand-in machine's account domain: S-1-5-21-<these>-<rid>.
 constexpr DWORD kMachineSubs[3] = {2118447203u, 3817025431u, 1230618470u};
@@ -612,7 +602,7 @@ VXP_API BYTE* GetSidSubAuthorityCount(PSID sid) {
 
 VXP_API BOOL ConvertStringSidToSidW(LPCWSTR string_sid, PSID* sid) {
   if (!string_sid || !sid) return Fail(ERROR_INVALID_PARAMETER);
-  return Guarded([&]() -> BOOL {
+  return Guarded(FALSE, [&]() -> BOOL {
     Bytes b;
     if (!StringToSid(std::u16string_view(string_sid, WLen(string_sid)), b))
       return Fail(ERROR_INVALID_SID);
@@ -627,7 +617,7 @@ VXP_API BOOL ConvertStringSidToSidW(LPCWSTR string_sid, PSID* sid) {
 VXP_API BOOL ConvertSidToStringSidW(PSID sid, LPWSTR* string_sid) {
   if (!string_sid) return Fail(ERROR_INVALID_PARAMETER);
   if (!SidOk(sid)) return Fail(ERROR_INVALID_SID);
-  return Guarded([&]() -> BOOL {
+  return Guarded(FALSE, [&]() -> BOOL {
     std::u16string s = SidToString(sid);
     auto* p = static_cast<WCHAR*>(LocalAlloc(LMEM_FIXED, (s.size() + 1) * sizeof(WCHAR)));
     if (!p) return Fail(ERROR_NOT_ENOUGH_MEMORY);
@@ -800,7 +790,7 @@ VXP_API BOOL GetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR sd, PSID* group,
 VXP_API BOOL MakeSelfRelativeSD(PSECURITY_DESCRIPTOR absolute_sd,
                                 PSECURITY_DESCRIPTOR self_relative_sd, LPDWORD buffer_length) {
   if (!absolute_sd || !buffer_length) return Fail(ERROR_INVALID_PARAMETER);
-  return Guarded([&]() -> BOOL {
+  return Guarded(FALSE, [&]() -> BOOL {
     SdView v;
     if (!ReadSd(absolute_sd, kNoLimit, v)) return Fail(ERROR_INVALID_SECURITY_DESCR);
     if (v.control & SE_SELF_RELATIVE) return Fail(ERROR_BAD_DESCRIPTOR_FORMAT);
@@ -818,7 +808,7 @@ VXP_API BOOL MakeSelfRelativeSD(PSECURITY_DESCRIPTOR absolute_sd,
 
 VXP_API BOOL SetFileSecurityW(LPCWSTR file_name, SECURITY_INFORMATION security_information,
                               PSECURITY_DESCRIPTOR sd) {
-  return Guarded([&]() -> BOOL {
+  return Guarded(FALSE, [&]() -> BOOL {
     std::u16string full;
     if (DWORD err = ExistingFile(file_name, full)) return Fail(err);
     SdView in;
@@ -867,7 +857,7 @@ VXP_API BOOL SetFileSecurityW(LPCWSTR file_name, SECURITY_INFORMATION security_i
 VXP_API BOOL GetFileSecurityW(LPCWSTR file_name, SECURITY_INFORMATION requested_information,
                               PSECURITY_DESCRIPTOR sd, DWORD length, LPDWORD length_needed) {
   if (!length_needed) return Fail(ERROR_INVALID_PARAMETER);
-  return Guarded([&]() -> BOOL {
+  return Guarded(FALSE, [&]() -> BOOL {
     std::u16string full;
     if (DWORD err = ExistingFile(file_name, full)) return Fail(err);
     if (requested_information & SACL_SECURITY_INFORMATION) return Fail(ERROR_PRIVILEGE_NOT_HELD);
@@ -906,7 +896,7 @@ VXP_API BOOL OpenProcessToken(HANDLE process, DWORD desired_access, PHANDLE toke
   if (!token) return Fail(ERROR_INVALID_PARAMETER);
   if (process != kCurrentProcess && !HandleLookup(process, kObjProcess))
     return Fail(ERROR_INVALID_HANDLE);
-  return Guarded([&]() -> BOOL {
+  return Guarded(FALSE, [&]() -> BOOL {
     *token = InsertToken(ProcessTokenData(), desired_access);
     return TRUE;
   });
@@ -922,7 +912,7 @@ VXP_API BOOL OpenThreadToken(HANDLE thread, DWORD desired_access, BOOL open_as_s
     return Fail(HandleLookup(thread, kObjThread) ? ERROR_NO_TOKEN : ERROR_INVALID_HANDLE);
   }
   if (!t_impersonation) return Fail(ERROR_NO_TOKEN);
-  return Guarded([&]() -> BOOL {
+  return Guarded(FALSE, [&]() -> BOOL {
     *token = InsertToken(t_impersonation, desired_access);
     return TRUE;
   });
@@ -930,7 +920,7 @@ VXP_API BOOL OpenThreadToken(HANDLE thread, DWORD desired_access, BOOL open_as_s
 
 VXP_API BOOL ImpersonateSelf(SECURITY_IMPERSONATION_LEVEL level) {
   if (!IsLevel(level)) return Fail(ERROR_INVALID_PARAMETER);
-  return Guarded([&]() -> BOOL {
+  return Guarded(FALSE, [&]() -> BOOL {
     t_impersonation = CopyAs(*ProcessTokenData(), TokenImpersonation, level);
     return TRUE;
   });
@@ -954,7 +944,7 @@ VXP_API BOOL DuplicateTokenEx(HANDLE existing_token, DWORD desired_access,
   // An impersonation token cannot be raised above its own level.
   if (h->token->type == TokenImpersonation && level > h->token->level)
     return Fail(ERROR_BAD_IMPERSONATION_LEVEL);
-  return Guarded([&]() -> BOOL {
+  return Guarded(FALSE, [&]() -> BOOL {
     *new_token =
         InsertToken(CopyAs(*h->token, type, level), desired_access ? desired_access : h->access);
     return TRUE;
@@ -973,7 +963,7 @@ VXP_API BOOL ImpersonateLoggedOnUser(HANDLE token) {
   bool primary = h->token->type == TokenPrimary;
   DWORD need = TOKEN_QUERY | (primary ? TOKEN_DUPLICATE : TOKEN_IMPERSONATE);
   if ((h->access & need) != need) return Fail(ERROR_ACCESS_DENIED);
-  return Guarded([&]() -> BOOL {
+  return Guarded(FALSE, [&]() -> BOOL {
     t_impersonation =
         primary ? CopyAs(*h->token, TokenImpersonation, SecurityImpersonation) : h->token;
     return TRUE;
@@ -1004,7 +994,7 @@ VXP_API BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS info_clas
   auto h = GetToken(token);
   if (!h) return Fail(ERROR_INVALID_HANDLE);
   if (!(h->access & TOKEN_QUERY)) return Fail(ERROR_ACCESS_DENIED);
-  return Guarded([&]() -> BOOL {
+  return Guarded(FALSE, [&]() -> BOOL {
     const TokenData& t = *h->token;
     BYTE* out = static_cast<BYTE*>(info);
     DWORD need = 0;
@@ -1082,7 +1072,7 @@ VXP_API BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS info_clas
 VXP_API BOOL CheckTokenMembership(HANDLE token, PSID sid, LPBOOL is_member) {
   if (!is_member || !sid) return Fail(ERROR_INVALID_PARAMETER);
   if (!SidOk(sid)) return Fail(ERROR_INVALID_SID);
-  return Guarded([&]() -> BOOL {
+  return Guarded(FALSE, [&]() -> BOOL {
     std::shared_ptr<const TokenData> t;
     if (!token) {
       t = t_impersonation;

@@ -364,14 +364,10 @@ DWORD EnumImpl(HANDLE hPrinter, DWORD index, LPWSTR name, DWORD cb_name, LPDWORD
   return ERROR_SUCCESS;
 }
 
+// Printer data calls return their error and leave it as the last error too.
 template <class F>
 DWORD Guard(F&& f) {
-  DWORD err;
-  try {
-    err = f();
-  } catch (...) {
-    err = ERROR_NOT_ENOUGH_MEMORY;
-  }
+  DWORD err = GuardedCode(f);
   SetLastError(err);
   return err;
 }
@@ -422,7 +418,7 @@ VXP_API DWORD EnumPrinterDataW(HANDLE hPrinter, DWORD dwIndex, LPWSTR pValueName
 }
 
 VXP_API BOOL VxpSetPrinterDataRefused(LPCWSTR printer, BOOL refuse) {
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     if (!printer) return Fail(ERROR_INVALID_PARAMETER);
     HANDLE hp = nullptr;
     if (!OpenPrinterW(const_cast<LPWSTR>(printer), &hp, nullptr)) return FALSE;
@@ -446,7 +442,5 @@ VXP_API BOOL VxpSetPrinterDataRefused(LPCWSTR printer, BOOL refuse) {
     }
     ClosePrinter(hp);
     return err == ERROR_SUCCESS ? TRUE : Fail(err);
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }

@@ -213,12 +213,10 @@ using namespace vxp;
 VXP_API BOOL AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo,
                                  DWORD dwFileCopyFlags) {
   (void)dwFileCopyFlags;
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     DWORD err = AddDriver(pName, Level, pDriverInfo);
     return err == ERROR_SUCCESS ? TRUE : Fail(err);
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }
 
 VXP_API BOOL AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
@@ -227,7 +225,7 @@ VXP_API BOOL AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
 
 VXP_API BOOL GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,
                                         LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded) {
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     if (Level != 1) return Fail(ERROR_INVALID_LEVEL);
     if (!pcbNeeded) return Fail(ERROR_INVALID_PARAMETER);
     if (!KnownServer(pName)) return Fail(ERROR_INVALID_NAME);
@@ -239,14 +237,12 @@ VXP_API BOOL GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD
     if (!pDriverDirectory || cbBuf < bytes) return Fail(ERROR_INSUFFICIENT_BUFFER);
     std::memcpy(pDriverDirectory, dir.c_str(), bytes);
     return TRUE;
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }
 
 VXP_API BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level,
                                LPBYTE pDriverInfo, DWORD cbBuf, LPDWORD pcbNeeded) {
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     auto h = SplGetHandle(hPrinter, kSplPrinter);
     if (!h) return Fail(ERROR_INVALID_HANDLE);
     if (Level < 1 || Level > 3) return Fail(ERROR_INVALID_LEVEL);
@@ -289,7 +285,5 @@ VXP_API BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level
     }
     err = pk.Emit(pDriverInfo, cbBuf, pcbNeeded);
     return err == ERROR_SUCCESS ? TRUE : Fail(err);
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }

@@ -150,7 +150,7 @@ using namespace vxp;
 
 VXP_API BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
                         LPDWORD pcReturned) {
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     if (!FormsHandle(hPrinter)) return Fail(ERROR_INVALID_HANDLE);
     if (Level != 1) return Fail(ERROR_INVALID_LEVEL);
     if (!pcbNeeded || !pcReturned) return Fail(ERROR_INVALID_PARAMETER);
@@ -162,14 +162,12 @@ VXP_API BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf,
     if (err != ERROR_SUCCESS) return Fail(err);
     *pcReturned = static_cast<DWORD>(n);
     return TRUE;
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }
 
 VXP_API BOOL GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf,
                       LPDWORD pcbNeeded) {
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     if (!FormsHandle(hPrinter)) return Fail(ERROR_INVALID_HANDLE);
     if (Level != 1) return Fail(ERROR_INVALID_LEVEL);
     if (!pFormName || !pcbNeeded) return Fail(ERROR_INVALID_PARAMETER);
@@ -181,7 +179,5 @@ VXP_API BOOL GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pFo
       return err == ERROR_SUCCESS ? TRUE : Fail(err);
     }
     return Fail(ERROR_INVALID_FORM_NAME);
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }

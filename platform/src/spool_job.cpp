@@ -194,7 +194,7 @@ DWORD StartDocImpl(HANDLE hPrinter, DWORD level, LPBYTE info, DWORD& job_id) {
 // Runs fn on the handle's open job under both locks; ERROR_SPL_NO_STARTDOC without one.
 template <class F>
 BOOL WithJob(HANDLE hPrinter, F&& fn) {
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     DWORD err;
     auto h = JobHandle(hPrinter, err);
     if (!h) return Fail(err);
@@ -203,9 +203,7 @@ BOOL WithJob(HANDLE hPrinter, F&& fn) {
     if (!h->job_id) return Fail(ERROR_SPL_NO_STARTDOC);
     err = fn(*h);
     return err == ERROR_SUCCESS ? TRUE : Fail(err);
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }
 
 void CloseJob(SplHandle& h) {
@@ -340,7 +338,7 @@ void SplDropOpenJob(SplHandle& h) {
 using namespace vxp;
 
 VXP_API DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
-  try {
+  return Guarded<DWORD>(0, [&]() -> DWORD {
     DWORD id = 0;
     DWORD err = StartDocImpl(hPrinter, Level, pDocInfo, id);
     if (err != ERROR_SUCCESS) {
@@ -348,10 +346,7 @@ VXP_API DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
       return 0;
     }
     return id;
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return 0;
-  }
+  });
 }
 
 VXP_API BOOL StartPagePrinter(HANDLE hPrinter) {
@@ -410,16 +405,14 @@ VXP_API BOOL AbortPrinter(HANDLE hPrinter) {
 
 VXP_API BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf,
                      LPDWORD pcbNeeded) {
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     DWORD err = GetJobImpl(hPrinter, JobId, Level, pJob, cbBuf, pcbNeeded);
     return err == ERROR_SUCCESS ? TRUE : Fail(err);
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }
 
 VXP_API DWORD VxpGetJobDataPath(HANDLE hPrinter, DWORD JobId, char* buffer, DWORD capacity) {
-  try {
+  return Guarded<DWORD>(0, [&]() -> DWORD {
     auto h = SplGetHandle(hPrinter, kSplPrinter);
     if (!h) {
       SetLastError(ERROR_INVALID_HANDLE);
@@ -438,28 +431,20 @@ VXP_API DWORD VxpGetJobDataPath(HANDLE hPrinter, DWORD JobId, char* buffer, DWOR
     }
     if (buffer && capacity > path->size()) std::memcpy(buffer, path->c_str(), path->size() + 1);
     return static_cast<DWORD>(path->size());
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return 0;
-  }
+  });
 }
 
 VXP_API HANDLE RevertToPrinterSelf() {
-  try {
+  return Guarded<HANDLE>(nullptr, [&]() -> HANDLE {
     auto h = std::make_shared<SplHandle>();
     h->role = kSplToken;
     return HandleInsert(h);
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  });
 }
 
 VXP_API BOOL ImpersonatePrinterClient(HANDLE hToken) {
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     if (!SplGetHandle(hToken, kSplToken)) return Fail(ERROR_INVALID_HANDLE);
     return HandleRemove(hToken, kObjPrinter) ? TRUE : Fail(ERROR_INVALID_HANDLE);
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }

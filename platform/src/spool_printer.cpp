@@ -465,7 +465,7 @@ DWORD AddServerPrinterImpl(LPCWSTR server, PRINTER_INFO_2W* info) {
 using namespace vxp;
 
 VXP_API HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
-  try {
+  return Guarded<HANDLE>(nullptr, [&]() -> HANDLE {
     DWORD err = ERROR_SUCCESS;
     if (Level != 2) {
       err = ERROR_INVALID_LEVEL;
@@ -496,14 +496,11 @@ VXP_API HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
       return nullptr;
     }
     return NewPrinterHandle(u"", ns, key, made, PRINTER_ALL_ACCESS);
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  });
 }
 
 VXP_API BOOL DeletePrinter(HANDLE hPrinter) {
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     auto h = SplGetHandle(hPrinter, kSplPrinter);
     if (!h) return Fail(ERROR_INVALID_HANDLE);
     if (!(h->granted & (PRINTER_ACCESS_ADMINISTER | DELETE))) return Fail(ERROR_ACCESS_DENIED);
@@ -519,37 +516,31 @@ VXP_API BOOL DeletePrinter(HANDLE hPrinter) {
     SplRemoveTree(gone);
     SplPurgeJobs(h->ns_dir, p.id);
     return TRUE;
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }
 
 VXP_API BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault) {
   if (!phPrinter) return Fail(ERROR_INVALID_PARAMETER);
   *phPrinter = nullptr;
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     DWORD err = OpenPrinterImpl(pPrinterName, phPrinter, pDefault);
     return err == ERROR_SUCCESS ? TRUE : Fail(err);
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }
 
 VXP_API BOOL ClosePrinter(HANDLE hPrinter) {
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     auto h = SplGetHandle(hPrinter, kSplPrinter);
     if (!h) h = SplGetHandle(hPrinter, kSplServer);
     if (!h) return Fail(ERROR_INVALID_HANDLE);
     SplDropOpenJob(*h);  // a document still open is abandoned, as when its process dies
     return HandleRemove(hPrinter, kObjPrinter) ? TRUE : Fail(ERROR_INVALID_HANDLE);
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }
 
 VXP_API BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf,
                          LPDWORD pcbNeeded) {
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     auto h = SplGetHandle(hPrinter, kSplPrinter);
     if (!h) return Fail(ERROR_INVALID_HANDLE);
     size_t rec = RecordSize(Level);
@@ -563,53 +554,41 @@ VXP_API BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cb
     PackPrinter(pk, 0, Level, h->server, p, dir);
     err = pk.Emit(pPrinter, cbBuf, pcbNeeded);
     return err == ERROR_SUCCESS ? TRUE : Fail(err);
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }
 
 VXP_API BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     DWORD err = SetPrinterImpl(hPrinter, Level, pPrinter, Command);
     return err == ERROR_SUCCESS ? TRUE : Fail(err);
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }
 
 VXP_API BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
                            LPDWORD pcbNeeded, LPDWORD pcReturned) {
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     DWORD err = EnumPrintersImpl(Flags, Name, Level, pPrinterEnum, cbBuf, pcbNeeded, pcReturned);
     return err == ERROR_SUCCESS ? TRUE : Fail(err);
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }
 
 VXP_API BOOL AddPrinterConnectionW(LPWSTR pName) {
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     DWORD err = AddConnectionImpl(pName);
     return err == ERROR_SUCCESS ? TRUE : Fail(err);
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }
 
 VXP_API BOOL DeletePrinterConnectionW(LPWSTR pName) {
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     DWORD err = DeleteConnectionImpl(pName);
     return err == ERROR_SUCCESS ? TRUE : Fail(err);
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }
 
 VXP_API BOOL VxpAddServerPrinter(LPCWSTR server, PRINTER_INFO_2W* info) {
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     DWORD err = AddServerPrinterImpl(server, info);
     return err == ERROR_SUCCESS ? TRUE : Fail(err);
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }

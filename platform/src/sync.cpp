@@ -87,12 +87,10 @@ BOOL CsInit(LPCRITICAL_SECTION cs, DWORD spin_count, bool may_fail) {
     }
     if (n > 0) return Fail(ERROR_NOT_ENOUGH_MEMORY);
   }
-  try {
+  return Guarded<BOOL>(FALSE, [&] {
     cs->DebugInfo = new CsLock;
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
-  return TRUE;
+    return TRUE;
+  });
 }
 
 // ---- Kernel objects ----
@@ -588,11 +586,7 @@ VXP_API HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initial_owner
 VXP_API HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initial_owner, LPCSTR name) {
   return Guarded<HANDLE>(nullptr, [&]() -> HANDLE {
     if (!name) return CreateMutexImpl(attributes, initial_owner, nullptr, false);
-    int n = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
-    if (n <= 0) return nullptr;
-    std::u16string wide(static_cast<size_t>(n), u'\0');
-    if (MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), n) <= 0) return nullptr;
-    return CreateMutexImpl(attributes, initial_owner, wide.c_str(), false);
+    return CreateMutexImpl(attributes, initial_owner, AnsiToWide(name).c_str(), false);
   });
 }
 

@@ -16,6 +16,9 @@
 #include "vxp/text.h"
 
 using vxp::Fail;
+using vxp::AnsiToWide;
+using vxp::Guarded;
+using vxp::WideToAnsi;
 
 namespace {
 
@@ -46,7 +49,7 @@ VXP_API BOOL GetVersionExW(LPOSVERSIONINFOW info) {
   DWORD size = info->dwOSVersionInfoSize;
   if (size != sizeof(OSVERSIONINFOW) && size != sizeof(OSVERSIONINFOEXW))
     return Fail(ERROR_INSUFFICIENT_BUFFER);
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     info->dwMajorVersion = static_cast<DWORD>(vxp::MachineGetInt("OSMajorVersion", 5));
     info->dwMinorVersion = static_cast<DWORD>(vxp::MachineGetInt("OSMinorVersion", 2));
     info->dwBuildNumber = static_cast<DWORD>(vxp::MachineGetInt("OSBuildNumber", 3790));
@@ -69,9 +72,7 @@ VXP_API BOOL GetVersionExW(LPOSVERSIONINFOW info) {
       ex->wReserved = 0;
     }
     return TRUE;
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }
 
 VXP_API ULONGLONG VerSetConditionMask(ULONGLONG condition_mask, DWORD type_mask,
@@ -192,7 +193,7 @@ VXP_API UINT GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size) {
 
 VXP_API BOOL GetUserNameW(LPWSTR buffer, LPDWORD size) {
   if (!size) return Fail(ERROR_INVALID_PARAMETER);
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     std::u16string name = UserName();
     DWORD need = static_cast<DWORD>(name.size() + 1);
     if (!buffer || *size < need) {
@@ -202,14 +203,12 @@ VXP_API BOOL GetUserNameW(LPWSTR buffer, LPDWORD size) {
     std::memcpy(buffer, name.c_str(), need * sizeof(WCHAR));
     *size = need;
     return TRUE;
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }
 
 VXP_API BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size) {
   if (!size) return Fail(ERROR_INVALID_PARAMETER);
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     std::u16string name = ComputerName();
     if (!buffer || *size <= name.size()) {
       *size = static_cast<DWORD>(name.size() + 1);
@@ -218,15 +217,13 @@ VXP_API BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size) {
     std::memcpy(buffer, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
     *size = static_cast<DWORD>(name.size());
     return TRUE;
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }
 
 VXP_API BOOL GetUserProfileDirectoryW(HANDLE token, LPWSTR dir, LPDWORD size) {
   (void)token;
   if (!size) return Fail(ERROR_INVALID_PARAMETER);
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     std::u16string path = u"C:\\Documents and Settings\\" + UserName();
     DWORD need = static_cast<DWORD>(path.size() + 1);
     if (!dir || *size < need) {
@@ -236,9 +233,7 @@ VXP_API BOOL GetUserProfileDirectoryW(HANDLE token, LPWSTR dir, LPDWORD size) {
     std::memcpy(dir, path.c_str(), need * sizeof(WCHAR));
     *size = need;
     return TRUE;
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }
 
 // ---- Locales ----
@@ -702,30 +697,10 @@ bool ValidName(const WCHAR* name) {
   return true;
 }
 
-std::u16string AnsiToWide(const char* s) {
-  int n = MultiByteToWideChar(CP_ACP, 0, s, -1, nullptr, 0);
-  if (n <= 0) return std::u16string();
-  std::u16string w(static_cast<size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, s, -1, w.data(), n);
-  w.pop_back();  // the terminator
-  return w;
-}
-
-std::string WideToAnsi(const std::u16string& w) {
-  if (w.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                              nullptr, nullptr);
-  if (n <= 0) return std::string();
-  std::string a(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), a.data(), n, nullptr,
-                      nullptr);
-  return a;
-}
-
 }  // namespace
 
 VXP_API DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
-  try {
+  return Guarded<DWORD>(0, [&]() -> DWORD {
     if (!name) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
@@ -739,14 +714,11 @@ VXP_API DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
     std::memcpy(buffer, value.c_str(), (value.size() + 1) * sizeof(WCHAR));
     if (value.empty()) SetLastError(ERROR_SUCCESS);  // 0 is also the failure value
     return static_cast<DWORD>(value.size());
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return 0;
-  }
+  });
 }
 
 VXP_API DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
-  try {
+  return Guarded<DWORD>(0, [&]() -> DWORD {
     if (!name) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
@@ -761,15 +733,12 @@ VXP_API DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
     std::memcpy(buffer, a.c_str(), a.size() + 1);
     if (a.empty()) SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(a.size());
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return 0;
-  }
+  });
 }
 
 VXP_API BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value) {
   if (!ValidName(name)) return Fail(ERROR_INVALID_PARAMETER);
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     EnvState& s = Env();
     std::lock_guard<std::mutex> g(s.lock);
     EnsureEnvLocked(s);
@@ -785,21 +754,17 @@ VXP_API BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value) {
     }
     if (value) s.vars.emplace_back(std::u16string(n), std::u16string(value));
     return TRUE;
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }
 
 VXP_API BOOL SetEnvironmentVariableA(LPCSTR name, LPCSTR value) {
   if (!name) return Fail(ERROR_INVALID_PARAMETER);
-  try {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     std::u16string n = AnsiToWide(name);
     if (!value) return SetEnvironmentVariableW(n.c_str(), nullptr);
     std::u16string v = AnsiToWide(value);
     return SetEnvironmentVariableW(n.c_str(), v.c_str());
-  } catch (...) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  });
 }
 
 VXP_API DWORD ExpandEnvironmentStringsW(LPCWSTR src, LPWSTR dst, DWORD size) {
@@ -807,7 +772,7 @@ VXP_API DWORD ExpandEnvironmentStringsW(LPCWSTR src, LPWSTR dst, DWORD size) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  try {
+  return Guarded<DWORD>(0, [&]() -> DWORD {
     std::u16string out;
     std::u16string_view s(src);
     size_t i = 0;
@@ -841,10 +806,7 @@ VXP_API DWORD ExpandEnvironmentStringsW(LPCWSTR src, LPWSTR dst, DWORD size) {
       dst[0] = 0;
     }
     return static_cast<DWORD>(need);
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return 0;
-  }
+  });
 }
 
 // ---- Arithmetic ----

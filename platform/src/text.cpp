@@ -343,7 +343,37 @@ int CmpW(const WCHAR* a, const WCHAR* b, bool nocase) {
 
 }  // namespace
 
+namespace vxp {
+
+std::u16string AnsiToWide(std::string_view s, UINT code_page) {
+  std::u16string out;
+  bool invalid = false;
+  const CodePage* p = FindPage(code_page);
+  if (!p || !Decode(p, s, out, &invalid))
+    out.assign(reinterpret_cast<const unsigned char*>(s.data()),
+               reinterpret_cast<const unsigned char*>(s.data()) + s.size());
+  return out;
+}
+
+std::u16string AnsiToWide(const char* s, UINT code_page) {
+  return s ? AnsiToWide(std::string_view(s), code_page) : std::u16string();
+}
+
+std::string WideToAnsi(std::u16string_view s, UINT code_page) {
+  std::string out;
+  bool used = false, invalid = false;
+  const CodePage* p = FindPage(code_page);
+  if (!p || !Encode(p, s, out, "?", &used, &invalid)) {
+    out.clear();
+    for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  }
+  return out;
+}
+
+}  // namespace vxp
+
 using vxp::Fail;
+using vxp::Guarded;
 
 VXP_API UINT GetACP() { return static_cast<UINT>(vxp::MachineGetInt("ANSICodePage", 1252)); }
 VXP_API UINT GetOEMCP() { return static_cast<UINT>(vxp::MachineGetInt("OEMCodePage", 437)); }
@@ -358,7 +388,7 @@ VXP_API BOOL IsDBCSLeadByte(BYTE test_char) { return IsDBCSLeadByteEx(CP_ACP, te
 
 VXP_API int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR src, int src_bytes,
                                 LPWSTR dst, int dst_chars) {
-  try {
+  return Guarded<int>(0, [&]() -> int {
     if (!src || src_bytes == 0 || src_bytes < -1 || dst_chars < 0 || (!dst && dst_chars) ||
         (dst && static_cast<const void*>(dst) == static_cast<const void*>(src))) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -400,16 +430,13 @@ VXP_API int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR src, int src
     }
     std::memcpy(dst, out.data(), out.size() * sizeof(WCHAR));
     return static_cast<int>(out.size());
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return 0;
-  }
+  });
 }
 
 VXP_API int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR src, int src_chars,
                                 LPSTR dst, int dst_bytes, LPCSTR default_char,
                                 LPBOOL used_default_char) {
-  try {
+  return Guarded<int>(0, [&]() -> int {
     if (!src || src_chars == 0 || src_chars < -1 || dst_bytes < 0 || (!dst && dst_bytes) ||
         (dst && static_cast<const void*>(dst) == static_cast<const void*>(src))) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -466,10 +493,7 @@ VXP_API int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR src, int sr
     }
     std::memcpy(dst, out.data(), out.size());
     return static_cast<int>(out.size());
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return 0;
-  }
+  });
 }
 
 VXP_API NTSTATUS RtlMultiByteToUnicodeN(WCHAR* dst, ULONG dst_max_bytes, ULONG* dst_bytes,
@@ -606,14 +630,7 @@ VXP_API int lstrcmpA(LPCSTR a, LPCSTR b) {
 VXP_API int lstrcmpiA(LPCSTR a, LPCSTR b) {
   if (!a || !b) return a == b ? 0 : (a ? 1 : -1);
   try {
-    const CodePage* p = FindPage(CP_ACP);
-    std::u16string wa, wb;
-    bool bad = false;
-    if (!p || !Decode(p, a, wa, &bad) || !Decode(p, b, wb, &bad)) {
-      wa.assign(a, a + std::strlen(a));  // unknown page: compare the bytes as Latin-1
-      wb.assign(b, b + std::strlen(b));
-    }
-    return CmpW(wa.c_str(), wb.c_str(), true);
+    return CmpW(vxp::AnsiToWide(a).c_str(), vxp::AnsiToWide(b).c_str(), true);
   } catch (...) {
     return lstrcmpA(a, b);
   }

@@ -97,6 +97,10 @@ const Case kCases[] = {
     {"single quotes removed, inner blanks kept", kFile, kValue, "sec", "q2", "", " single |", 8},
     {"mismatched quotes kept", kFile, kValue, "sec", "q3", "", "\"mismatch'|", 10},
     {"blanks around a section name", kFile, kValue, "Other", "x", "", "1|", 1},
+    {"blanks around the names asked for", kFile, kValue, " Sec\t", "  key ", "", "value|", 5},
+    {"blanks around the name of a listed section", kFile, kValue, " Other ", nullptr, "", "x||", 2},
+    {"blanks around the name of a section read whole", kFile, kSection, " Other ", nullptr, "",
+     "x=1||", 4},
     {"comment is no key", kFile, kValue, "Sec", "; comment", "d", "d|", 1},
     {"bare line is no key", kFile, kValue, "Sec", "bare line", "d", "d|", 1},
     {"first section wins", kFile, kValue, "SEC", "z", "none", "none|", 4},
@@ -107,14 +111,18 @@ const Case kCases[] = {
     {"value exactly fits", kFile, kValue, "Sec", "key", "", "value|", 5, 6},
     {"default cut to nSize - 1", kFile, kValue, "Sec", "no", "default", "def|", 3, 4},
     {"one-character buffer", kFile, kValue, "Sec", "key", "", "|", 0, 1},
-    // Lists: NULL section lists the sections, NULL key the keys; each name once, as first
-    // spelled; cut lists end in two NULs and count nSize - 2.
-    {"section names", kFile, kSectionNames, nullptr, nullptr, "", "Sec|Other||", 10},
+    // Lists: NULL section lists the sections, NULL key the keys; every header and key line,
+    // duplicates included; cut lists end in two NULs and count nSize - 2.
+    {"section names", kFile, kSectionNames, nullptr, nullptr, "", "Sec|Other|sec||", 14},
+    {"duplicate section names listed", "[A]\r\n[B]\r\n[a]\r\n", kSectionNames, nullptr, nullptr,
+     "", "A|B|a||", 6},
     {"section names cut", kFile, kSectionNames, nullptr, nullptr, "", "Sec|O||", 5, 7},
     {"section names in two characters", kFile, kSectionNames, nullptr, nullptr, "", "||", 0, 2},
-    {"NULL section with a key lists sections", kFile, kValue, nullptr, "x", "", "Sec|Other||", 10},
+    {"NULL section with a key lists sections", kFile, kValue, nullptr, "x", "", "Sec|Other|sec||",
+     14},
     {"no sections", "x=1\r\n", kSectionNames, nullptr, nullptr, "", "||", 0},
-    {"keys of a section", kFile, kValue, "sEc", nullptr, "", "key|q1|q2|q3||", 13},
+    {"keys of a section, duplicates included", kFile, kValue, "sEc", nullptr, "",
+     "key|q1|q2|q3|KEY||", 17},
     {"keys cut", kFile, kValue, "Sec", nullptr, "", "key|q||", 5, 7},
     {"keys of a missing section", kFile, kValue, "None", nullptr, "", "||", 0},
     {"section lines", kFile, kSection, "SEC", nullptr, "",
@@ -146,9 +154,9 @@ const Case kCases[] = {
      "new", "[A]\r\nKey=new\r\nz=1\r\n"},
     {"first of duplicate keys written", "[A]\r\nk=1\r\nk=2\r\n", kWrite, "A", "k", "3",
      "[A]\r\nk=3\r\nk=2\r\n"},
-    {"new section at the end after a blank line", "[A]\r\na=1", kWrite, "B", "b", "2",
-     "[A]\r\na=1\r\n\r\n[B]\r\nb=2\r\n"},
-    {"no second blank line", "[A]\r\na=1\r\n\r\n", kWrite, "B", "b", "2",
+    {"new section at the end, no blank line before it", "[A]\r\na=1", kWrite, "B", "b", "2",
+     "[A]\r\na=1\r\n[B]\r\nb=2\r\n"},
+    {"a blank line already there stays", "[A]\r\na=1\r\n\r\n", kWrite, "B", "b", "2",
      "[A]\r\na=1\r\n\r\n[B]\r\nb=2\r\n"},
     {"LF file rewritten with CRLF", "[A]\na=1\n", kWrite, "A", "b", "2", "[A]\r\na=1\r\nb=2\r\n"},
     {"same value leaves the file alone", "[A]\na = 1\n", kWrite, "A", "a", "1", "[A]\na = 1\n"},
@@ -164,7 +172,15 @@ const Case kCases[] = {
     {"section replaced through its last key", "[A]\r\n;c\r\na=1\r\nb=2\r\n\r\n; B\r\n[B]\r\n",
      kWriteSection, "A", nullptr, "x=9|bare|", "[A]\r\nx=9\r\nbare\r\n\r\n; B\r\n[B]\r\n"},
     {"section written when missing", "[A]\r\na=1\r\n", kWriteSection, "B", nullptr, "k=v|",
-     "[A]\r\na=1\r\n\r\n[B]\r\nk=v\r\n"},
+     "[A]\r\na=1\r\n[B]\r\nk=v\r\n"},
+    {"blanks around the names written are stripped", "[sec]\r\nk=v\r\n", kWrite, " sec ", " k\t",
+     "new", "[sec]\r\nk=new\r\n"},
+    {"new section and key written without blanks", "[A]\r\n", kWrite, " B ", " b ", "1",
+     "[A]\r\n[B]\r\nb=1\r\n"},
+    {"section found despite blanks is replaced", "[A]\r\na=1\r\n", kWriteSection, "\tA ", nullptr,
+     "x=2|", "[A]\r\nx=2\r\n"},
+    {"blanks around the names of a key deleted", "[A]\r\na=1\r\nb=2\r\n", kWrite, " A", "a ",
+     nullptr, "[A]\r\nb=2\r\n"},
     {"section emptied by an empty list", "[A]\r\na=1\r\n[B]\r\n", kWriteSection, "A", nullptr, "",
      "[A]\r\n[B]\r\n"},
     {"NULL list deletes the section", "[A]\r\na=1\r\n[B]\r\n", kWriteSection, "A", nullptr, nullptr,
@@ -303,6 +319,21 @@ TEST_F(ProfileTest, DocumentedBehaviourInWAndAForms) {
     }
     EXPECT_EQ(FileOrNone(), c.file ? c.file : "<none>") << "a read changed the file";
   }
+}
+
+TEST_F(ProfileTest, SectionNamesOfAMissingFileEndInOneNul) {
+  // Windows writes one NUL and leaves the next character as it was.
+  Put(nullptr);
+  WCHAR w[4] = {kGuard, kGuard, kGuard, kGuard};
+  SetLastError(0);
+  EXPECT_EQ(GetPrivateProfileSectionNamesW(w, 4, kIni), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(w[0], 0);
+  EXPECT_EQ(w[1], kGuard);
+  char a[4] = {'Z', 'Z', 'Z', 'Z'};
+  EXPECT_EQ(GetPrivateProfileSectionNamesA(a, 4, kIniA), 0u);
+  EXPECT_EQ(a[0], 0);
+  EXPECT_EQ(a[1], 'Z');
 }
 
 TEST_F(ProfileTest, ReadsReportWhyTheDefaultCame) {

@@ -38,13 +38,13 @@ std::u16string SidString(const void* sid) {
   return out;
 }
 
-struct AceSpec {
+struct AceEntry {
   bool allow;
   const char16_t* sid;
   DWORD mask;
 };
 
-Bytes Acl(const std::vector<AceSpec>& aces) {
+Bytes Acl(const std::vector<AceEntry>& aces) {
   Bytes acl(512);
   EXPECT_TRUE(InitializeAcl(reinterpret_cast<PACL>(acl.data()), 512, ACL_REVISION));
   for (const auto& a : aces) {
@@ -61,7 +61,7 @@ struct Descriptor {
   SECURITY_DESCRIPTOR sd{};
   Bytes owner, group, dacl;
   enum Dacl { kNone, kNull, kList };
-  Descriptor(Dacl kind, const std::vector<AceSpec>& aces = {}, const char16_t* owner_sid = u"BA",
+  Descriptor(Dacl kind, const std::vector<AceEntry>& aces = {}, const char16_t* owner_sid = u"BA",
              const char16_t* group_sid = u"BA") {
     EXPECT_TRUE(InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION));
     if (owner_sid) {
@@ -139,7 +139,7 @@ struct AccessCase {
   const char* what;
   bool admin;
   Descriptor::Dacl kind;
-  std::vector<AceSpec> aces;
+  std::vector<AceEntry> aces;
   DWORD desired;
   BOOL status;
   DWORD granted;
@@ -147,11 +147,11 @@ struct AccessCase {
 
 TEST_F(SecurityTest, AccessCheckWalksTheDacl) {
   const GENERIC_MAPPING mapping = {1, 2, 4, 7};
-  const std::vector<AceSpec> admins_rw = {{true, u"BA", 3}};
-  const std::vector<AceSpec> deny_then_allow = {{false, u"BA", 2}, {true, u"WD", 7}};
-  const std::vector<AceSpec> allow_then_deny = {{true, u"WD", 1}, {false, u"WD", 1}};
-  const std::vector<AceSpec> generic = {{true, u"BU", GENERIC_READ}};
-  const std::vector<AceSpec> split = {{true, u"BU", 1}, {true, u"IU", 2}};
+  const std::vector<AceEntry> admins_rw = {{true, u"BA", 3}};
+  const std::vector<AceEntry> deny_then_allow = {{false, u"BA", 2}, {true, u"WD", 7}};
+  const std::vector<AceEntry> allow_then_deny = {{true, u"WD", 1}, {false, u"WD", 1}};
+  const std::vector<AceEntry> generic = {{true, u"BU", GENERIC_READ}};
+  const std::vector<AceEntry> split = {{true, u"BU", 1}, {true, u"IU", 2}};
   const AccessCase cases[] = {
       {"admin, admins allowed", true, Descriptor::kList, admins_rw, 1, TRUE, 1},
       {"admin, asks more than allowed", true, Descriptor::kList, admins_rw, 4, FALSE, 0},

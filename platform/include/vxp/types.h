@@ -196,13 +196,13 @@ struct DEVMODEW {
     DWORD dmNup;
   };
   DWORD dmDisplayFrequency;           // 184
-  DWORD dmICMMethod;                  // 188 (spec versions from 0x0400)
+  DWORD dmICMMethod;                  // 188 (dmSpecVersion 0x0400 and later)
   DWORD dmICMIntent;                  // 192
   DWORD dmMediaType;                  // 196
   DWORD dmDitherType;                 // 200
   DWORD dmReserved1;                  // 204
   DWORD dmReserved2;                  // 208
-  DWORD dmPanningWidth;               // 212 (spec version 0x0401)
+  DWORD dmPanningWidth;               // 212 (dmSpecVersion 0x0401 and later)
   DWORD dmPanningHeight;              // 216
 };
 using PDEVMODEW = DEVMODEW*;
