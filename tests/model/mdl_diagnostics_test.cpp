@@ -165,8 +165,9 @@ struct ToolRun {
   std::string out;  // stdout only
 };
 
-ToolRun Tool(const std::string& args) {
-  std::string cmd = std::string(VRAX_MDLTOOL_EXE) + " " + args + " 2>/dev/null";
+// Runs mdltool; `streams` redirects its output (by default stderr is dropped: out is stdout).
+ToolRun Tool(const std::string& args, const char* streams = "2>/dev/null") {
+  std::string cmd = std::string(VRAX_MDLTOOL_EXE) + " " + args + " " + streams;
   ToolRun run{-1, ""};
   FILE* pipe = popen(cmd.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -216,15 +217,9 @@ TEST(MdlToolCheck, DumpIsACommandAndTheBareFormStillDumps) {
 
 TEST(MdlToolCheck, OneUsageTextListsEveryCommand) {
   for (const char* args : {"", "dump", "check", "compile", "dump-cache", "--help"}) {
-    std::string cmd = std::string(VRAX_MDLTOOL_EXE) + " " + args + " 2>&1 >/dev/null";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string usage;
-    std::array<char, 4096> buffer;
-    size_t got;
-    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) usage.append(buffer.data(), got);
-    int status = pclose(pipe);
-    EXPECT_EQ(WEXITSTATUS(status), std::string(args) == "--help" ? 0 : 2) << args;
+    ToolRun run = Tool(args, "2>&1 >/dev/null");  // the usage goes to stderr
+    EXPECT_EQ(run.status, std::string(args) == "--help" ? 0 : 2) << args;
+    const std::string& usage = run.out;
     for (const char* form :
          {"mdltool [--code-page N] dump MODEL-FILE...", "mdltool [--code-page N] check MODEL-FILE...",
           "mdltool [--code-page N] compile MODEL-FILE", "mdltool dump-cache CACHE-FILE...",

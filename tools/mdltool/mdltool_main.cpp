@@ -44,6 +44,8 @@ struct TempMachine {
   }
 };
 
+bool g_headings = false;  // dump: a heading before each file's text
+
 // The parse state of a model file, or null after saying why.
 ModelParseState* ParseFile(const char* path) {
   std::vector<char> bytes;
@@ -56,7 +58,10 @@ ModelParseState* ParseFile(const char* path) {
   return state;
 }
 
-int Dump(const std::vector<const char*>& files) {
+// Parses each file and appends what `report` makes of its state to stdout; 1 when a file could
+// not be read or parsed or `report` found fault with one, else 0.
+int ForEachModel(const std::vector<const char*>& files,
+                 bool (*report)(const ModelParseState* state, const char* path, std::string* text)) {
   int status = 0;
   for (const char* path : files) {
     ModelParseState* state = ParseFile(path);
@@ -65,28 +70,22 @@ int Dump(const std::vector<const char*>& files) {
       continue;
     }
     std::string text;
-    if (files.size() > 1) text = "# " + std::string(path) + "\n";
-    MdlDumpModel(state, &text);
+    if (!report(state, path, &text)) status = 1;
     MdlFreeParseState(state);
     std::fwrite(text.data(), 1, text.size(), stdout);
   }
   return status;
 }
 
-int Check(const std::vector<const char*>& files) {
-  int status = 0;
-  for (const char* path : files) {
-    ModelParseState* state = ParseFile(path);
-    if (state == nullptr) {
-      status = 1;
-      continue;
-    }
-    std::string text;
-    if (MdlDumpDiagnostics(state, path, &text) != 0) status = 1;
-    MdlFreeParseState(state);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-  }
-  return status;
+bool DumpOne(const ModelParseState* state, const char* path, std::string* text) {
+  // Several files are told apart by a heading; one file's dump is exactly the golden form.
+  if (path != nullptr && g_headings) *text = "# " + std::string(path) + "\n";
+  MdlDumpModel(state, text);
+  return true;
+}
+
+bool CheckOne(const ModelParseState* state, const char* path, std::string* text) {
+  return MdlDumpDiagnostics(state, path, text) == 0;
 }
 
 }  // namespace
@@ -148,5 +147,7 @@ int main(int argc, char** argv) {
     MdlToolUsage();
     return 2;
   }
-  return std::strcmp(command, "check") == 0 ? Check(files) : Dump(files);
+  if (std::strcmp(command, "check") == 0) return ForEachModel(files, CheckOne);
+  g_headings = files.size() > 1;
+  return ForEachModel(files, DumpOne);
 }
