@@ -1,8 +1,9 @@
-// Command groups, command strings and fonts of the model description: the conditional trees
-// of the five job and page command groups, the numbered command strings they write, the device
-// font and cartridge lists and the TrueType-to-device font pairs of FontTbl options. Owns the
-// group (which the dumps read too), entry-kind and type-kind name tables. Never keeps a tree holding a node of kind 0,
-// never nests deeper than kMdlMaxCommandDepth, and frees whatever a dropped statement built.
+// Command groups, command strings and fonts of the model description: the conditional trees of the
+// five job and page command groups, the numbered command strings they write, the device font and
+// cartridge lists and the TrueType-to-device font pairs of FontTbl options. Owns the group (which
+// the dumps read too), entry-kind and type-kind name tables. Never keeps a tree holding a node of
+// kind 0, never nests deeper than kMdlMaxCommandDepth, and frees whatever a dropped statement
+// built.
 #include <cstring>
 
 #include "common/items/itm_table.h"

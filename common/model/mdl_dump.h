@@ -1,7 +1,7 @@
-// Stable text dumps of a parse state for the developer tool and the tests: header, features
-// and options, command strings, command trees and font lists, the dropped statements
-// (mdl_dump.cpp), Judges as code and rule blocks (mdl_dump_rules.cpp). Only reads the state; the same state always gives the same
-// text (no addresses, no time, no locale), so a dump can serve as a golden file.
+// Stable text dumps of a parse state for the developer tool and the tests: header, features and
+// options, command strings, command trees and font lists, the dropped statements (mdl_dump.cpp),
+// Judges as code and rule blocks (mdl_dump_rules.cpp). Only reads the state; the same state always
+// gives the same text (no addresses, no time, no locale), so a dump can serve as a golden file.
 #pragma once
 
 #include <cstdint>

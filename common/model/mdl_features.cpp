@@ -1,7 +1,7 @@
-// Features and options of the model description: "OpenUI" / "CloseUI" blocks, option and
-// default lines, and the value statements that fill option and value records. Owns the UI
-// type table (which the dumps read too) and the String feature's name tables. Never reads or writes a record as a record
-// of another layout: each handler first checks that the feature's type gives the records it
+// Features and options of the model description: "OpenUI" / "CloseUI" blocks, option and default
+// lines, and the value statements that fill option and value records. Owns the UI type table (which
+// the dumps read too) and the String feature's name tables. Never reads or writes a record as a
+// record of another layout: each handler first checks that the feature's type gives the records it
 // needs, and a statement that does not fit is dropped instead of guessed at.
 #include <cstring>
 

@@ -173,7 +173,9 @@ ToolRun Tool(const std::string& args, const char* streams = "2>/dev/null") {
   if (pipe == nullptr) return run;
   std::array<char, 4096> buffer;
   size_t got;
-  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), got);
+  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+    run.out.append(buffer.data(), got);
+  }
   int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
@@ -221,7 +223,8 @@ TEST(MdlToolCheck, OneUsageTextListsEveryCommand) {
     EXPECT_EQ(run.status, std::string(args) == "--help" ? 0 : 2) << args;
     const std::string& usage = run.out;
     for (const char* form :
-         {"mdltool [--code-page N] dump MODEL-FILE...", "mdltool [--code-page N] check MODEL-FILE...",
+         {"mdltool [--code-page N] dump MODEL-FILE...",
+          "mdltool [--code-page N] check MODEL-FILE...",
           "mdltool [--code-page N] compile MODEL-FILE", "mdltool dump-cache CACHE-FILE...",
           "mdltool verify-cache CACHE-FILE..."}) {
       EXPECT_NE(usage.find(form), std::string::npos) << args << " lacks " << form;
