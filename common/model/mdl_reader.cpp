@@ -525,6 +525,12 @@ int32_t MdlReadValue(MdlTextBuffer* value, MdlReader* reader, uint8_t* current) 
   bool inQuotes = false;
   uint32_t parens = 0;
   uint32_t braces = 0;
+  // A value dropped while quotes, parentheses or braces are open may go on over the next
+  // lines: those lines are its wreck, not statements of their own.
+  auto bad = [&](int32_t reason) {
+    reader->afterBad = inQuotes || parens != 0 || braces != 0;
+    return Bad(reader, reason);
+  };
   for (;;) {
     uint8_t byte = *current;
     if (!IsValueStop(reader, byte)) {
@@ -546,26 +552,26 @@ int32_t MdlReadValue(MdlTextBuffer* value, MdlReader* reader, uint8_t* current) 
     } else if (byte == '"') {
       inQuotes = !inQuotes;
     } else if (byte == '(') {
-      if (inQuotes) return Bad(reader, kMdlDropBracketInQuotes);
+      if (inQuotes) return bad(kMdlDropBracketInQuotes);
       parens++;
     } else if (byte == ')') {
-      if (inQuotes) return Bad(reader, kMdlDropBracketInQuotes);
-      if (parens == 0) return Bad(reader, kMdlDropUnbalanced);
+      if (inQuotes) return bad(kMdlDropBracketInQuotes);
+      if (parens == 0) return bad(kMdlDropUnbalanced);
       parens--;
     } else if (byte == '{') {
-      if (inQuotes) return Bad(reader, kMdlDropBracketInQuotes);
-      if (parens != 0) return Bad(reader, kMdlDropBraceInParens);
+      if (inQuotes) return bad(kMdlDropBracketInQuotes);
+      if (parens != 0) return bad(kMdlDropBraceInParens);
       braces++;
     } else if (byte == '}') {
-      if (inQuotes) return Bad(reader, kMdlDropBracketInQuotes);
-      if (parens != 0) return Bad(reader, kMdlDropBraceInParens);
-      if (braces == 0) return Bad(reader, kMdlDropUnbalanced);
+      if (inQuotes) return bad(kMdlDropBracketInQuotes);
+      if (parens != 0) return bad(kMdlDropBraceInParens);
+      if (braces == 0) return bad(kMdlDropUnbalanced);
       braces--;
     } else if (byte == '%' && inQuotes) {
       if (Append(value, byte) != kMdlReadOk) return kMdlReadNoMemory;
       if (!NextByte(reader, current)) return kMdlReadEnd;
       byte = *current;
-      if (MdlIsLineEnd(byte)) return Bad(reader, kMdlDropPercentAtLineEnd);
+      if (MdlIsLineEnd(byte)) return bad(kMdlDropPercentAtLineEnd);
     }
     if (Append(value, byte) != kMdlReadOk) return kMdlReadNoMemory;
     if (!NextByte(reader, current)) return kMdlReadEnd;
@@ -610,7 +616,6 @@ int32_t MdlReadStatement(MdlStatement* statement, MdlReader* reader) {
   reader->inStatement = 0;
   int32_t status = ReadStatementParts(statement, reader);
   if (status == kMdlReadBad) {
-    reader->afterBad = 1;
     MdlReaderNote(reader, reader->statementStart, reader->badReason);
   } else if (status == kMdlReadEnd && reader->inStatement) {
     MdlReaderNote(reader, reader->statementStart, kMdlDropUnfinished);

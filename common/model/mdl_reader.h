@@ -125,7 +125,7 @@ struct MdlReader {
   uint32_t statementStart;
   uint16_t badReason;     // MdlDropReason
   uint8_t inStatement;    // a keyword has begun: the end of data now cuts a statement short
-  uint8_t afterBad;       // lines after a statement the reader dropped are part of its wreck
+  uint8_t afterBad;       // the lines after a value dropped mid-quote or mid-bracket are its wreck
   uint32_t linesCountedTo;  // lines are counted lazily, forward, up to this offset
   uint32_t lineAtCounted;
 };

@@ -62,6 +62,10 @@ TEST(MdlDiagnostics, EveryDroppedStatementWithItsLineAndReason) {
       // What follows a statement dropped mid-value belongs to it: one report.
       {"*DeviceFonts: IDList {\n {\"a(\" 1}\n {\"b\" 2}\n}\n*FileVersion: 7.60\nstray\n",
        {{1, kMdlDropBracketInQuotes}, {6, kMdlDropTextOutside}}},
+      // ... but a statement dropped on its own line leaves no wreck.
+      {"*CloseUI  \nstray\n*X: a)\nstray\n",
+       {{1, kMdlDropNoColon}, {2, kMdlDropTextOutside}, {3, kMdlDropUnbalanced},
+        {4, kMdlDropTextOutside}}},
       // Statements the parser drops.
       {"*NoSuchKeyword: 1\n", {{1, kMdlDropUnknownKeyword}}},
       {"*Judge 0: QLX_OptionFinMF == 1\n", {{1, kMdlDropBlockNumber}}},
