@@ -103,13 +103,19 @@ uint64_t SizeListOptions(const FeatureNode* node) {
 uint64_t SizeOptions(const FeatureNode* node) {
   MdlImgOptionFamily family = MdlImgFamilyOf(node->uiType);
   if (family == kMdlImgNoOptions) {
-    // A type without a writer is counted like a list when its records are a list; a value
-    // record of such a type cannot be walked as one and counts as one record.
-    MdlOptionKind kind = MdlOptionKindOf(node->uiType);
-    if (kind == kMdlKindBoolean || kind == kMdlKindNumeric || kind == kMdlKindString) {
-      return sizeof(ImgOption);
+    // A type without a writer writes nothing, yet the image is as large as a list of its
+    // records would be: 24 bytes and the padded text per record. A value record cannot be
+    // walked as a list; it counts as one record whose text is the one at the list record's
+    // text position (the False text of the Boolean record such types keep).
+    switch (MdlOptionKindOf(node->uiType)) {
+      case kMdlKindBoolean: {
+        const auto* value = static_cast<const BooleanValueRecord*>(node->options);
+        return sizeof(ImgOption) + MdlPaddedStringSize(value->falseText);
+      }
+      case kMdlKindNumeric:
+      case kMdlKindString: return sizeof(ImgOption);  // no text in these records
+      default: return SizeListOptions(node);
     }
-    return SizeListOptions(node);
   }
   uint64_t bytes = 0;
   switch (family) {

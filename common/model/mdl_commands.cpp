@@ -1,21 +1,27 @@
-// Command groups, command strings and fonts of the model description: the conditional trees
-// of the five job and page command groups, the numbered command strings they write, the device
-// font and cartridge lists and the TrueType-to-device font pairs of FontTbl options. Owns the
-// group, entry-kind and type-kind name tables. Never keeps a tree holding a node of kind 0,
-// never nests deeper than kMdlMaxCommandDepth, and frees whatever a dropped statement built.
+// Command groups, command strings and fonts of the model description: the conditional trees of the
+// five job and page command groups, the numbered command strings they write, the device font and
+// cartridge lists and the TrueType-to-device font pairs of FontTbl options. Owns the group (which
+// the dumps read too), entry-kind and type-kind name tables. Never keeps a tree holding a node of
+// kind 0, never nests deeper than kMdlMaxCommandDepth, and frees whatever a dropped statement
+// built.
 #include <cstring>
 
 #include "common/items/itm_table.h"
 #include "common/model/mdl_parse.h"
 #include "common/model/mdl_parse_index.h"
 
-namespace {
-
-const MdlNameValue kGroupNames[] = {
+const MdlNameValue g_MdlCommandGroupNames[] = {
     {"JobStart", kMdlGroupJobStart},   {"JobEnd", kMdlGroupJobEnd},
     {"PageStart", kMdlGroupPageStart}, {"PageEnd", kMdlGroupPageEnd},
     {"DocReset", kMdlGroupDocReset},   {nullptr, 0},
 };
+
+const char* MdlCommandGroupName(int32_t group) {
+  const char* name = MdlLookupValueName(g_MdlCommandGroupNames, group);
+  return name != nullptr ? name : "?";
+}
+
+namespace {
 
 constexpr int32_t kEntryCommand = 1;
 constexpr int32_t kEntryType = 2;
@@ -231,7 +237,7 @@ void MdlFreeCommandBranch(CommandBranch* branch) {
 int32_t MdlOnCommandGroup(ModelParseState* state, MdlStatement* statement) {
   MdlTextBuffer* value = &statement->value;
   if (value->length == 0) return 1;
-  int32_t group = MdlLookupNameValue(kGroupNames, MdlReadWord(value, nullptr));
+  int32_t group = MdlLookupNameValue(g_MdlCommandGroupNames, MdlReadWord(value, nullptr));
   CommandBranch** field = MdlCommandGroupField(state->header, group);
   // A `{` written against the group name ends the name and is gone with it.
   if (field == nullptr || !MdlSkipPastChar(value, '{')) return 1;
@@ -239,7 +245,7 @@ int32_t MdlOnCommandGroup(ModelParseState* state, MdlStatement* statement) {
   CommandBranch* branch = ParseCommandBlock(&reader, false, 0);
   if (reader.rejected) {
     MdlFreeCommandBranch(branch);
-    return 0;
+    return MdlDropStatement(state, kMdlDropCommandForm);
   }
   MdlFreeCommandBranch(*field);
   *field = branch;
@@ -251,11 +257,11 @@ int32_t MdlOnCommandGroup(ModelParseState* state, MdlStatement* statement) {
 int32_t MdlOnCommandString(ModelParseState* state, MdlStatement* statement) {
   int32_t number = MdlParseBlockNumber(statement->option1.text);
   char* text = MdlReadQuotedString(&statement->value, nullptr);
-  if (text == nullptr) return 0;
+  if (text == nullptr) return MdlDropStatement(state, kMdlDropNoText);
   auto* entry = static_cast<CommandStringEntry*>(MdlAllocZeroed(sizeof(CommandStringEntry)));
   if (entry == nullptr) {
     MdlFree(text);
-    return 0;
+    return MdlDropStatement(state, kMdlDropNoMemory);
   }
   entry->number = number;
   entry->length = static_cast<uint32_t>(std::strlen(text) + 1);
@@ -330,7 +336,9 @@ int32_t MdlOnTTFS(ModelParseState* state, MdlStatement* statement) {
   MdlTextBuffer* value = &statement->value;
   if (node == nullptr || statement->option2.length == 0 || value->length == 0) return 1;
   // Font pairs exist only on FontTbl records.
-  if (MdlOptionKindOf(node->uiType) != kMdlKindFontTbl) return 0;
+  if (MdlOptionKindOf(node->uiType) != kMdlKindFontTbl) {
+    return MdlDropStatement(state, kMdlDropNoOptionRecords);
+  }
   statement->option2.cursor = 0;
   const char* name = MdlReadWord(&statement->option2, nullptr);
   const OptionNameEntry* entry = name != nullptr ? ItmFindOptionByName(name) : nullptr;

@@ -73,20 +73,6 @@ static const char* FieldName(uint32_t uiItem) {
   return symbol != nullptr && symbol->name != nullptr ? symbol->name : "?";
 }
 
-static const char* TypeName(uint16_t uiType) {
-  switch (uiType & static_cast<uint16_t>(~kMdlUiFlags)) {
-    case kMdlUiPickOne: return "PickOne";
-    case kMdlUiPickMany: return "PickMany";
-    case kMdlUiBoolean: return "Boolean";
-    case kMdlUiNumeric: return "Numeric";
-    case kMdlUiString: return "String";
-    case kMdlUiPickPage: return "PickPage";
-    case kMdlUiPickSlot: return "PickSlot";
-    case kMdlUiFontTbl: return "FontTbl";
-    default: return "other";
-  }
-}
-
 // ---- Header ----
 
 void MdlDumpHeader(const ModelParseState* state, std::string* out) {
@@ -192,7 +178,7 @@ void MdlDumpFeatures(const ModelParseState* state, std::string* out) {
     bool inSlot = slot >= 0 && header->slots[slot] == node;
     MdlDumpPrintf(out, "Feature %s ui=%u base=%u item=%u type=0x%04X(%s) default=%u%s\n",
                   FieldName(node->uiItem), node->uiItem, node->baseId, node->itemId,
-                  node->uiType, TypeName(node->uiType), node->defaultOption,
+                  node->uiType, MdlUiTypeName(node->uiType), node->defaultOption,
                   inSlot ? " slot" : "");
     if (node->command != nullptr) {
       Indent(out, 1);
@@ -226,17 +212,6 @@ void MdlDumpFeatures(const ModelParseState* state, std::string* out) {
 }
 
 // ---- Command strings, trees and fonts ----
-
-static const char* GroupName(int32_t group) {
-  switch (group) {
-    case kMdlGroupJobStart: return "JobStart";
-    case kMdlGroupJobEnd: return "JobEnd";
-    case kMdlGroupPageStart: return "PageStart";
-    case kMdlGroupPageEnd: return "PageEnd";
-    case kMdlGroupDocReset: return "DocReset";
-    default: return "?";
-  }
-}
 
 static void DumpBranch(const CommandBranch* branch, int level, std::string* out);
 
@@ -303,7 +278,7 @@ void MdlDumpCommands(const ModelParseState* state, std::string* out) {
     const CommandBranch* branch =
         *MdlCommandGroupField(const_cast<ModelImageHeader*>(state->header), group);
     if (branch == nullptr) continue;
-    MdlDumpPrintf(out, "CommandGroup %s\n", GroupName(group));
+    MdlDumpPrintf(out, "CommandGroup %s\n", MdlCommandGroupName(group));
     DumpBranch(branch, 1, out);
   }
   DumpFontList("DeviceFonts", state->header->deviceFonts, state->header->deviceFontCount, out);
@@ -318,4 +293,19 @@ void MdlDumpModel(const ModelParseState* state, std::string* out) {
   MdlDumpCommands(state, out);
   MdlDumpJudges(state, out);
   MdlDumpRuleBlocks(state, out);
+}
+
+// ---- Dropped statements ----
+
+uint64_t MdlDumpDiagnostics(const ModelParseState* state, const char* file, std::string* out) {
+  if (state == nullptr || out == nullptr) return 0;
+  if (file == nullptr) file = "";
+  const MdlDiagnostics& list = state->diagnostics;
+  uint32_t count = list.count < kMdlMaxDiagnostics ? list.count : kMdlMaxDiagnostics;
+  for (uint32_t i = 0; i < count; ++i) {
+    MdlDumpPrintf(out, "%s:%u: %s\n", file, list.entries[i].line,
+                  MdlDropReasonText(list.entries[i].reason));
+  }
+  if (list.missed != 0) MdlDumpPrintf(out, "%s: %u more dropped statements\n", file, list.missed);
+  return uint64_t{count} + list.missed;
 }

@@ -7,6 +7,7 @@
 #include "common/model/mdl_eval.h"
 
 #include <atomic>
+#include <cassert>
 #include <cstring>
 
 #include "common/base/context.h"
@@ -145,7 +146,9 @@ bool Compare(uint16_t op, uint32_t left, uint32_t right) {
     case kJudgeOpLess: return left < right;
     case kJudgeOpGreaterEqual: return left >= right;
     case kJudgeOpLessEqual: return left <= right;
-    default: return false;  // not reached: the caller passes binary operators only
+    default:
+      assert(false && "not reached: the caller passes binary operators only");
+      return false;
   }
 }
 

@@ -1,7 +1,7 @@
-// Features and options of the model description: "OpenUI" / "CloseUI" blocks, option and
-// default lines, and the value statements that fill option and value records. Owns the UI
-// type table and the String feature's name tables. Never reads or writes a record as a record
-// of another layout: each handler first checks that the feature's type gives the records it
+// Features and options of the model description: "OpenUI" / "CloseUI" blocks, option and default
+// lines, and the value statements that fill option and value records. Owns the UI type table (which
+// the dumps read too) and the String feature's name tables. Never reads or writes a record as a
+// record of another layout: each handler first checks that the feature's type gives the records it
 // needs, and a statement that does not fit is dropped instead of guessed at.
 #include <cstring>
 
@@ -9,9 +9,7 @@
 #include "common/model/mdl_parse.h"
 #include "common/model/mdl_parse_index.h"
 
-namespace {
-
-const MdlNameValue kUiTypeNames[] = {
+const MdlNameValue g_MdlUiTypeNames[] = {
     {"PickOne", kMdlUiPickOne},       {"PickMany", kMdlUiPickMany},
     {"Boolean", kMdlUiBoolean},       {"Numeric", kMdlUiNumeric},
     {"String", kMdlUiString},         {"PickPage", kMdlUiPickPage},
@@ -19,6 +17,14 @@ const MdlNameValue kUiTypeNames[] = {
     {"Identity", kMdlUiIdentity},     {"TypeUnknown", kMdlUiTypeUnknown},
     {nullptr, kMdlUiPickOne},
 };
+
+const char* MdlUiTypeName(uint16_t uiType) {
+  const char* name =
+      MdlLookupValueName(g_MdlUiTypeNames, uiType & static_cast<uint16_t>(~kMdlUiFlags));
+  return name != nullptr ? name : "other";
+}
+
+namespace {
 
 const MdlNameValue kCharClassNames[] = {
     {"MultiByte", kMdlCharMultiByte}, {"ASCII", kMdlCharAscii}, {"Numeric", kMdlCharNumeric},
@@ -238,7 +244,7 @@ int32_t MdlParseUiType(MdlTextBuffer* value, FeatureNode* node) {
   value->cursor = 0;
   char word[kMdlTypeWordChars + 1];
   if (!CopyTypeWord(value, word, true)) return -1;
-  int32_t type = MdlLookupNameValue(kUiTypeNames, word);
+  int32_t type = MdlLookupNameValue(g_MdlUiTypeNames, word);
   if (MdlPeek(value) == 0) return type;
   if (type == kMdlUiIdentity) {
     // The shared field's type is ORed in once its node is found (MdlOnOpenUI).
@@ -252,26 +258,32 @@ int32_t MdlParseUiType(MdlTextBuffer* value, FeatureNode* node) {
     }
     return kMdlUiIdentity;
   }
-  if (MdlPeek(value) != '|' && !MdlSkipPastChar(value, '|')) return type;
-  if (MdlPeek(value) == '|') value->cursor++;
+  // Past the first bar only: a second one belongs to the flag word ("||TypeUnknown" names no
+  // flag).
+  if (MdlPeek(value) == '|') {
+    value->cursor++;
+  } else if (!MdlSkipPastChar(value, '|')) {
+    return type;
+  }
   MdlSkipBlanks(value);
   char flag[kMdlTypeWordChars + 1];
   if (!CopyTypeWord(value, flag, false)) return -1;
-  return type | MdlLookupNameValue(kUiTypeNames, flag);
+  return type | MdlLookupNameValue(g_MdlUiTypeNames, flag);
 }
 
 int32_t MdlOnOpenUI(ModelParseState* state, MdlStatement* statement) {
-  if (state->openFeatureName != nullptr) return 0;  // features do not nest
+  // Features do not nest.
+  if (state->openFeatureName != nullptr) return MdlDropStatement(state, kMdlDropFeatureOpen);
   const char* field = statement->option1.text;
-  if (field[0] != '*') return 0;
+  if (field[0] != '*') return MdlDropStatement(state, kMdlDropBadField);
   const SymbolEntry* symbol = ItmFindSymbolByName(field + 1);
-  if (symbol == nullptr) return 0;
+  if (symbol == nullptr) return MdlDropStatement(state, kMdlDropBadField);
   auto* node = static_cast<FeatureNode*>(MdlAllocZeroed(sizeof(FeatureNode)));
   char* name = MdlDupString(field + 1);
   if (node == nullptr || name == nullptr) {
     MdlFree(node);
     MdlFree(name);
-    return 0;
+    return MdlDropStatement(state, kMdlDropNoMemory);
   }
   FeatureNode* first = MdlFindParsedFeature(symbol->value, state);
   if (statement->option2.length != 0 && first != nullptr) {
@@ -287,7 +299,7 @@ int32_t MdlOnOpenUI(ModelParseState* state, MdlStatement* statement) {
     if (type < 0) {
       MdlFree(node);
       MdlFree(name);
-      return 0;
+      return MdlDropStatement(state, kMdlDropLongTypeWord);
     }
     node->uiType = static_cast<uint16_t>(type);
     if (node->baseId != 0) {
@@ -352,9 +364,16 @@ static int32_t ReadIdListOptions(FeatureNode* node, MdlTextBuffer* value) {
     if (id < 0) break;
     char* text = nullptr;
     bool closed = ending == '}';
-    // A braced entry's name ended by `}` has no text; never take the next entry's text.
+    // A braced entry's text is its own: a quote right after the name, blanks and line ends
+    // aside. A name ended by `}` has no text, and a quote further on belongs to another entry.
     if (braced && !closed && ending != 0) {
-      text = MdlReadQuotedString(value, nullptr);
+      if (ending == '"') {
+        // The quote ended the name (and was overwritten by its terminator): it opens the text.
+        value->cursor--;
+        value->text[value->cursor] = '"';
+      }
+      MdlSkipSpace(value);
+      if (MdlPeek(value) == '"') text = MdlReadQuotedString(value, nullptr);
       MdlSkipSpace(value);
       closed = MdlPeek(value) == '}';
       if (closed) value->cursor++;
@@ -373,7 +392,7 @@ int32_t MdlOnOptionLine(ModelParseState* state, MdlStatement* statement) {
   MdlTextBuffer* value = &statement->value;
   if (statement->option1.length == 0) {
     // Only list types hold option records; an IDList elsewhere has no meaning.
-    if (!IsListKind(kind)) return 0;
+    if (!IsListKind(kind)) return MdlDropStatement(state, kMdlDropNoOptionRecords);
     return ReadIdListOptions(node, value);
   }
   if (IsListKind(kind)) {
@@ -384,7 +403,7 @@ int32_t MdlOnOptionLine(ModelParseState* state, MdlStatement* statement) {
     return 1;
   }
   // True/False texts exist only in the Boolean record; a Numeric or String record has no room.
-  if (kind != kMdlKindBoolean) return 0;
+  if (kind != kMdlKindBoolean) return MdlDropStatement(state, kMdlDropNoOptionRecords);
   auto* record = static_cast<BooleanValueRecord*>(ValueRecord(node, sizeof(BooleanValueRecord)));
   if (record == nullptr || value->length == 0) return 1;
   char* text = MdlReadQuotedString(value, nullptr);
@@ -410,12 +429,12 @@ int32_t MdlParseDefaultOption(ModelParseState* state, MdlStatement* statement) {
     int32_t id = OptionIdOf(word);
     if (id >= 0) node->defaultOption = static_cast<uint16_t>(id);
   } else if (node->uiType & kMdlUiBoolean) {
-    if (kind != kMdlKindBoolean) return 0;
+    if (kind != kMdlKindBoolean) return MdlDropStatement(state, kMdlDropNoOptionRecords);
     auto* record =
         static_cast<BooleanValueRecord*>(ValueRecord(node, sizeof(BooleanValueRecord)));
     if (record != nullptr) record->value = MdlLookupBoolName(word);
   } else if (node->uiType & kMdlUiString) {
-    if (kind != kMdlKindString) return 0;
+    if (kind != kMdlKindString) return MdlDropStatement(state, kMdlDropNoOptionRecords);
     int32_t id = OptionIdOf(word);
     if (id < 0) return 1;
     auto* record = static_cast<StringValueRecord*>(ValueRecord(node, sizeof(StringValueRecord)));
@@ -430,7 +449,9 @@ int32_t MdlOnStringValue(ModelParseState* state, MdlStatement* statement) {
   FeatureNode* node = FieldNode(state);
   MdlTextBuffer* value = &statement->value;
   if (node == nullptr || value->length == 0) return 1;
-  if (MdlOptionKindOf(node->uiType) != kMdlKindString) return 0;
+  if (MdlOptionKindOf(node->uiType) != kMdlKindString) {
+    return MdlDropStatement(state, kMdlDropNoOptionRecords);
+  }
   auto* record = static_cast<StringValueRecord*>(ValueRecord(node, sizeof(StringValueRecord)));
   if (record == nullptr) return 1;
   record->maxLength = 0;
@@ -457,7 +478,9 @@ int32_t MdlOnNumericValue(ModelParseState* state, MdlStatement* statement) {
   FeatureNode* node = FieldNode(state);
   MdlTextBuffer* value = &statement->value;
   if (node == nullptr || value->length == 0) return 1;
-  if (MdlOptionKindOf(node->uiType) != kMdlKindNumeric) return 0;
+  if (MdlOptionKindOf(node->uiType) != kMdlKindNumeric) {
+    return MdlDropStatement(state, kMdlDropNoOptionRecords);
+  }
   auto* record = static_cast<NumericValueRecord*>(ValueRecord(node, sizeof(NumericValueRecord)));
   if (record == nullptr) return 1;
   *record = NumericValueRecord{};
@@ -521,7 +544,9 @@ int32_t MdlOnPageValue(ModelParseState* state, MdlStatement* statement) {
   FeatureNode* node = FieldNode(state);
   if (node == nullptr || statement->option2.length == 0 || statement->value.length == 0) return 1;
   // Paper entries exist only on PickPage records.
-  if (MdlOptionKindOf(node->uiType) != kMdlKindPage) return 0;
+  if (MdlOptionKindOf(node->uiType) != kMdlKindPage) {
+    return MdlDropStatement(state, kMdlDropNoOptionRecords);
+  }
   auto* option = static_cast<PageOptionRecord*>(NamedOption(node, statement));
   if (option == nullptr) return 1;
   auto* entry = static_cast<PaperEntry*>(MdlAllocZeroed(sizeof(PaperEntry)));
@@ -538,7 +563,9 @@ int32_t MdlOnPageMMValue(ModelParseState* state, MdlStatement* statement) {
   FeatureNode* node = FieldNode(state);
   MdlTextBuffer* value = &statement->value;
   if (node == nullptr || statement->option2.length == 0 || value->length == 0) return 1;
-  if (MdlOptionKindOf(node->uiType) != kMdlKindPage) return 0;
+  if (MdlOptionKindOf(node->uiType) != kMdlKindPage) {
+    return MdlDropStatement(state, kMdlDropNoOptionRecords);
+  }
   auto* option = static_cast<PageOptionRecord*>(NamedOption(node, statement));
   if (option == nullptr || !MdlSkipPastChar(value, '"')) return 1;
   uint8_t next = 0;
@@ -570,7 +597,9 @@ int32_t MdlOnSlotPaper(ModelParseState* state, MdlStatement* statement) {
   FeatureNode* node = FieldNode(state);
   MdlTextBuffer* value = &statement->value;
   if (node == nullptr || statement->option2.length == 0 || value->length == 0) return 1;
-  if (MdlOptionKindOf(node->uiType) != kMdlKindSlot) return 0;
+  if (MdlOptionKindOf(node->uiType) != kMdlKindSlot) {
+    return MdlDropStatement(state, kMdlDropNoOptionRecords);
+  }
   auto* option = static_cast<SlotOptionRecord*>(NamedOption(node, statement));
   if (option == nullptr || !MdlSkipPastChar(value, '{')) return 1;
   int32_t count = CountListNames(value);

@@ -133,9 +133,10 @@ void Features(Dumper& d, const ModelImageHeader& header) {
   for (uint64_t node = Off(d, reinterpret_cast<uintptr_t>(header.features)); node != 0;) {
     ImgFeature r = At<ImgFeature>(d, node);
     MdlDumpPrintf(d.out,
-                  "feature @%" PRIu64 " ui=%u base=%u item=%u type=0x%x default=%u "
+                  "feature @%" PRIu64 " ui=%u base=%u item=%u type=0x%x(%s) default=%u "
                   "exclusive=@%" PRIu64 " options=@%" PRIu64 "\n",
-                  node, r.uiItem, r.baseId, r.itemId, r.uiType, r.defaultOption,
+                  node, r.uiItem, r.baseId, r.itemId, r.uiType,
+                  MdlUiTypeName(r.uiType), r.defaultOption,
                   Off(d, r.exclusive), Off(d, r.options));
     if (r.command != 0) {
       ImgOptionCommand c = At<ImgOptionCommand>(d, Off(d, r.command));
@@ -325,13 +326,11 @@ void MdlDumpImage(const ModelImage* image, std::string* out) {
   out->push_back('\n');
   Features(d, header);
   Exclusives(d, header);
-  static const char* const kGroupNames[kMdlImgGroupCount] = {"JobStart", "JobEnd", "DocReset",
-                                                             "PageStart", "PageEnd"};
   const CommandBranch* const groups[kMdlImgGroupCount] = {
       header.jobStart, header.jobEnd, header.docReset, header.pageStart, header.pageEnd};
   for (int32_t g = 0; g < kMdlImgGroupCount; ++g) {
     if (groups[g] == nullptr) continue;
-    MdlDumpPrintf(out, "group %s\n", kGroupNames[g]);
+    MdlDumpPrintf(out, "group %s\n", MdlCommandGroupName(g_MdlImgGroupOrder[g]));
     Branch(d, Off(d, reinterpret_cast<uintptr_t>(groups[g])), 1);
   }
   FontList(d, "DeviceFonts", header.deviceFonts, header.deviceFontCount);

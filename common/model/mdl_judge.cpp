@@ -123,6 +123,7 @@ int32_t MdlIsNumberToken(const char* text) {
 int32_t MdlScanRuleToken(MdlTextBuffer* value, MdlRuleToken* token) {
   if (token == nullptr) return kMdlTokenOther;
   token->text[0] = 0;
+  token->length = 0;
   if (value == nullptr || value->text == nullptr) return kMdlTokenOther;
   char* text = value->text;
   uint32_t pos = value->cursor;
@@ -154,6 +155,7 @@ int32_t MdlScanRuleToken(MdlTextBuffer* value, MdlRuleToken* token) {
     end = pos + 1;
   }
   uint32_t kept = end - pos;
+  token->length = kept;
   if (kept > static_cast<uint32_t>(kMdlRuleTokenChars)) kept = kMdlRuleTokenChars;
   // Tokens are short: a plain loop copies and blanks them for less than the calls would cost.
   char* source = text + pos;
@@ -340,6 +342,7 @@ enum LevelEnd { kLevelExpression, kLevelGroup, kLevelFailed };
 struct JudgeCompiler {
   const ModelParseState* state;
   MdlTextBuffer* value;
+  int32_t failure;  // MdlDropReason of a failed compilation
   JudgeOutput out;
 };
 
@@ -389,6 +392,7 @@ static bool EmitName(JudgeCompiler* c, const char* name) {
   if (const RuleBlock* judge = MdlFindJudgeByName(c->state, name)) {
     return EmitJudgeCopy(&c->out, judge);
   }
+  c->failure = kMdlDropJudgeName;
   return false;
 }
 
@@ -408,6 +412,10 @@ static LevelEnd CompileLevel(JudgeCompiler* c, int32_t depth) {
   MdlRuleToken token;
   for (;;) {
     int32_t tokenClass = MdlScanRuleToken(c->value, &token);
+    if (MdlRuleTokenCut(token)) {
+      c->failure = kMdlDropLongToken;
+      return kLevelFailed;
+    }
     bool operand = false;
     if (tokenClass == kMdlTokenName) {
       if (!EmitName(c, token.text)) return kLevelFailed;
@@ -442,12 +450,14 @@ static LevelEnd CompileLevel(JudgeCompiler* c, int32_t depth) {
 }
 
 JudgeCode* MdlCompileJudge(const ModelParseState* state, MdlTextBuffer* value,
-                           uint32_t* codeSize) {
+                           uint32_t* codeSize, int32_t* failure) {
   if (codeSize != nullptr) *codeSize = 0;
+  if (failure != nullptr) *failure = kMdlDropJudgeForm;
   if (value == nullptr || value->text == nullptr) return nullptr;
   JudgeCompiler c;  // the scratch room is written before it is read: no need to clear it
   c.state = state;
   c.value = value;
+  c.failure = kMdlDropJudgeForm;
   c.out.code = c.out.local;
   c.out.count = 0;
   c.out.capacityBytes = sizeof(c.out.local);
@@ -468,6 +478,7 @@ JudgeCode* MdlCompileJudge(const ModelParseState* state, MdlTextBuffer* value,
   if (code != nullptr && codeSize != nullptr) {
     *codeSize = static_cast<uint32_t>(c.out.count * kJudgeInstrSize);
   }
+  if (failure != nullptr) *failure = code != nullptr ? kMdlDropNone : c.failure;
   return code;
 }
 
@@ -491,20 +502,21 @@ int32_t MdlCheckJudgeCode(const JudgeCode* code, uint32_t codeSize) {
 int32_t MdlOnJudge(ModelParseState* state, MdlStatement* statement) {
   if (state == nullptr || statement == nullptr) return 0;
   int32_t number = MdlParseBlockNumber(statement->option1.text);
-  if (number == 0) return 0;
+  if (number == 0) return MdlDropStatement(state, kMdlDropBlockNumber);
   auto* block = static_cast<RuleBlock*>(MdlAllocZeroed(sizeof(RuleBlock)));
-  if (block == nullptr) return 0;
+  if (block == nullptr) return MdlDropStatement(state, kMdlDropNoMemory);
   block->number = number;
   // The name is known from here on, even when the condition below fails: references to it
   // then find no Judge.
   MdlRegisterBlockName(state, MdlFindBlockName(statement->option1.text), number,
                        kMdlBlockJudge);
   uint32_t codeSize = 0;
-  JudgeCode* code = MdlCompileJudge(state, &statement->value, &codeSize);
+  int32_t failure = kMdlDropNone;
+  JudgeCode* code = MdlCompileJudge(state, &statement->value, &codeSize, &failure);
   if (code == nullptr || MdlCheckJudgeCode(code, codeSize) != 1) {
     MdlFree(code);
     MdlFree(block);
-    return 0;
+    return MdlDropStatement(state, code == nullptr ? failure : kMdlDropJudgeForm);
   }
   block->code = code;
   block->codeSize = codeSize;

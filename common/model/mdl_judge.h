@@ -86,11 +86,16 @@ enum MdlRuleTokenClass : int32_t {
 };
 
 // A token has room for 143 characters. A longer run is consumed whole and kept cut to its
-// first 143 characters (such names are outside the format and name nothing known).
+// first 143 characters; the readers drop a statement holding one, since a cut number or name
+// would stand for another ("0...07" cut to its zeros is 0).
 constexpr int32_t kMdlRuleTokenChars = 143;
 struct MdlRuleToken {
   char text[kMdlRuleTokenChars + 1];
+  uint32_t length;  // bytes of the whole run: above kMdlRuleTokenChars the text was cut
 };
+inline bool MdlRuleTokenCut(const MdlRuleToken& token) {
+  return token.length > static_cast<uint32_t>(kMdlRuleTokenChars);
+}
 
 // Reads the next token of the value from its cursor, overwriting the consumed bytes by blanks.
 // Returns its class; at the end of the text the token is empty, class 0, cursor unchanged.
@@ -127,11 +132,12 @@ RuleBlock* MdlFindJudgeByName(const ModelParseState* state, const char* name);
 
 // Compiles the value from its start into a new program ending with the end instruction
 // (MdlFree it); its byte size goes to *codeSize when given. Null when the condition does not
-// compile (an unknown name, a group never closed or nested too deep, a stray `)`, an operator
-// without its right operand at the end, code too large) or memory runs out. The program is
-// not checked.
+// compile (an unknown name, a token longer than its room, a group never closed or nested too
+// deep, a stray `)`, an operator without its right operand at the end, code too large) or
+// memory runs out; *failure (when given) then says why (MdlDropReason). The program is not
+// checked.
 JudgeCode* MdlCompileJudge(const ModelParseState* state, MdlTextBuffer* value,
-                           uint32_t* codeSize);
+                           uint32_t* codeSize, int32_t* failure = nullptr);
 // 1 when the program's stack use is sound: never 128 pending values, every operator with two
 // values below it, exactly one value at the end instruction, only instructions of a finished
 // program. 0 otherwise, for null, and when no end instruction lies within codeSize bytes.

@@ -235,8 +235,22 @@ int32_t MdlFindKeywordRow(const char* keyword) {
   return -1;
 }
 
+int32_t MdlDropStatement(ModelParseState* state, int32_t reason) {
+  if (state != nullptr) state->dropReason = static_cast<uint16_t>(reason);
+  return 0;
+}
+
+// The dispatch result of a handler's result: a drop without a reason of its own gets the
+// general one.
+static int32_t HandlerStatus(ModelParseState* state, int32_t result) {
+  if (result == 1) return kMdlReadOk;
+  if (state->dropReason == kMdlDropNone) state->dropReason = kMdlDropRejected;
+  return kMdlReadBad;
+}
+
 int32_t MdlDispatchStatement(ModelParseState* state, MdlStatement* statement) {
   if (state == nullptr || statement == nullptr) return kMdlReadBad;
+  state->dropReason = kMdlDropNone;
   statement->keyword.cursor = 0;
   statement->option1.cursor = 0;
   statement->option2.cursor = 0;
@@ -244,10 +258,10 @@ int32_t MdlDispatchStatement(ModelParseState* state, MdlStatement* statement) {
   const char* keyword = statement->keyword.text;
   if (state->openFeatureName != nullptr) {
     if (std::strcmp(keyword, state->openFeatureName) == 0) {
-      return MdlOnOptionLine(state, statement) == 1 ? kMdlReadOk : kMdlReadBad;
+      return HandlerStatus(state, MdlOnOptionLine(state, statement));
     }
     if (IsDefaultLine(keyword, state->openFeatureName)) {
-      return MdlParseDefaultOption(state, statement) == 1 ? kMdlReadOk : kMdlReadBad;
+      return HandlerStatus(state, MdlParseDefaultOption(state, statement));
     }
   }
   const MdlKeywordRow* row = nullptr;
@@ -263,8 +277,11 @@ int32_t MdlDispatchStatement(ModelParseState* state, MdlStatement* statement) {
       state->lastKeyword = static_cast<uint32_t>(i + 1);
     }
   }
-  if (row == nullptr) return kMdlReadBad;
-  return row->handler(state, statement) == 1 ? kMdlReadOk : kMdlReadBad;
+  if (row == nullptr) {
+    state->dropReason = kMdlDropUnknownKeyword;
+    return kMdlReadBad;
+  }
+  return HandlerStatus(state, row->handler(state, statement));
 }
 
 // ---- The statement loop ----
@@ -282,10 +299,16 @@ static ModelParseState* ParseWithReader(MdlReader* reader) {
     // Only the handlers touch the state inside the loop, so the index may mirror its lists
     // there. Without one (no memory) the handlers walk the lists: same result, more time.
     MdlOpenParseIndex(state);
+    reader->notes = &state->diagnostics;  // the reader reports what it drops itself
     status = kMdlReadOk;
     while (status == kMdlReadOk || status == kMdlReadBad) {
       status = MdlReadStatement(statement, reader);
-      if (status == kMdlReadOk) status = MdlDispatchStatement(state, statement);
+      if (status == kMdlReadOk) {
+        status = MdlDispatchStatement(state, statement);
+        if (status == kMdlReadBad) {
+          MdlReaderNote(reader, reader->statementStart, state->dropReason);
+        }
+      }
     }
     MdlCloseParseIndex(state);
     MdlEndNameLists(state);
@@ -313,7 +336,10 @@ ModelParseState* MdlParseModelBuffer(const void* data, uint32_t size) {
 // ---- Header keywords ----
 
 int32_t MdlOnFileVersion(ModelParseState* state, MdlStatement* statement) {
-  // Quotes and blanks are part of the version; the field keeps at most 14 characters.
+  // Quotes and blanks are part of the version; the field keeps at most 14 characters. The
+  // field is zero-filled first: a shorter version after a longer one must not leave the
+  // longer one's tail behind its terminator, where it would reach the cache file.
+  std::memset(state->header->fileVersion, 0, sizeof(state->header->fileVersion));
   EnvAnsiToWide(state->header->fileVersion, kMdlFileVersionChars, statement->value.text,
                 kMdlFileVersionChars);
   return 1;

@@ -28,6 +28,11 @@ constexpr uint16_t kMdlUiFlags = kMdlUiIdentity | kMdlUiTypeUnknown;
 // Room of the type word and of the flag word of "OpenUI", terminator excluded. A longer word
 // drops the statement.
 constexpr int32_t kMdlTypeWordChars = 23;
+// The type and flag names: the one table "OpenUI" reads and the dumps name types by. Its
+// ending row gives PickOne, the type of a name no row holds.
+extern const MdlNameValue g_MdlUiTypeNames[];
+// The name of the type word without its flags; "other" for a combination no row names.
+const char* MdlUiTypeName(uint16_t uiType);
 
 // What a feature's `options` holds, decided by its type word alone (flags removed). Every
 // handler that touches option or value records checks this first, so a record is never read
@@ -182,6 +187,11 @@ enum MdlCommandGroup : int32_t {
   kMdlGroupPageEnd = 4,
   kMdlGroupDocReset = 5,
 };
+// The group names: the one table "CommandGroup" reads and the dumps name groups by. Its ending
+// row gives 0, no group.
+extern const MdlNameValue g_MdlCommandGroupNames[];
+// The name of a group number; "?" for another number.
+const char* MdlCommandGroupName(int32_t group);
 
 struct CommandStringEntry {
   CommandStringEntry* next;
@@ -347,13 +357,20 @@ struct ModelParseState {
   // Tails and lookup tables of the lists above while a file parse's statement loop runs;
   // null otherwise (model/mdl_parse_index.h). Owned by the state.
   MdlParseIndex* index;
+  // Why the statement being dispatched was dropped (MdlDropReason); set by the dispatch and by
+  // a handler that drops its statement (MdlDropStatement).
+  uint16_t dropReason;
+  // Every statement the parse dropped and every line it passed over that held text, with
+  // their lines: what a person fixing the file needs (mdltool check).
+  MdlDiagnostics diagnostics;
 };
 
 // The head of the rule list of a kind; null for another value.
 RuleBlock** MdlRuleList(ModelParseState* state, int32_t kind);
 
 // ---- Keyword table ----
-// A handler returns 1 when it accepted the statement; anything else drops it.
+// A handler returns 1 when it accepted the statement; anything else drops it. A handler that
+// knows why it drops a statement says so with MdlDropStatement.
 using MdlKeywordHandler = int32_t (*)(ModelParseState* state, MdlStatement* statement);
 struct MdlKeywordRow {
   const char* keyword;
@@ -373,9 +390,12 @@ ModelParseState* MdlParseModelBuffer(const void* data, uint32_t size);
 ModelParseState* MdlNewParseState(const WCHAR* path);
 // Frees every record the state owns, then the header and the state. Null is ignored.
 void MdlFreeParseState(ModelParseState* state);
-// 0 when the statement was accepted, 3 when it was dropped. The value's cursor is put at 0
-// before the handler runs.
+// 0 when the statement was accepted, 3 when it was dropped (the reason is then in
+// state->dropReason). The value's cursor is put at 0 before the handler runs.
 int32_t MdlDispatchStatement(ModelParseState* state, MdlStatement* statement);
+// Records why the handler drops the statement (MdlDropReason) and returns 0, the handler's
+// result for a dropped statement.
+int32_t MdlDropStatement(ModelParseState* state, int32_t reason);
 // Empty and free the six block-name lists of the state.
 void MdlBeginNameLists(ModelParseState* state);
 void MdlEndNameLists(ModelParseState* state);

@@ -65,6 +65,31 @@ const uint8_t g_MdlByteClass[256] = {
 #undef R
 };
 
+// ---- Diagnostics ----
+
+namespace {
+
+#define MDL_DROP_TEXT(name, text) text,
+const char* const kDropReasonTexts[kMdlDropReasonCount] = {MDL_DROP_REASONS(MDL_DROP_TEXT)};
+#undef MDL_DROP_TEXT
+
+}  // namespace
+
+const char* MdlDropReasonText(int32_t reason) {
+  if (reason < 0 || reason >= kMdlDropReasonCount) reason = kMdlDropNone;
+  return kDropReasonTexts[reason];
+}
+
+void MdlAddDiagnostic(MdlDiagnostics* list, uint32_t line, int32_t reason) {
+  if (list == nullptr) return;
+  if (list->count >= static_cast<uint32_t>(kMdlMaxDiagnostics)) {
+    if (list->missed < UINT32_MAX) list->missed++;
+    return;
+  }
+  if (reason < 0 || reason >= kMdlDropReasonCount) reason = kMdlDropNone;
+  list->entries[list->count++] = {line, static_cast<uint16_t>(reason)};
+}
+
 // ---- Memory ----
 
 void* MdlAllocZeroed(size_t bytes) {
@@ -138,6 +163,7 @@ static MdlReader* NewReader(const uint8_t* view, uint32_t size, uint32_t ownsVie
   reader->cursor = view;
   reader->remaining = size;
   reader->ownsView = ownsView;
+  reader->lineAtCounted = 1;
   // Until the lead bytes are known, every byte that could be one is looked at by itself.
   std::memset(reader->valueStops + 0x80, 1, 0x80);
   for (uint8_t byte : {'\n', '\r', '"', '(', ')', '{', '}', '%'}) reader->valueStops[byte] = 1;
@@ -219,6 +245,41 @@ void MdlCloseReader(MdlReader* reader) {
   if (reader == nullptr) return;
   if (reader->ownsView) MdlFree(const_cast<uint8_t*>(reader->view));
   MdlFree(reader);
+}
+
+uint32_t MdlReaderLineOf(MdlReader* reader, uint32_t offset) {
+  if (reader == nullptr) return 0;
+  uint32_t size = static_cast<uint32_t>(reader->cursor - reader->view) + reader->remaining;
+  if (offset > size) offset = size;
+  if (offset < reader->linesCountedTo || reader->lineAtCounted == 0) {
+    reader->linesCountedTo = 0;
+    reader->lineAtCounted = 1;
+  }
+  const uint8_t* view = reader->view;
+  uint32_t line = reader->lineAtCounted;
+  for (uint32_t i = reader->linesCountedTo; i < offset; ++i) {
+    // CR LF is one line end: its LF is not counted again.
+    if (view[i] == '\r' || (view[i] == '\n' && (i == 0 || view[i - 1] != '\r'))) ++line;
+  }
+  reader->linesCountedTo = offset;
+  reader->lineAtCounted = line;
+  return line;
+}
+
+void MdlReaderNote(MdlReader* reader, uint32_t offset, int32_t reason) {
+  if (reader == nullptr || reader->notes == nullptr) return;
+  MdlAddDiagnostic(reader->notes, MdlReaderLineOf(reader, offset), reason);
+}
+
+// The offset of the byte delivered last.
+static uint32_t LastOffset(const MdlReader* reader) {
+  return static_cast<uint32_t>(reader->cursor - reader->view) - 1;
+}
+
+// Gives status 3 with its reason.
+static int32_t Bad(MdlReader* reader, int32_t reason) {
+  reader->badReason = static_cast<uint16_t>(reason);
+  return kMdlReadBad;
 }
 
 static bool IsLeadByte(MdlReader* reader, uint8_t byte) {
@@ -404,21 +465,45 @@ int32_t MdlSkipLine(MdlReader* reader) {
   return kMdlReadEnd;
 }
 
+// A line the reader passes over whose first byte was just delivered: reported when it holds
+// more than blanks and stands at the start of a line (the rest of a line after a dropped
+// statement is that statement's wreck, already reported).
+static void NoteSkippedLine(MdlReader* reader) {
+  uint32_t at = LastOffset(reader);
+  if (reader->afterBad || (at != 0 && !MdlIsLineEnd(reader->view[at - 1]))) return;
+  const uint8_t* line = reader->view + at;
+  uint32_t left = reader->remaining + 1;
+  uint32_t i = 0;
+  while (i < left && MdlIsBlank(line[i])) ++i;
+  if (i == left || MdlIsLineEnd(line[i])) return;  // a blank line
+  if (line[i] == '*') {
+    if (i + 1 < left && line[i + 1] == '%') return;  // a comment, wherever it starts
+    MdlReaderNote(reader, at, kMdlDropIndented);
+    return;
+  }
+  MdlReaderNote(reader, at, kMdlDropTextOutside);
+}
+
 int32_t MdlSkipToKeyword(MdlTextBuffer* keyword, MdlReader* reader, uint8_t* current) {
   for (;;) {
     if (!NextByte(reader, current)) return kMdlReadEnd;
     if (MdlIsLineEnd(*current)) continue;
     if (*current != '*') {
       // Only lines that begin with `*` carry statements.
+      if (reader->notes != nullptr) NoteSkippedLine(reader);
       if (MdlSkipLine(reader) != kMdlReadOk) return kMdlReadEnd;
       continue;
     }
+    reader->statementStart = LastOffset(reader);
     if (!NextByte(reader, current)) return kMdlReadEnd;
     if (*current == '%') {
       if (MdlSkipLine(reader) != kMdlReadOk) return kMdlReadEnd;
       continue;
     }
-    return MdlReadClassRun(keyword, reader, current, kMdlClassKeyword);
+    reader->inStatement = 1;
+    reader->afterBad = 0;
+    int32_t status = MdlReadClassRun(keyword, reader, current, kMdlClassKeyword);
+    return status == kMdlReadBad ? Bad(reader, kMdlDropNoKeyword) : status;
   }
 }
 
@@ -440,6 +525,12 @@ int32_t MdlReadValue(MdlTextBuffer* value, MdlReader* reader, uint8_t* current) 
   bool inQuotes = false;
   uint32_t parens = 0;
   uint32_t braces = 0;
+  // A value dropped while quotes, parentheses or braces are open may go on over the next
+  // lines: those lines are its wreck, not statements of their own.
+  auto bad = [&](int32_t reason) {
+    reader->afterBad = inQuotes || parens != 0 || braces != 0;
+    return Bad(reader, reason);
+  };
   for (;;) {
     uint8_t byte = *current;
     if (!IsValueStop(reader, byte)) {
@@ -461,22 +552,26 @@ int32_t MdlReadValue(MdlTextBuffer* value, MdlReader* reader, uint8_t* current) 
     } else if (byte == '"') {
       inQuotes = !inQuotes;
     } else if (byte == '(') {
-      if (inQuotes) return kMdlReadBad;
+      if (inQuotes) return bad(kMdlDropBracketInQuotes);
       parens++;
     } else if (byte == ')') {
-      if (inQuotes || parens == 0) return kMdlReadBad;
+      if (inQuotes) return bad(kMdlDropBracketInQuotes);
+      if (parens == 0) return bad(kMdlDropUnbalanced);
       parens--;
     } else if (byte == '{') {
-      if (inQuotes || parens != 0) return kMdlReadBad;
+      if (inQuotes) return bad(kMdlDropBracketInQuotes);
+      if (parens != 0) return bad(kMdlDropBraceInParens);
       braces++;
     } else if (byte == '}') {
-      if (inQuotes || parens != 0 || braces == 0) return kMdlReadBad;
+      if (inQuotes) return bad(kMdlDropBracketInQuotes);
+      if (parens != 0) return bad(kMdlDropBraceInParens);
+      if (braces == 0) return bad(kMdlDropUnbalanced);
       braces--;
     } else if (byte == '%' && inQuotes) {
       if (Append(value, byte) != kMdlReadOk) return kMdlReadNoMemory;
       if (!NextByte(reader, current)) return kMdlReadEnd;
       byte = *current;
-      if (MdlIsLineEnd(byte)) return kMdlReadBad;
+      if (MdlIsLineEnd(byte)) return bad(kMdlDropPercentAtLineEnd);
     }
     if (Append(value, byte) != kMdlReadOk) return kMdlReadNoMemory;
     if (!NextByte(reader, current)) return kMdlReadEnd;
@@ -485,11 +580,13 @@ int32_t MdlReadValue(MdlTextBuffer* value, MdlReader* reader, uint8_t* current) 
   return kMdlReadOk;
 }
 
-int32_t MdlReadStatement(MdlStatement* statement, MdlReader* reader) {
-  MdlClearBuffer(&statement->keyword);
-  MdlClearBuffer(&statement->option1);
-  MdlClearBuffer(&statement->option2);
-  MdlClearBuffer(&statement->value);
+// Why the byte where an option or the colon was due is neither.
+static int32_t MisplacedByteReason(uint8_t byte) {
+  if (MdlIsLineEnd(byte)) return kMdlDropNoColon;
+  return MdlHasClass(byte, kMdlClassOption) ? kMdlDropTooManyOptions : kMdlDropOptionByte;
+}
+
+static int32_t ReadStatementParts(MdlStatement* statement, MdlReader* reader) {
   uint8_t current = 0;
   int32_t status = MdlSkipToKeyword(&statement->keyword, reader, &current);
   if (status != kMdlReadOk) return status;
@@ -497,16 +594,33 @@ int32_t MdlReadStatement(MdlStatement* statement, MdlReader* reader) {
   if (SkipBlanks(reader, &current) != kMdlReadOk) return kMdlReadEnd;
   if (current != ':') {
     status = MdlReadOptionToken(&statement->option1, reader, &current);
+    if (status == kMdlReadBad) return Bad(reader, MisplacedByteReason(current));
     if (status != kMdlReadOk) return status;
     if (SkipBlanks(reader, &current) != kMdlReadOk) return kMdlReadEnd;
     if (current != ':') {
       status = MdlReadOptionToken(&statement->option2, reader, &current);
+      if (status == kMdlReadBad) return Bad(reader, MisplacedByteReason(current));
       if (status != kMdlReadOk) return status;
       if (SkipBlanks(reader, &current) != kMdlReadOk) return kMdlReadEnd;
-      if (current != ':') return kMdlReadBad;
+      if (current != ':') return Bad(reader, MisplacedByteReason(current));
     }
   }
   return MdlReadValue(&statement->value, reader, &current);
+}
+
+int32_t MdlReadStatement(MdlStatement* statement, MdlReader* reader) {
+  MdlClearBuffer(&statement->keyword);
+  MdlClearBuffer(&statement->option1);
+  MdlClearBuffer(&statement->option2);
+  MdlClearBuffer(&statement->value);
+  reader->inStatement = 0;
+  int32_t status = ReadStatementParts(statement, reader);
+  if (status == kMdlReadBad) {
+    MdlReaderNote(reader, reader->statementStart, reader->badReason);
+  } else if (status == kMdlReadEnd && reader->inStatement) {
+    MdlReaderNote(reader, reader->statementStart, kMdlDropUnfinished);
+  }
+  return status;
 }
 
 // ---- The version alone ----
@@ -708,6 +822,13 @@ int32_t MdlLookupNameValue(const MdlNameValue* table, const char* name) {
     if (name != nullptr && std::strcmp(row->name, name) == 0) return row->value;
   }
   return row->value;
+}
+
+const char* MdlLookupValueName(const MdlNameValue* table, int32_t value) {
+  for (const MdlNameValue* row = table; row != nullptr && row->name != nullptr; ++row) {
+    if (row->value == value) return row->name;
+  }
+  return nullptr;
 }
 
 int32_t MdlLookupBoolName(const char* name) {

@@ -39,6 +39,60 @@ enum MdlReadStatus : int32_t {
   kMdlReadNoMemory = 4,  // a buffer could not grow: the parse fails
 };
 
+// ---- Why a statement was dropped ----
+// One row per reason: the enum and the text table are both made from this list. The texts are
+// short and fixed, for a person fixing the model description line by line.
+#define MDL_DROP_REASONS(X)                                                                   \
+  X(None, "no reason")                                                                        \
+  X(TextOutside, "text outside a statement (statement lines begin with '*')")                 \
+  X(Indented, "statement ignored: its '*' is not the first byte of the line")                 \
+  X(NoKeyword, "'*' without a keyword")                                                       \
+  X(NoColon, "no ':' after the keyword and its options")                                      \
+  X(OptionByte, "a byte no option may hold (such as '/')")                                    \
+  X(TooManyOptions, "more than two options before ':'")                                       \
+  X(BracketInQuotes, "parenthesis or brace inside quotes (write it after '%')")               \
+  X(Unbalanced, "')' or '}' without its opening one")                                         \
+  X(BraceInParens, "brace inside parentheses")                                                \
+  X(PercentAtLineEnd, "'%' before a line end inside quotes")                                  \
+  X(Unfinished, "the file ends inside the statement")                                         \
+  X(UnknownKeyword, "unknown keyword")                                                        \
+  X(Rejected, "statement not accepted")                                                       \
+  X(FeatureOpen, "OpenUI while a feature is open (CloseUI missing)")                          \
+  X(BadField, "field missing, without its '*' or not a known symbol")                         \
+  X(LongTypeWord, "type or flag word longer than 23 characters")                              \
+  X(NoOptionRecords, "the feature's type holds no such option records")                       \
+  X(BlockNumber, "block number missing or 0")                                                 \
+  X(JudgeName, "condition names no setting, option or earlier Judge")                         \
+  X(JudgeForm, "condition incomplete or unbalanced")                                          \
+  X(NoClosingBrace, "list without its closing brace")                                         \
+  X(LongToken, "word or number longer than 143 characters")                                   \
+  X(NoText, "command string without its text")                                                \
+  X(CommandForm, "Command entry without its '{' list, or nested too deep")                     \
+  X(NoMemory, "out of memory")
+
+enum MdlDropReason : uint16_t {
+#define MDL_DROP_ENUM(name, text) kMdlDrop##name,
+  MDL_DROP_REASONS(MDL_DROP_ENUM)
+#undef MDL_DROP_ENUM
+  kMdlDropReasonCount
+};
+// The reason's text; the text of kMdlDropNone for a value outside the list.
+const char* MdlDropReasonText(int32_t reason);
+
+// The statements one parse dropped, in file order, by the line their `*` stands on (1-based;
+// CR, LF and CR LF each end a line). Bounded: what does not fit is only counted.
+constexpr int32_t kMdlMaxDiagnostics = 64;
+struct MdlDiagnostic {
+  uint32_t line;
+  uint16_t reason;  // MdlDropReason
+};
+struct MdlDiagnostics {
+  uint32_t count;   // entries held
+  uint32_t missed;  // dropped statements beyond the room
+  MdlDiagnostic entries[kMdlMaxDiagnostics];
+};
+void MdlAddDiagnostic(MdlDiagnostics* list, uint32_t line, int32_t reason);
+
 // ---- Memory of the model compiler ----
 // Every record of the reader and the parser is taken from here, zero-filled, and given back
 // with MdlFree (null is ignored). Null when memory runs out.
@@ -64,6 +118,16 @@ struct MdlReader {
   // while they are not known, line ends, quote, parentheses, braces, `%`); runs of the other
   // bytes are copied as they stand.
   uint8_t valueStops[256];
+  // Diagnostics. `notes` is where dropped statements and lines that hold no statement are
+  // reported (null: nowhere, and no line is ever counted). `statementStart` is the offset of
+  // the `*` of the statement read last; `badReason` why the last status 3 was given.
+  MdlDiagnostics* notes;
+  uint32_t statementStart;
+  uint16_t badReason;     // MdlDropReason
+  uint8_t inStatement;    // a keyword has begun: the end of data now cuts a statement short
+  uint8_t afterBad;       // the lines after a value dropped mid-quote or mid-bracket are its wreck
+  uint32_t linesCountedTo;  // lines are counted lazily, forward, up to this offset
+  uint32_t lineAtCounted;
 };
 
 // Reads the whole file into memory the reader owns (a read costs less than mapping a file
@@ -78,6 +142,11 @@ MdlReader* MdlOpenMemoryReader(const void* data, uint32_t size);
 int32_t MdlReadByte(MdlReader* reader, uint8_t* byte);
 // Frees the file's copy and the reader; null is ignored.
 void MdlCloseReader(MdlReader* reader);
+// The 1-based line of a byte offset of the reader's data. Counting resumes where the last
+// call stopped, so asking in file order reads the data once.
+uint32_t MdlReaderLineOf(MdlReader* reader, uint32_t offset);
+// Adds the reason with the line of the offset to the reader's notes; nothing without notes.
+void MdlReaderNote(MdlReader* reader, uint32_t offset, int32_t reason);
 
 // ---- Text buffers and statements ----
 constexpr uint32_t kMdlBufferStep = 1024;
@@ -181,6 +250,8 @@ struct MdlNameValue {
   int32_t value;
 };
 int32_t MdlLookupNameValue(const MdlNameValue* table, const char* name);
+// The name of the first row holding the value, or null (the ending row names nothing).
+const char* MdlLookupValueName(const MdlNameValue* table, int32_t value);
 // 1 for "True", 0 for everything else.
 int32_t MdlLookupBoolName(const char* name);
 // 1 when every byte is a digit (1 for ""), else 0.

@@ -200,9 +200,10 @@ static void FreeEntries(void* first) {
 // Reads the braced list of entries from the start of the value. Every `{` raises the depth
 // and every `}` lowers it; the `}` that brings it back to 0 ends the list. Every other token,
 // whatever its class, fills the next field; the first field of an entry creates the entry and
-// links it after *last (or at *first). 1 when the list was read to its closing brace; 0 when
-// the value ended first, a `}` came with no `{` open, or an entry could not be allocated. The
-// entries created stay linked either way; the caller decides what to keep.
+// links it after *last (or at *first). kMdlDropNone when the list was read to its closing
+// brace; else why not (the value ended first, a `}` came with no `{` open, a token was longer
+// than its room, an entry could not be allocated). The entries created stay linked either
+// way; the caller decides what to keep.
 static int32_t ReadEntries(const ModelParseState* state, MdlTextBuffer* value,
                            const MdlRuleForm& form, void** first, void** last) {
   value->cursor = 0;
@@ -212,19 +213,20 @@ static int32_t ReadEntries(const ModelParseState* state, MdlTextBuffer* value,
   MdlRuleToken token;
   for (;;) {
     int32_t tokenClass = MdlScanRuleToken(value, &token);
-    if (token.text[0] == 0) return 0;  // the value ended inside the list
+    if (token.text[0] == 0) return kMdlDropNoClosingBrace;  // the value ended inside the list
+    if (MdlRuleTokenCut(token)) return kMdlDropLongToken;
     if (tokenClass == kMdlTokenBrace && token.text[0] == '{') {
       ++depth;
       continue;
     }
     if (tokenClass == kMdlTokenBrace && token.text[0] == '}') {
-      if (depth == 0) return 0;
-      if (--depth == 0) return 1;
+      if (depth == 0) return kMdlDropUnbalanced;
+      if (--depth == 0) return kMdlDropNone;
       continue;
     }
     if (field == 0) {
       entry = MdlAllocZeroed(form.entrySize);
-      if (entry == nullptr) return 0;
+      if (entry == nullptr) return kMdlDropNoMemory;
       if (*last != nullptr) {
         SetEntryNext(*last, entry);
       } else {
@@ -257,18 +259,19 @@ static int32_t ReadRuleBlock(ModelParseState* state, MdlStatement* statement, in
   RuleBlock** list = MdlRuleList(state, kind);
   if (state == nullptr || statement == nullptr || form == nullptr || list == nullptr) return 0;
   int32_t number = MdlParseBlockNumber(statement->option1.text);
-  if (number == 0) return 0;
+  if (number == 0) return MdlDropStatement(state, kMdlDropBlockNumber);
   auto* block = static_cast<RuleBlock*>(MdlAllocZeroed(sizeof(RuleBlock)));
-  if (block == nullptr) return 0;
+  if (block == nullptr) return MdlDropStatement(state, kMdlDropNoMemory);
   block->number = number;
   // Registered before the body is read, and kept even when the block is dropped.
   MdlRegisterBlockName(state, MdlFindBlockName(statement->option1.text), number, kind);
   void* first = nullptr;
   void* last = nullptr;
-  if (ReadEntries(state, &statement->value, *form, &first, &last) != 1) {
+  int32_t failure = ReadEntries(state, &statement->value, *form, &first, &last);
+  if (failure != kMdlDropNone) {
     FreeEntries(first);
     MdlFree(block);
-    return 0;
+    return MdlDropStatement(state, failure);
   }
   SetBlockEntries(block, kind, first);
   MdlIndexAppendRuleBlock(state, kind, block);
@@ -304,8 +307,8 @@ int32_t MdlOnExclusive(ModelParseState* state, MdlStatement* statement) {
   ExclusiveRecord* before = MdlIndexLastExclusive(state);
   void* first = nullptr;  // the first record of this statement when the list was empty
   void* last = before;
-  int32_t result = ReadEntries(state, &statement->value, *form, &first, &last);
-  if (result != 1) {
+  int32_t failure = ReadEntries(state, &statement->value, *form, &first, &last);
+  if (failure != kMdlDropNone) {
     if (before != nullptr) {
       FreeEntries(before->next);
       before->next = nullptr;
@@ -313,7 +316,7 @@ int32_t MdlOnExclusive(ModelParseState* state, MdlStatement* statement) {
       FreeEntries(first);
     }
     MdlIndexSetLastExclusive(state, before);
-    return 0;
+    return MdlDropStatement(state, failure);
   }
   if (before == nullptr) state->exclusives = static_cast<ExclusiveRecord*>(first);
   MdlIndexSetLastExclusive(state, static_cast<ExclusiveRecord*>(last));

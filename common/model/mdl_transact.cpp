@@ -27,11 +27,15 @@ const ExclusiveRecord* RecordOf(const FeatureNode* node) {
   return Address<ExclusiveRecord>(MdlImgRead<ImgFeature>(node).exclusive);
 }
 
-// Runs one Action list; the command id that ends the run, or 0 when the list ran through.
-int32_t RunActions(uint64_t first, DriverContext* ctx) {
+// Runs one Action list: true when a command ended it (its id, which may be 0, to *command),
+// false when the list ran through.
+bool RunActions(uint64_t first, DriverContext* ctx, int32_t* command) {
   for (uint64_t at = first; at != 0;) {
     ImgAction a = MdlImgRead<ImgAction>(Address<void>(at));
-    if (a.isCommand == 1) return a.targetId;
+    if (a.isCommand == 1) {
+      *command = a.targetId;
+      return true;
+    }
 #if defined(VRAX_BUILD_UI)
     if (a.targetId == kMdlIdBuiltInFunc) {
       UiRunBuiltInFunc(ctx, static_cast<uint16_t>(a.value & 0xFFFF));
@@ -43,7 +47,7 @@ int32_t RunActions(uint64_t first, DriverContext* ctx) {
     ItmSetShownValueOrText(ctx, a.targetId, static_cast<uint64_t>(static_cast<int64_t>(a.value)));
     at = a.next;
   }
-  return 0;
+  return false;
 }
 
 // Puts the keyboard focus on the control of an open page. The stand-in platform has no
@@ -82,10 +86,10 @@ int32_t MdlRunTransactList(const TransactEntry* first, DriverContext* ctx) {
     }
     previousJudge = t.judge;
     previousHeld = held;
-    if (held) {
-      int32_t command = RunActions(t.actions, ctx);
-      if (command != 0) return command;
-    }
+    // A command ends the run whatever its id: a page the model could not name (id 0) is
+    // still a command, and the actions after it are not run.
+    int32_t command = 0;
+    if (held && RunActions(t.actions, ctx, &command)) return command;
     at = t.next;
   }
   return 0;

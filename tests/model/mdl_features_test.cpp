@@ -64,6 +64,8 @@ TEST(MdlFeatures, TypeWordsAndFlags) {
       {"FontTbl", 0x401},
       {"PickOne x |TypeUnknown", 0x2001},    // the bar may come later
       {"PickOne | Type|Unknown", 1},         // a second bar belongs to the flag word
+      {"PickOne ||TypeUnknown", 1},          // ... also right after the first: "|TypeUnknown"
+      {"PickOne||TypeUnknown", 1},
       {"PickOne |", 1},                      // an empty flag word is not in the table
       {"PickOne", 1},
       {"ABCDEFGHIJKLMNOPQRSTUVW", 1},        // 23 characters fit
@@ -146,12 +148,34 @@ TEST(MdlFeatures, IdListForms) {
     for (const char* option : c.options) expected.push_back(OptionId(option));
     EXPECT_EQ(OptionIds(node), expected) << c.name;
   }
-  // The braced entry's text is its own, never the next entry's.
-  StatePtr state =
-      Parse(Block(kPaper, "PickOne", Line(kPaper, "", "IDList { {IDS_PAPER_A4} {IDS_PAPER_A3 \"A3\"} }")));
-  auto* first = static_cast<OptionRecord*>(Feature(state, kPaper)->options);
-  EXPECT_EQ(first->text, nullptr);
-  EXPECT_STREQ(first->next->text, "A3");
+}
+
+TEST(MdlFeatures, BracedIdListEntryTakesOnlyItsOwnText) {
+  // The text is the quote after the name inside the entry's braces, never a later entry's.
+  struct Case {
+    const char* value;
+    std::vector<const char*> texts;  // per option in list order; null: no text
+  } cases[] = {
+      {"IDList { {IDS_PAPER_A4} {IDS_PAPER_A3 \"A3\"} }", {nullptr, "A3"}},
+      {"IDList { {IDS_PAPER_A4 }{IDS_PAPER_A3 \"A3\"} }", {nullptr, "A3"}},
+      {"IDList { {IDS_PAPER_A4\n} {IDS_PAPER_A3 \"A3\"} }", {nullptr, "A3"}},
+      {"IDList { {IDS_PAPER_A4 \"A4\"}{IDS_PAPER_A3 \"A3\"} }", {"A4", "A3"}},
+      {"IDList { {IDS_PAPER_A4\"A4\"} {IDS_PAPER_A3 \"A3\"} }", {"A4", "A3"}},
+      {"IDList { {IDS_PAPER_A4\n \"A4\"\n} }", {"A4"}},
+      {"IDList { {IDS_PAPER_A4 , \"A4\"} IDS_PAPER_A3 }", {nullptr}},  // no text: the list ends
+  };
+  for (const Case& c : cases) {
+    StatePtr state = Parse(Block(kPaper, "PickOne", Line(kPaper, "", c.value)));
+    FeatureNode* node = Feature(state, kPaper);
+    ASSERT_NE(node, nullptr) << c.value;
+    std::vector<std::string> texts;
+    for (auto* r = static_cast<OptionRecord*>(node->options); r != nullptr; r = r->next) {
+      texts.push_back(r->text != nullptr ? r->text : "(none)");
+    }
+    std::vector<std::string> expected;
+    for (const char* text : c.texts) expected.push_back(text != nullptr ? text : "(none)");
+    EXPECT_EQ(texts, expected) << c.value;
+  }
 }
 
 TEST(MdlFeatures, DefaultBecomesAPositionOnClose) {

@@ -120,6 +120,15 @@ TEST(MdlImageLayout, FileVersionKeepsItsFirstFourteenCharacters) {
   EXPECT_EQ(std::u16string(HeaderOf(BytesOf(image.get())).fileVersion), u"1234567890ABCD");
 }
 
+TEST(MdlImageLayout, ShorterFileVersionLeavesNothingOfALongerOneBehind) {
+  // The field goes whole into the cache file: every character after the terminator is 0.
+  ImagePtr image = Build("*FileVersion: ABCDEFGHIJKL\n*FileVersion: 7.60\n"
+                         "*CommandString 1: \"x\"\n");
+  ASSERT_NE(image, nullptr);
+  std::string field = BytesOf(image.get()).substr(0, 32);
+  EXPECT_EQ(field, std::string("7\0.\0" "6\0" "0\0", 8) + std::string(24, '\0'));
+}
+
 // ---- Areas ----
 
 TEST(MdlImageLayout, ModelWithoutFeaturesLeavesListAndSlotsEmpty) {
@@ -259,6 +268,38 @@ TEST(MdlImageLayout, OddSlotArrayLeavesTextAndRecordTwoBytesOffFourAlignment) {
   const void* first = MdlGetFeatureOptions(item, ctx.get(), nullptr);
   EXPECT_EQ(MdlGetOptionId(MdlGetFeatureNode(item, ctx.get()), first, nullptr),
             OptionId("IDS_BIN_TRAY1"));
+}
+
+TEST(MdlImageLayout, TypeWithoutWriterIsMeasuredLikeAList) {
+  // Nothing is written for such a type, but the image is as large as its records laid out as
+  // a list: 24 bytes and the padded text each (a Boolean-like record: its False text).
+  struct Case {
+    const char* type;
+    const char* lines;
+    uint64_t bytes;
+  } cases[] = {
+      {"TypeUnknown", "*QLX_IDC_PRESET_CHOICE_PAPERSIZE False: \"Off\"\n", 24 + 8},
+      {"TypeUnknown", "*QLX_IDC_PRESET_CHOICE_PAPERSIZE False: \"Off or on\"\n", 24 + 16},
+      {"TypeUnknown", "*QLX_IDC_PRESET_CHOICE_PAPERSIZE True: \"On\"\n", 24},
+      {"PickOne|PickMany",
+       "*QLX_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPER_A4: \"A4\"\n"
+       "*QLX_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPER_A3: \"A3 wide\"\n",
+       2 * (24 + 8)},
+  };
+  for (const Case& c : cases) {
+    auto model = [&](const std::string& lines) {
+      return std::string("*FileVersion: 7.60\n*OpenUI *QLX_IDC_PRESET_CHOICE_PAPERSIZE: ") +
+             c.type + "\n" + lines + "*CloseUI: *QLX_IDC_PRESET_CHOICE_PAPERSIZE\n";
+    };
+    ImagePtr bare = BuildVerified(model(""));
+    ImagePtr full = BuildVerified(model(c.lines));
+    ASSERT_NE(bare, nullptr);
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(MdlImageSize(full.get()) - MdlImageSize(bare.get()), c.bytes) << c.lines;
+    std::string bytes = BytesOf(full.get());
+    EXPECT_EQ(ReadAt<ImgFeature>(bytes, HeaderOf(bytes).features).options, 0u)
+        << "no records are written for " << c.type;
+  }
 }
 
 TEST(MdlImageLayout, TwoExclusiveRecordsShareOneTransactListConvertedOnce) {

@@ -319,6 +319,32 @@ TEST_F(JudgeTest, SelfReferenceAndLaterJudgesDropTheStatement) {
   EXPECT_EQ(MdlFindJudgeByName(state_, "Self"), nullptr);
 }
 
+TEST_F(JudgeTest, TokenLongerThanItsRoomDropsTheStatement) {
+  // Cut to its room, "0...07" of 150 digits would read 0: a rule other than the one written.
+  auto digits = [](size_t count) { return std::string(count - 1, '0') + "7"; };
+  std::string fits = Expr("A == ") + digits(kMdlRuleTokenChars);
+  std::string cut = Expr("A == ") + digits(150);
+  EXPECT_EQ(Judge("1", fits.c_str()), 1);
+  ASSERT_NE(state_->judges, nullptr);
+  EXPECT_EQ(CodeOf(state_->judges), Seq({Item(kAItem), Const(7), Op(kJudgeOpEqual), kEnd}));
+  EXPECT_EQ(Judge("2", cut.c_str()), 0);
+  EXPECT_EQ(state_->dropReason, kMdlDropLongToken);
+  EXPECT_EQ(CountJudges(), 1);
+
+  // The same in the rule blocks, for numbers and names alike.
+  std::string action = "{ QLX_IDC_PRESET_EDIT_COPIES " + digits(kMdlRuleTokenChars) + " }";
+  EXPECT_EQ(Run(MdlOnAction, "1", action.c_str()), 1);
+  ASSERT_NE(state_->actions, nullptr);
+  EXPECT_EQ(state_->actions->actionEntries->value, 7);
+  action = "{ QLX_IDC_PRESET_EDIT_COPIES " + digits(150) + " }";
+  EXPECT_EQ(Run(MdlOnAction, "2", action.c_str()), 0);
+  EXPECT_EQ(state_->dropReason, kMdlDropLongToken);
+  std::string transact = "{ {" + std::string(150, 'J') + " Action1} }";
+  EXPECT_EQ(Run(MdlOnTransact, "1", transact.c_str()), 0);
+  EXPECT_EQ(state_->actions->next, nullptr);
+  EXPECT_EQ(state_->transacts, nullptr);
+}
+
 TEST_F(JudgeTest, CopiedJudgeDoesNotFollowALaterRedefinition) {
   ASSERT_EQ(Judge("1=Base", Expr("A == 1").c_str()), 1);
   ASSERT_EQ(Judge("2=User", "Base"), 1);

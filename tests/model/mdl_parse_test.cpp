@@ -50,6 +50,33 @@ TEST(MdlParse, FileVersion) {
   }
 }
 
+TEST(MdlParse, TypeAndGroupNamesAreReadAndDumpedFromOneTable) {
+  // Every type the parser reads by name is dumped by the same name (flags aside).
+  for (const MdlNameValue* row = g_MdlUiTypeNames; row->name != nullptr; ++row) {
+    if (row->value & kMdlUiFlags) continue;
+    StatePtr state = Parse(std::string("*OpenUI *QLX_IDC_PRESET_CHOICE_COLOR: ") + row->name +
+                           "|TypeUnknown\n");
+    ASSERT_NE(state, nullptr);
+    ASSERT_NE(state->header->features, nullptr) << row->name;
+    EXPECT_EQ(state->header->features->uiType, row->value | kMdlUiTypeUnknown) << row->name;
+    std::string dump;
+    MdlDumpFeatures(state.get(), &dump);
+    EXPECT_NE(dump.find(std::string("(") + row->name + ")"), std::string::npos) << dump;
+  }
+  EXPECT_STREQ(MdlUiTypeName(kMdlUiTypeUnknown), "other");
+  // Every group the parser reads by name is dumped by the same name.
+  for (const MdlNameValue* row = g_MdlCommandGroupNames; row->name != nullptr; ++row) {
+    StatePtr state = Parse(std::string("*CommandGroup: ") + row->name + " { Type : FontType }\n");
+    ASSERT_NE(state, nullptr);
+    EXPECT_NE(*MdlCommandGroupField(state->header, row->value), nullptr) << row->name;
+    std::string dump;
+    MdlDumpCommands(state.get(), &dump);
+    EXPECT_NE(dump.find(std::string("CommandGroup ") + row->name + "\n"), std::string::npos)
+        << dump;
+  }
+  EXPECT_STREQ(MdlCommandGroupName(0), "?");
+}
+
 class MdlParseFile : public vrax_test::MachineTest {};
 
 TEST_F(MdlParseFile, HeaderKeepsTheLastVersionTheShortcutTheFirst) {

@@ -155,18 +155,21 @@ TEST_F(TransactTest, LaterJudgesSeeEarlierActions) {
   EXPECT_EQ(MdlRunItemChangeTransacts(0x7FFF, nullptr, &m.ctx), 0);
 }
 
-TEST_F(TransactTest, CommandEndsTheRun) {
-  ModelContext m(kModel);
-  const TransactEntry* list = ChangeList(m, kFinMF);
-  ASSERT_NE(list, nullptr);
-  MakeCommand(list, 1, 4019);
-  m.Set(ItemOf(kCopies), 1);
-  m.Set(ItemOf(kColor), 1);
-  m.Set(ItemOf(kFinMF), 0);
-  EXPECT_EQ(MdlRunChangeTransacts(m.Node(kFinMF), &m.ctx), 4019);
-  EXPECT_EQ(m.Get(ItemOf(kCopies)), 9u);  // set before the command
-  EXPECT_EQ(m.Get(ItemOf(kFinMF)), 0u);   // the command itself stores nothing
-  EXPECT_EQ(m.Get(ItemOf(kColor)), 1u);   // after it, in the entry and in the next entry
+TEST_F(TransactTest, CommandEndsTheRunWhateverItsPage) {
+  // Page 0 is a command too: it ends the run and the actions after it stay unrun.
+  for (uint16_t page : {uint16_t{4019}, uint16_t{0}}) {
+    ModelContext m(kModel);
+    const TransactEntry* list = ChangeList(m, kFinMF);
+    ASSERT_NE(list, nullptr);
+    MakeCommand(list, 1, page);
+    m.Set(ItemOf(kCopies), 1);
+    m.Set(ItemOf(kColor), 1);
+    m.Set(ItemOf(kFinMF), 0);
+    EXPECT_EQ(MdlRunChangeTransacts(m.Node(kFinMF), &m.ctx), page);
+    EXPECT_EQ(m.Get(ItemOf(kCopies)), 9u) << page;  // set before the command
+    EXPECT_EQ(m.Get(ItemOf(kFinMF)), 0u) << page;   // the command itself stores nothing
+    EXPECT_EQ(m.Get(ItemOf(kColor)), 1u) << page;   // after it, in the entry and the next one
+  }
 }
 
 int g_builtInCalls = 0;

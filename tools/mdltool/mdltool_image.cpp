@@ -18,19 +18,6 @@
 
 namespace {
 
-void ImageUsage() {
-  std::fprintf(stderr,
-               "usage: mdltool compile MODEL-FILE [-o CACHE-FILE]\n"
-               "       mdltool dump-cache CACHE-FILE...\n"
-               "       mdltool verify-cache CACHE-FILE...\n"
-               "  compile       writes the compiled image (default: the model path with its\n"
-               "                extension replaced by BCS)\n"
-               "  dump-cache    prints every record of a cache file with its offset\n"
-               "  verify-cache  checks every offset and count of a cache file\n"
-               "exit status: 0 done, 1 a file could not be read, compiled or was refused, "
-               "2 usage\n");
-}
-
 bool ReadBytes(const char* path, std::vector<char>* bytes) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return false;
@@ -46,7 +33,7 @@ std::string CachePathOf(const std::string& model) {
 
 int Compile(int argc, char** argv) {
   if (argc < 3) {
-    ImageUsage();
+    MdlToolUsage();
     return 2;
   }
   std::string model = argv[2];
@@ -54,7 +41,7 @@ int Compile(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[3], "-o") == 0) {
     output = argv[4];
   } else if (argc != 3) {
-    ImageUsage();
+    MdlToolUsage();
     return 2;
   }
   std::vector<char> bytes;
@@ -163,7 +150,7 @@ bool MdlToolImageCommand(int argc, char** argv, int* status) {
     *status = Compile(argc, argv);
   } else if (std::strcmp(command, "dump-cache") == 0 || std::strcmp(command, "verify-cache") == 0) {
     if (argc < 3) {
-      ImageUsage();
+      MdlToolUsage();
       *status = 2;
     } else {
       *status = command[0] == 'd' ? Dump(argc, argv) : Verify(argc, argv);

@@ -1,7 +1,8 @@
 // mdltool: the developer's view of a model description. Parses model files the way the driver
 // does and prints what the parse state holds (features and options, command trees, command
-// strings, font lists, Judges as code, rule blocks) as stable text. Owns only its temporary
-// machine (when a code page is asked for). Never writes to a model file.
+// strings, font lists, Judges as code, rule blocks) as stable text, or the statements the
+// parse dropped with their lines. Owns only its temporary machine (when a code page is asked
+// for) and the one usage text. Never writes to a model file.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,14 +18,6 @@
 #include "vxp/machine.h"
 
 namespace {
-
-void Usage() {
-  std::fprintf(stderr,
-               "usage: mdltool [--code-page N] MODEL-FILE...\n"
-               "  Parses each model description and prints its dump.\n"
-               "  --code-page N  read the files in ANSI code page N (for example 932)\n"
-               "exit status: 0 all parsed, 1 a file could not be read or parsed, 2 usage\n");
-}
 
 bool ReadWholeFile(const char* path, std::vector<char>* bytes) {
   std::ifstream file(path, std::ios::binary);
@@ -51,52 +44,110 @@ struct TempMachine {
   }
 };
 
+bool g_headings = false;  // dump: a heading before each file's text
+
+// The parse state of a model file, or null after saying why.
+ModelParseState* ParseFile(const char* path) {
+  std::vector<char> bytes;
+  if (!ReadWholeFile(path, &bytes)) {
+    std::fprintf(stderr, "mdltool: cannot read %s\n", path);
+    return nullptr;
+  }
+  ModelParseState* state = MdlParseModelBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  if (state == nullptr) std::fprintf(stderr, "mdltool: cannot parse %s (out of memory)\n", path);
+  return state;
+}
+
+// Parses each file and appends what `report` makes of its state to stdout; 1 when a file could
+// not be read or parsed or `report` found fault with one, else 0.
+int ForEachModel(const std::vector<const char*>& files,
+                 bool (*report)(const ModelParseState* state, const char* path, std::string* text)) {
+  int status = 0;
+  for (const char* path : files) {
+    ModelParseState* state = ParseFile(path);
+    if (state == nullptr) {
+      status = 1;
+      continue;
+    }
+    std::string text;
+    if (!report(state, path, &text)) status = 1;
+    MdlFreeParseState(state);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  }
+  return status;
+}
+
+bool DumpOne(const ModelParseState* state, const char* path, std::string* text) {
+  // Several files are told apart by a heading; one file's dump is exactly the golden form.
+  if (path != nullptr && g_headings) *text = "# " + std::string(path) + "\n";
+  MdlDumpModel(state, text);
+  return true;
+}
+
+bool CheckOne(const ModelParseState* state, const char* path, std::string* text) {
+  return MdlDumpDiagnostics(state, path, text) == 0;
+}
+
 }  // namespace
 
+void MdlToolUsage() {
+  std::fprintf(
+      stderr,
+      "usage: mdltool [--code-page N] dump MODEL-FILE...\n"
+      "       mdltool [--code-page N] check MODEL-FILE...\n"
+      "       mdltool [--code-page N] compile MODEL-FILE [-o CACHE-FILE]\n"
+      "       mdltool dump-cache CACHE-FILE...\n"
+      "       mdltool verify-cache CACHE-FILE...\n"
+      "  dump          parses each model description and prints what the parse holds\n"
+      "                (\"mdltool MODEL-FILE...\" does the same)\n"
+      "  check         prints each statement the parse dropped as FILE:LINE: reason\n"
+      "  compile       writes the compiled image (default: the model path with its\n"
+      "                extension replaced by BCS)\n"
+      "  dump-cache    prints every record of a cache file with its offset\n"
+      "  verify-cache  checks every offset and count of a cache file\n"
+      "  --code-page N read model files in ANSI code page N (for example 932)\n"
+      "exit status: 0 done, 1 a file could not be read, parsed or compiled, a cache file was\n"
+      "refused, or check found dropped statements; 2 usage\n");
+}
+
 int main(int argc, char** argv) {
-  if (int status = 0; MdlToolImageCommand(argc, argv, &status)) return status;
   TempMachine machine;
-  std::vector<const char*> files;
+  // The command's own arguments, the code page option taken out wherever it stands.
+  std::vector<char*> args = {argv[0]};
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--code-page") == 0 && i + 1 < argc) {
+    if (std::strcmp(argv[i], "--code-page") == 0) {
+      if (i + 1 >= argc) {
+        MdlToolUsage();
+        return 2;
+      }
       if (!machine.Make(argv[++i])) {
         std::fprintf(stderr, "mdltool: cannot set code page %s\n", argv[i]);
         return 2;
       }
     } else if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-      Usage();
+      MdlToolUsage();
       return 0;
-    } else if (argv[i][0] == '-' && argv[i][1] != 0) {
-      Usage();
-      return 2;
     } else {
-      files.push_back(argv[i]);
+      args.push_back(argv[i]);
     }
   }
-  if (files.empty()) {
-    Usage();
+  int count = static_cast<int>(args.size());
+  if (int status = 0; MdlToolImageCommand(count, args.data(), &status)) return status;
+  if (count < 2) {
+    MdlToolUsage();
     return 2;
   }
-  int status = 0;
-  for (const char* path : files) {
-    std::vector<char> bytes;
-    if (!ReadWholeFile(path, &bytes)) {
-      std::fprintf(stderr, "mdltool: cannot read %s\n", path);
-      status = 1;
-      continue;
-    }
-    ModelParseState* state =
-        MdlParseModelBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (state == nullptr) {
-      std::fprintf(stderr, "mdltool: cannot parse %s (out of memory)\n", path);
-      status = 1;
-      continue;
-    }
-    std::string text;
-    if (files.size() > 1) text = "# " + std::string(path) + "\n";
-    MdlDumpModel(state, &text);
-    MdlFreeParseState(state);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+  // A first word that names no command is a model file: the dump, as before commands existed.
+  const char* command = args[1];
+  bool named = std::strcmp(command, "dump") == 0 || std::strcmp(command, "check") == 0;
+  std::vector<const char*> files(args.begin() + (named ? 2 : 1), args.end());
+  bool bad = files.empty();
+  for (const char* file : files) bad = bad || (file[0] == '-' && file[1] != 0);
+  if (bad) {
+    MdlToolUsage();
+    return 2;
   }
-  return status;
+  if (std::strcmp(command, "check") == 0) return ForEachModel(files, CheckOne);
+  g_headings = files.size() > 1;
+  return ForEachModel(files, DumpOne);
 }
