@@ -266,9 +266,9 @@ int DmRunConvertScript(uint32_t from_version, uint32_t to_version, DriverContext
   if (!ctx || !symbol || symbol->value == 0) return 0;
   // The counter is our own: a script can end the run early but never skip a step.
   for (uint64_t step = uint64_t{from_version} + 1; step <= to_version; ++step) {
-    ItmSetValue(ctx, kItmIdConvertVersion, step);
+    ItmSetValue(ctx, kItmId_wdmConvertVersion, step);
     MdlRunItemChangeTransacts(symbol->value, 0, ctx);
-    if ((ItmGetValue(ctx, kItmIdConvertVersion, nullptr) & 0xFFFFFFFFu) >= to_version) break;
+    if ((ItmGetValue(ctx, kItmId_wdmConvertVersion, nullptr) & 0xFFFFFFFFu) >= to_version) break;
   }
   return 1;
 }

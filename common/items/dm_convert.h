@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "common/items/itm_ids.h"
 #include "vxp/types.h"
 
 struct DriverContext;
@@ -35,8 +36,6 @@ constexpr uint32_t kDmPrivOffAreaOffsets = 141;
 constexpr uint32_t kDmPrivOffMachineID = 148;   // u8 vdmMachineID
 constexpr uint32_t kDmPrivOffDriverType = 591;  // u8 vdmDriverType
 
-// The work item that holds the version step while the convert script runs (u16, area 3).
-constexpr uint32_t kItmIdConvertVersion = 1020;  // wdmConvertVersion
 // The symbol naming the model description's convert-script item.
 inline constexpr char kDmConvertScriptSymbol[] = "QLX_ConvertDevmode";
 

@@ -128,12 +128,12 @@ const ItemValueMap* MapInForce(const DriverContext* ctx, const SettingItem* row)
   if (!row || !row->refs || !row->refs->valueMap) return nullptr;
   int block = 0;
   switch (row->id) {
-    case kItmIdNupType:
-    case kItmIdDuplexType:
-      if (static_cast<int32_t>(ItmGetValue(ctx, kItmIdOrientation, nullptr)) == 2) block = 1;
+    case kItmId_vdmNUPType:
+    case kItmId_vdmDuplexType:
+      if (static_cast<int32_t>(ItmGetValue(ctx, kItmId_dmOrientation, nullptr)) == 2) block = 1;
       break;
-    case kItmIdPunchType:
-    case kItmIdStapleType:
+    case kItmId_vdmPunchType:
+    case kItmId_vdmStapleType:
       if (CapGetPrintPaperOrient(ctx) == 1) block = 1;
       break;
     default:
@@ -294,9 +294,9 @@ int ItmSetItemValue(DriverContext* ctx, SettingItem* row, uint64_t value) {
   row->stateBits = (row->stateBits & ~kItmStateChangedMask) | 1u;
   if (ctx->work) ctx->work->settingsChanged = 1;
   // With scale type 1 the vertical scale follows the horizontal one.
-  if (row->id == kItmIdScaleH &&
-      ItmGetValue(ctx, kItmIdScaleType, nullptr) == kItmScaleTypeLinked) {
-    ItmSetValue(ctx, kItmIdScaleV, value);
+  if (row->id == kItmId_vdmScaleH &&
+      ItmGetValue(ctx, kItmId_vdmScaleType, nullptr) == kItmScaleTypeLinked) {
+    ItmSetValue(ctx, kItmId_vdmScaleV, value);
   }
   uint32_t requests = static_cast<uint32_t>(row->notifyFlags & kItmNotifyRefreshMask);
   if (requests) ItmAddStateFlags(ctx, requests);

@@ -64,7 +64,7 @@ bool NumericRange(const ControlDesc* control, int32_t* low, int32_t* high) {
 }  // namespace
 
 int ItmIsMetricDisplay(const DriverContext* ctx) {
-  return ItmGetValue(ctx, kItmIdDspUnit, nullptr) == 0 ? 1 : 0;
+  return ItmGetValue(ctx, kItmId_vdmDspUnit, nullptr) == 0 ? 1 : 0;
 }
 
 int ItmGetDisplayUnit(const DriverContext* ctx) {
@@ -138,10 +138,10 @@ int ItmGetFreeSizeLimits(const DriverContext* ctx, uint32_t item_id, int32_t* mi
   const ModelRecord* model = ctx && ctx->modelRecord ? ctx->modelRecord : &g_EnvModelRecord;
   int32_t low;
   int32_t high;
-  if (item_id == kItmIdFreeSizeWidth) {
+  if (item_id == kItmId_wdmFreeSizeWidth) {
     low = model->customWidthMin;
     high = model->customWidthMax;
-  } else if (item_id == kItmIdFreeSizeLength) {
+  } else if (item_id == kItmId_wdmFreeSizeLength) {
     low = model->customLengthMin;
     high = model->customLengthMax;
   } else {

@@ -560,11 +560,11 @@ uint32_t SettingsVersion(vrax_test::TestContext& ctx) {
 TEST(DmConvertScript, StepsThroughEveryVersionUpToTheDriversOwn) {
   vrax_test::TestContext ctx;
   EXPECT_EQ(DmRunConvertScript(318, 322, ctx.get()), 1);
-  EXPECT_EQ(ItmGetValue(ctx.get(), kItmIdConvertVersion, nullptr), 322u);
+  EXPECT_EQ(ItmGetValue(ctx.get(), kItmId_wdmConvertVersion, nullptr), 322u);
   // Nothing to step through: the script item exists, the work item keeps its value.
-  ItmSetValue(ctx.get(), kItmIdConvertVersion, 5);
+  ItmSetValue(ctx.get(), kItmId_wdmConvertVersion, 5);
   EXPECT_EQ(DmRunConvertScript(322, 322, ctx.get()), 1);
-  EXPECT_EQ(ItmGetValue(ctx.get(), kItmIdConvertVersion, nullptr), 5u);
+  EXPECT_EQ(ItmGetValue(ctx.get(), kItmId_wdmConvertVersion, nullptr), 5u);
   EXPECT_EQ(DmRunConvertScript(318, 322, nullptr), 0);
 }
 
@@ -678,7 +678,7 @@ TEST(DmUpgrade, RaisesTheSettingsVersionOnlyForAnUpgradableDevmode) {
     EXPECT_EQ(SettingsVersion(ctx), c.settingsVersion) << c.version;
     // The script's steps reached the store: the work item holds the last step.
     if (c.result == 1) {
-      EXPECT_EQ(ItmGetValue(ctx.get(), kItmIdConvertVersion, nullptr), 322u);
+      EXPECT_EQ(ItmGetValue(ctx.get(), kItmId_wdmConvertVersion, nullptr), 322u);
     }
   }
   vrax_test::TestContext ctx;
