@@ -20,9 +20,12 @@
 namespace {
 
 // Text types: 7 is handled as 10 (ANSI), 8 as 11 (wide); 9 and 12 are blocks with no text.
-bool IsAnsiText(uint32_t type) { return type == 7 || type == kItmTypeBytes; }
-bool IsWideText(uint32_t type) { return type == 8 || type == kItmTypeWide; }
-bool IsBlock(uint32_t type) { return type >= 7 && type <= 15; }
+bool IsAnsiText(uint32_t type) { return type == kItmTypeAnsiAlt || type == kItmTypeBytes; }
+bool IsWideText(uint32_t type) { return type == kItmTypeWideAlt || type == kItmTypeWide; }
+bool IsBlock(uint32_t type) { return type >= kItmTypeFirstBlock && type <= kItmTypeLastBlock; }
+bool IsTextBlock(uint32_t type) {
+  return type >= kItmTypeTextBlock13 && type <= kItmTypeTextBlock15;
+}
 bool IsBit(uint32_t type) { return type >= kItmTypeBit0 && type <= kItmTypeBit31; }
 
 uint8_t* AddressIn(uint8_t* settings, const SettingItem* row) {
@@ -343,7 +346,7 @@ void ItmSetShownValueOrText(DriverContext* ctx, uint32_t item_id, uint64_t value
   SettingItem* row = ItmFindById(ctx, item_id);
   if (!row) return;
   uint32_t type = ItmDescType(row->descriptor);
-  bool text = IsAnsiText(type) || IsWideText(type) || (type >= 13 && type <= 15);
+  bool text = IsAnsiText(type) || IsWideText(type) || IsTextBlock(type);
   if (!text) {
     ItmSetItemShownValue(ctx, row, value);
     return;
