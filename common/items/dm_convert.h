@@ -17,9 +17,9 @@
 struct DriverContext;
 
 // Public versions (dmSpecVersion) by size.
-constexpr uint16_t kDmSpecVersion351 = 0x320;  // dmSize 188, and the NT 3.51 conversion
-constexpr uint16_t kDmSpecVersion400 = 0x400;  // dmSize 212
-constexpr uint16_t kDmSpecVersion401 = 0x401;  // dmSize 220
+constexpr uint16_t kDmPublicVersion351 = 0x320;  // dmSize 188, and the NT 3.51 conversion
+constexpr uint16_t kDmPublicVersion400 = 0x400;  // dmSize 212
+constexpr uint16_t kDmPublicVersion401 = 0x401;  // dmSize 220
 constexpr uint16_t kDmPublicSize351 = 188;
 constexpr uint16_t kDmPublicSize400 = 212;
 // The driver version the NT 3.51 conversion writes into its output.
@@ -64,7 +64,7 @@ constexpr int kDmVersionForeign = 2;
 // ---- Public versions ----
 // 0x320 for dmSize 188, 0x400 for 212, 0x401 for 220, else the stored dmSpecVersion; 0 for a
 // missing device mode.
-uint16_t DmGetSpecVersion(const DEVMODEW* devmode);
+uint16_t DmGetPublicVersion(const DEVMODEW* devmode);
 
 // ---- Copies ----
 // Copies the public part (min of both dmSize) and the private part (min of both

@@ -83,7 +83,7 @@ uint16_t AreaOffset(HeapDevmode& d, int area) {
 
 // ---- Public versions ----
 
-TEST(DmSpecVersion, ComesFromTheSizeFirst) {
+TEST(DmPublicVersion, ComesFromTheSizeFirst) {
   struct Case {
     uint16_t size, stored, expected;
   } cases[] = {
@@ -92,9 +92,9 @@ TEST(DmSpecVersion, ComesFromTheSizeFirst) {
   };
   for (const Case& c : cases) {
     HeapDevmode d(c.size, 0, c.stored);
-    EXPECT_EQ(DmGetSpecVersion(d.dm()), c.expected) << "size " << c.size;
+    EXPECT_EQ(DmGetPublicVersion(d.dm()), c.expected) << "size " << c.size;
   }
-  EXPECT_EQ(DmGetSpecVersion(nullptr), 0);
+  EXPECT_EQ(DmGetPublicVersion(nullptr), 0);
 }
 
 // ---- DmCopyDevmodeAcrossVersions ----
