@@ -253,7 +253,7 @@ int DmUpgradeVersion(const DEVMODEW* devmode, DriverContext* ctx) {
   ReadPrivate(devmode, kDmPrivOffVersion, 4, &from_version);  // readable: the check passed
   const uint32_t driver_version = DriverRecord()->devmodeVersion;
   // Raised before the script runs, and even without a script: the setting store hands out no
-  // address while the area header names another version, so a script run on the old word
+  // address while the area header names an older version, so a script run on the old word
   // could change nothing.
   if (uint8_t* priv = DmGetPrivatePart(ctx)) {
     memcpy(priv + kDmPrivOffVersion, &driver_version, sizeof driver_version);

@@ -205,6 +205,32 @@ TEST(DmCopyInto, RefusesAForeignPrivatePartAfterCopyingThePublicPart) {
   }
 }
 
+// A device mode of the same model written by a driver of a newer minor version passes the
+// version checks as "same or newer" and is taken as it is: the context's settings must stay
+// readable and writable after it is copied in, as with one of our own version.
+TEST(DmCopyInto, ANewerMinorVersionKeepsTheSettingsReachable) {
+  for (uint32_t version : {kDmPrivVersion, kDmPrivVersion + 1, kDmPrivVersion + 77}) {
+    vrax_test::TestContext t;
+    std::vector<uint8_t> incoming(t.settings(), t.settings() + kDmDevmodeSize);
+    auto* src = reinterpret_cast<DEVMODEW*>(incoming.data());
+    src->dmPaperSize = 13;
+    const uint32_t stored_version = version;
+    memcpy(incoming.data() + kDmOffPrivVersion, &stored_version, sizeof stored_version);
+    ASSERT_EQ(DmCheckVersion(src), kDmVersionSameOrNewer) << version;
+
+    ASSERT_EQ(DmCopyDevmodeInto(src, DmGetDevmode(t.get())),
+              static_cast<int>(kDmPublicSize + kDmPrivateSize));
+    EXPECT_EQ(ItmGetValue(t.get(), kItmId_dmPaperSize, nullptr), 13u) << version;
+    ItmSetValue(t.get(), kItmId_dmPaperSize, 9);
+    EXPECT_EQ(DmGetDevmode(t.get())->dmPaperSize, 9) << version;
+    EXPECT_EQ(ItmGetValue(t.get(), kItmId_dmPaperSize, nullptr), 9u) << version;
+    // The device mode keeps the version it came with, so it goes back out as it came in.
+    uint32_t kept;
+    memcpy(&kept, t.settings() + kDmOffPrivVersion, sizeof kept);
+    EXPECT_EQ(kept, version);
+  }
+}
+
 TEST(DmCopyInto, Treats351SourcesAsTheCopyAcrossVersions) {
   HeapDevmode src(188, 1016);
   src.dm()->dmDriverVersion = 0x0350;  // a 3.51 source need not carry our driver version
