@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -344,6 +345,32 @@ TEST(ItmUnits, ControlRangeWithoutARecordLeavesTheOutputs) {
   record.maximum = 14412;
   node.options = &record;
   ItmGetControlDisplayRange(&t.ctx, &control, nullptr, &high);
+  EXPECT_EQ(high, 3050);
+}
+
+// Records of a relocated model image start at even offsets only, so a value record (and the
+// feature node itself) may sit at an address its own type would not allow; the range must
+// come out the same (the sanitizer build checks the reads).
+TEST(ItmUnits, ControlRangeFromMisalignedImageRecords) {
+  NumericValueRecord record{};
+  record.minimum = 6600;
+  record.maximum = 14412;
+  FeatureNode node{};
+  node.uiType = kMdlUiNumeric;
+  alignas(8) uint8_t image[sizeof node + sizeof record + 16] = {};
+  uint8_t* record_at = image + 2;
+  uint8_t* node_at = record_at + sizeof record + 2;
+  node.options = record_at;
+  memcpy(record_at, &record, sizeof record);
+  memcpy(node_at, &node, sizeof node);
+  ControlDesc control{};
+  control.feature = reinterpret_cast<FeatureNode*>(node_at);
+
+  UnitsContext t;
+  int32_t low = -7;
+  int32_t high = -7;
+  ItmGetControlDisplayRange(&t.ctx, &control, &low, &high);
+  EXPECT_EQ(low, 1397);
   EXPECT_EQ(high, 3050);
 }
 
