@@ -15,14 +15,6 @@
 struct DriverContext;
 struct SettingItemTable;
 
-// Old names of items that other folders still use.
-constexpr uint32_t kItmIdFontTableNum = kItmId_vdmFontTableNum;
-constexpr uint32_t kItmIdFontTable = kItmId_vdmFontTable;
-constexpr uint32_t kItmIdDeviceFontNum = kItmId_vdmDeviceFontNum;
-constexpr uint32_t kItmIdDeviceFont = kItmId_vdmDeviceFont;
-constexpr uint32_t kItmIdOptionFontNum = kItmId_vdmOptionFontNum;
-constexpr uint32_t kItmIdOptionFont = kItmId_vdmOptionFont;
-
 // The three levels kept in the WorkBlock; deeper transactions spill into extra levels up to
 // the limit, beyond which a push is refused.
 constexpr int32_t kItmStackLevels = 3;

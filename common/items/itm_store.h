@@ -16,9 +16,6 @@ struct DriverContext;
 struct SettingItem;
 struct ControlDesc;
 
-// Old names of items that other folders still use.
-constexpr uint32_t kItmIdOrientation = kItmId_dmOrientation;
-
 // Scale type whose two scales stay equal.
 constexpr uint32_t kItmScaleTypeLinked = 1;
 

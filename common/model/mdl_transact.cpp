@@ -33,7 +33,7 @@ int32_t RunActions(uint64_t first, DriverContext* ctx) {
     ImgAction a = MdlImgRead<ImgAction>(Address<void>(at));
     if (a.isCommand == 1) return a.targetId;
 #if defined(VRAX_BUILD_UI)
-    if (a.targetId == kMdlIdBuiltInFunc) {
+    if (a.targetId == kItmId_wdmBuiltInFunc) {
       UiRunBuiltInFunc(ctx, static_cast<uint16_t>(a.value & 0xFFFF));
       at = a.next;
       continue;
