@@ -37,12 +37,12 @@ bool ReadPrivate(const DEVMODEW* devmode, uint32_t offset, uint32_t width, uint3
   return true;
 }
 
-bool Is351(const DEVMODEW* devmode) { return DmGetSpecVersion(devmode) == kDmSpecVersion351; }
+bool Is351(const DEVMODEW* devmode) { return DmGetPublicVersion(devmode) == kDmPublicVersion351; }
 
 // Copies min(both dmSize) public bytes; the destination keeps its dmSpecVersion (by its own
 // size), driver version and both sizes. Returns the count.
 int CopyPublic(const DEVMODEW* source, DEVMODEW* destination) {
-  const uint16_t public_version = DmGetSpecVersion(destination);
+  const uint16_t public_version = DmGetPublicVersion(destination);
   const uint16_t driver_version = destination->dmDriverVersion;
   const uint16_t size = destination->dmSize;
   const uint16_t extra = destination->dmDriverExtra;
@@ -100,19 +100,19 @@ bool MatchesModel(const DEVMODEW* devmode, bool check_size, bool check_version) 
 
 }  // namespace
 
-uint16_t DmGetSpecVersion(const DEVMODEW* devmode) {
+uint16_t DmGetPublicVersion(const DEVMODEW* devmode) {
   if (!devmode) return 0;
   switch (devmode->dmSize) {
-    case kDmPublicSize351: return kDmSpecVersion351;
-    case kDmPublicSize400: return kDmSpecVersion400;
-    case kDmPublicSize: return kDmSpecVersion401;
+    case kDmPublicSize351: return kDmPublicVersion351;
+    case kDmPublicSize400: return kDmPublicVersion400;
+    case kDmPublicSize: return kDmPublicVersion401;
     default: return devmode->dmSpecVersion;
   }
 }
 
 int DmCopyDevmodeAcrossVersions(const DEVMODEW* source, DEVMODEW* destination) {
   if (!source || !destination) return -1;
-  if (DmGetSpecVersion(source) == 0 || DmGetSpecVersion(destination) == 0) return -1;
+  if (DmGetPublicVersion(source) == 0 || DmGetPublicVersion(destination) == 0) return -1;
   if (source->dmSize < kDmMinPublicSize || destination->dmSize < kDmMinPublicSize) return -1;
   // Only our own public size or an NT 3.51 device mode is carried across; a 212-byte (0x400)
   // device mode is not.
@@ -190,7 +190,7 @@ int DmConvertDevmodeStandard(const WCHAR* /*printer_name*/, const DEVMODEW* inpu
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return kDmConvertFailed;
       }
-      output->dmSpecVersion = kDmSpecVersion351;
+      output->dmSpecVersion = kDmPublicVersion351;
       output->dmSize = kDmPublicSize351;
       output->dmDriverVersion = kDmDriverVersion351;
       output->dmDriverExtra = static_cast<WORD>(kDmPrivateSize);
@@ -253,7 +253,7 @@ int DmUpgradeVersion(const DEVMODEW* devmode, DriverContext* ctx) {
   ReadPrivate(devmode, kDmPrivOffVersion, 4, &from_version);  // readable: the check passed
   const uint32_t driver_version = DriverRecord()->devmodeVersion;
   // Raised before the script runs, and even without a script: the setting store hands out no
-  // address while the area header names another version, so a script run on the old word
+  // address while the area header names an older version, so a script run on the old word
   // could change nothing.
   if (uint8_t* priv = DmGetPrivatePart(ctx)) {
     memcpy(priv + kDmPrivOffVersion, &driver_version, sizeof driver_version);
@@ -266,9 +266,9 @@ int DmRunConvertScript(uint32_t from_version, uint32_t to_version, DriverContext
   if (!ctx || !symbol || symbol->value == 0) return 0;
   // The counter is our own: a script can end the run early but never skip a step.
   for (uint64_t step = uint64_t{from_version} + 1; step <= to_version; ++step) {
-    ItmSetValue(ctx, kItmIdConvertVersion, step);
+    ItmSetValue(ctx, kItmId_wdmConvertVersion, step);
     MdlRunItemChangeTransacts(symbol->value, 0, ctx);
-    if ((ItmGetValue(ctx, kItmIdConvertVersion, nullptr) & 0xFFFFFFFFu) >= to_version) break;
+    if ((ItmGetValue(ctx, kItmId_wdmConvertVersion, nullptr) & 0xFFFFFFFFu) >= to_version) break;
   }
   return 1;
 }

@@ -11,14 +11,15 @@
 
 #include <cstdint>
 
+#include "common/items/itm_ids.h"
 #include "vxp/types.h"
 
 struct DriverContext;
 
 // Public versions (dmSpecVersion) by size.
-constexpr uint16_t kDmSpecVersion351 = 0x320;  // dmSize 188, and the NT 3.51 conversion
-constexpr uint16_t kDmSpecVersion400 = 0x400;  // dmSize 212
-constexpr uint16_t kDmSpecVersion401 = 0x401;  // dmSize 220
+constexpr uint16_t kDmPublicVersion351 = 0x320;  // dmSize 188, and the NT 3.51 conversion
+constexpr uint16_t kDmPublicVersion400 = 0x400;  // dmSize 212
+constexpr uint16_t kDmPublicVersion401 = 0x401;  // dmSize 220
 constexpr uint16_t kDmPublicSize351 = 188;
 constexpr uint16_t kDmPublicSize400 = 212;
 // The driver version the NT 3.51 conversion writes into its output.
@@ -35,8 +36,6 @@ constexpr uint32_t kDmPrivOffAreaOffsets = 141;
 constexpr uint32_t kDmPrivOffMachineID = 148;   // u8 vdmMachineID
 constexpr uint32_t kDmPrivOffDriverType = 591;  // u8 vdmDriverType
 
-// The work item that holds the version step while the convert script runs (u16, area 3).
-constexpr uint32_t kItmIdConvertVersion = 1020;  // wdmConvertVersion
 // The symbol naming the model description's convert-script item.
 inline constexpr char kDmConvertScriptSymbol[] = "QLX_ConvertDevmode";
 
@@ -65,7 +64,7 @@ constexpr int kDmVersionForeign = 2;
 // ---- Public versions ----
 // 0x320 for dmSize 188, 0x400 for 212, 0x401 for 220, else the stored dmSpecVersion; 0 for a
 // missing device mode.
-uint16_t DmGetSpecVersion(const DEVMODEW* devmode);
+uint16_t DmGetPublicVersion(const DEVMODEW* devmode);
 
 // ---- Copies ----
 // Copies the public part (min of both dmSize) and the private part (min of both

@@ -6,6 +6,7 @@
 // dmDriverExtra do not declare.
 #include "common/items/dm_fields.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "common/base/context.h"
@@ -16,29 +17,15 @@
 namespace {
 
 // The item of each cached getter's slot, in DmAccessorSlot order.
-constexpr uint32_t kSlotItems[kDmSlotCount] = {
-    7, 13, 125, 123,                               // orientation, source, cover, MP tray
-    63, 121, 62, 120, 56, 92, 58, 94,              // finishing, N-up, duplex
-    10175, 10176, 10177, 10178, 10179, 10180, 10181,  // vdmTray1Paper .. 7
-    10200, 10202, 10203, 10204,                    // LCT1, manual, multi, ext1 paper
-    10189, 10190, 10191, 10192, 10193, 10194,      // vdmTray15Paper .. 20
-    10143, 10144, 10145, 10146, 10147, 10148, 10149,  // vdmTrayOrient0 .. 6
-    10168, 10170, 10171, 10172,                    // vdmTrayOrient25, 27, 28, 29
-    10157, 10158, 10159, 10160, 10161, 10162,      // vdmTrayOrient14 .. 19
-    10239, 10240, 10241, 10242, 10243, 10244, 10245,  // vdmTrayLock0 .. 6
-    10264, 10266, 10267,                           // vdmTrayLock25, 27, 28
-    10253, 10254, 10255, 10256, 10257, 10258,      // vdmTrayLock14 .. 19
-    10021, 10022, 10018,                           // source option types
-};
+#define DM_SLOT_ITEM(name, field) kItmId_##field,
+constexpr uint32_t kSlotItems[kDmSlotCount] = {DM_FIELD_GETTERS(DM_SLOT_ITEM, DM_NO_ROW)};
+#undef DM_SLOT_ITEM
 static_assert(kDmSlotCount == kWorkAccessorSlots, "one WorkBlock slot per cached getter");
-static_assert(kSlotItems[kDmSlotTray26PaperLCT1] == 10200 && kSlotItems[kDmSlotTray15Paper] == 10189);
-static_assert(kSlotItems[kDmSlotTrayOrient0] == 10143 && kSlotItems[kDmSlotTrayOrient25] == 10168);
-static_assert(kSlotItems[kDmSlotTrayOrient14] == 10157 && kSlotItems[kDmSlotTrayLock0] == 10239);
-static_assert(kSlotItems[kDmSlotTrayLock25] == 10264 && kSlotItems[kDmSlotTrayLock14] == 10253);
-static_assert(kSlotItems[kDmSlotSourceOptionTypeManual] == 10021);
-static_assert(kSlotItems[kDmSlotSourceOptionTypeLCT1] == 10018);
 
 uint64_t Cached(const DriverContext* ctx, DmAccessorSlot slot) {
+  // Slots come only from the getter list, so each indexes both the slot table and the
+  // WorkBlock's rows.
+  assert(slot >= 0 && slot < kDmSlotCount);
   uint32_t id = kSlotItems[slot];
   if (!ctx || !ctx->work) return ItmGetValue(ctx, id, nullptr);
   const SettingItem*& kept = ctx->work->accessorRows[slot];
@@ -111,124 +98,56 @@ uint32_t DmGetAccessorSlotItem(int slot) {
 }
 
 // ---- Family A ----
-#define DM_CACHED(name, slot) \
-  uint64_t name(const DriverContext* ctx) { return Cached(ctx, slot); }
-
-DM_CACHED(DmGetOrientation, kDmSlotOrientation)
-DM_CACHED(DmGetDefaultSource, kDmSlotDefaultSource)
-DM_CACHED(DmGetVdmCoverInputTray, kDmSlotCoverInputTray)
-DM_CACHED(DmGetVdmMPInputTray, kDmSlotMPInputTray)
-DM_CACHED(DmGetVdmFuncSelectStaple, kDmSlotFuncSelectStaple)
-DM_CACHED(DmGetVdmStapleType, kDmSlotStapleType)
-DM_CACHED(DmGetVdmFuncSelectPunch, kDmSlotFuncSelectPunch)
-DM_CACHED(DmGetVdmPunchType, kDmSlotPunchType)
-DM_CACHED(DmGetVdmFuncSelectNup, kDmSlotFuncSelectNup)
-DM_CACHED(DmGetVdmNUPType, kDmSlotNUPType)
-DM_CACHED(DmGetVdmFuncSelectDuplex, kDmSlotFuncSelectDuplex)
-DM_CACHED(DmGetVdmDuplexType, kDmSlotDuplexType)
-DM_CACHED(DmGetVdmTray1Paper, kDmSlotTray1Paper)
-DM_CACHED(DmGetVdmTray2Paper, static_cast<DmAccessorSlot>(kDmSlotTray1Paper + 1))
-DM_CACHED(DmGetVdmTray3Paper, static_cast<DmAccessorSlot>(kDmSlotTray1Paper + 2))
-DM_CACHED(DmGetVdmTray4Paper, static_cast<DmAccessorSlot>(kDmSlotTray1Paper + 3))
-DM_CACHED(DmGetVdmTray5Paper, static_cast<DmAccessorSlot>(kDmSlotTray1Paper + 4))
-DM_CACHED(DmGetVdmTray6Paper, static_cast<DmAccessorSlot>(kDmSlotTray1Paper + 5))
-DM_CACHED(DmGetVdmTray7Paper, static_cast<DmAccessorSlot>(kDmSlotTray1Paper + 6))
-DM_CACHED(DmGetVdmTray26PaperLCT1, kDmSlotTray26PaperLCT1)
-DM_CACHED(DmGetVdmTray28PaperManual, kDmSlotTray28PaperManual)
-DM_CACHED(DmGetVdmTray29PaperMulti, kDmSlotTray29PaperMulti)
-DM_CACHED(DmGetVdmTray30PaperExt1, kDmSlotTray30PaperExt1)
-DM_CACHED(DmGetVdmTray15Paper, kDmSlotTray15Paper)
-DM_CACHED(DmGetVdmTray16Paper, static_cast<DmAccessorSlot>(kDmSlotTray15Paper + 1))
-DM_CACHED(DmGetVdmTray17Paper, static_cast<DmAccessorSlot>(kDmSlotTray15Paper + 2))
-DM_CACHED(DmGetVdmTray18Paper, static_cast<DmAccessorSlot>(kDmSlotTray15Paper + 3))
-DM_CACHED(DmGetVdmTray19Paper, static_cast<DmAccessorSlot>(kDmSlotTray15Paper + 4))
-DM_CACHED(DmGetVdmTray20Paper, static_cast<DmAccessorSlot>(kDmSlotTray15Paper + 5))
-DM_CACHED(DmGetVdmTrayOrient0, kDmSlotTrayOrient0)
-DM_CACHED(DmGetVdmTrayOrient1, static_cast<DmAccessorSlot>(kDmSlotTrayOrient0 + 1))
-DM_CACHED(DmGetVdmTrayOrient2, static_cast<DmAccessorSlot>(kDmSlotTrayOrient0 + 2))
-DM_CACHED(DmGetVdmTrayOrient3, static_cast<DmAccessorSlot>(kDmSlotTrayOrient0 + 3))
-DM_CACHED(DmGetVdmTrayOrient4, static_cast<DmAccessorSlot>(kDmSlotTrayOrient0 + 4))
-DM_CACHED(DmGetVdmTrayOrient5, static_cast<DmAccessorSlot>(kDmSlotTrayOrient0 + 5))
-DM_CACHED(DmGetVdmTrayOrient6, static_cast<DmAccessorSlot>(kDmSlotTrayOrient0 + 6))
-DM_CACHED(DmGetVdmTrayOrient25, kDmSlotTrayOrient25)
-DM_CACHED(DmGetVdmTrayOrient27, kDmSlotTrayOrient27)
-DM_CACHED(DmGetVdmTrayOrient28, kDmSlotTrayOrient28)
-DM_CACHED(DmGetVdmTrayOrient29, kDmSlotTrayOrient29)
-DM_CACHED(DmGetVdmTrayOrient14, kDmSlotTrayOrient14)
-DM_CACHED(DmGetVdmTrayOrient15, static_cast<DmAccessorSlot>(kDmSlotTrayOrient14 + 1))
-DM_CACHED(DmGetVdmTrayOrient16, static_cast<DmAccessorSlot>(kDmSlotTrayOrient14 + 2))
-DM_CACHED(DmGetVdmTrayOrient17, static_cast<DmAccessorSlot>(kDmSlotTrayOrient14 + 3))
-DM_CACHED(DmGetVdmTrayOrient18, static_cast<DmAccessorSlot>(kDmSlotTrayOrient14 + 4))
-DM_CACHED(DmGetVdmTrayOrient19, static_cast<DmAccessorSlot>(kDmSlotTrayOrient14 + 5))
-DM_CACHED(DmGetVdmTrayLock0, kDmSlotTrayLock0)
-DM_CACHED(DmGetVdmTrayLock1, static_cast<DmAccessorSlot>(kDmSlotTrayLock0 + 1))
-DM_CACHED(DmGetVdmTrayLock2, static_cast<DmAccessorSlot>(kDmSlotTrayLock0 + 2))
-DM_CACHED(DmGetVdmTrayLock3, static_cast<DmAccessorSlot>(kDmSlotTrayLock0 + 3))
-DM_CACHED(DmGetVdmTrayLock4, static_cast<DmAccessorSlot>(kDmSlotTrayLock0 + 4))
-DM_CACHED(DmGetVdmTrayLock5, static_cast<DmAccessorSlot>(kDmSlotTrayLock0 + 5))
-DM_CACHED(DmGetVdmTrayLock6, static_cast<DmAccessorSlot>(kDmSlotTrayLock0 + 6))
-DM_CACHED(DmGetVdmTrayLock25, kDmSlotTrayLock25)
-DM_CACHED(DmGetVdmTrayLock27, kDmSlotTrayLock27)
-DM_CACHED(DmGetVdmTrayLock28, kDmSlotTrayLock28)
-DM_CACHED(DmGetVdmTrayLock14, kDmSlotTrayLock14)
-DM_CACHED(DmGetVdmTrayLock15, static_cast<DmAccessorSlot>(kDmSlotTrayLock14 + 1))
-DM_CACHED(DmGetVdmTrayLock16, static_cast<DmAccessorSlot>(kDmSlotTrayLock14 + 2))
-DM_CACHED(DmGetVdmTrayLock17, static_cast<DmAccessorSlot>(kDmSlotTrayLock14 + 3))
-DM_CACHED(DmGetVdmTrayLock18, static_cast<DmAccessorSlot>(kDmSlotTrayLock14 + 4))
-DM_CACHED(DmGetVdmTrayLock19, static_cast<DmAccessorSlot>(kDmSlotTrayLock14 + 5))
-DM_CACHED(DmGetVdmSourceOptionTypeManual, kDmSlotSourceOptionTypeManual)
-DM_CACHED(DmGetVdmSourceOptionTypeMulti, kDmSlotSourceOptionTypeMulti)
-DM_CACHED(DmGetVdmSourceOptionTypeLCT1, kDmSlotSourceOptionTypeLCT1)
+#define DM_CACHED(name, field) \
+  uint64_t DmGet##name(const DriverContext* ctx) { return Cached(ctx, kDmSlot##name); }
+#define DM_LOOKUP(name, field)                        \
+  uint64_t DmGet##name(const DriverContext* ctx) {    \
+    return ItmGetValue(ctx, kItmId_##field, nullptr); \
+  }
+DM_FIELD_GETTERS(DM_CACHED, DM_LOOKUP)
 #undef DM_CACHED
-
-uint64_t DmGetVdmBackCoverInputTray(const DriverContext* ctx) {
-  return ItmGetValue(ctx, 127, nullptr);
-}
-
-uint64_t DmGetWdmChapterTray(const DriverContext* ctx) { return ItmGetValue(ctx, 1003, nullptr); }
-
-uint64_t DmGetVdmReverseCoverInputTray(const DriverContext* ctx) {
-  return ItmGetValue(ctx, 408, nullptr);
-}
+#undef DM_LOOKUP
 
 // ---- Families B and C ----
-#define DM_STATE_SET(X, item) \
-  void DmSetVdm##X(DriverContext* ctx, uint32_t value) { SetState(ctx, item, value); }
-#define DM_STATE_GET(X, item) \
-  uint32_t DmGetVdm##X(const DriverContext* ctx) { return GetState(ctx, item); }
-#define DM_STATE_WRITE(X, item) \
-  void DmWriteVdm##X(DEVMODEW* devmode, uint32_t value) { WriteState(devmode, item, value); }
-#define DM_STATE_READ(X, item) \
-  uint32_t DmReadVdm##X(const DEVMODEW* devmode) { return ReadState(devmode, item); }
+// X names the state item kItmId_vdm<X>.
+#define DM_STATE_SET(X) \
+  void DmSetVdm##X(DriverContext* ctx, uint32_t value) { SetState(ctx, kItmId_vdm##X, value); }
+#define DM_STATE_GET(X) \
+  uint32_t DmGetVdm##X(const DriverContext* ctx) { return GetState(ctx, kItmId_vdm##X); }
+#define DM_STATE_WRITE(X)                               \
+  void DmWriteVdm##X(DEVMODEW* devmode, uint32_t value) { \
+    WriteState(devmode, kItmId_vdm##X, value);            \
+  }
+#define DM_STATE_READ(X) \
+  uint32_t DmReadVdm##X(const DEVMODEW* devmode) { return ReadState(devmode, kItmId_vdm##X); }
 #define DM_STATE_TO(X, v) \
   void DmSetVdm##X##To##v(DriverContext* ctx) { DmSetVdm##X(ctx, v); }
-#define DM_STATE_ALL(X, item) \
-  DM_STATE_SET(X, item) DM_STATE_GET(X, item) DM_STATE_WRITE(X, item) DM_STATE_READ(X, item)
+#define DM_STATE_ALL(X) DM_STATE_SET(X) DM_STATE_GET(X) DM_STATE_WRITE(X) DM_STATE_READ(X)
 
-DM_STATE_SET(PLInstalled, kItmIdPLInstalled)
-DM_STATE_ALL(CallSrc, kItmIdCallSrc)
-DM_STATE_ALL(OSKind, kItmIdOSKind)
-DM_STATE_SET(BatchInst, kItmIdBatchInst)
-DM_STATE_WRITE(BatchInst, kItmIdBatchInst)
-DM_STATE_READ(BatchInst, kItmIdBatchInst)
-DM_STATE_ALL(PrintLog, kItmIdPrintLog)
-DM_STATE_ALL(BiDirect, kItmIdBiDirect)
-DM_STATE_ALL(NoPermission, kItmIdNoPermission)
-DM_STATE_SET(PresentUIMode, kItmIdPresentUIMode)
-DM_STATE_GET(PresentUIMode, kItmIdPresentUIMode)
-DM_STATE_SET(BidiSupport, kItmIdBidiSupport)
-DM_STATE_ALL(ServerClientMode, kItmIdServerClientMode)
-DM_STATE_SET(UserCodeFIX, kItmIdUserCodeFIX)
-DM_STATE_SET(UserCodeGet, kItmIdUserCodeGet)
-DM_STATE_GET(UserCodeGet, kItmIdUserCodeGet)
-DM_STATE_SET(JBInstalled, kItmIdJBInstalled)
-DM_STATE_SET(PropertyType, kItmIdPropertyType)
-DM_STATE_WRITE(PropertyType, kItmIdPropertyType)
-DM_STATE_READ(PropertyType, kItmIdPropertyType)
-DM_STATE_SET(UserCodeDLL, kItmIdUserCodeDLL)
-DM_STATE_ALL(TSE, kItmIdTSE)
-DM_STATE_ALL(Admin, kItmIdAdmin)
-DM_STATE_ALL(BidiFunc, kItmIdBidiFunc)
+DM_STATE_SET(PLInstalled)
+DM_STATE_ALL(CallSrc)
+DM_STATE_ALL(OSKind)
+DM_STATE_SET(BatchInst)
+DM_STATE_WRITE(BatchInst)
+DM_STATE_READ(BatchInst)
+DM_STATE_ALL(PrintLog)
+DM_STATE_ALL(BiDirect)
+DM_STATE_ALL(NoPermission)
+DM_STATE_SET(PresentUIMode)
+DM_STATE_GET(PresentUIMode)
+DM_STATE_SET(BidiSupport)
+DM_STATE_ALL(ServerClientMode)
+DM_STATE_SET(UserCodeFIX)
+DM_STATE_SET(UserCodeGet)
+DM_STATE_GET(UserCodeGet)
+DM_STATE_SET(JBInstalled)
+DM_STATE_SET(PropertyType)
+DM_STATE_WRITE(PropertyType)
+DM_STATE_READ(PropertyType)
+DM_STATE_SET(UserCodeDLL)
+DM_STATE_ALL(TSE)
+DM_STATE_ALL(Admin)
+DM_STATE_ALL(BidiFunc)
 
 DM_STATE_TO(CallSrc, 0)
 DM_STATE_TO(CallSrc, 1)
@@ -338,25 +257,25 @@ int32_t DmReadColor(const DEVMODEW* devmode) {
 
 // ---- Family E ----
 int32_t DmGetPrintQuality(const DriverContext* ctx) {
-  return LowSigned(ItmGetValue(ctx, kItmIdPrintQuality, nullptr));
+  return LowSigned(ItmGetValue(ctx, kItmId_dmPrintQuality, nullptr));
 }
 void DmSetPrintQuality(DriverContext* ctx, int32_t value) {
-  ItmSetValue(ctx, kItmIdPrintQuality, static_cast<uint32_t>(value));
+  ItmSetValue(ctx, kItmId_dmPrintQuality, static_cast<uint32_t>(value));
 }
 void DmSetYResolution(DriverContext* ctx, int32_t value) {
-  ItmSetValue(ctx, kItmIdYResolution, static_cast<uint32_t>(value));
+  ItmSetValue(ctx, kItmId_dmYResolution, static_cast<uint32_t>(value));
 }
 int32_t DmGetDstResolutionW(const DriverContext* ctx) {
-  return LowSigned(ItmGetValue(ctx, kItmIdDstResolutionW, nullptr));
+  return LowSigned(ItmGetValue(ctx, kItmId_vdmDstResolutionW, nullptr));
 }
 void DmSetDstResolutionW(DriverContext* ctx, int32_t value) {
-  ItmSetValue(ctx, kItmIdDstResolutionW, static_cast<uint32_t>(value));
+  ItmSetValue(ctx, kItmId_vdmDstResolutionW, static_cast<uint32_t>(value));
 }
 int32_t DmGetDstResolutionH(const DriverContext* ctx) {
-  return LowSigned(ItmGetValue(ctx, kItmIdDstResolutionH, nullptr));
+  return LowSigned(ItmGetValue(ctx, kItmId_vdmDstResolutionH, nullptr));
 }
 void DmSetDstResolutionH(DriverContext* ctx, int32_t value) {
-  ItmSetValue(ctx, kItmIdDstResolutionH, static_cast<uint32_t>(value));
+  ItmSetValue(ctx, kItmId_vdmDstResolutionH, static_cast<uint32_t>(value));
 }
 
 int32_t CapGetResolutionOverride(const DriverContext*) { return 0; }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/items/itm_ids.h"
 #include "vxp/types.h"
 
 struct DriverContext;
@@ -17,119 +18,96 @@ struct DriverContext;
 // Each getter keeps the row of its item in its own WorkBlock slot after the first lookup
 // (rows never move during a context's life); a context without a WorkBlock looks the item up
 // on every call. The value is the stored value, as ItmGetValue gives it.
+//
+// The one list of the getters, in slot order. CACHED(Name, field): DmGet<Name> reads the item
+// kItmId_<field> and keeps its row in slot kDmSlot<Name>; LOOKUP(Name, field): DmGet<Name>
+// looks its item up on every call and has no slot. The slots, the declarations, the slot
+// table and the definitions are all expanded from it.
+#define DM_FIELD_GETTERS(CACHED, LOOKUP)                       \
+  CACHED(Orientation, dmOrientation)                           \
+  CACHED(DefaultSource, dmDefaultSource)                       \
+  CACHED(VdmCoverInputTray, vdmCoverInputTray)                 \
+  CACHED(VdmMPInputTray, vdmMPInputTray)                       \
+  LOOKUP(VdmBackCoverInputTray, vdmBackCoverInputTray)         \
+  LOOKUP(WdmChapterTray, wdmChapterTray)                       \
+  LOOKUP(VdmReverseCoverInputTray, vdmReverseCoverInputTray)   \
+  CACHED(VdmFuncSelectStaple, vdmFuncSelectStaple)             \
+  CACHED(VdmStapleType, vdmStapleType)                         \
+  CACHED(VdmFuncSelectPunch, vdmFuncSelectPunch)               \
+  CACHED(VdmPunchType, vdmPunchType)                           \
+  CACHED(VdmFuncSelectNup, vdmFuncSelectNup)                   \
+  CACHED(VdmNUPType, vdmNUPType)                               \
+  CACHED(VdmFuncSelectDuplex, vdmFuncSelectDuplex)             \
+  CACHED(VdmDuplexType, vdmDuplexType)                         \
+  CACHED(VdmTray1Paper, vdmTray1Paper)                         \
+  CACHED(VdmTray2Paper, vdmTray2Paper)                         \
+  CACHED(VdmTray3Paper, vdmTray3Paper)                         \
+  CACHED(VdmTray4Paper, vdmTray4Paper)                         \
+  CACHED(VdmTray5Paper, vdmTray5Paper)                         \
+  CACHED(VdmTray6Paper, vdmTray6Paper)                         \
+  CACHED(VdmTray7Paper, vdmTray7Paper)                         \
+  CACHED(VdmTray26PaperLCT1, vdmTray26PaperLCT1)               \
+  CACHED(VdmTray28PaperManual, vdmTray28PaperManual)           \
+  CACHED(VdmTray29PaperMulti, vdmTray29PaperMulti)             \
+  CACHED(VdmTray30PaperExt1, vdmTray30PaperExt1)               \
+  CACHED(VdmTray15Paper, vdmTray15Paper)                       \
+  CACHED(VdmTray16Paper, vdmTray16Paper)                       \
+  CACHED(VdmTray17Paper, vdmTray17Paper)                       \
+  CACHED(VdmTray18Paper, vdmTray18Paper)                       \
+  CACHED(VdmTray19Paper, vdmTray19Paper)                       \
+  CACHED(VdmTray20Paper, vdmTray20Paper)                       \
+  CACHED(VdmTrayOrient0, vdmTrayOrient0)                       \
+  CACHED(VdmTrayOrient1, vdmTrayOrient1)                       \
+  CACHED(VdmTrayOrient2, vdmTrayOrient2)                       \
+  CACHED(VdmTrayOrient3, vdmTrayOrient3)                       \
+  CACHED(VdmTrayOrient4, vdmTrayOrient4)                       \
+  CACHED(VdmTrayOrient5, vdmTrayOrient5)                       \
+  CACHED(VdmTrayOrient6, vdmTrayOrient6)                       \
+  CACHED(VdmTrayOrient25, vdmTrayOrient25)                     \
+  CACHED(VdmTrayOrient27, vdmTrayOrient27)                     \
+  CACHED(VdmTrayOrient28, vdmTrayOrient28)                     \
+  CACHED(VdmTrayOrient29, vdmTrayOrient29)                     \
+  CACHED(VdmTrayOrient14, vdmTrayOrient14)                     \
+  CACHED(VdmTrayOrient15, vdmTrayOrient15)                     \
+  CACHED(VdmTrayOrient16, vdmTrayOrient16)                     \
+  CACHED(VdmTrayOrient17, vdmTrayOrient17)                     \
+  CACHED(VdmTrayOrient18, vdmTrayOrient18)                     \
+  CACHED(VdmTrayOrient19, vdmTrayOrient19)                     \
+  CACHED(VdmTrayLock0, vdmTrayLock0)                           \
+  CACHED(VdmTrayLock1, vdmTrayLock1)                           \
+  CACHED(VdmTrayLock2, vdmTrayLock2)                           \
+  CACHED(VdmTrayLock3, vdmTrayLock3)                           \
+  CACHED(VdmTrayLock4, vdmTrayLock4)                           \
+  CACHED(VdmTrayLock5, vdmTrayLock5)                           \
+  CACHED(VdmTrayLock6, vdmTrayLock6)                           \
+  CACHED(VdmTrayLock25, vdmTrayLock25)                         \
+  CACHED(VdmTrayLock27, vdmTrayLock27)                         \
+  CACHED(VdmTrayLock28, vdmTrayLock28)                         \
+  CACHED(VdmTrayLock14, vdmTrayLock14)                         \
+  CACHED(VdmTrayLock15, vdmTrayLock15)                         \
+  CACHED(VdmTrayLock16, vdmTrayLock16)                         \
+  CACHED(VdmTrayLock17, vdmTrayLock17)                         \
+  CACHED(VdmTrayLock18, vdmTrayLock18)                         \
+  CACHED(VdmTrayLock19, vdmTrayLock19)                         \
+  CACHED(VdmSourceOptionTypeManual, vdmSourceOptionTypeManual) \
+  CACHED(VdmSourceOptionTypeMulti, vdmSourceOptionTypeMulti)   \
+  CACHED(VdmSourceOptionTypeLCT1, vdmSourceOptionTypeLCT1)
+
+// A row an expansion leaves out.
+#define DM_NO_ROW(name, field)
+#define DM_SLOT_ROW(name, field) kDmSlot##name,
 enum DmAccessorSlot : int {
-  kDmSlotOrientation,
-  kDmSlotDefaultSource,
-  kDmSlotCoverInputTray,
-  kDmSlotMPInputTray,
-  kDmSlotFuncSelectStaple,
-  kDmSlotStapleType,
-  kDmSlotFuncSelectPunch,
-  kDmSlotPunchType,
-  kDmSlotFuncSelectNup,
-  kDmSlotNUPType,
-  kDmSlotFuncSelectDuplex,
-  kDmSlotDuplexType,
-  kDmSlotTray1Paper,  // .. Tray7Paper
-  kDmSlotTray26PaperLCT1 = kDmSlotTray1Paper + 7,
-  kDmSlotTray28PaperManual,
-  kDmSlotTray29PaperMulti,
-  kDmSlotTray30PaperExt1,
-  kDmSlotTray15Paper,  // .. Tray20Paper
-  kDmSlotTrayOrient0 = kDmSlotTray15Paper + 6,  // .. TrayOrient6
-  kDmSlotTrayOrient25 = kDmSlotTrayOrient0 + 7,
-  kDmSlotTrayOrient27,
-  kDmSlotTrayOrient28,
-  kDmSlotTrayOrient29,
-  kDmSlotTrayOrient14,  // .. TrayOrient19
-  kDmSlotTrayLock0 = kDmSlotTrayOrient14 + 6,  // .. TrayLock6
-  kDmSlotTrayLock25 = kDmSlotTrayLock0 + 7,
-  kDmSlotTrayLock27,
-  kDmSlotTrayLock28,
-  kDmSlotTrayLock14,  // .. TrayLock19
-  kDmSlotSourceOptionTypeManual = kDmSlotTrayLock14 + 6,
-  kDmSlotSourceOptionTypeMulti,
-  kDmSlotSourceOptionTypeLCT1,
+  DM_FIELD_GETTERS(DM_SLOT_ROW, DM_NO_ROW)
   kDmSlotCount,
 };
+#undef DM_SLOT_ROW
 
 // The item a slot keeps; 0 for a number outside 0..kDmSlotCount-1.
 uint32_t DmGetAccessorSlotItem(int slot);
 
-uint64_t DmGetOrientation(const DriverContext* ctx);             // 7
-uint64_t DmGetDefaultSource(const DriverContext* ctx);           // 13
-uint64_t DmGetVdmCoverInputTray(const DriverContext* ctx);       // 125
-uint64_t DmGetVdmMPInputTray(const DriverContext* ctx);          // 123
-// These three look their item up on every call.
-uint64_t DmGetVdmBackCoverInputTray(const DriverContext* ctx);   // 127
-uint64_t DmGetWdmChapterTray(const DriverContext* ctx);          // 1003
-uint64_t DmGetVdmReverseCoverInputTray(const DriverContext* ctx);  // 408
-
-uint64_t DmGetVdmFuncSelectStaple(const DriverContext* ctx);     // 63
-uint64_t DmGetVdmStapleType(const DriverContext* ctx);           // 121
-uint64_t DmGetVdmFuncSelectPunch(const DriverContext* ctx);      // 62
-uint64_t DmGetVdmPunchType(const DriverContext* ctx);            // 120
-uint64_t DmGetVdmFuncSelectNup(const DriverContext* ctx);        // 56
-uint64_t DmGetVdmNUPType(const DriverContext* ctx);              // 92
-uint64_t DmGetVdmFuncSelectDuplex(const DriverContext* ctx);     // 58
-uint64_t DmGetVdmDuplexType(const DriverContext* ctx);           // 94
-
-uint64_t DmGetVdmTray1Paper(const DriverContext* ctx);           // 10175 ..
-uint64_t DmGetVdmTray2Paper(const DriverContext* ctx);
-uint64_t DmGetVdmTray3Paper(const DriverContext* ctx);
-uint64_t DmGetVdmTray4Paper(const DriverContext* ctx);
-uint64_t DmGetVdmTray5Paper(const DriverContext* ctx);
-uint64_t DmGetVdmTray6Paper(const DriverContext* ctx);
-uint64_t DmGetVdmTray7Paper(const DriverContext* ctx);           // .. 10181
-uint64_t DmGetVdmTray26PaperLCT1(const DriverContext* ctx);      // 10200
-uint64_t DmGetVdmTray28PaperManual(const DriverContext* ctx);    // 10202
-uint64_t DmGetVdmTray29PaperMulti(const DriverContext* ctx);     // 10203
-uint64_t DmGetVdmTray30PaperExt1(const DriverContext* ctx);      // 10204
-uint64_t DmGetVdmTray15Paper(const DriverContext* ctx);          // 10189 ..
-uint64_t DmGetVdmTray16Paper(const DriverContext* ctx);
-uint64_t DmGetVdmTray17Paper(const DriverContext* ctx);
-uint64_t DmGetVdmTray18Paper(const DriverContext* ctx);
-uint64_t DmGetVdmTray19Paper(const DriverContext* ctx);
-uint64_t DmGetVdmTray20Paper(const DriverContext* ctx);          // .. 10194
-
-uint64_t DmGetVdmTrayOrient0(const DriverContext* ctx);          // 10143 ..
-uint64_t DmGetVdmTrayOrient1(const DriverContext* ctx);
-uint64_t DmGetVdmTrayOrient2(const DriverContext* ctx);
-uint64_t DmGetVdmTrayOrient3(const DriverContext* ctx);
-uint64_t DmGetVdmTrayOrient4(const DriverContext* ctx);
-uint64_t DmGetVdmTrayOrient5(const DriverContext* ctx);
-uint64_t DmGetVdmTrayOrient6(const DriverContext* ctx);          // .. 10149
-uint64_t DmGetVdmTrayOrient25(const DriverContext* ctx);         // 10168
-uint64_t DmGetVdmTrayOrient27(const DriverContext* ctx);         // 10170
-uint64_t DmGetVdmTrayOrient28(const DriverContext* ctx);         // 10171
-uint64_t DmGetVdmTrayOrient29(const DriverContext* ctx);         // 10172
-uint64_t DmGetVdmTrayOrient14(const DriverContext* ctx);         // 10157 ..
-uint64_t DmGetVdmTrayOrient15(const DriverContext* ctx);
-uint64_t DmGetVdmTrayOrient16(const DriverContext* ctx);
-uint64_t DmGetVdmTrayOrient17(const DriverContext* ctx);
-uint64_t DmGetVdmTrayOrient18(const DriverContext* ctx);
-uint64_t DmGetVdmTrayOrient19(const DriverContext* ctx);         // .. 10162
-
-uint64_t DmGetVdmTrayLock0(const DriverContext* ctx);            // 10239 ..
-uint64_t DmGetVdmTrayLock1(const DriverContext* ctx);
-uint64_t DmGetVdmTrayLock2(const DriverContext* ctx);
-uint64_t DmGetVdmTrayLock3(const DriverContext* ctx);
-uint64_t DmGetVdmTrayLock4(const DriverContext* ctx);
-uint64_t DmGetVdmTrayLock5(const DriverContext* ctx);
-uint64_t DmGetVdmTrayLock6(const DriverContext* ctx);            // .. 10245
-uint64_t DmGetVdmTrayLock25(const DriverContext* ctx);           // 10264
-uint64_t DmGetVdmTrayLock27(const DriverContext* ctx);           // 10266
-uint64_t DmGetVdmTrayLock28(const DriverContext* ctx);           // 10267
-uint64_t DmGetVdmTrayLock14(const DriverContext* ctx);           // 10253 ..
-uint64_t DmGetVdmTrayLock15(const DriverContext* ctx);
-uint64_t DmGetVdmTrayLock16(const DriverContext* ctx);
-uint64_t DmGetVdmTrayLock17(const DriverContext* ctx);
-uint64_t DmGetVdmTrayLock18(const DriverContext* ctx);
-uint64_t DmGetVdmTrayLock19(const DriverContext* ctx);           // .. 10258
-
-uint64_t DmGetVdmSourceOptionTypeManual(const DriverContext* ctx);  // 10021
-uint64_t DmGetVdmSourceOptionTypeMulti(const DriverContext* ctx);   // 10022
-uint64_t DmGetVdmSourceOptionTypeLCT1(const DriverContext* ctx);    // 10018
+#define DM_DECLARE_GETTER(name, field) uint64_t DmGet##name(const DriverContext* ctx);
+DM_FIELD_GETTERS(DM_DECLARE_GETTER, DM_DECLARE_GETTER)
+#undef DM_DECLARE_GETTER
 
 // ---- Family B: the state bytes ----
 // Private items 705-722, one unsigned byte each at device-mode bytes 1218-1235, recording the
@@ -137,27 +115,16 @@ uint64_t DmGetVdmSourceOptionTypeLCT1(const DriverContext* ctx);    // 10018
 // directly (no change mark, no notification); DmWriteVdm<X>/DmReadVdm<X> on any device mode of
 // the driver's layout. Without settings, or for a device mode whose declared sizes do not
 // reach the byte, a read gives 0 and a write does nothing.
-enum DmStateItem : uint32_t {
-  kItmIdPLInstalled = 705,       // a second companion job application is installed
-  kItmIdCallSrc = 706,           // 0 an application, 1 a property sheet
-  kItmIdOSKind = 707,            // 0 Windows 95, 1 NT 4.0, 2 2000 or later, 3 Windows 98
-  kItmIdBatchInst = 708,         // installed by batch installation
-  kItmIdPrintLog = 709,
-  kItmIdBiDirect = 710,
-  kItmIdNoPermission = 711,      // the user may not change the printer's settings
-  kItmIdPresentUIMode = 712,     // 0 tab pages, 1 preset page
-  kItmIdBidiSupport = 713,
-  kItmIdServerClientMode = 714,  // 0 server, 1 client
-  kItmIdUserCodeFIX = 715,
-  kItmIdUserCodeGet = 716,
-  kItmIdJBInstalled = 717,       // the companion job-binding application is installed
-  kItmIdPropertyType = 718,      // 0 document, 1 printer
-  kItmIdUserCodeDLL = 719,
-  kItmIdTSE = 720,               // terminal server
-  kItmIdAdmin = 721,             // the user is an administrator
-  kItmIdBidiFunc = 722,          // flags of the bidirectional printer information
-};
-constexpr uint32_t kDmFirstStateItem = kItmIdPLInstalled;
+//
+// The state bytes, by item (kItmId_vdm<X>): PLInstalled 705 a second companion job application
+// is installed; CallSrc 0 an application, 1 a property sheet; OSKind 0 Windows 95, 1 NT 4.0,
+// 2 2000 or later, 3 Windows 98; BatchInst installed by batch installation; PrintLog;
+// BiDirect; NoPermission the user may not change the printer's settings; PresentUIMode 0 tab
+// pages, 1 preset page; BidiSupport; ServerClientMode 0 server, 1 client; UserCodeFIX;
+// UserCodeGet; JBInstalled the companion job-binding application is installed; PropertyType
+// 0 document, 1 printer; UserCodeDLL; TSE terminal server; Admin the user is an
+// administrator; BidiFunc 722 flags of the bidirectional printer information.
+constexpr uint32_t kDmFirstStateItem = kItmId_vdmPLInstalled;
 constexpr uint32_t kDmStateByteCount = 18;
 
 // vdmOSKind values.
@@ -317,11 +284,6 @@ uint32_t DmReadVdmNUPPOSTKind(const DEVMODEW* devmode);
 int32_t DmReadColor(const DEVMODEW* devmode);
 
 // ---- Family E: resolutions, through the setting store (setters mark and notify) ----
-constexpr uint32_t kItmIdPrintQuality = 14;      // dmPrintQuality
-constexpr uint32_t kItmIdYResolution = 17;       // dmYResolution
-constexpr uint32_t kItmIdDstResolutionW = 38;    // vdmDstResolutionW
-constexpr uint32_t kItmIdDstResolutionH = 39;    // vdmDstResolutionH
-
 int32_t DmGetPrintQuality(const DriverContext* ctx);
 void DmSetPrintQuality(DriverContext* ctx, int32_t value);
 void DmSetYResolution(DriverContext* ctx, int32_t value);

@@ -33,8 +33,8 @@ bool IsStandardResolution(int32_t dpi) {
 }  // namespace
 
 void DmApplyBalanceMacro(int32_t resolution, DriverContext* ctx) {
-  if (!ctx || ItmGetValue(ctx, kDmIdUseUserMacro, nullptr) != 0) return;
-  ItmSetValue(ctx, kDmIdBalanceMacro,
+  if (!ctx || ItmGetValue(ctx, kItmId_vdmUseUserMacro, nullptr) != 0) return;
+  ItmSetValue(ctx, kItmId_vdmBalanceMacro,
               IsStandardResolution(resolution) ? kDmBalanceMacroStandard : kDmBalanceMacroHigh);
 }
 
@@ -43,14 +43,15 @@ const char* DmGetOtherCode(uint32_t driver_type) {
 }
 
 void DmSetVdmOtherCode(DriverContext* ctx) {
-  SettingItem* row = ItmFindById(ctx, kDmIdOther);
+  SettingItem* row = ItmFindById(ctx, kItmId_vdmOther);
   if (!row) return;
   const uint32_t size = ItmDescSize(row->descriptor);
   // The store copies the item's whole size from the buffer, so the buffer is at least that
   // big; the code is cut to leave the terminator inside the item.
   if (size == 0 || size > kMaxOtherBytes) return;
   char buffer[kMaxOtherBytes] = {};
-  const char* code = DmGetOtherCode(static_cast<uint32_t>(ItmGetValue(ctx, kDmIdDriverType, nullptr)));
+  const char* code =
+      DmGetOtherCode(static_cast<uint32_t>(ItmGetValue(ctx, kItmId_vdmDriverType, nullptr)));
   const size_t length = strnlen(code, size - 1);
   memcpy(buffer, code, length);
   ItmSetItemValue(ctx, row, reinterpret_cast<uintptr_t>(buffer));
@@ -64,7 +65,7 @@ void ItmLoadDriverId(DriverContext* ctx) {
     const WCHAR* driver = EnvGetDriverName(ctx);
     if (driver) id = EnvIniGetInt(driver, u"DriverID", 0, ini);
   }
-  ItmSetValue(ctx, kDmIdDriverId, id);
+  ItmSetValue(ctx, kItmId_vdmDriverID, id);
 }
 
 void ItmLoadChapterLimits(DriverContext* ctx) {
@@ -78,8 +79,8 @@ void ItmLoadChapterLimits(DriverContext* ctx) {
     chapter_max = EnvIniGetInt(section, u"ChapterMax", 0, ini);
     tray_max = EnvIniGetInt(section, u"ChapterTrayMax", 0, ini);
   }
-  ItmSetValue(ctx, kDmIdChapterMax, chapter_max);
-  ItmSetValue(ctx, kDmIdChapterTrayMax, tray_max);
+  ItmSetValue(ctx, kItmId_wdmChapterMax, chapter_max);
+  ItmSetValue(ctx, kItmId_wdmChapterTrayMax, tray_max);
 }
 
 uint64_t ItmEnsureChapterDataLoaded(DriverContext* ctx) {
@@ -91,7 +92,7 @@ uint64_t ItmEnsureChapterDataLoaded(DriverContext* ctx) {
 int CapHasSortTypeChoice(DriverContext* ctx) {
   if (!ctx) return 0;
   int32_t count = 0;
-  if (MdlListAllowedValues(ctx, kDmIdSortType, 0, nullptr, &count) != kMdlListTooSmall ||
+  if (MdlListAllowedValues(ctx, kItmId_vdmSortType, 0, nullptr, &count) != kMdlListTooSmall ||
       count <= 0) {
     return 0;
   }
@@ -103,7 +104,7 @@ int CapHasSortTypeChoice(DriverContext* ctx) {
   int result = 0;
   // The list is asked again with room for the count just given; an answer that no longer
   // fits (the rules changed in between) counts as no choice rather than reading past it.
-  if (MdlListAllowedValues(ctx, kDmIdSortType, count, values, &fetched) == kMdlListOk &&
+  if (MdlListAllowedValues(ctx, kItmId_vdmSortType, count, values, &fetched) == kMdlListOk &&
       fetched > 0 && fetched <= count) {
     result = (fetched > 1 || values[0] != 0) ? 1 : 0;
   }
@@ -112,6 +113,6 @@ int CapHasSortTypeChoice(DriverContext* ctx) {
 }
 
 uint32_t ItmGetCustomFunc(const DriverContext* ctx, uint32_t item_id) {
-  if (item_id < kDmIdCustomFunc0 || item_id > kDmIdCustomFunc31) return 0;
+  if (item_id < kItmId_wdmCustomFunc0 || item_id > kItmId_wdmCustomFunc31) return 0;
   return static_cast<uint32_t>(ItmGetValue(ctx, item_id, nullptr));
 }

@@ -6,18 +6,9 @@
 
 #include <cstdint>
 
-struct DriverContext;
+#include "common/items/itm_ids.h"
 
-// Items of the rules.
-constexpr uint32_t kDmIdSortType = 119;          // vdmSortType
-constexpr uint32_t kDmIdUseUserMacro = 176;      // vdmUseUserMacro
-constexpr uint32_t kDmIdBalanceMacro = 178;      // vdmBalanceMacro
-constexpr uint32_t kDmIdDriverId = 684;          // vdmDriverID
-constexpr uint32_t kDmIdChapterMax = 994;        // wdmChapterMax
-constexpr uint32_t kDmIdChapterTrayMax = 995;    // wdmChapterTrayMax
-constexpr uint32_t kDmIdCustomFunc0 = 1461;      // wdmCustomFunc0 .. wdmCustomFunc31 (1492)
-constexpr uint32_t kDmIdCustomFunc31 = 1492;
-constexpr uint32_t kDmIdOther = 10274;           // vdmOther, 33 bytes of ANSI text
+struct DriverContext;
 
 // Balance macros a resolution selects.
 constexpr uint32_t kDmBalanceMacroStandard = 17;  // 200, 300, 400 and 600 dpi

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/base/context.h"
+#include "common/items/dm_convert.h"
 #include "common/items/itm_table.h"
 
 namespace {
@@ -63,7 +64,10 @@ bool DmCheckAreaHeader(const uint8_t* settings) {
   if (!settings) return false;
   if (ReadU32(settings + kDmOffPrivTag) != kDmPrivTag) return false;
   if (ReadU32(settings + kDmOffPrivSize) != kDmPrivateSize) return false;
-  if (ReadU32(settings + kDmOffPrivVersion) != kDmPrivVersion) return false;
+  // A version the version rule takes as it is (ours, or a newer one of the same model) keeps
+  // our layout; an older one is only readable once its upgrade has raised the word.
+  const uint32_t version = ReadU32(settings + kDmOffPrivVersion);
+  if (DmCompareVersion(version, kDmPrivVersion) != kDmVersionSameOrNewer) return false;
   for (int i = 0; i < 3; ++i) {
     if (ReadU16(settings + kDmOffAreaOffsets + 2 * i) != kAreaOffsets[i]) return false;
   }

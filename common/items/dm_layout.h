@@ -120,8 +120,9 @@ uint32_t DmGetAreaSize(uint32_t area);
 // vdmBindery 0 and the area header (tag and version from the model record, the build's own
 // record when it is null). Everything else is left as it is. Null buffer: nothing.
 void DmWritePrivateHeader(uint8_t* settings, const ModelRecord* model);
-// True when the area header is exactly ours: tag "priv", private size 1016, version 322 and
-// the area offsets 0, 1236 and 6500. Null: false.
+// True when the area header has our layout: tag "priv", private size 1016, the area offsets
+// 0, 1236 and 6500, and a version the version rule takes as it is (322 or newer; an older
+// minor is upgraded first). Null: false.
 bool DmCheckAreaHeader(const uint8_t* settings);
 
 // ---- Addresses inside a settings buffer of kDmSettingsSize bytes ----

@@ -28,7 +28,7 @@ bool IsCustomPaper(int32_t paper) {
 }
 
 bool ScalingOn(const DriverContext* ctx) {
-  return ItmGetValue(ctx, kDmIdFuncSelectScale, nullptr) != 0;
+  return ItmGetValue(ctx, kItmId_vdmFuncSelectScale, nullptr) != 0;
 }
 
 // 100 x destination / source for one dimension; -1 when the ratio cannot be a scale (a
@@ -42,24 +42,27 @@ int32_t ScaleRatio(DriverContext* ctx, uint32_t dst_item, uint32_t src_item) {
 }
 
 void SetBothScales(DriverContext* ctx, int32_t scale) {
-  ItmSetShownValue(ctx, kDmIdScaleH, static_cast<uint64_t>(scale));
-  ItmSetShownValue(ctx, kDmIdScaleV, static_cast<uint64_t>(scale));
+  ItmSetShownValue(ctx, kItmId_vdmScaleH, static_cast<uint64_t>(scale));
+  ItmSetShownValue(ctx, kItmId_vdmScaleV, static_cast<uint64_t>(scale));
 }
 
 void ApplyGeometryChange(DriverContext* ctx) {
   DEVMODEW* devmode = DmGetDevmode(ctx);
-  DmSetSrcPaperGeometryOriented(ValueI16(ctx, kDmIdPaperSize), kDmIdPaperSize, ctx, devmode);
-  const int32_t out_size = ValueI16(ctx, kDmIdOutPaperSize);
+  DmSetSrcPaperGeometryOriented(ValueI16(ctx, kItmId_dmPaperSize), kItmId_dmPaperSize, ctx,
+                                devmode);
+  const int32_t out_size = ValueI16(ctx, kItmId_vdmOutPaperSize);
   const int32_t dst_paper = IsFitCode(out_size) ? CapGetFitPaperSize(ctx) : out_size;
-  DmSetDstPaperGeometryOriented(dst_paper, kDmIdOutPaperSize, ctx, devmode);
+  DmSetDstPaperGeometryOriented(dst_paper, kItmId_vdmOutPaperSize, ctx, devmode);
 
   const bool scaling = ScalingOn(ctx);
-  const bool fit_scale = ItmGetValue(ctx, kDmIdScaleType, nullptr) == kDmScaleTypeFit;
+  const bool fit_scale = ItmGetValue(ctx, kItmId_vdmScaleType, nullptr) == kDmScaleTypeFit;
   if (IsFitCode(out_size) || (scaling && fit_scale)) {
     // The page must fit both ways, so the smaller ratio wins. A geometry that gives no usable
     // ratio leaves the scales as they are rather than storing a nonsense percentage.
-    const int32_t by_width = ScaleRatio(ctx, kDmIdDstPaperWidthDot, kDmIdSrcPaperWidthDot);
-    const int32_t by_length = ScaleRatio(ctx, kDmIdDstPaperLengthDot, kDmIdSrcPaperLengthDot);
+    const int32_t by_width =
+        ScaleRatio(ctx, kItmId_vdmDstPaperWidthDot, kItmId_vdmSrcPaperWidthDot);
+    const int32_t by_length =
+        ScaleRatio(ctx, kItmId_vdmDstPaperLengthDot, kItmId_vdmSrcPaperLengthDot);
     if (by_width < 0 || by_length < 0) return;
     SetBothScales(ctx, by_width < by_length ? by_width : by_length);
   } else if (out_size == kDmOutPaperSameAsDoc && (!scaling || fit_scale)) {
@@ -76,10 +79,10 @@ void LoadCustomPaper(DriverContext* ctx, uint32_t paper_item) {
 
 int CapUsesLetterPaperFamily(const DriverContext* ctx) {
   if (!ctx) return 0;
-  const bool letter = ItmGetValue(ctx, kDmIdDriverType, nullptr) != 0 &&
-                      ItmGetValue(ctx, kDmIdLocaleId, nullptr) != 0;
+  const bool letter = ItmGetValue(ctx, kItmId_vdmDriverType, nullptr) != 0 &&
+                      ItmGetValue(ctx, kItmId_vdmLocaleID, nullptr) != 0;
   // The hidden switch turns the family round for printers sold outside their home market.
-  if (ItmGetValue(ctx, kDmIdHiddenFunc16, nullptr) == 1) return letter ? 0 : 1;
+  if (ItmGetValue(ctx, kItmId_vdmHiddenFunc16, nullptr) == 1) return letter ? 0 : 1;
   return letter ? 1 : 0;
 }
 
@@ -93,25 +96,25 @@ int32_t CapGetFitPaperSize(DriverContext* ctx) {
 
 int CapIsOutputFitNeeded(DriverContext* ctx) {
   if (!ctx) return 0;
-  if ((ItmGetValue(ctx, kDmIdFrontFunc, nullptr) & kDmFrontFuncOutputFit) == 0) return 0;
-  if (ItmGetValue(ctx, kDmIdExtOutput2A4Fit, nullptr) == 0) return 0;
-  const int32_t out_size = ValueI16(ctx, kDmIdOutPaperSize);
+  if ((ItmGetValue(ctx, kItmId_vdmFrontFunc, nullptr) & kDmFrontFuncOutputFit) == 0) return 0;
+  if (ItmGetValue(ctx, kItmId_vdmExtOutput2A4Fit, nullptr) == 0) return 0;
+  const int32_t out_size = ValueI16(ctx, kItmId_vdmOutPaperSize);
   if (out_size < kDmOutPaperSameAsDoc || out_size > kDmOutPaperFitLast) return 0;
   // Print methods 5 and 7 hand the job to the printer's own storage untouched, and a fixed
   // scale would be undone by a fit.
-  const uint64_t method = ItmGetValue(ctx, kDmIdPrnMethod, nullptr);
+  const uint64_t method = ItmGetValue(ctx, kItmId_vdmPrnMethod, nullptr);
   if (method == 5 || method == 7) return 0;
-  if (ScalingOn(ctx) && ItmGetValue(ctx, kDmIdScaleType, nullptr) != kDmScaleTypeFit) return 0;
+  if (ScalingOn(ctx) && ItmGetValue(ctx, kItmId_vdmScaleType, nullptr) != kDmScaleTypeFit) return 0;
   const int32_t target = CapGetFitPaperSize(ctx);
-  const int32_t paper = ValueI16(ctx, kDmIdPaperSize);
+  const int32_t paper = ValueI16(ctx, kItmId_dmPaperSize);
   if (target == paper) return 0;
   return CapIsFitPaperListed(ctx, paper);
 }
 
 int32_t CapGetOutputPaperSize(DriverContext* ctx) {
-  const int32_t out_size = ValueI16(ctx, kDmIdOutPaperSize);
+  const int32_t out_size = ValueI16(ctx, kItmId_vdmOutPaperSize);
   if (out_size == kDmOutPaperSameAsDoc) {
-    return CapIsOutputFitNeeded(ctx) ? CapGetFitPaperSize(ctx) : ValueI16(ctx, kDmIdPaperSize);
+    return CapIsOutputFitNeeded(ctx) ? CapGetFitPaperSize(ctx) : ValueI16(ctx, kItmId_dmPaperSize);
   }
   if (IsFitCode(out_size)) return CapGetFitPaperSize(ctx);
   return out_size;
@@ -124,10 +127,10 @@ void DmApplyPaperChange(DriverContext* ctx, int kind) {
       ApplyGeometryChange(ctx);
       break;
     case kDmPaperChangeDocCustom:
-      LoadCustomPaper(ctx, kDmIdPaperSize);
+      LoadCustomPaper(ctx, kItmId_dmPaperSize);
       break;
     case kDmPaperChangeOutCustom:
-      LoadCustomPaper(ctx, kDmIdOutPaperSize);
+      LoadCustomPaper(ctx, kItmId_vdmOutPaperSize);
       break;
     default:
       break;

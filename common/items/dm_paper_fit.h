@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "common/items/itm_ids.h"
+
 struct DriverContext;
 
 // Paper codes the fit rules use.
@@ -18,24 +20,6 @@ constexpr int32_t kDmOutPaperFitFirst = 1025;   // 1025-1028: fit to the model's
 constexpr int32_t kDmOutPaperFitLast = 1028;
 constexpr int32_t kDmCustomPaperFirst = 384;    // the ten stored custom sizes
 constexpr int32_t kDmCustomPaperLast = 393;
-
-// Items of the fit and paper-change rules.
-constexpr uint32_t kDmIdPaperSize = 8;            // dmPaperSize
-constexpr uint32_t kDmIdSrcPaperLengthDot = 40;   // vdmSrcPaperLengthDot
-constexpr uint32_t kDmIdSrcPaperWidthDot = 41;    // vdmSrcPaperWidthDot
-constexpr uint32_t kDmIdOutPaperSize = 46;        // vdmOutPaperSize
-constexpr uint32_t kDmIdDstPaperLengthDot = 47;   // vdmDstPaperLengthDot
-constexpr uint32_t kDmIdDstPaperWidthDot = 48;    // vdmDstPaperWidthDot
-constexpr uint32_t kDmIdFuncSelectScale = 55;     // vdmFuncSelectScale
-constexpr uint32_t kDmIdScaleType = 87;           // vdmScaleType
-constexpr uint32_t kDmIdScaleH = 89;              // vdmScaleH
-constexpr uint32_t kDmIdScaleV = 90;              // vdmScaleV
-constexpr uint32_t kDmIdLocaleId = 172;           // vdmLocaleID
-constexpr uint32_t kDmIdPrnMethod = 209;          // vdmPrnMethod
-constexpr uint32_t kDmIdDriverType = 242;         // vdmDriverType
-constexpr uint32_t kDmIdFrontFunc = 348;          // vdmFrontFunc
-constexpr uint32_t kDmIdHiddenFunc16 = 365;       // vdmHiddenFunc16
-constexpr uint32_t kDmIdExtOutput2A4Fit = 383;    // vdmExtOutput2A4Fit
 
 constexpr uint64_t kDmFrontFuncOutputFit = 0x8;   // bit 3 of vdmFrontFunc
 constexpr uint64_t kDmScaleTypeFit = 2;           // the scale type that fits to the paper

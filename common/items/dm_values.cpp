@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 
+#include "common/items/itm_ids.h"
+
 namespace {
 
 struct ValueRange {
@@ -117,265 +119,265 @@ struct ListRow {
 // Rows in the driver's order (not sorted by id: the area-3 work items follow the area-2
 // extension fields).
 constexpr ListRow kRows[] = {
-    {8, kDocPaperSizes},            // dmPaperSize
-    {13, kSourceBins},              // dmDefaultSource
-    {14, kResolutionsDpi},          // dmPrintQuality
-    {17, kResolutionsDpi},          // dmYResolution
-    {29, kPublicMediaTypes},        // dmMediaType
-    {36, kOffOn},                   // vdmUIModeChange
-    {38, kResolutionsDpi},          // vdmDstResolutionW
-    {39, kResolutionsDpi},          // vdmDstResolutionH
-    {46, kOutPaperSizes},           // vdmOutPaperSize
-    {53, kOutputTrays},             // vdmOutputTrayID
-    {54, kMediaTypes},              // vdmMediaType
-    {87, kZeroToThree},             // vdmScaleType
-    {88, kZeroToNine},              // vdmScaleCentering
-    {91, kNupPostKinds},            // vdmNUPPOSTKind
-    {92, kNupTypes},                // vdmNUPType
-    {94, kDuplexTypes},             // vdmDuplexType
-    {95, kZeroToFour},              // vdmShiftDir
-    {108, kZeroToSix},              // vdmHFDatePosi
-    {109, kDateForms},              // vdmHFDateForm
-    {110, kPagePositions},          // vdmHFPagePosi
-    {111, kZeroToFour},             // vdmHFPageForm
-    {112, kZeroToSix},              // vdmHFStrPosi
-    {113, kZeroToTwo},              // vdmHFStrForm
-    {117, kStampKinds},             // vdmWmKind
-    {119, kZeroToSix},              // vdmSortType
-    {120, kPunchTypes},             // vdmPunchType
-    {121, kStapleTypes},            // vdmStapleType
-    {122, kZeroToTwo},              // vdmMarkPaperType
-    {123, kInputTrays},             // vdmMPInputTray
-    {124, kZeroToThree},            // vdmCoverType
-    {125, kInputTrays},             // vdmCoverInputTray
-    {126, kZeroToThree},            // vdmBackCoverType
-    {127, kInputTrays},             // vdmBackCoverInputTray
-    {128, kOffOn},                  // vdmAdjustMode
-    {129, kZeroToTwo},              // vdmAdjustObject
-    {131, kZeroToTwo},              // vdmICMType
-    {132, kZeroToThree},            // vdmICMIntent
-    {133, kColorMatchingModes},     // vdmColorMatchingMode
-    {134, kColorModes},             // vdmColorMode
-    {137, kDitherTypes},            // vdmDitherType
-    {152, kResolutionIds},          // vdmDstResolutionBoth
-    {169, kLanguageIds},            // vdmLanguageID
-    {170, kLanguageIds},            // vdmDspLanguageID
-    {171, kOffOn},                  // vdmDspUnit
-    {173, kZeroToFive},             // vdmExtPrintArea
-    {175, kZeroToTwo},              // vdmColorProcess
-    {176, kOffOn},                  // vdmUseUserMacro
-    {177, kPrintMacros},            // vdmPrintMacro
-    {178, kBalanceMacros},          // vdmBalanceMacro
-    {179, kUserPrintMacros},        // vdmUserPrintMacro
-    {180, kTrueTypeModes},          // vdmTTFont
-    {181, kZeroToFour},             // vdmResBorder
-    {182, kZeroToThree},            // vdmSmoothing
-    {200, kZeroToTwo},              // vdmTonerSave
-    {201, kEmulations},             // vdmEmulation
-    {209, kZeroToTen},              // vdmPrnMethod
-    {227, kLoadShareModes},         // vdmLoadShare
-    {229, kOffOn},                  // vdmAddressType
-    {232, kZeroToFour},             // vdmTelLine
-    {242, kOffOn},                  // vdmDriverType
-    {243, kOffOn},                  // vdmAPIUseFlag
-    {342, kInputTrays},             // vdmPaperFreeSizeTray
-    {343, kOrientations},           // vdmPaperFreeSizeOrient
-    {346, kInputTrays},             // vdmPrintFreeSizeTray
-    {347, kOrientations},           // vdmPrintFreeSizeOrient
-    {398, kZeroToFour},             // vdmPassMode
-    {403, kOffOn},                  // vdmOrientationManualTray
-    {404, kMediaTypes},             // vdmCoverMediaType
-    {405, kMediaTypes},             // vdmBackCoverMediaType
-    {406, kMediaTypes},             // vdmMPInputMediaType
-    {407, kMediaTypes},             // vdmChapterMediaType
-    {408, kInputTrays},             // vdmReverseCoverInputTray
-    {409, kMediaTypes},             // vdmReverseCoverMediaType
-    {410, kOrientations},           // vdmReverseCoverType
-    {444, kResolutionIds},          // vdmHiddenDstResolutionBoth
-    {511, kZeroToThree},            // vdmFoldType
-    {512, kZeroToSeven},            // vdmCopyProtectColor
-    {522, kZeroToTen},              // vdmCopyProtectTileMask
-    {523, kStampPositions},         // vdmCopyProtectPosi
-    {526, kZeroToThree},            // vdmCopyProtectFontStyle
-    {600, kOffOn},                  // vdmDitherEDType
-    {602, kOrientations},           // vdmRotationMode
-    {603, kTonerSaveDensities},     // vdmTonerSaveDensityType
-    {611, kOneToFour},              // vdmPaperFitType
-    {612, kOneToThree},             // vdmSpoolType
-    {679, kOneToThree},             // vdmNupLayout
-    {680, kOrientations},           // vdmBookLayout
-    {685, kOneToFour},              // vdmIntPrint
-    {687, kOneToFour},              // vdmGroupMediaType
-    {688, kOneToThree},             // vdmPrintMode
-    {689, kZeroToTen},              // vdmLockPrnMethod
-    {690, kCornerPositions},        // vdmCornerPosi
-    {693, kZeroToEight},            // vdmFoldingType
-    {694, kZeroToEight},            // vdmFoldingLongFanType
-    {695, kOffOn},                  // vdmFoldingCustomType
-    {696, kZeroToThree},            // vdmFoldingProgramType
-    {10175, kTrayPapers},           // vdmTray1Paper
-    {10176, kTrayPapers},           // vdmTray2Paper
-    {10177, kTrayPapers},           // vdmTray3Paper
-    {10178, kTrayPapers},           // vdmTray4Paper
-    {10179, kTrayPapers},           // vdmTray5Paper
-    {10180, kTrayPapers},           // vdmTray6Paper
-    {10181, kTrayPapers},           // vdmTray7Paper
-    {10182, kTrayPapers},           // vdmTray8Paper
-    {10183, kTrayPapers},           // vdmTray9Paper
-    {10184, kTrayPapers},           // vdmTray10Paper
-    {10185, kTrayPapers},           // vdmTray11Paper
-    {10186, kTrayPapers},           // vdmTray12Paper
-    {10187, kTrayPapers},           // vdmTray13Paper
-    {10188, kTrayPapers},           // vdmTray14Paper
-    {10189, kTrayPapers},           // vdmTray15Paper
-    {10190, kTrayPapers},           // vdmTray16Paper
-    {10191, kTrayPapers},           // vdmTray17Paper
-    {10192, kTrayPapers},           // vdmTray18Paper
-    {10193, kTrayPapers},           // vdmTray19Paper
-    {10194, kTrayPapers},           // vdmTray20Paper
-    {10195, kTrayPapers},           // vdmTray21Paper
-    {10196, kTrayPapers},           // vdmTray22Paper
-    {10197, kTrayPapers},           // vdmTray23Paper
-    {10198, kTrayPapers},           // vdmTray24Paper
-    {10199, kTrayPapers},           // vdmTray25PaperDUP
-    {10200, kTrayPapers},           // vdmTray26PaperLCT1
-    {10201, kTrayPapers},           // vdmTray27PaperLCT2
-    {10202, kTrayPapers},           // vdmTray28PaperManual
-    {10203, kTrayPapers},           // vdmTray29PaperMulti
-    {10204, kTrayPapers},           // vdmTray30PaperExt1
-    {10205, kTrayPapers},           // vdmTray31PaperExt2
-    {10206, kTrayPapers},           // vdmTray32PaperExt3
-    {10207, kTrayMedia},            // vdmTray1Media
-    {10208, kTrayMedia},            // vdmTray2Media
-    {10209, kTrayMedia},            // vdmTray3Media
-    {10210, kTrayMedia},            // vdmTray4Media
-    {10211, kTrayMedia},            // vdmTray5Media
-    {10212, kTrayMedia},            // vdmTray6Media
-    {10213, kTrayMedia},            // vdmTray7Media
-    {10214, kTrayMedia},            // vdmTray8Media
-    {10215, kTrayMedia},            // vdmTray9Media
-    {10216, kTrayMedia},            // vdmTray10Media
-    {10217, kTrayMedia},            // vdmTray11Media
-    {10218, kTrayMedia},            // vdmTray12Media
-    {10219, kTrayMedia},            // vdmTray13Media
-    {10220, kTrayMedia},            // vdmTray14Media
-    {10221, kTrayMedia},            // vdmTray15Media
-    {10222, kTrayMedia},            // vdmTray16Media
-    {10223, kTrayMedia},            // vdmTray17Media
-    {10224, kTrayMedia},            // vdmTray18Media
-    {10225, kTrayMedia},            // vdmTray19Media
-    {10226, kTrayMedia},            // vdmTray20Media
-    {10227, kTrayMedia},            // vdmTray21Media
-    {10228, kTrayMedia},            // vdmTray22Media
-    {10229, kTrayMedia},            // vdmTray23Media
-    {10230, kTrayMedia},            // vdmTray24Media
-    {10231, kTrayMedia},            // vdmTray25MediaDUP
-    {10232, kTrayMedia},            // vdmTray26MediaLCT1
-    {10233, kTrayMedia},            // vdmTray27MediaLCT2
-    {10234, kTrayMedia},            // vdmTray28MediaManual
-    {10235, kTrayMedia},            // vdmTray29MediaMulti
-    {10236, kTrayMedia},            // vdmTray30MediaExt1
-    {10237, kTrayMedia},            // vdmTray31MediaExt2
-    {10238, kTrayMedia},            // vdmTray32MediaExt3
-    {10276, kInputTrays},           // vdmCoverDefTray
-    {10277, kInputTrays},           // vdmMPDefTray
-    {10278, kInputTrays},           // vdmChapterDefTray1
-    {10279, kInputTrays},           // vdmChapterDefTray2
-    {10280, kInputTrays},           // vdmChapterDefTray3
-    {10288, kInputTrays},           // vdmReverseCoverDefTray
-    {10434, kResolutionIds},        // vdmLockDstResolutionBoth
-    {918, kInputTrays},             // wdmFreeSizeTray
-    {919, kOrientations},           // wdmFreeSizeOrient
-    {923, kInputTrays},             // wdmSrcFreeSizeTray
-    {924, kOrientations},           // wdmSrcFreeSizeOrient
-    {935, kStampOpacities},         // wdmWmOpaque
-    {936, kOffOn},                  // wdmWmUnit
-    {938, kZeroToFour},             // wdmWmEffect
-    {939, kStampPositions},         // wdmWmPosi
-    {941, kOffOn},                  // wdmWmPage
-    {947, kZeroToSeven},            // wdmWmColor
-    {951, kZeroToThree},            // wdmWmFontStyle
-    {954, kNupTypes},               // wdmNUPType
-    {955, kDuplexTypes},            // wdmDuplexType
-    {956, kPunchTypes},             // wdmPunchType
-    {957, kStapleTypes},            // wdmStapleType
-    {958, kZeroToThree},            // wdmICMIntentText
-    {959, kZeroToThree},            // wdmICMIntentLine
-    {960, kZeroToThree},            // wdmICMIntentImage
-    {961, kColorMatchingModes},     // wdmColorMatchingText
-    {962, kColorMatchingModes},     // wdmColorMatchingLine
-    {963, kColorMatchingModes},     // wdmColorMatchingImage
-    {964, kObjectColorModes},       // wdmColorModeText
-    {965, kObjectColorModes},       // wdmColorModeLine
-    {966, kObjectColorModes},       // wdmColorModeImage
-    {967, kObjectDitherTypes},      // wdmDitherTypeText
-    {968, kObjectDitherTypes},      // wdmDitherTypeLine
-    {969, kObjectDitherTypes},      // wdmDitherTypeImage
-    {997, kInputTrays},             // wdmChapterUseTray1
-    {998, kInputTrays},             // wdmChapterUseTray2
-    {999, kInputTrays},             // wdmChapterUseTray3
-    {1002, kZeroToThree},           // wdmChapterKind
-    {1003, kInputTrays},            // wdmChapterTray
-    {1004, kZeroToTwo},             // wdmChapterPrint
-    {1005, kInputTrays},            // wdmChapterUseTray4
-    {1006, kInputTrays},            // wdmChapterUseTray5
-    {1007, kInputTrays},            // wdmChapterUseTray6
-    {1008, kInputTrays},            // wdmChapterUseTray7
-    {1009, kInputTrays},            // wdmChapterUseTray8
-    {1018, kBuiltInFuncs},          // wdmBuiltInFunc
-    {1023, kZeroToTen},             // wdmWmTextPattern
-    {1024, kZeroToTen},             // wdmWmTilePattern
-    {1025, kZeroToSeven},           // wdmWmTileColor
-    {1030, kZeroToTen},             // wdmWmTileMask
-    {1031, kZeroToThree},           // wdmWmTileRotate
-    {1032, kZeroToSeven},           // wdmWmSecretPattern
-    {1097, kZeroToThree},           // wdmFoldType
-    {1110, kZeroToTen},             // wdmCopyProtectTileMask
-    {1117, kOffOn},                 // wdmDspUnit
-    {1120, kInputTrays},            // wdmFreeSize1Tray
-    {1121, kOrientations},          // wdmFreeSize1Orient
-    {1124, kInputTrays},            // wdmFreeSize2Tray
-    {1125, kOrientations},          // wdmFreeSize2Orient
-    {1128, kInputTrays},            // wdmFreeSize3Tray
-    {1129, kOrientations},          // wdmFreeSize3Orient
-    {1132, kInputTrays},            // wdmFreeSize4Tray
-    {1133, kOrientations},          // wdmFreeSize4Orient
-    {1136, kInputTrays},            // wdmFreeSize5Tray
-    {1137, kOrientations},          // wdmFreeSize5Orient
-    {1140, kInputTrays},            // wdmFreeSize6Tray
-    {1141, kOrientations},          // wdmFreeSize6Orient
-    {1144, kInputTrays},            // wdmFreeSize7Tray
-    {1145, kOrientations},          // wdmFreeSize7Orient
-    {1148, kInputTrays},            // wdmFreeSize8Tray
-    {1149, kOrientations},          // wdmFreeSize8Orient
-    {1152, kInputTrays},            // wdmFreeSize9Tray
-    {1153, kOrientations},          // wdmFreeSize9Orient
-    {1156, kInputTrays},            // wdmFreeSize10Tray
-    {1157, kOrientations},          // wdmFreeSize10Orient
-    {1158, kTonerSaveDensities},    // wdmTonerSaveDensityType
-    {1162, kOrientations},          // wdmImageFormOrient
-    {1163, kOrientations},          // wdmPaperFreeSizeOrient2
-    {1164, kOrientations},          // wdmPaperFreeSizeOrient3
-    {1165, kOrientations},          // wdmPrintFreeSizeOrient2
-    {1166, kOrientations},          // wdmPrintFreeSizeOrient3
-    {1167, kOrientations},          // wdmFreeSizeOrient2
-    {1168, kOrientations},          // wdmFreeSizeOrient3
-    {1495, kMediaTypes},            // wdmCustomMedia1Quot
-    {1496, kMediaTypes},            // wdmCustomMedia2Quot
-    {1497, kMediaTypes},            // wdmCustomMedia3Quot
-    {1498, kMediaTypes},            // wdmCustomMedia4Quot
-    {1499, kMediaTypes},            // wdmCustomMedia5Quot
-    {1500, kMediaTypes},            // wdmCustomMedia6Quot
-    {1501, kMediaTypes},            // wdmCustomMedia7Quot
-    {1502, kMediaTypes},            // wdmCustomMedia8Quot
-    {1503, kMediaTypes},            // wdmCustomMedia9Quot
-    {1504, kMediaTypes},            // wdmCustomMedia10Quot
-    {1505, kMediaTypes},            // wdmCustomMedia11Quot
-    {1506, kMediaTypes},            // wdmCustomMedia12Quot
-    {1507, kMediaTypes},            // wdmCustomMedia13Quot
-    {1508, kMediaTypes},            // wdmCustomMedia14Quot
-    {1509, kMediaTypes},            // wdmCustomMedia15Quot
-    {1510, kMediaTypes},            // wdmCustomMedia16Quot
+    {kItmId_dmPaperSize, kDocPaperSizes},
+    {kItmId_dmDefaultSource, kSourceBins},
+    {kItmId_dmPrintQuality, kResolutionsDpi},
+    {kItmId_dmYResolution, kResolutionsDpi},
+    {kItmId_dmMediaType, kPublicMediaTypes},
+    {kItmId_vdmUIModeChange, kOffOn},
+    {kItmId_vdmDstResolutionW, kResolutionsDpi},
+    {kItmId_vdmDstResolutionH, kResolutionsDpi},
+    {kItmId_vdmOutPaperSize, kOutPaperSizes},
+    {kItmId_vdmOutputTrayID, kOutputTrays},
+    {kItmId_vdmMediaType, kMediaTypes},
+    {kItmId_vdmScaleType, kZeroToThree},
+    {kItmId_vdmScaleCentering, kZeroToNine},
+    {kItmId_vdmNUPPOSTKind, kNupPostKinds},
+    {kItmId_vdmNUPType, kNupTypes},
+    {kItmId_vdmDuplexType, kDuplexTypes},
+    {kItmId_vdmShiftDir, kZeroToFour},
+    {kItmId_vdmHFDatePosi, kZeroToSix},
+    {kItmId_vdmHFDateForm, kDateForms},
+    {kItmId_vdmHFPagePosi, kPagePositions},
+    {kItmId_vdmHFPageForm, kZeroToFour},
+    {kItmId_vdmHFStrPosi, kZeroToSix},
+    {kItmId_vdmHFStrForm, kZeroToTwo},
+    {kItmId_vdmWmKind, kStampKinds},
+    {kItmId_vdmSortType, kZeroToSix},
+    {kItmId_vdmPunchType, kPunchTypes},
+    {kItmId_vdmStapleType, kStapleTypes},
+    {kItmId_vdmMarkPaperType, kZeroToTwo},
+    {kItmId_vdmMPInputTray, kInputTrays},
+    {kItmId_vdmCoverType, kZeroToThree},
+    {kItmId_vdmCoverInputTray, kInputTrays},
+    {kItmId_vdmBackCoverType, kZeroToThree},
+    {kItmId_vdmBackCoverInputTray, kInputTrays},
+    {kItmId_vdmAdjustMode, kOffOn},
+    {kItmId_vdmAdjustObject, kZeroToTwo},
+    {kItmId_vdmICMType, kZeroToTwo},
+    {kItmId_vdmICMIntent, kZeroToThree},
+    {kItmId_vdmColorMatchingMode, kColorMatchingModes},
+    {kItmId_vdmColorMode, kColorModes},
+    {kItmId_vdmDitherType, kDitherTypes},
+    {kItmId_vdmDstResolutionBoth, kResolutionIds},
+    {kItmId_vdmLanguageID, kLanguageIds},
+    {kItmId_vdmDspLanguageID, kLanguageIds},
+    {kItmId_vdmDspUnit, kOffOn},
+    {kItmId_vdmExtPrintArea, kZeroToFive},
+    {kItmId_vdmColorProcess, kZeroToTwo},
+    {kItmId_vdmUseUserMacro, kOffOn},
+    {kItmId_vdmPrintMacro, kPrintMacros},
+    {kItmId_vdmBalanceMacro, kBalanceMacros},
+    {kItmId_vdmUserPrintMacro, kUserPrintMacros},
+    {kItmId_vdmTTFont, kTrueTypeModes},
+    {kItmId_vdmResBorder, kZeroToFour},
+    {kItmId_vdmSmoothing, kZeroToThree},
+    {kItmId_vdmTonerSave, kZeroToTwo},
+    {kItmId_vdmEmulation, kEmulations},
+    {kItmId_vdmPrnMethod, kZeroToTen},
+    {kItmId_vdmLoadShare, kLoadShareModes},
+    {kItmId_vdmAddressType, kOffOn},
+    {kItmId_vdmTelLine, kZeroToFour},
+    {kItmId_vdmDriverType, kOffOn},
+    {kItmId_vdmAPIUseFlag, kOffOn},
+    {kItmId_vdmPaperFreeSizeTray, kInputTrays},
+    {kItmId_vdmPaperFreeSizeOrient, kOrientations},
+    {kItmId_vdmPrintFreeSizeTray, kInputTrays},
+    {kItmId_vdmPrintFreeSizeOrient, kOrientations},
+    {kItmId_vdmPassMode, kZeroToFour},
+    {kItmId_vdmOrientationManualTray, kOffOn},
+    {kItmId_vdmCoverMediaType, kMediaTypes},
+    {kItmId_vdmBackCoverMediaType, kMediaTypes},
+    {kItmId_vdmMPInputMediaType, kMediaTypes},
+    {kItmId_vdmChapterMediaType, kMediaTypes},
+    {kItmId_vdmReverseCoverInputTray, kInputTrays},
+    {kItmId_vdmReverseCoverMediaType, kMediaTypes},
+    {kItmId_vdmReverseCoverType, kOrientations},
+    {kItmId_vdmHiddenDstResolutionBoth, kResolutionIds},
+    {kItmId_vdmFoldType, kZeroToThree},
+    {kItmId_vdmCopyProtectColor, kZeroToSeven},
+    {kItmId_vdmCopyProtectTileMask, kZeroToTen},
+    {kItmId_vdmCopyProtectPosi, kStampPositions},
+    {kItmId_vdmCopyProtectFontStyle, kZeroToThree},
+    {kItmId_vdmDitherEDType, kOffOn},
+    {kItmId_vdmRotationMode, kOrientations},
+    {kItmId_vdmTonerSaveDensityType, kTonerSaveDensities},
+    {kItmId_vdmPaperFitType, kOneToFour},
+    {kItmId_vdmSpoolType, kOneToThree},
+    {kItmId_vdmNupLayout, kOneToThree},
+    {kItmId_vdmBookLayout, kOrientations},
+    {kItmId_vdmIntPrint, kOneToFour},
+    {kItmId_vdmGroupMediaType, kOneToFour},
+    {kItmId_vdmPrintMode, kOneToThree},
+    {kItmId_vdmLockPrnMethod, kZeroToTen},
+    {kItmId_vdmCornerPosi, kCornerPositions},
+    {kItmId_vdmFoldingType, kZeroToEight},
+    {kItmId_vdmFoldingLongFanType, kZeroToEight},
+    {kItmId_vdmFoldingCustomType, kOffOn},
+    {kItmId_vdmFoldingProgramType, kZeroToThree},
+    {kItmId_vdmTray1Paper, kTrayPapers},
+    {kItmId_vdmTray2Paper, kTrayPapers},
+    {kItmId_vdmTray3Paper, kTrayPapers},
+    {kItmId_vdmTray4Paper, kTrayPapers},
+    {kItmId_vdmTray5Paper, kTrayPapers},
+    {kItmId_vdmTray6Paper, kTrayPapers},
+    {kItmId_vdmTray7Paper, kTrayPapers},
+    {kItmId_vdmTray8Paper, kTrayPapers},
+    {kItmId_vdmTray9Paper, kTrayPapers},
+    {kItmId_vdmTray10Paper, kTrayPapers},
+    {kItmId_vdmTray11Paper, kTrayPapers},
+    {kItmId_vdmTray12Paper, kTrayPapers},
+    {kItmId_vdmTray13Paper, kTrayPapers},
+    {kItmId_vdmTray14Paper, kTrayPapers},
+    {kItmId_vdmTray15Paper, kTrayPapers},
+    {kItmId_vdmTray16Paper, kTrayPapers},
+    {kItmId_vdmTray17Paper, kTrayPapers},
+    {kItmId_vdmTray18Paper, kTrayPapers},
+    {kItmId_vdmTray19Paper, kTrayPapers},
+    {kItmId_vdmTray20Paper, kTrayPapers},
+    {kItmId_vdmTray21Paper, kTrayPapers},
+    {kItmId_vdmTray22Paper, kTrayPapers},
+    {kItmId_vdmTray23Paper, kTrayPapers},
+    {kItmId_vdmTray24Paper, kTrayPapers},
+    {kItmId_vdmTray25PaperDUP, kTrayPapers},
+    {kItmId_vdmTray26PaperLCT1, kTrayPapers},
+    {kItmId_vdmTray27PaperLCT2, kTrayPapers},
+    {kItmId_vdmTray28PaperManual, kTrayPapers},
+    {kItmId_vdmTray29PaperMulti, kTrayPapers},
+    {kItmId_vdmTray30PaperExt1, kTrayPapers},
+    {kItmId_vdmTray31PaperExt2, kTrayPapers},
+    {kItmId_vdmTray32PaperExt3, kTrayPapers},
+    {kItmId_vdmTray1Media, kTrayMedia},
+    {kItmId_vdmTray2Media, kTrayMedia},
+    {kItmId_vdmTray3Media, kTrayMedia},
+    {kItmId_vdmTray4Media, kTrayMedia},
+    {kItmId_vdmTray5Media, kTrayMedia},
+    {kItmId_vdmTray6Media, kTrayMedia},
+    {kItmId_vdmTray7Media, kTrayMedia},
+    {kItmId_vdmTray8Media, kTrayMedia},
+    {kItmId_vdmTray9Media, kTrayMedia},
+    {kItmId_vdmTray10Media, kTrayMedia},
+    {kItmId_vdmTray11Media, kTrayMedia},
+    {kItmId_vdmTray12Media, kTrayMedia},
+    {kItmId_vdmTray13Media, kTrayMedia},
+    {kItmId_vdmTray14Media, kTrayMedia},
+    {kItmId_vdmTray15Media, kTrayMedia},
+    {kItmId_vdmTray16Media, kTrayMedia},
+    {kItmId_vdmTray17Media, kTrayMedia},
+    {kItmId_vdmTray18Media, kTrayMedia},
+    {kItmId_vdmTray19Media, kTrayMedia},
+    {kItmId_vdmTray20Media, kTrayMedia},
+    {kItmId_vdmTray21Media, kTrayMedia},
+    {kItmId_vdmTray22Media, kTrayMedia},
+    {kItmId_vdmTray23Media, kTrayMedia},
+    {kItmId_vdmTray24Media, kTrayMedia},
+    {kItmId_vdmTray25MediaDUP, kTrayMedia},
+    {kItmId_vdmTray26MediaLCT1, kTrayMedia},
+    {kItmId_vdmTray27MediaLCT2, kTrayMedia},
+    {kItmId_vdmTray28MediaManual, kTrayMedia},
+    {kItmId_vdmTray29MediaMulti, kTrayMedia},
+    {kItmId_vdmTray30MediaExt1, kTrayMedia},
+    {kItmId_vdmTray31MediaExt2, kTrayMedia},
+    {kItmId_vdmTray32MediaExt3, kTrayMedia},
+    {kItmId_vdmCoverDefTray, kInputTrays},
+    {kItmId_vdmMPDefTray, kInputTrays},
+    {kItmId_vdmChapterDefTray1, kInputTrays},
+    {kItmId_vdmChapterDefTray2, kInputTrays},
+    {kItmId_vdmChapterDefTray3, kInputTrays},
+    {kItmId_vdmReverseCoverDefTray, kInputTrays},
+    {kItmId_vdmLockDstResolutionBoth, kResolutionIds},
+    {kItmId_wdmFreeSizeTray, kInputTrays},
+    {kItmId_wdmFreeSizeOrient, kOrientations},
+    {kItmId_wdmSrcFreeSizeTray, kInputTrays},
+    {kItmId_wdmSrcFreeSizeOrient, kOrientations},
+    {kItmId_wdmWmOpaque, kStampOpacities},
+    {kItmId_wdmWmUnit, kOffOn},
+    {kItmId_wdmWmEffect, kZeroToFour},
+    {kItmId_wdmWmPosi, kStampPositions},
+    {kItmId_wdmWmPage, kOffOn},
+    {kItmId_wdmWmColor, kZeroToSeven},
+    {kItmId_wdmWmFontStyle, kZeroToThree},
+    {kItmId_wdmNUPType, kNupTypes},
+    {kItmId_wdmDuplexType, kDuplexTypes},
+    {kItmId_wdmPunchType, kPunchTypes},
+    {kItmId_wdmStapleType, kStapleTypes},
+    {kItmId_wdmICMIntentText, kZeroToThree},
+    {kItmId_wdmICMIntentLine, kZeroToThree},
+    {kItmId_wdmICMIntentImage, kZeroToThree},
+    {kItmId_wdmColorMatchingText, kColorMatchingModes},
+    {kItmId_wdmColorMatchingLine, kColorMatchingModes},
+    {kItmId_wdmColorMatchingImage, kColorMatchingModes},
+    {kItmId_wdmColorModeText, kObjectColorModes},
+    {kItmId_wdmColorModeLine, kObjectColorModes},
+    {kItmId_wdmColorModeImage, kObjectColorModes},
+    {kItmId_wdmDitherTypeText, kObjectDitherTypes},
+    {kItmId_wdmDitherTypeLine, kObjectDitherTypes},
+    {kItmId_wdmDitherTypeImage, kObjectDitherTypes},
+    {kItmId_wdmChapterUseTray1, kInputTrays},
+    {kItmId_wdmChapterUseTray2, kInputTrays},
+    {kItmId_wdmChapterUseTray3, kInputTrays},
+    {kItmId_wdmChapterKind, kZeroToThree},
+    {kItmId_wdmChapterTray, kInputTrays},
+    {kItmId_wdmChapterPrint, kZeroToTwo},
+    {kItmId_wdmChapterUseTray4, kInputTrays},
+    {kItmId_wdmChapterUseTray5, kInputTrays},
+    {kItmId_wdmChapterUseTray6, kInputTrays},
+    {kItmId_wdmChapterUseTray7, kInputTrays},
+    {kItmId_wdmChapterUseTray8, kInputTrays},
+    {kItmId_wdmBuiltInFunc, kBuiltInFuncs},
+    {kItmId_wdmWmTextPattern, kZeroToTen},
+    {kItmId_wdmWmTilePattern, kZeroToTen},
+    {kItmId_wdmWmTileColor, kZeroToSeven},
+    {kItmId_wdmWmTileMask, kZeroToTen},
+    {kItmId_wdmWmTileRotate, kZeroToThree},
+    {kItmId_wdmWmSecretPattern, kZeroToSeven},
+    {kItmId_wdmFoldType, kZeroToThree},
+    {kItmId_wdmCopyProtectTileMask, kZeroToTen},
+    {kItmId_wdmDspUnit, kOffOn},
+    {kItmId_wdmFreeSize1Tray, kInputTrays},
+    {kItmId_wdmFreeSize1Orient, kOrientations},
+    {kItmId_wdmFreeSize2Tray, kInputTrays},
+    {kItmId_wdmFreeSize2Orient, kOrientations},
+    {kItmId_wdmFreeSize3Tray, kInputTrays},
+    {kItmId_wdmFreeSize3Orient, kOrientations},
+    {kItmId_wdmFreeSize4Tray, kInputTrays},
+    {kItmId_wdmFreeSize4Orient, kOrientations},
+    {kItmId_wdmFreeSize5Tray, kInputTrays},
+    {kItmId_wdmFreeSize5Orient, kOrientations},
+    {kItmId_wdmFreeSize6Tray, kInputTrays},
+    {kItmId_wdmFreeSize6Orient, kOrientations},
+    {kItmId_wdmFreeSize7Tray, kInputTrays},
+    {kItmId_wdmFreeSize7Orient, kOrientations},
+    {kItmId_wdmFreeSize8Tray, kInputTrays},
+    {kItmId_wdmFreeSize8Orient, kOrientations},
+    {kItmId_wdmFreeSize9Tray, kInputTrays},
+    {kItmId_wdmFreeSize9Orient, kOrientations},
+    {kItmId_wdmFreeSize10Tray, kInputTrays},
+    {kItmId_wdmFreeSize10Orient, kOrientations},
+    {kItmId_wdmTonerSaveDensityType, kTonerSaveDensities},
+    {kItmId_wdmImageFormOrient, kOrientations},
+    {kItmId_wdmPaperFreeSizeOrient2, kOrientations},
+    {kItmId_wdmPaperFreeSizeOrient3, kOrientations},
+    {kItmId_wdmPrintFreeSizeOrient2, kOrientations},
+    {kItmId_wdmPrintFreeSizeOrient3, kOrientations},
+    {kItmId_wdmFreeSizeOrient2, kOrientations},
+    {kItmId_wdmFreeSizeOrient3, kOrientations},
+    {kItmId_wdmCustomMedia1Quot, kMediaTypes},
+    {kItmId_wdmCustomMedia2Quot, kMediaTypes},
+    {kItmId_wdmCustomMedia3Quot, kMediaTypes},
+    {kItmId_wdmCustomMedia4Quot, kMediaTypes},
+    {kItmId_wdmCustomMedia5Quot, kMediaTypes},
+    {kItmId_wdmCustomMedia6Quot, kMediaTypes},
+    {kItmId_wdmCustomMedia7Quot, kMediaTypes},
+    {kItmId_wdmCustomMedia8Quot, kMediaTypes},
+    {kItmId_wdmCustomMedia9Quot, kMediaTypes},
+    {kItmId_wdmCustomMedia10Quot, kMediaTypes},
+    {kItmId_wdmCustomMedia11Quot, kMediaTypes},
+    {kItmId_wdmCustomMedia12Quot, kMediaTypes},
+    {kItmId_wdmCustomMedia13Quot, kMediaTypes},
+    {kItmId_wdmCustomMedia14Quot, kMediaTypes},
+    {kItmId_wdmCustomMedia15Quot, kMediaTypes},
+    {kItmId_wdmCustomMedia16Quot, kMediaTypes},
 };
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == kDmValueListCount);
 
@@ -404,13 +406,15 @@ constexpr FlatTable kValueLists = MakeFlatTable();
 // ---- Value sets ----
 VALUE_LIST(kSet0, One(1), One(17), One(20));
 VALUE_LIST(kSet1, One(2), One(3), One(18), One(19), One(21), One(22));
-VALUE_LIST(kSet2, Span(10004, 10009));
-VALUE_LIST(kSet3, Span(1, 5));
-VALUE_LIST(kSet4, Span(1, 5));
-VALUE_LIST(kSet5, Span(10001, 10011), One(10354), One(10355));
-VALUE_LIST(kSet6, Span(10014, 10045));
-VALUE_LIST(kSet7, Span(10046, 10109), Span(10290, 10353));
-VALUE_LIST(kSet8, Span(10111, 10174));
+VALUE_LIST(kSet2, Span(kItmId_vdmFontTableNum, kItmId_vdmOptionFont));
+VALUE_LIST(kSet3, Span(kItmId_dmDeviceName, kItmId_dmDriverExtra));
+VALUE_LIST(kSet4, Span(kItmId_dmDeviceName, kItmId_dmDriverExtra));
+VALUE_LIST(kSet5, Span(kItmId_vdmServerLogCode, kItmId_vdmInstOptionFont),
+           One(kItmId_vdmPrnFuncAuthenticationMode), One(kItmId_vdmPrnFuncAuthenticationSecureMode));
+VALUE_LIST(kSet6, Span(kItmId_vdmSourceOptionTypeDuplex, kItmId_vdmSourceOptionType31));
+VALUE_LIST(kSet7, Span(kItmId_vdmOutputOptionTypeSimple, kItmId_vdmOutputOption2TypeLCOT),
+           Span(kItmId_vdmOutputOption3TypeFoldingUnit, kItmId_vdmOutputOption4Type31));
+VALUE_LIST(kSet8, Span(kItmId_vdmTrayField0, kItmId_vdmTrayOrient31));
 VALUE_LIST(kSet9, One(18), One(19));
 VALUE_LIST(kSet10, One(21), One(22));
 VALUE_LIST(kSet11, One(17));

@@ -83,20 +83,25 @@ int ItmIsTextCharAllowed(WCHAR character, int kind) {
 }
 
 uint32_t ItmGetAuthTextMask(DriverContext* ctx, uint32_t which) {
-  if (!ctx || ItmGetValue(ctx, kItmIdAuthMode, nullptr) == 0) return 0;
+  if (!ctx || ItmGetValue(ctx, kItmId_vdmPrnFuncAuthenticationMode, nullptr) == 0) return 0;
   uint32_t mask = 0;
-  if ((which & kItmAuthUserName) && HasText(ctx, kItmIdAuthUserName)) mask |= kItmAuthUserName;
-  if ((which & kItmAuthPassword) && HasText(ctx, kItmIdAuthPassword)) mask |= kItmAuthPassword;
-  if ((which & kItmAuthNetworkKey) && ItmGetValue(ctx, kItmIdAuthSecureMode, nullptr) != 0 &&
-      HasText(ctx, kItmIdAuthNetworkKey)) {
+  if ((which & kItmAuthUserName) && HasText(ctx, kItmId_wdmAuthenticationUserName)) {
+    mask |= kItmAuthUserName;
+  }
+  if ((which & kItmAuthPassword) && HasText(ctx, kItmId_wdmAuthenticationPassword)) {
+    mask |= kItmAuthPassword;
+  }
+  if ((which & kItmAuthNetworkKey) &&
+      ItmGetValue(ctx, kItmId_vdmPrnFuncAuthenticationSecureMode, nullptr) != 0 &&
+      HasText(ctx, kItmId_wdmAuthenticationNetworkKey)) {
     mask |= kItmAuthNetworkKey;
   }
   return mask;
 }
 
 void ItmSetAuthCharSets(DriverContext* ctx, uint32_t which) {
-  if (which & kItmAuthUserName) ItmSetCharSetCode(ctx, kItmIdAuthUserNameCharSet);
-  if (which & kItmAuthPassword) ItmSetCharSetCode(ctx, kItmIdAuthPasswordCharSet);
+  if (which & kItmAuthUserName) ItmSetCharSetCode(ctx, kItmId_vdmAuthUserNameCharSet);
+  if (which & kItmAuthPassword) ItmSetCharSetCode(ctx, kItmId_vdmAuthPasswordCharSet);
 }
 
 void ItmSetCharSetCode(DriverContext* ctx, uint32_t item_id) {
@@ -117,6 +122,6 @@ uint32_t ItmGetAnsiCharSetCode() {
 
 int ItmUsesDecimalComma(const DriverContext* ctx) {
   if (!ctx) return 0;
-  const uint64_t language = ItmGetValue(ctx, kItmIdLanguageId, nullptr);
+  const uint64_t language = ItmGetValue(ctx, kItmId_vdmLanguageID, nullptr);
   return language >= 2 && language <= 15 ? 1 : 0;
 }

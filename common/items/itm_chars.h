@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "common/items/itm_ids.h"
 #include "vxp/types.h"
 
 struct DriverContext;
@@ -21,16 +22,6 @@ constexpr WCHAR kItmCharBackspace = 8;
 constexpr uint32_t kItmAuthUserName = 1;
 constexpr uint32_t kItmAuthPassword = 2;
 constexpr uint32_t kItmAuthNetworkKey = 4;
-
-// Items of the authentication rules.
-constexpr uint32_t kItmIdAuthUserNameCharSet = 613;   // vdmAuthUserNameCharSet
-constexpr uint32_t kItmIdAuthPasswordCharSet = 614;   // vdmAuthPasswordCharSet
-constexpr uint32_t kItmIdAuthUserName = 1112;         // wdmAuthenticationUserName
-constexpr uint32_t kItmIdAuthPassword = 1113;         // wdmAuthenticationPassword
-constexpr uint32_t kItmIdAuthNetworkKey = 1114;       // wdmAuthenticationNetworkKey
-constexpr uint32_t kItmIdAuthMode = 10354;            // vdmPrnFuncAuthenticationMode
-constexpr uint32_t kItmIdAuthSecureMode = 10355;      // vdmPrnFuncAuthenticationSecureMode
-constexpr uint32_t kItmIdLanguageId = 169;            // vdmLanguageID
 
 // Character-set codes as the printer knows them (0: none of these).
 enum ItmCharSetCode : uint32_t {

@@ -105,7 +105,7 @@ void FormatOther(DriverContext* ctx, const SettingItem* row, uint64_t value, WCH
     FormatNumber(buffer, cap, value);
     return;
   }
-  if (row->id == kItmIdWmKind) {
+  if (row->id == kItmId_vdmWmKind) {
     switch (value) {
       case 1:
         VxpWcsCopy(buffer, cap, u"文字ｽﾀﾝﾌﾟ");
@@ -122,9 +122,9 @@ void FormatOther(DriverContext* ctx, const SettingItem* row, uint64_t value, WCH
     }
     return;
   }
-  if (row->id == kItmIdWmId) {
+  if (row->id == kItmId_vdmWmID) {
     uint16_t control = 0;
-    switch (ItmGetShownValue(ctx, kItmIdWmKind, nullptr)) {
+    switch (ItmGetShownValue(ctx, kItmId_vdmWmKind, nullptr)) {
       case 1:
         control = kCtlStampText;
         break;

@@ -1,12 +1,14 @@
 // The custom media slots, the main controls and the preview bitmap placements.
 #include "common/items/itm_page_tables.h"
 
+#include "common/items/itm_ids.h"
+
 namespace {
 
 constexpr uint16_t kFirstMediaNameString = 13708;
-constexpr uint16_t kFirstMediaQuotItem = 1495;
-constexpr uint16_t kFirstMediaNameItem = 1511;
-constexpr uint16_t kFirstMediaCharSetItem = 1527;
+constexpr uint16_t kFirstMediaQuotItem = kItmId_wdmCustomMedia1Quot;
+constexpr uint16_t kFirstMediaNameItem = kItmId_wdmCustomMedia1Name;
+constexpr uint16_t kFirstMediaCharSetItem = kItmId_wdmMedia1NameCharSet;
 
 struct CustomMediaTable {
   CustomMediaEntry rows[kItmCustomMediaCount + 1];
@@ -27,17 +29,17 @@ constexpr CustomMediaTable MakeCustomMediaTable() {
 constexpr CustomMediaTable kCustomMedia = MakeCustomMediaTable();
 
 constexpr SettingControlEntry kMainControls[kItmSettingControlCount] = {
-    {13, 1002, 2007},   // dmDefaultSource
-    {54, 1002, 2064},   // vdmMediaType
-    {53, 1002, 2066},   // vdmOutputTrayID
-    {8, 1002, 2017},    // dmPaperSize
-    {46, 1002, 2053},   // vdmOutPaperSize
-    {209, 1002, 2041},  // vdmPrnMethod
-    {65, 1042, 2071},   // vdmFuncSelectCover
-    {64, 1042, 2073},   // vdmFuncSelectMark
-    {128, 1038, 2633},  // vdmAdjustMode
-    {129, 1038, 2635},  // vdmAdjustObject
-    {37, 1001, 2001},   // vdmPresetNo
+    {kItmId_dmDefaultSource, 1002, 2007},
+    {kItmId_vdmMediaType, 1002, 2064},
+    {kItmId_vdmOutputTrayID, 1002, 2066},
+    {kItmId_dmPaperSize, 1002, 2017},
+    {kItmId_vdmOutPaperSize, 1002, 2053},
+    {kItmId_vdmPrnMethod, 1002, 2041},
+    {kItmId_vdmFuncSelectCover, 1042, 2071},
+    {kItmId_vdmFuncSelectMark, 1042, 2073},
+    {kItmId_vdmAdjustMode, 1038, 2633},
+    {kItmId_vdmAdjustObject, 1038, 2635},
+    {kItmId_vdmPresetNo, 1001, 2001},
 };
 
 // The placements fixed so far: the first and last preview picture, the four canvas pictures

@@ -49,7 +49,7 @@ void CopyLevel(WorkBlock* w, int to, int from) {
 
 // The vdmFontTable handle a stack level holds.
 uint32_t FontTableHandleIn(const DriverContext* ctx, const uint8_t* level) {
-  const SettingItem* row = ItmFindById(ctx, kItmIdFontTable);
+  const SettingItem* row = ItmFindById(ctx, kItmId_vdmFontTable);
   if (!row) return 0;
   const uint8_t* p = DmGetItemAddress(level, ItmDescArea(row->descriptor),
                                       static_cast<uint32_t>(row->offset), sizeof(uint32_t));
@@ -148,7 +148,7 @@ int ItmPopSettings(DriverContext* ctx, int restore) {
     // during the transaction goes, the kept one stays where the restored settings refer to it.
     uint32_t kept = w->fontSubstKeptHandle;
     if (kept && FontTableHandleIn(ctx, w->stackBuffers[0]) == kept) {
-      uint32_t current = static_cast<uint32_t>(ItmGetValue(ctx, kItmIdFontTable, nullptr));
+      uint32_t current = static_cast<uint32_t>(ItmGetValue(ctx, kItmId_vdmFontTable, nullptr));
       if (current != kept) ItmFreeFontBuffer(ctx, current);
       ForgetKeptTable(w);
     }
@@ -273,7 +273,8 @@ void* ItmGetFontBuffer(const DriverContext* ctx, uint32_t handle) {
 }
 
 void* ItmGetFontBufferOfItem(const DriverContext* ctx, uint32_t item_id) {
-  if (item_id != kItmIdFontTable && item_id != kItmIdDeviceFont && item_id != kItmIdOptionFont) {
+  if (item_id != kItmId_vdmFontTable && item_id != kItmId_vdmDeviceFont &&
+      item_id != kItmId_vdmOptionFont) {
     return nullptr;
   }
   return ItmGetFontBuffer(ctx, static_cast<uint32_t>(ItmGetValue(ctx, item_id, nullptr)));

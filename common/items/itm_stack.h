@@ -9,18 +9,11 @@
 
 #include <cstdint>
 
+#include "common/items/itm_ids.h"
 #include "vxp/types.h"
 
 struct DriverContext;
 struct SettingItemTable;
-
-// Font-list items: a count and a buffer handle per list.
-constexpr uint32_t kItmIdFontTableNum = 10004;   // vdmFontTableNum, u16
-constexpr uint32_t kItmIdFontTable = 10005;      // vdmFontTable, FontSubstEntry list
-constexpr uint32_t kItmIdDeviceFontNum = 10006;  // vdmDeviceFontNum, u16
-constexpr uint32_t kItmIdDeviceFont = 10007;     // vdmDeviceFont, DeviceFontEntry list
-constexpr uint32_t kItmIdOptionFontNum = 10008;  // vdmOptionFontNum, u16
-constexpr uint32_t kItmIdOptionFont = 10009;     // vdmOptionFont, DeviceFontEntry list
 
 // The three levels kept in the WorkBlock; deeper transactions spill into extra levels up to
 // the limit, beyond which a push is refused.

@@ -20,9 +20,12 @@
 namespace {
 
 // Text types: 7 is handled as 10 (ANSI), 8 as 11 (wide); 9 and 12 are blocks with no text.
-bool IsAnsiText(uint32_t type) { return type == 7 || type == kItmTypeBytes; }
-bool IsWideText(uint32_t type) { return type == 8 || type == kItmTypeWide; }
-bool IsBlock(uint32_t type) { return type >= 7 && type <= 15; }
+bool IsAnsiText(uint32_t type) { return type == kItmTypeAnsiAlt || type == kItmTypeBytes; }
+bool IsWideText(uint32_t type) { return type == kItmTypeWideAlt || type == kItmTypeWide; }
+bool IsBlock(uint32_t type) { return type >= kItmTypeFirstBlock && type <= kItmTypeLastBlock; }
+bool IsTextBlock(uint32_t type) {
+  return type >= kItmTypeTextBlock13 && type <= kItmTypeTextBlock15;
+}
 bool IsBit(uint32_t type) { return type >= kItmTypeBit0 && type <= kItmTypeBit31; }
 
 uint8_t* AddressIn(uint8_t* settings, const SettingItem* row) {
@@ -128,12 +131,12 @@ const ItemValueMap* MapInForce(const DriverContext* ctx, const SettingItem* row)
   if (!row || !row->refs || !row->refs->valueMap) return nullptr;
   int block = 0;
   switch (row->id) {
-    case kItmIdNupType:
-    case kItmIdDuplexType:
-      if (static_cast<int32_t>(ItmGetValue(ctx, kItmIdOrientation, nullptr)) == 2) block = 1;
+    case kItmId_vdmNUPType:
+    case kItmId_vdmDuplexType:
+      if (static_cast<int32_t>(ItmGetValue(ctx, kItmId_dmOrientation, nullptr)) == 2) block = 1;
       break;
-    case kItmIdPunchType:
-    case kItmIdStapleType:
+    case kItmId_vdmPunchType:
+    case kItmId_vdmStapleType:
       if (CapGetPrintPaperOrient(ctx) == 1) block = 1;
       break;
     default:
@@ -294,9 +297,9 @@ int ItmSetItemValue(DriverContext* ctx, SettingItem* row, uint64_t value) {
   row->stateBits = (row->stateBits & ~kItmStateChangedMask) | 1u;
   if (ctx->work) ctx->work->settingsChanged = 1;
   // With scale type 1 the vertical scale follows the horizontal one.
-  if (row->id == kItmIdScaleH &&
-      ItmGetValue(ctx, kItmIdScaleType, nullptr) == kItmScaleTypeLinked) {
-    ItmSetValue(ctx, kItmIdScaleV, value);
+  if (row->id == kItmId_vdmScaleH &&
+      ItmGetValue(ctx, kItmId_vdmScaleType, nullptr) == kItmScaleTypeLinked) {
+    ItmSetValue(ctx, kItmId_vdmScaleV, value);
   }
   uint32_t requests = static_cast<uint32_t>(row->notifyFlags & kItmNotifyRefreshMask);
   if (requests) ItmAddStateFlags(ctx, requests);
@@ -343,7 +346,7 @@ void ItmSetShownValueOrText(DriverContext* ctx, uint32_t item_id, uint64_t value
   SettingItem* row = ItmFindById(ctx, item_id);
   if (!row) return;
   uint32_t type = ItmDescType(row->descriptor);
-  bool text = IsAnsiText(type) || IsWideText(type) || (type >= 13 && type <= 15);
+  bool text = IsAnsiText(type) || IsWideText(type) || IsTextBlock(type);
   if (!text) {
     ItmSetItemShownValue(ctx, row, value);
     return;

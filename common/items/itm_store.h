@@ -9,23 +9,12 @@
 
 #include <cstdint>
 
+#include "common/items/itm_ids.h"
 #include "vxp/types.h"
 
 struct DriverContext;
 struct SettingItem;
 struct ControlDesc;
-
-// Items the store itself knows by number.
-constexpr uint32_t kItmIdOrientation = 7;      // dmOrientation; 2 = landscape
-constexpr uint32_t kItmIdScaleType = 87;       // vdmScaleType
-constexpr uint32_t kItmIdScaleH = 89;          // vdmScaleH
-constexpr uint32_t kItmIdScaleV = 90;          // vdmScaleV
-constexpr uint32_t kItmIdNupType = 92;         // vdmNUPType
-constexpr uint32_t kItmIdDuplexType = 94;      // vdmDuplexType
-constexpr uint32_t kItmIdWmKind = 117;         // vdmWmKind
-constexpr uint32_t kItmIdWmId = 118;           // vdmWmID
-constexpr uint32_t kItmIdPunchType = 120;      // vdmPunchType
-constexpr uint32_t kItmIdStapleType = 121;     // vdmStapleType
 
 // Scale type whose two scales stay equal.
 constexpr uint32_t kItmScaleTypeLinked = 1;

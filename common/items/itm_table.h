@@ -32,7 +32,9 @@ constexpr uint32_t kItmTypeMask = 0x3F;
 constexpr uint32_t kItmAreaShift = 30;
 
 // Type codes. 16-47 are one-bit items: bit (code - 16) of the little-endian word at the
-// offset, whose width is the item's size.
+// offset, whose width is the item's size. No item of the table uses 7-9 or 12-15, but every
+// code from 7 to 15 is stored as a block of size bytes like 10, so a row that names one
+// still reads and writes safely.
 enum ItemTypeCode : uint32_t {
   kItmTypeI8 = 1,
   kItmTypeI16 = 2,
@@ -40,10 +42,19 @@ enum ItemTypeCode : uint32_t {
   kItmTypeU8 = 4,
   kItmTypeU16 = 5,
   kItmTypeU32 = 6,
-  kItmTypeBytes = 10,  // ANSI text with its terminator, or a byte block
-  kItmTypeWide = 11,   // wide text of size bytes
+  kItmTypeAnsiAlt = 7,      // the text operations take it as 10
+  kItmTypeWideAlt = 8,      // the text operations take it as 11
+  kItmTypeBlock9 = 9,       // a block without text
+  kItmTypeBytes = 10,       // ANSI text with its terminator, or a byte block
+  kItmTypeWide = 11,        // wide text of size bytes
+  kItmTypeBlock12 = 12,     // a block without text
+  kItmTypeTextBlock13 = 13, // 13-15: blocks counted as text (a shown value loads a string)
+  kItmTypeTextBlock14 = 14,
+  kItmTypeTextBlock15 = 15,
   kItmTypeBit0 = 16,
   kItmTypeBit31 = 47,
+  kItmTypeFirstBlock = kItmTypeAnsiAlt,
+  kItmTypeLastBlock = kItmTypeTextBlock15,
 };
 
 // Store kinds: how the device settings store persists an item.

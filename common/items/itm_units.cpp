@@ -5,10 +5,12 @@
 // 64 bits and held at the largest 32-bit value when they do not fit.
 #include "common/items/itm_units.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/base/context.h"
 #include "common/items/itm_store.h"
+#include "common/model/mdl_image.h"
 #include "common/model/mdl_parse.h"
 #include "ui64/engine/common/ui_services.h"
 #include "ui64/pages/common/pg_services.h"
@@ -52,19 +54,23 @@ int32_t InwardMinimum(DriverContext* ctx, int32_t limit) {
 }
 
 // The minimum and maximum of the control's feature when it is Numeric and has its value record.
+// The node and its record live in the model image, where records may be misaligned for their
+// type: both are read by byte copy.
 bool NumericRange(const ControlDesc* control, int32_t* low, int32_t* high) {
-  const FeatureNode* node = control->feature;
-  if (!node || (node->uiType & ~kMdlUiFlags) != kMdlUiNumeric || !node->options) return false;
-  const auto* record = static_cast<const NumericValueRecord*>(node->options);
-  *low = record->minimum;
-  *high = record->maximum;
+  const auto* node = reinterpret_cast<const uint8_t*>(control->feature);
+  if (!node) return false;
+  const auto type = MdlImgRead<uint16_t>(node + offsetof(FeatureNode, uiType));
+  const auto* record = MdlImgRead<const uint8_t*>(node + offsetof(FeatureNode, options));
+  if ((type & ~kMdlUiFlags) != kMdlUiNumeric || !record) return false;
+  *low = MdlImgRead<int32_t>(record + offsetof(NumericValueRecord, minimum));
+  *high = MdlImgRead<int32_t>(record + offsetof(NumericValueRecord, maximum));
   return true;
 }
 
 }  // namespace
 
 int ItmIsMetricDisplay(const DriverContext* ctx) {
-  return ItmGetValue(ctx, kItmIdDspUnit, nullptr) == 0 ? 1 : 0;
+  return ItmGetValue(ctx, kItmId_vdmDspUnit, nullptr) == 0 ? 1 : 0;
 }
 
 int ItmGetDisplayUnit(const DriverContext* ctx) {
@@ -138,10 +144,10 @@ int ItmGetFreeSizeLimits(const DriverContext* ctx, uint32_t item_id, int32_t* mi
   const ModelRecord* model = ctx && ctx->modelRecord ? ctx->modelRecord : &g_EnvModelRecord;
   int32_t low;
   int32_t high;
-  if (item_id == kItmIdFreeSizeWidth) {
+  if (item_id == kItmId_wdmFreeSizeWidth) {
     low = model->customWidthMin;
     high = model->customWidthMax;
-  } else if (item_id == kItmIdFreeSizeLength) {
+  } else if (item_id == kItmId_wdmFreeSizeLength) {
     low = model->customLengthMin;
     high = model->customLengthMax;
   } else {

@@ -8,13 +8,10 @@
 
 #include <cstdint>
 
+#include "common/items/itm_ids.h"
+
 struct DriverContext;
 struct ControlDesc;
-
-// Items the conversions know by number.
-constexpr uint32_t kItmIdDspUnit = 171;          // vdmDspUnit: 0 metric, anything else inch
-constexpr uint32_t kItmIdFreeSizeWidth = 916;    // wdmFreeSizeWidth, 1200-dpi dots
-constexpr uint32_t kItmIdFreeSizeLength = 917;   // wdmFreeSizeLength, 1200-dpi dots
 
 // The grid stored lengths use.
 constexpr uint32_t kItmBaseResolution = 1200;

@@ -328,11 +328,11 @@ int32_t MdlEvalJudgeCode(const JudgeCode* code, uint64_t code_bytes, DriverConte
 int32_t MdlEvalCoreJudgeHook(DriverContext* ctx, uint32_t item_id) {
   if (ctx == nullptr || item_id != kMdlCorePseudoFirst) return 0;
   // wdmJudgeHookCore00: the preview is on for a plain print of an installed printer language.
-  uint64_t front = ItmGetValue(ctx, kMdlIdFrontFunc, nullptr);
-  uint64_t api = ItmGetValue(ctx, kMdlIdApiUseFlag, nullptr);
-  uint64_t bindery = ItmGetValue(ctx, kMdlIdBindery, nullptr);
-  uint64_t preview = ItmGetValue(ctx, kMdlIdPreviewPrint, nullptr);
-  uint64_t installed = ItmGetValue(ctx, kMdlIdPlInstalled, nullptr);
+  uint64_t front = ItmGetValue(ctx, kItmId_vdmFrontFunc, nullptr);
+  uint64_t api = ItmGetValue(ctx, kItmId_vdmAPIUseFlag, nullptr);
+  uint64_t bindery = ItmGetValue(ctx, kItmId_vdmBindery, nullptr);
+  uint64_t preview = ItmGetValue(ctx, kItmId_vdmPreviewPrint, nullptr);
+  uint64_t installed = ItmGetValue(ctx, kItmId_vdmPLInstalled, nullptr);
   return (front & kMdlFrontFuncPreviewBit) != 0 && static_cast<uint32_t>(api) == 0 &&
                  (bindery & 1) == 0 && (preview & 0xFF) != 0 && (installed & 0xFF) != 0
              ? 1
@@ -391,15 +391,15 @@ const FeatureNode* MdlFindVisibleFeatureVariant(uint32_t item_id, DriverContext*
 }
 
 const FeatureNode* MdlGetEffectiveFeatureNode(uint32_t item_id, DriverContext* ctx) {
-  if (item_id != kMdlIdFreeSizeWidth && item_id != kMdlIdFreeSizeLength) {
+  if (item_id != kItmId_vdmPaperFreeSizeWidth && item_id != kItmId_vdmPaperFreeSizeLength) {
     return MdlGetFeatureNode(item_id, ctx);
   }
   // The custom size width and length have a variant per input type; the rules that choose
   // among them are written for the paper custom size (type 1).
-  uint64_t saved = ItmGetValue(ctx, kMdlIdInputFreeSizeType, nullptr);
-  ItmSetValue(ctx, kMdlIdInputFreeSizeType, 1);
+  uint64_t saved = ItmGetValue(ctx, kItmId_wdmInputFreeSizeType, nullptr);
+  ItmSetValue(ctx, kItmId_wdmInputFreeSizeType, 1);
   const FeatureNode* node = MdlFindVisibleFeatureVariant(item_id, ctx, kMdlTestHide);
-  ItmSetValue(ctx, kMdlIdInputFreeSizeType, saved);
+  ItmSetValue(ctx, kItmId_wdmInputFreeSizeType, saved);
   return node;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "common/items/itm_ids.h"
 #include "vxp/types.h"
 
 struct DriverContext;
@@ -28,20 +29,9 @@ constexpr int32_t kMdlEvalStackEntries = 256;
 constexpr int32_t kMdlEvalMaxNesting = 8;
 
 // ---- Pseudo-item ranges the evaluator computes instead of reading the settings ----
-constexpr uint16_t kMdlCorePseudoFirst = 1419;  // wdmJudgeHookCore00
-constexpr uint16_t kMdlCorePseudoLast = 1450;   // wdmJudgeHookCore031
-// Items the first core hook reads.
-constexpr uint32_t kMdlIdApiUseFlag = 243;      // vdmAPIUseFlag
-constexpr uint32_t kMdlIdFrontFunc = 348;       // vdmFrontFunc
-constexpr uint32_t kMdlIdPreviewPrint = 601;    // vdmPreviewPrint
-constexpr uint32_t kMdlIdBindery = 704;         // vdmBindery
-constexpr uint32_t kMdlIdPlInstalled = 705;     // vdmPLInstalled
+constexpr uint16_t kMdlCorePseudoFirst = kItmId_wdmJudgeHookCore00;
+constexpr uint16_t kMdlCorePseudoLast = kItmId_wdmJudgeHookCore031;
 constexpr uint32_t kMdlFrontFuncPreviewBit = 0x100;
-
-// Custom size items whose effective node is chosen with wdmInputFreeSizeType set to 1.
-constexpr uint32_t kMdlIdFreeSizeWidth = 340;   // vdmPaperFreeSizeWidth
-constexpr uint32_t kMdlIdFreeSizeLength = 341;  // vdmPaperFreeSizeLength
-constexpr uint32_t kMdlIdInputFreeSizeType = 1019;  // wdmInputFreeSizeType
 
 // The control of QLX_IDC_OTHERS_CHOICE_EMFSPOOL: hidden whatever the rules say.
 constexpr uint16_t kMdlEmfSpoolControlId = 2478;

@@ -37,7 +37,7 @@ bool RunActions(uint64_t first, DriverContext* ctx, int32_t* command) {
       return true;
     }
 #if defined(VRAX_BUILD_UI)
-    if (a.targetId == kMdlIdBuiltInFunc) {
+    if (a.targetId == kItmId_wdmBuiltInFunc) {
       UiRunBuiltInFunc(ctx, static_cast<uint16_t>(a.value & 0xFFFF));
       at = a.next;
       continue;

@@ -15,9 +15,6 @@ struct FeatureNode;
 struct TransactEntry;
 struct AlertEntry;
 
-// The item whose Action runs a built-in function (user-interface build) instead of storing.
-constexpr uint16_t kMdlIdBuiltInFunc = 1018;  // wdmBuiltInFunc
-
 // Runs the list: the command id (a page's dialog id) that ended the run, or 0.
 int32_t MdlRunTransactList(const TransactEntry* first, DriverContext* ctx);
 // Runs the change list of the node's Exclusive record; 0 without node or record.

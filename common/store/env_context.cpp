@@ -36,7 +36,6 @@ int32_t g_EnvSharedFolderSwitch = 0;
 
 namespace {
 
-[[maybe_unused]] constexpr uint32_t kItmIdUserCode = 203;  // vdmUserCode (UI build only)
 constexpr int kPrinterFeatureDefaults = 2;  // build feature: the printer-default settings copy
 
 // The font lists the saved copy duplicates: count item, buffer item, row size.
@@ -46,9 +45,9 @@ struct FontListItems {
   int32_t rowBytes;
 };
 constexpr FontListItems kFontLists[] = {
-    {kItmIdDeviceFontNum, kItmIdDeviceFont, sizeof(DeviceFontEntry)},
-    {kItmIdOptionFontNum, kItmIdOptionFont, sizeof(DeviceFontEntry)},
-    {kItmIdFontTableNum, kItmIdFontTable, sizeof(FontSubstEntry)},
+    {kItmId_vdmDeviceFontNum, kItmId_vdmDeviceFont, sizeof(DeviceFontEntry)},
+    {kItmId_vdmOptionFontNum, kItmId_vdmOptionFont, sizeof(DeviceFontEntry)},
+    {kItmId_vdmFontTableNum, kItmId_vdmFontTable, sizeof(FontSubstEntry)},
 };
 
 std::atomic<int32_t> s_liveContexts{0};
@@ -132,7 +131,7 @@ void RunInstallStep(DriverContext* ctx) {
   if (!ini || !ini[0] || !InstHasDrvInstSet(ini, section)) return;
   PlgJcReadItemsFromPrinterData(ctx, kPlgJcMaskFileWrite);
   PlgJcWriteItemsOnce(ctx, kPlgJcMaskFileWrite);
-  SettingItem* row = ItmFindById(ctx, kItmIdUserCode);
+  SettingItem* row = ItmFindById(ctx, kItmId_vdmUserCode);
   if (row && StgReadItemFromPrinterDataByName(ctx->printer, ctx, row))
     PlgJcWriteItemsOnce(ctx, kPlgJcMaskUserCode);
   InstWriteDrvInstSet(ini, section, 0);

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kItmIdBindery = 704;  // vdmBindery; bit 0 hands the job through unchanged
-
 struct CacheTable {
   int lock;
   DriverContext* slots[kEnvCacheSlots];
@@ -113,7 +111,7 @@ DriverContext* EnvFindCachedContext(DriverContext** table, int slots, HANDLE pri
 DriverContext* EnvParkContext(DriverContext* ctx, int release_type) {
   if (!ctx) return nullptr;
   if (release_type != kEnvReleasePark && release_type != kEnvReleaseParkDevcaps) return ctx;
-  if (ItmGetValue(ctx, kItmIdBindery, nullptr) & 1) return ctx;
+  if (ItmGetValue(ctx, kItmId_vdmBindery, nullptr) & 1) return ctx;
   uint32_t now = EnvGetTickCount();
   CacheTable& t = release_type == kEnvReleaseParkDevcaps ? s_devcaps : s_general;
   EnvEnterCacheLock(t.lock);

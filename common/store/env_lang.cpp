@@ -69,7 +69,7 @@ const LanguageEntry* EnvGetLanguageTable() { return kLanguages; }
 
 const WCHAR* EnvGetLanguageCode(DriverContext* ctx) {
   if (!ctx || !ctx->settings) return kDefaultCode;
-  uint16_t number = static_cast<uint16_t>(ItmGetValue(ctx, kEnvItemLanguageId, nullptr));
+  uint16_t number = static_cast<uint16_t>(ItmGetValue(ctx, kItmId_vdmLanguageID, nullptr));
   const LanguageEntry* row = RowOfNumber(number);
   return row ? row->code : kDefaultCode;
 }

@@ -24,7 +24,6 @@ struct LanguageEntry {
 constexpr uint16_t kEnvLanguageDefault = 1;    // "us"
 constexpr uint16_t kEnvLanguageNone = 0xFFFF;  // no row (also the end row's numbers)
 constexpr int kEnvLanguageCount = 19;
-constexpr uint32_t kEnvItemLanguageId = 169;   // vdmLanguageID
 
 // The table: kEnvLanguageCount rows and the end row.
 const LanguageEntry* EnvGetLanguageTable();

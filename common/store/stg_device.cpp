@@ -15,7 +15,7 @@ int StgLoadDeviceSettings(DriverContext*) { return 1; }
 
 void StgFreeFontTableBuffers(DriverContext* ctx) {
   if (!ctx || !ctx->settings) return;
-  for (uint32_t id : {kItmIdDeviceFont, kItmIdOptionFont, kItmIdFontTable}) {
+  for (uint32_t id : {kItmId_vdmDeviceFont, kItmId_vdmOptionFont, kItmId_vdmFontTable}) {
     auto handle = static_cast<uint32_t>(ItmGetValue(ctx, id, nullptr));
     if (!handle) continue;
     ItmFreeFontBuffer(ctx, handle);

@@ -83,7 +83,7 @@ uint16_t AreaOffset(HeapDevmode& d, int area) {
 
 // ---- Public versions ----
 
-TEST(DmSpecVersion, ComesFromTheSizeFirst) {
+TEST(DmPublicVersion, ComesFromTheSizeFirst) {
   struct Case {
     uint16_t size, stored, expected;
   } cases[] = {
@@ -92,9 +92,9 @@ TEST(DmSpecVersion, ComesFromTheSizeFirst) {
   };
   for (const Case& c : cases) {
     HeapDevmode d(c.size, 0, c.stored);
-    EXPECT_EQ(DmGetSpecVersion(d.dm()), c.expected) << "size " << c.size;
+    EXPECT_EQ(DmGetPublicVersion(d.dm()), c.expected) << "size " << c.size;
   }
-  EXPECT_EQ(DmGetSpecVersion(nullptr), 0);
+  EXPECT_EQ(DmGetPublicVersion(nullptr), 0);
 }
 
 // ---- DmCopyDevmodeAcrossVersions ----
@@ -202,6 +202,32 @@ TEST(DmCopyInto, RefusesAForeignPrivatePartAfterCopyingThePublicPart) {
     EXPECT_EQ(dst.dm()->dmOrientation, 2) << "the public part stays copied";
     EXPECT_EQ(dst.dm()->dmDriverVersion, 0x0100);
     EXPECT_EQ(memcmp(dst.priv(), before.data() + 220, 1016), 0) << "private part untouched";
+  }
+}
+
+// A device mode of the same model written by a driver of a newer minor version passes the
+// version checks as "same or newer" and is taken as it is: the context's settings must stay
+// readable and writable after it is copied in, as with one of our own version.
+TEST(DmCopyInto, ANewerMinorVersionKeepsTheSettingsReachable) {
+  for (uint32_t version : {kDmPrivVersion, kDmPrivVersion + 1, kDmPrivVersion + 77}) {
+    vrax_test::TestContext t;
+    std::vector<uint8_t> incoming(t.settings(), t.settings() + kDmDevmodeSize);
+    auto* src = reinterpret_cast<DEVMODEW*>(incoming.data());
+    src->dmPaperSize = 13;
+    const uint32_t stored_version = version;
+    memcpy(incoming.data() + kDmOffPrivVersion, &stored_version, sizeof stored_version);
+    ASSERT_EQ(DmCheckVersion(src), kDmVersionSameOrNewer) << version;
+
+    ASSERT_EQ(DmCopyDevmodeInto(src, DmGetDevmode(t.get())),
+              static_cast<int>(kDmPublicSize + kDmPrivateSize));
+    EXPECT_EQ(ItmGetValue(t.get(), kItmId_dmPaperSize, nullptr), 13u) << version;
+    ItmSetValue(t.get(), kItmId_dmPaperSize, 9);
+    EXPECT_EQ(DmGetDevmode(t.get())->dmPaperSize, 9) << version;
+    EXPECT_EQ(ItmGetValue(t.get(), kItmId_dmPaperSize, nullptr), 9u) << version;
+    // The device mode keeps the version it came with, so it goes back out as it came in.
+    uint32_t kept;
+    memcpy(&kept, t.settings() + kDmOffPrivVersion, sizeof kept);
+    EXPECT_EQ(kept, version);
   }
 }
 
@@ -560,11 +586,11 @@ uint32_t SettingsVersion(vrax_test::TestContext& ctx) {
 TEST(DmConvertScript, StepsThroughEveryVersionUpToTheDriversOwn) {
   vrax_test::TestContext ctx;
   EXPECT_EQ(DmRunConvertScript(318, 322, ctx.get()), 1);
-  EXPECT_EQ(ItmGetValue(ctx.get(), kItmIdConvertVersion, nullptr), 322u);
+  EXPECT_EQ(ItmGetValue(ctx.get(), kItmId_wdmConvertVersion, nullptr), 322u);
   // Nothing to step through: the script item exists, the work item keeps its value.
-  ItmSetValue(ctx.get(), kItmIdConvertVersion, 5);
+  ItmSetValue(ctx.get(), kItmId_wdmConvertVersion, 5);
   EXPECT_EQ(DmRunConvertScript(322, 322, ctx.get()), 1);
-  EXPECT_EQ(ItmGetValue(ctx.get(), kItmIdConvertVersion, nullptr), 5u);
+  EXPECT_EQ(ItmGetValue(ctx.get(), kItmId_wdmConvertVersion, nullptr), 5u);
   EXPECT_EQ(DmRunConvertScript(318, 322, nullptr), 0);
 }
 
@@ -678,7 +704,7 @@ TEST(DmUpgrade, RaisesTheSettingsVersionOnlyForAnUpgradableDevmode) {
     EXPECT_EQ(SettingsVersion(ctx), c.settingsVersion) << c.version;
     // The script's steps reached the store: the work item holds the last step.
     if (c.result == 1) {
-      EXPECT_EQ(ItmGetValue(ctx.get(), kItmIdConvertVersion, nullptr), 322u);
+      EXPECT_EQ(ItmGetValue(ctx.get(), kItmId_wdmConvertVersion, nullptr), 322u);
     }
   }
   vrax_test::TestContext ctx;

@@ -5,8 +5,11 @@
 // neither read nor written past what they declare (the sanitizer build checks the buffers).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/base/context.h"
@@ -57,83 +60,40 @@ using Getter = uint64_t (*)(const DriverContext*);
 
 struct GetterCase {
   const char* name;
+  const char* field;
   Getter get;
   uint32_t item;
   int slot;  // -1: looks the item up on every call
 };
 
-#define G(fn, item, slot) {#fn, fn, item, slot}
-const GetterCase kGetters[] = {
-    G(DmGetOrientation, 7, kDmSlotOrientation),
-    G(DmGetDefaultSource, 13, kDmSlotDefaultSource),
-    G(DmGetVdmCoverInputTray, 125, kDmSlotCoverInputTray),
-    G(DmGetVdmMPInputTray, 123, kDmSlotMPInputTray),
-    G(DmGetVdmBackCoverInputTray, 127, -1),
-    G(DmGetWdmChapterTray, 1003, -1),
-    G(DmGetVdmReverseCoverInputTray, 408, -1),
-    G(DmGetVdmFuncSelectStaple, 63, kDmSlotFuncSelectStaple),
-    G(DmGetVdmStapleType, 121, kDmSlotStapleType),
-    G(DmGetVdmFuncSelectPunch, 62, kDmSlotFuncSelectPunch),
-    G(DmGetVdmPunchType, 120, kDmSlotPunchType),
-    G(DmGetVdmFuncSelectNup, 56, kDmSlotFuncSelectNup),
-    G(DmGetVdmNUPType, 92, kDmSlotNUPType),
-    G(DmGetVdmFuncSelectDuplex, 58, kDmSlotFuncSelectDuplex),
-    G(DmGetVdmDuplexType, 94, kDmSlotDuplexType),
-    G(DmGetVdmTray1Paper, 10175, kDmSlotTray1Paper),
-    G(DmGetVdmTray2Paper, 10176, kDmSlotTray1Paper + 1),
-    G(DmGetVdmTray3Paper, 10177, kDmSlotTray1Paper + 2),
-    G(DmGetVdmTray4Paper, 10178, kDmSlotTray1Paper + 3),
-    G(DmGetVdmTray5Paper, 10179, kDmSlotTray1Paper + 4),
-    G(DmGetVdmTray6Paper, 10180, kDmSlotTray1Paper + 5),
-    G(DmGetVdmTray7Paper, 10181, kDmSlotTray1Paper + 6),
-    G(DmGetVdmTray26PaperLCT1, 10200, kDmSlotTray26PaperLCT1),
-    G(DmGetVdmTray28PaperManual, 10202, kDmSlotTray28PaperManual),
-    G(DmGetVdmTray29PaperMulti, 10203, kDmSlotTray29PaperMulti),
-    G(DmGetVdmTray30PaperExt1, 10204, kDmSlotTray30PaperExt1),
-    G(DmGetVdmTray15Paper, 10189, kDmSlotTray15Paper),
-    G(DmGetVdmTray16Paper, 10190, kDmSlotTray15Paper + 1),
-    G(DmGetVdmTray17Paper, 10191, kDmSlotTray15Paper + 2),
-    G(DmGetVdmTray18Paper, 10192, kDmSlotTray15Paper + 3),
-    G(DmGetVdmTray19Paper, 10193, kDmSlotTray15Paper + 4),
-    G(DmGetVdmTray20Paper, 10194, kDmSlotTray15Paper + 5),
-    G(DmGetVdmTrayOrient0, 10143, kDmSlotTrayOrient0),
-    G(DmGetVdmTrayOrient1, 10144, kDmSlotTrayOrient0 + 1),
-    G(DmGetVdmTrayOrient2, 10145, kDmSlotTrayOrient0 + 2),
-    G(DmGetVdmTrayOrient3, 10146, kDmSlotTrayOrient0 + 3),
-    G(DmGetVdmTrayOrient4, 10147, kDmSlotTrayOrient0 + 4),
-    G(DmGetVdmTrayOrient5, 10148, kDmSlotTrayOrient0 + 5),
-    G(DmGetVdmTrayOrient6, 10149, kDmSlotTrayOrient0 + 6),
-    G(DmGetVdmTrayOrient25, 10168, kDmSlotTrayOrient25),
-    G(DmGetVdmTrayOrient27, 10170, kDmSlotTrayOrient27),
-    G(DmGetVdmTrayOrient28, 10171, kDmSlotTrayOrient28),
-    G(DmGetVdmTrayOrient29, 10172, kDmSlotTrayOrient29),
-    G(DmGetVdmTrayOrient14, 10157, kDmSlotTrayOrient14),
-    G(DmGetVdmTrayOrient15, 10158, kDmSlotTrayOrient14 + 1),
-    G(DmGetVdmTrayOrient16, 10159, kDmSlotTrayOrient14 + 2),
-    G(DmGetVdmTrayOrient17, 10160, kDmSlotTrayOrient14 + 3),
-    G(DmGetVdmTrayOrient18, 10161, kDmSlotTrayOrient14 + 4),
-    G(DmGetVdmTrayOrient19, 10162, kDmSlotTrayOrient14 + 5),
-    G(DmGetVdmTrayLock0, 10239, kDmSlotTrayLock0),
-    G(DmGetVdmTrayLock1, 10240, kDmSlotTrayLock0 + 1),
-    G(DmGetVdmTrayLock2, 10241, kDmSlotTrayLock0 + 2),
-    G(DmGetVdmTrayLock3, 10242, kDmSlotTrayLock0 + 3),
-    G(DmGetVdmTrayLock4, 10243, kDmSlotTrayLock0 + 4),
-    G(DmGetVdmTrayLock5, 10244, kDmSlotTrayLock0 + 5),
-    G(DmGetVdmTrayLock6, 10245, kDmSlotTrayLock0 + 6),
-    G(DmGetVdmTrayLock25, 10264, kDmSlotTrayLock25),
-    G(DmGetVdmTrayLock27, 10266, kDmSlotTrayLock27),
-    G(DmGetVdmTrayLock28, 10267, kDmSlotTrayLock28),
-    G(DmGetVdmTrayLock14, 10253, kDmSlotTrayLock14),
-    G(DmGetVdmTrayLock15, 10254, kDmSlotTrayLock14 + 1),
-    G(DmGetVdmTrayLock16, 10255, kDmSlotTrayLock14 + 2),
-    G(DmGetVdmTrayLock17, 10256, kDmSlotTrayLock14 + 3),
-    G(DmGetVdmTrayLock18, 10257, kDmSlotTrayLock14 + 4),
-    G(DmGetVdmTrayLock19, 10258, kDmSlotTrayLock14 + 5),
-    G(DmGetVdmSourceOptionTypeManual, 10021, kDmSlotSourceOptionTypeManual),
-    G(DmGetVdmSourceOptionTypeMulti, 10022, kDmSlotSourceOptionTypeMulti),
-    G(DmGetVdmSourceOptionTypeLCT1, 10018, kDmSlotSourceOptionTypeLCT1),
-};
-#undef G
+#define G_CACHED(name, field) {"DmGet" #name, #field, DmGet##name, kItmId_##field, kDmSlot##name},
+#define G_LOOKUP(name, field) {"DmGet" #name, #field, DmGet##name, kItmId_##field, -1},
+const GetterCase kGetters[] = {DM_FIELD_GETTERS(G_CACHED, G_LOOKUP)};
+#undef G_CACHED
+#undef G_LOOKUP
+
+// The list is the only place that pairs a getter with its item: the item table's own field
+// name and the getter's name must both agree with it (DmGet + the field, its first letter
+// raised; the public fields drop their "dm").
+TEST(DmFields, EachGetterIsNamedAfterTheFieldOfItsItem) {
+  EXPECT_EQ(std::size(kGetters), 68u);
+  FieldsContext t;
+  for (const GetterCase& g : kGetters) {
+    const WCHAR* wide = ItmGetName(&t.ctx, g.item);
+    ASSERT_NE(wide, nullptr) << g.name;
+    std::string field;
+    for (; *wide; ++wide) field += static_cast<char>(*wide);
+    EXPECT_EQ(field, g.field) << g.name;
+    std::string expected = "DmGet";
+    if (field.rfind("dm", 0) == 0) {
+      expected += field.substr(2);
+    } else {
+      expected += static_cast<char>(std::toupper(static_cast<unsigned char>(field[0])));
+      expected += field.substr(1);
+    }
+    EXPECT_EQ(expected, g.name);
+  }
+}
 
 TEST(DmFields, EveryCachedSlotIsUsedOnce) {
   std::vector<int> uses(kDmSlotCount, 0);
@@ -177,7 +137,7 @@ TEST(DmFields, FirstCallKeepsTheRowAndLaterCallsReadThroughIt) {
     if (g.slot < 0) continue;
     // Point the kept row at another item: the getter now reads that item, so it did not look
     // its own up again.
-    uint32_t other = g.item == 10175 ? 10176 : 10175;
+    uint32_t other = g.item == kItmId_vdmTray1Paper ? kItmId_vdmTray2Paper : kItmId_vdmTray1Paper;
     ItmSetValue(&t.ctx, other, 0x1234);
     t.work->accessorRows[g.slot] = t.row(other);
     EXPECT_EQ(g.get(&t.ctx), 0x1234u) << g.name;
@@ -187,15 +147,15 @@ TEST(DmFields, FirstCallKeepsTheRowAndLaterCallsReadThroughIt) {
 TEST(DmFields, ANewContextStartsWithoutKeptRows) {
   {
     FieldsContext first;
-    ItmSetValue(&first.ctx, 10175, 9);
+    ItmSetValue(&first.ctx, kItmId_vdmTray1Paper, 9);
     EXPECT_EQ(DmGetVdmTray1Paper(&first.ctx), 9u);
-    EXPECT_EQ(first.work->accessorRows[kDmSlotTray1Paper], first.row(10175));
+    EXPECT_EQ(first.work->accessorRows[kDmSlotVdmTray1Paper], first.row(kItmId_vdmTray1Paper));
   }
   FieldsContext second;
-  EXPECT_EQ(second.work->accessorRows[kDmSlotTray1Paper], nullptr);
-  ItmSetValue(&second.ctx, 10175, 11);
+  EXPECT_EQ(second.work->accessorRows[kDmSlotVdmTray1Paper], nullptr);
+  ItmSetValue(&second.ctx, kItmId_vdmTray1Paper, 11);
   EXPECT_EQ(DmGetVdmTray1Paper(&second.ctx), 11u);
-  EXPECT_EQ(second.work->accessorRows[kDmSlotTray1Paper], second.row(10175));
+  EXPECT_EQ(second.work->accessorRows[kDmSlotVdmTray1Paper], second.row(kItmId_vdmTray1Paper));
 }
 
 TEST(DmFields, GettersWithoutWorkBlockOrContext) {
@@ -533,10 +493,10 @@ TEST(DmFields, ResolutionAccessorsGoThroughTheStore) {
     void (*set)(DriverContext*, int32_t);
     uint32_t item;
   } cases[] = {
-      {"PrintQuality", DmGetPrintQuality, DmSetPrintQuality, kItmIdPrintQuality},
-      {"YResolution", nullptr, DmSetYResolution, kItmIdYResolution},
-      {"DstResolutionW", DmGetDstResolutionW, DmSetDstResolutionW, kItmIdDstResolutionW},
-      {"DstResolutionH", DmGetDstResolutionH, DmSetDstResolutionH, kItmIdDstResolutionH},
+      {"PrintQuality", DmGetPrintQuality, DmSetPrintQuality, kItmId_dmPrintQuality},
+      {"YResolution", nullptr, DmSetYResolution, kItmId_dmYResolution},
+      {"DstResolutionW", DmGetDstResolutionW, DmSetDstResolutionW, kItmId_vdmDstResolutionW},
+      {"DstResolutionH", DmGetDstResolutionH, DmSetDstResolutionH, kItmId_vdmDstResolutionH},
   };
   for (const auto& c : cases) {
     for (int32_t value : {600, 1200, -3}) {

@@ -181,6 +181,22 @@ TEST(DmLayout, ForeignHeaderAddressesNothing) {
   }
 }
 
+// The private version: ours and newer ones (a device mode of the same model from a newer
+// driver) keep the layout; older ones wait for their upgrade, and foreign ones never pass.
+TEST(DmLayout, HeaderVersionsThatAddressTheAreas) {
+  const struct {
+    uint32_t version;
+    bool readable;
+  } cases[] = {{322, true},  {323, true},  {399, true},  {422, true},  {321, false},
+               {318, false}, {250, false}, {290, false}, {0, false}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> b = FreshSettings();
+    PutU32(b, 357, c.version);
+    EXPECT_EQ(DmCheckAreaHeader(b.data()), c.readable) << c.version;
+    EXPECT_EQ(DmGetItemAddress(b.data(), 3, 10, 4) != nullptr, c.readable) << c.version;
+  }
+}
+
 TEST(DmLayout, RandomBytesNeverReachOutside) {
   std::mt19937 rng(0x5eed);
   std::uniform_int_distribution<uint32_t> any;

@@ -24,9 +24,9 @@ using rules_test::RulesContext;
 // Sets the items that decide the fit family: Letter when both are non-zero (the hidden
 // switch turns it round).
 void SetFamily(RulesContext& rc, bool letter) {
-  rc.Set(kDmIdDriverType, letter ? 1 : 0);
-  rc.Set(kDmIdLocaleId, letter ? 1 : 0);
-  rc.Set(kDmIdHiddenFunc16, 0);
+  rc.Set(kItmId_vdmDriverType, letter ? 1 : 0);
+  rc.Set(kItmId_vdmLocaleID, letter ? 1 : 0);
+  rc.Set(kItmId_vdmHiddenFunc16, 0);
 }
 
 TEST(CapPaperFit, LetterFamily) {
@@ -39,9 +39,9 @@ TEST(CapPaperFit, LetterFamily) {
   };
   RulesContext rc;
   for (const auto& c : cases) {
-    rc.Set(kDmIdDriverType, c.driverType);
-    rc.Set(kDmIdLocaleId, c.locale);
-    rc.Set(kDmIdHiddenFunc16, c.hidden);
+    rc.Set(kItmId_vdmDriverType, c.driverType);
+    rc.Set(kItmId_vdmLocaleID, c.locale);
+    rc.Set(kItmId_vdmHiddenFunc16, c.hidden);
     EXPECT_EQ(CapUsesLetterPaperFamily(&rc.ctx), c.expected)
         << c.driverType << " " << c.locale << " " << c.hidden;
   }
@@ -73,15 +73,15 @@ TEST(CapPaperFit, OutputPaperOfTheFitCodes) {
   RulesContext rc;
   rc.AddAnsweringModule();
   SetFamily(rc, true);
-  rc.Set(kDmIdPaperSize, kDmPaperA4);
-  rc.Set(kDmIdOutPaperSize, 1026);
+  rc.Set(kItmId_dmPaperSize, kDmPaperA4);
+  rc.Set(kItmId_vdmOutPaperSize, 1026);
   g_answers.fitPaper = 1;  // the miscellaneous-pages module answers
   EXPECT_EQ(CapGetOutputPaperSize(&rc.ctx), kDmPaperLetter);
   g_answers.fitPaper = -1;  // nobody answers
   EXPECT_EQ(CapGetOutputPaperSize(&rc.ctx), kDmPaperTabloid);
 
   for (int32_t code = kDmOutPaperFitFirst; code <= kDmOutPaperFitLast; ++code) {
-    rc.Set(kDmIdOutPaperSize, static_cast<uint64_t>(code));
+    rc.Set(kItmId_vdmOutPaperSize, static_cast<uint64_t>(code));
     EXPECT_EQ(CapGetOutputPaperSize(&rc.ctx), kDmPaperTabloid) << code;
   }
   SetFamily(rc, false);
@@ -90,7 +90,7 @@ TEST(CapPaperFit, OutputPaperOfTheFitCodes) {
 
 TEST(CapPaperFit, OutputPaperOfOtherValues) {
   RulesContext rc;
-  rc.Set(kDmIdPaperSize, 11);
+  rc.Set(kItmId_dmPaperSize, 11);
   const struct {
     uint64_t stored;
     int32_t effective;
@@ -100,7 +100,7 @@ TEST(CapPaperFit, OutputPaperOfOtherValues) {
       {0xFFFF, -1},    // read as the signed 16-bit number the item holds
   };
   for (const auto& c : cases) {
-    rc.Set(kDmIdOutPaperSize, c.stored);
+    rc.Set(kItmId_vdmOutPaperSize, c.stored);
     EXPECT_EQ(CapGetOutputPaperSize(&rc.ctx), c.effective) << c.stored;
   }
 }
@@ -109,12 +109,12 @@ TEST(CapPaperFit, FitNeededOnlyWithTheSwitchesOnAndAListedPaper) {
   RulesContext rc;
   rc.AddAnsweringModule();
   SetFamily(rc, false);
-  rc.Set(kDmIdPaperSize, kDmPaperA3);
-  rc.Set(kDmIdOutPaperSize, 1024);
+  rc.Set(kItmId_dmPaperSize, kDmPaperA3);
+  rc.Set(kItmId_vdmOutPaperSize, 1024);
   EXPECT_EQ(CapIsOutputFitNeeded(&rc.ctx), 0);  // bit 3 of vdmFrontFunc off
-  rc.Set(kDmIdFrontFunc, kDmFrontFuncOutputFit);
+  rc.Set(kItmId_vdmFrontFunc, kDmFrontFuncOutputFit);
   EXPECT_EQ(CapIsOutputFitNeeded(&rc.ctx), 0);  // vdmExtOutput2A4Fit off
-  rc.Set(kDmIdExtOutput2A4Fit, 1);
+  rc.Set(kItmId_vdmExtOutput2A4Fit, 1);
   // Everything on, but this driver's fit list names no paper: never a fit, and "same as the
   // document" stays the document paper.
   for (int64_t answer : {-1, 1}) {
@@ -122,7 +122,7 @@ TEST(CapPaperFit, FitNeededOnlyWithTheSwitchesOnAndAListedPaper) {
     EXPECT_EQ(CapIsOutputFitNeeded(&rc.ctx), 0);
     EXPECT_EQ(CapGetOutputPaperSize(&rc.ctx), kDmPaperA3);
   }
-  rc.Set(kDmIdOutPaperSize, 9);
+  rc.Set(kItmId_vdmOutPaperSize, 9);
   EXPECT_EQ(CapIsOutputFitNeeded(&rc.ctx), 0);
   EXPECT_EQ(CapIsOutputFitNeeded(nullptr), 0);
 }
@@ -133,10 +133,10 @@ struct Geometry {
 };
 
 void SetGeometry(RulesContext& rc, const Geometry& g) {
-  rc.Set(kDmIdSrcPaperWidthDot, g.srcWidth);
-  rc.Set(kDmIdSrcPaperLengthDot, g.srcLength);
-  rc.Set(kDmIdDstPaperWidthDot, g.dstWidth);
-  rc.Set(kDmIdDstPaperLengthDot, g.dstLength);
+  rc.Set(kItmId_vdmSrcPaperWidthDot, g.srcWidth);
+  rc.Set(kItmId_vdmSrcPaperLengthDot, g.srcLength);
+  rc.Set(kItmId_vdmDstPaperWidthDot, g.dstWidth);
+  rc.Set(kItmId_vdmDstPaperLengthDot, g.dstLength);
 }
 
 // The scale the rule must give for the geometry the items hold after the call.
@@ -144,8 +144,8 @@ int32_t SmallerRatio(RulesContext& rc) {
   const auto ratio = [&](uint32_t dst, uint32_t src) {
     return ItmMulDiv(100, static_cast<int32_t>(rc.Get(dst)), static_cast<int32_t>(rc.Get(src)));
   };
-  const int32_t w = ratio(kDmIdDstPaperWidthDot, kDmIdSrcPaperWidthDot);
-  const int32_t l = ratio(kDmIdDstPaperLengthDot, kDmIdSrcPaperLengthDot);
+  const int32_t w = ratio(kItmId_vdmDstPaperWidthDot, kItmId_vdmSrcPaperWidthDot);
+  const int32_t l = ratio(kItmId_vdmDstPaperLengthDot, kItmId_vdmSrcPaperLengthDot);
   return w < l ? w : l;
 }
 
@@ -176,29 +176,29 @@ TEST(DmPaperChange, ScalesFollowTheOutputSize) {
       SCOPED_TRACE(testing::Message() << "out " << c.outSize << " scaling " << c.scaling
                                       << " type " << c.scaleType);
       RulesContext rc;
-      rc.Set(kDmIdPaperSize, kDmPaperA4);
-      rc.Set(kDmIdOutPaperSize, c.outSize);
-      rc.Set(kDmIdFuncSelectScale, c.scaling);
-      rc.Set(kDmIdScaleType, c.scaleType);
-      rc.Set(kDmIdScaleH, 37);
-      rc.Set(kDmIdScaleV, 41);
+      rc.Set(kItmId_dmPaperSize, kDmPaperA4);
+      rc.Set(kItmId_vdmOutPaperSize, c.outSize);
+      rc.Set(kItmId_vdmFuncSelectScale, c.scaling);
+      rc.Set(kItmId_vdmScaleType, c.scaleType);
+      rc.Set(kItmId_vdmScaleH, 37);
+      rc.Set(kItmId_vdmScaleV, 41);
       SetGeometry(rc, g);
       DmApplyPaperChange(&rc.ctx, kDmPaperChangeGeometry);
       switch (c.expect) {
         case kHundred:
-          EXPECT_EQ(rc.Get(kDmIdScaleH), 100u);
-          EXPECT_EQ(rc.Get(kDmIdScaleV), 100u);
+          EXPECT_EQ(rc.Get(kItmId_vdmScaleH), 100u);
+          EXPECT_EQ(rc.Get(kItmId_vdmScaleV), 100u);
           break;
         case kRatio: {
           const int32_t expected = SmallerRatio(rc);
           EXPECT_GT(expected, 0);
-          EXPECT_EQ(rc.Get(kDmIdScaleH), static_cast<uint64_t>(expected));
-          EXPECT_EQ(rc.Get(kDmIdScaleV), static_cast<uint64_t>(expected));
+          EXPECT_EQ(rc.Get(kItmId_vdmScaleH), static_cast<uint64_t>(expected));
+          EXPECT_EQ(rc.Get(kItmId_vdmScaleV), static_cast<uint64_t>(expected));
           break;
         }
         case kStay:
-          EXPECT_EQ(rc.Get(kDmIdScaleH), 37u);
-          EXPECT_EQ(rc.Get(kDmIdScaleV), 41u);
+          EXPECT_EQ(rc.Get(kItmId_vdmScaleH), 37u);
+          EXPECT_EQ(rc.Get(kItmId_vdmScaleV), 41u);
           break;
       }
     }
@@ -208,12 +208,12 @@ TEST(DmPaperChange, ScalesFollowTheOutputSize) {
 TEST(DmPaperChange, SmallerRatioWithTheGeometryAsGiven) {
   // While the geometry computation keeps the items as they are, the numbers are exact.
   RulesContext rc;
-  rc.Set(kDmIdOutPaperSize, 1027);
+  rc.Set(kItmId_vdmOutPaperSize, 1027);
   SetGeometry(rc, {10000, 20000, 5000, 14000});
   DmApplyPaperChange(&rc.ctx, kDmPaperChangeGeometry);
-  if (rc.Get(kDmIdSrcPaperWidthDot) == 10000 && rc.Get(kDmIdDstPaperWidthDot) == 5000) {
-    EXPECT_EQ(rc.Get(kDmIdScaleH), 50u);
-    EXPECT_EQ(rc.Get(kDmIdScaleV), 50u);
+  if (rc.Get(kItmId_vdmSrcPaperWidthDot) == 10000 && rc.Get(kItmId_vdmDstPaperWidthDot) == 5000) {
+    EXPECT_EQ(rc.Get(kItmId_vdmScaleH), 50u);
+    EXPECT_EQ(rc.Get(kItmId_vdmScaleV), 50u);
   }
 }
 
@@ -226,30 +226,30 @@ TEST(DmPaperChange, NoUsableRatioLeavesTheScales) {
   };
   for (const Geometry& g : geometries) {
     RulesContext rc;
-    rc.Set(kDmIdOutPaperSize, 1027);
-    rc.Set(kDmIdScaleH, 80);
-    rc.Set(kDmIdScaleV, 80);
+    rc.Set(kItmId_vdmOutPaperSize, 1027);
+    rc.Set(kItmId_vdmScaleH, 80);
+    rc.Set(kItmId_vdmScaleV, 80);
     SetGeometry(rc, g);
     DmApplyPaperChange(&rc.ctx, kDmPaperChangeGeometry);
-    if (rc.Get(kDmIdSrcPaperWidthDot) != g.srcWidth) continue;  // geometry recomputed
-    EXPECT_EQ(rc.Get(kDmIdScaleH), 80u) << g.srcWidth << " " << g.srcLength;
-    EXPECT_EQ(rc.Get(kDmIdScaleV), 80u);
+    if (rc.Get(kItmId_vdmSrcPaperWidthDot) != g.srcWidth) continue;  // geometry recomputed
+    EXPECT_EQ(rc.Get(kItmId_vdmScaleH), 80u) << g.srcWidth << " " << g.srcLength;
+    EXPECT_EQ(rc.Get(kItmId_vdmScaleV), 80u);
   }
 }
 
 TEST(DmPaperChange, OtherKindsChangeNothing) {
   RulesContext rc;
-  rc.Set(kDmIdOutPaperSize, 1024);
-  rc.Set(kDmIdScaleH, 37);
-  rc.Set(kDmIdPaperSize, 385);
+  rc.Set(kItmId_vdmOutPaperSize, 1024);
+  rc.Set(kItmId_vdmScaleH, 37);
+  rc.Set(kItmId_dmPaperSize, 385);
   const std::vector<uint8_t> before(rc.ctx.settings, rc.ctx.settings + kDmSettingsSize);
   for (int kind : {0, 2, 5, -1, 100}) {
     DmApplyPaperChange(&rc.ctx, kind);
     EXPECT_EQ(std::memcmp(before.data(), rc.ctx.settings, kDmSettingsSize), 0) << kind;
   }
   // Custom sizes outside 384-393 load nothing either.
-  rc.Set(kDmIdPaperSize, 383);
-  rc.Set(kDmIdOutPaperSize, 394);
+  rc.Set(kItmId_dmPaperSize, 383);
+  rc.Set(kItmId_vdmOutPaperSize, 394);
   DmApplyPaperChange(&rc.ctx, kDmPaperChangeDocCustom);
   DmApplyPaperChange(&rc.ctx, kDmPaperChangeOutCustom);
   DmApplyPaperChange(nullptr, kDmPaperChangeGeometry);
@@ -267,10 +267,10 @@ TEST(DmBalanceMacro, FollowsTheResolutionUnlessTheUserMacroIsOn) {
   };
   for (const auto& c : cases) {
     RulesContext rc;
-    rc.Set(kDmIdBalanceMacro, 32);
-    rc.Set(kDmIdUseUserMacro, c.userMacro);
+    rc.Set(kItmId_vdmBalanceMacro, 32);
+    rc.Set(kItmId_vdmUseUserMacro, c.userMacro);
     DmApplyBalanceMacro(c.resolution, &rc.ctx);
-    EXPECT_EQ(rc.Get(kDmIdBalanceMacro), c.expected) << c.resolution << " " << c.userMacro;
+    EXPECT_EQ(rc.Get(kItmId_vdmBalanceMacro), c.expected) << c.resolution << " " << c.userMacro;
   }
   DmApplyBalanceMacro(600, nullptr);
 }
@@ -287,11 +287,11 @@ class DmOtherCodeItem : public vrax_test::MachineTest {};
 TEST_F(DmOtherCodeItem, WrittenIntoVdmOtherWithTheRestCleared) {
   for (uint64_t type : {0u, 1u}) {
     RulesContext rc;
-    rc.SetText(kDmIdOther, std::u16string(40, u'x'));  // leftovers past the code
-    rc.Set(kDmIdDriverType, type);
+    rc.SetText(kItmId_vdmOther, std::u16string(40, u'x'));  // leftovers past the code
+    rc.Set(kItmId_vdmDriverType, type);
     DmSetVdmOtherCode(&rc.ctx);
     SettingItem* row = nullptr;
-    const auto* bytes = reinterpret_cast<const char*>(ItmGetValue(&rc.ctx, kDmIdOther, &row));
+    const auto* bytes = reinterpret_cast<const char*>(ItmGetValue(&rc.ctx, kItmId_vdmOther, &row));
     ASSERT_NE(bytes, nullptr);
     ASSERT_EQ(ItmDescSize(row->descriptor), 33u);
     EXPECT_EQ(std::string(bytes, 14), DmGetOtherCode(static_cast<uint32_t>(type)));
@@ -351,21 +351,21 @@ TEST_F(ItmIniRules, DriverIdFromTheDefaultsIniOnADrive) {
   ASSERT_TRUE(WritePrivateProfileStringW(u"NORVANE VX-C4500 VRAX", u"DriverID", u"7", ini));
   ASSERT_TRUE(WritePrivateProfileStringW(u"Other", u"DriverID", u"9", ini));
   ItmLoadDriverId(&rc.ctx);
-  EXPECT_EQ(rc.Get(kDmIdDriverId), 7u);
+  EXPECT_EQ(rc.Get(kItmId_vdmDriverID), 7u);
 
   // Another driver: no section, the default 0 replaces what was there.
   Fill(rc.ctx.work->driverName, u"NORVANE VX-C3500 VRAX");
   ItmLoadDriverId(&rc.ctx);
-  EXPECT_EQ(rc.Get(kDmIdDriverId), 0u);
+  EXPECT_EQ(rc.Get(kItmId_vdmDriverID), 0u);
 }
 
 TEST_F(ItmIniRules, DriverIdIsZeroOffADrive) {
   RulesContext rc;
-  rc.Set(kDmIdDriverId, 5);
+  rc.Set(kItmId_vdmDriverID, 5);
   Fill(rc.ctx.work->driverDirectory, u"\\\\server\\drivers\\");
   Fill(rc.ctx.work->driverName, u"NORVANE VX-C4500 VRAX");
   ItmLoadDriverId(&rc.ctx);
-  EXPECT_EQ(rc.Get(kDmIdDriverId), 0u);
+  EXPECT_EQ(rc.Get(kItmId_vdmDriverID), 0u);
   ItmLoadDriverId(nullptr);
 }
 
@@ -381,16 +381,16 @@ TEST_F(ItmIniRules, ChapterLimitsFromThePrinterSection) {
   CreateDirectoryW(folder.c_str(), nullptr);
   ASSERT_TRUE(WritePrivateProfileStringW(u"Office ,2F,", u"ChapterMax", u"12", ini));
   ASSERT_TRUE(WritePrivateProfileStringW(u"Office ,2F,", u"ChapterTrayMax", u"4", ini));
-  rc.Set(kDmIdChapterMax, 99);
+  rc.Set(kItmId_wdmChapterMax, 99);
   ItmLoadChapterLimits(&rc.ctx);
-  EXPECT_EQ(rc.Get(kDmIdChapterMax), 12u);
-  EXPECT_EQ(rc.Get(kDmIdChapterTrayMax), 4u);
+  EXPECT_EQ(rc.Get(kItmId_wdmChapterMax), 12u);
+  EXPECT_EQ(rc.Get(kItmId_wdmChapterTrayMax), 4u);
 
   // A printer without keys gets 0 for both.
   Fill(rc.ctx.work->printerName, u"Lobby");
   ItmLoadChapterLimits(&rc.ctx);
-  EXPECT_EQ(rc.Get(kDmIdChapterMax), 0u);
-  EXPECT_EQ(rc.Get(kDmIdChapterTrayMax), 0u);
+  EXPECT_EQ(rc.Get(kItmId_wdmChapterMax), 0u);
+  EXPECT_EQ(rc.Get(kItmId_wdmChapterTrayMax), 0u);
 }
 
 }  // namespace

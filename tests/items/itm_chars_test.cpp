@@ -80,13 +80,13 @@ TEST_F(ItmCharSets, AuthCharSetsStoreTheAnsiCode) {
   ASSERT_TRUE(VxpSetMachineValue("ANSICodePage", "932"));
   RulesContext rc;
   ItmSetAuthCharSets(&rc.ctx, kItmAuthUserName);
-  EXPECT_EQ(rc.Get(kItmIdAuthUserNameCharSet), kItmCharSetShiftJis);
-  EXPECT_EQ(rc.Get(kItmIdAuthPasswordCharSet), 0u);
+  EXPECT_EQ(rc.Get(kItmId_vdmAuthUserNameCharSet), kItmCharSetShiftJis);
+  EXPECT_EQ(rc.Get(kItmId_vdmAuthPasswordCharSet), 0u);
 
   ASSERT_TRUE(VxpSetMachineValue("ANSICodePage", "1251"));
   ItmSetAuthCharSets(&rc.ctx, kItmAuthUserName | kItmAuthPassword);
-  EXPECT_EQ(rc.Get(kItmIdAuthUserNameCharSet), kItmCharSetRussian);
-  EXPECT_EQ(rc.Get(kItmIdAuthPasswordCharSet), kItmCharSetRussian);
+  EXPECT_EQ(rc.Get(kItmId_vdmAuthUserNameCharSet), kItmCharSetRussian);
+  EXPECT_EQ(rc.Get(kItmId_vdmAuthPasswordCharSet), kItmCharSetRussian);
 
   ItmSetCharSetCode(&rc.ctx, 1527);  // wdmMedia1NameCharSet
   EXPECT_EQ(rc.Get(1527), kItmCharSetRussian);
@@ -117,11 +117,11 @@ TEST_F(ItmAuthMask, FilledTextsUnderTheModes) {
   };
   for (const auto& c : cases) {
     RulesContext rc;
-    rc.Set(kItmIdAuthMode, c.mode);
-    rc.Set(kItmIdAuthSecureMode, c.secure);
-    rc.SetText(kItmIdAuthUserName, c.user);
-    rc.SetText(kItmIdAuthPassword, c.password);
-    rc.SetText(kItmIdAuthNetworkKey, c.key);
+    rc.Set(kItmId_vdmPrnFuncAuthenticationMode, c.mode);
+    rc.Set(kItmId_vdmPrnFuncAuthenticationSecureMode, c.secure);
+    rc.SetText(kItmId_wdmAuthenticationUserName, c.user);
+    rc.SetText(kItmId_wdmAuthenticationPassword, c.password);
+    rc.SetText(kItmId_wdmAuthenticationNetworkKey, c.key);
     EXPECT_EQ(ItmGetAuthTextMask(&rc.ctx, c.which), c.expected)
         << "mode " << c.mode << " secure " << c.secure << " which " << c.which;
   }
@@ -130,19 +130,19 @@ TEST_F(ItmAuthMask, FilledTextsUnderTheModes) {
 
 TEST_F(ItmAuthMask, LongestTextsAreSeen) {
   RulesContext rc;
-  rc.Set(kItmIdAuthMode, 1);
-  rc.Set(kItmIdAuthSecureMode, 1);
+  rc.Set(kItmId_vdmPrnFuncAuthenticationMode, 1);
+  rc.Set(kItmId_vdmPrnFuncAuthenticationSecureMode, 1);
   // Texts that fill their items to the last byte before the terminator.
-  rc.SetText(kItmIdAuthUserName, std::u16string(128, u'u'));
-  rc.SetText(kItmIdAuthPassword, std::u16string(192, u'p'));
-  rc.SetText(kItmIdAuthNetworkKey, std::u16string(40, u'k'));
+  rc.SetText(kItmId_wdmAuthenticationUserName, std::u16string(128, u'u'));
+  rc.SetText(kItmId_wdmAuthenticationPassword, std::u16string(192, u'p'));
+  rc.SetText(kItmId_wdmAuthenticationNetworkKey, std::u16string(40, u'k'));
   EXPECT_EQ(ItmGetAuthTextMask(&rc.ctx, 7), 7u);
 }
 
 TEST(ItmDecimalComma, LanguagesTwoToFifteen) {
   RulesContext rc;
   for (uint32_t language = 0; language <= 20; ++language) {
-    rc.Set(kItmIdLanguageId, language);
+    rc.Set(kItmId_vdmLanguageID, language);
     EXPECT_EQ(ItmUsesDecimalComma(&rc.ctx), language >= 2 && language <= 15 ? 1 : 0) << language;
   }
   EXPECT_EQ(ItmUsesDecimalComma(nullptr), 0);

@@ -48,7 +48,8 @@ class GenTest : public ::testing::Test {
   // Runs the generator; returns its exit status and leaves its messages in errors_.
   int Run() {
     std::string cmd = "python3 '" + script_.string() + "' '" + dir_.string() + "' '" +
-                      (dir_ / "out.cpp").string() + "' 2>'" + (dir_ / "err.txt").string() + "'";
+                      (dir_ / "out.cpp").string() + "' '" + (dir_ / "ids.h").string() +
+                      "' 2>'" + (dir_ / "err.txt").string() + "'";
     int rc = std::system(cmd.c_str());
     errors_ = ReadAll(dir_ / "err.txt");
     return rc;
@@ -96,10 +97,22 @@ TEST_F(GenTest, ShippedTablesPassAndAnUnchangedOutputIsNotRewritten) {
   fs::path out = dir_ / "out.cpp";
   ASSERT_TRUE(fs::exists(out));
   EXPECT_NE(ReadAll(out).find("g_ItmStaticItems[]"), std::string::npos);
+  fs::path ids = dir_ / "ids.h";
+  const std::string id_text = ReadAll(ids);
+  for (const char* line :
+       {"constexpr uint32_t kItmId_dmPaperSize = 8;\n",
+        "constexpr uint32_t kItmId_vdmBindery = 704;\n",  // from its symbol
+        "constexpr uint32_t kItmId_CapBit723 = 723;\n",
+        "constexpr uint32_t kItmId_IDC_HIDDEN_FUNC = 1554;\n",
+        "constexpr uint32_t kItmId_vdmLockDstResolutionBoth = 10434;\n"}) {
+    EXPECT_NE(id_text.find(line), std::string::npos) << line;
+  }
   auto stamp = fs::last_write_time(out);
   fs::last_write_time(out, stamp - std::chrono::hours(1));
+  fs::last_write_time(ids, stamp - std::chrono::hours(1));
   ASSERT_EQ(Run(), 0) << errors_;
   EXPECT_EQ(fs::last_write_time(out), stamp - std::chrono::hours(1));
+  EXPECT_EQ(fs::last_write_time(ids), stamp - std::chrono::hours(1));
 }
 
 struct BreakCase {
@@ -125,6 +138,8 @@ const BreakCase kBreaks[] = {
     {"symbols.tsv", "QLX_DeviceName", 1, "20000", "item 20000 does not exist"},
     {"messages.tsv", "368", 2, "QLX_ScaleIllegalMessage", "repeated"},
     {"options.tsv", "2", 0, "1", "table 1 has 2993 rows"},
+    // a field name that another item's constant already takes (704's, from its symbol)
+    {"items.tsv", "1", 12, "vdmBindery", "kItmId_vdmBindery also names item 1"},
 };
 
 // All breaks go into one copy (they touch different rows and rules), so one run of the

@@ -257,22 +257,24 @@ class ItmFontBuffers : public ItmStack {
     memset(block, fill, 128 * 3);
     return block;
   }
-  uint32_t TableHandle() { return static_cast<uint32_t>(ItmGetValue(ctx(), kItmIdFontTable, nullptr)); }
+  uint32_t TableHandle() {
+    return static_cast<uint32_t>(ItmGetValue(ctx(), kItmId_vdmFontTable, nullptr));
+  }
   // What installing a substitution table does: keep the table of the settings on the first
   // replacement, free one installed before, refer to the new one.
   uint32_t Install(uint8_t fill) {
     uint32_t current = TableHandle();
     if (!ItmKeepReplacedFontTable(ctx(), current, 3)) ItmFreeFontBuffer(ctx(), current);
     uint32_t handle = ItmAttachFontBuffer(ctx(), NewList(fill));
-    ItmSetValue(ctx(), kItmIdFontTableNum, 3);
-    ItmSetValue(ctx(), kItmIdFontTable, handle);
+    ItmSetValue(ctx(), kItmId_vdmFontTableNum, 3);
+    ItmSetValue(ctx(), kItmId_vdmFontTable, handle);
     return handle;
   }
   void SetUpOriginal() {
     original_ = ItmAttachFontBuffer(ctx(), NewList(0x11));
     ASSERT_NE(original_, 0u);
-    ItmSetValue(ctx(), kItmIdFontTableNum, 3);
-    ItmSetValue(ctx(), kItmIdFontTable, original_);
+    ItmSetValue(ctx(), kItmId_vdmFontTableNum, 3);
+    ItmSetValue(ctx(), kItmId_vdmFontTable, original_);
   }
   uint32_t original_ = 0;
 };
@@ -288,8 +290,8 @@ TEST_F(ItmFontBuffers, HandlesAreUniqueAndResolveUntilFreed) {
   EXPECT_EQ(ItmGetFontBuffer(ctx(), ha), a);
   EXPECT_EQ(ItmGetFontBuffer(ctx(), hb), b);
   // The item holds the handle; the full 64-bit address comes back through it.
-  ItmSetValue(ctx(), kItmIdDeviceFont, hb);
-  EXPECT_EQ(ItmGetFontBufferOfItem(ctx(), kItmIdDeviceFont), b);
+  ItmSetValue(ctx(), kItmId_vdmDeviceFont, hb);
+  EXPECT_EQ(ItmGetFontBufferOfItem(ctx(), kItmId_vdmDeviceFont), b);
   EXPECT_EQ(ItmGetFontBufferOfItem(ctx(), 12), nullptr);
   ItmFreeFontBuffer(ctx(), ha);
   ItmFreeFontBuffer(ctx(), ha);  // a second free finds nothing

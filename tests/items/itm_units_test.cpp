@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -29,7 +30,7 @@ struct UnitsContext {
     ctx.modelRecord = &model;
   }
   ~UnitsContext() { ItmFreeItemTable(ctx.itemTable); }
-  void SetInch() { ItmSetValue(&ctx, kItmIdDspUnit, 1); }
+  void SetInch() { ItmSetValue(&ctx, kItmId_vdmDspUnit, 1); }
 
   DriverContext ctx{};
   std::vector<uint8_t> settings;
@@ -172,7 +173,7 @@ TEST(ItmUnits, MetricDisplayFollowsDspUnit) {
     int metric;
   } cases[] = {{0, 1}, {1, 0}, {2, 0}, {255, 0}};
   for (const auto& c : cases) {
-    ItmSetValue(&t.ctx, kItmIdDspUnit, c.dspUnit);
+    ItmSetValue(&t.ctx, kItmId_vdmDspUnit, c.dspUnit);
     EXPECT_EQ(ItmIsMetricDisplay(&t.ctx), c.metric) << c.dspUnit;
     EXPECT_EQ(ItmGetDisplayUnit(&t.ctx), c.metric ? kItmUnitMetric : kItmUnitInch);
   }
@@ -187,34 +188,34 @@ TEST(ItmUnits, DisplayLengthInBothUnits) {
   EXPECT_EQ(ItmGetDisplayLength(&t.ctx, 0, 10200), 850);
   EXPECT_EQ(ItmSetDisplayLength(&t.ctx, 0, 850), 10200);
   // Without an item id nothing is stored.
-  EXPECT_EQ(ItmGetValue(&t.ctx, kItmIdFreeSizeWidth, nullptr), 0u);
-  EXPECT_EQ(ChangeState(&t.ctx, kItmIdFreeSizeWidth), 0u);
+  EXPECT_EQ(ItmGetValue(&t.ctx, kItmId_wdmFreeSizeWidth, nullptr), 0u);
+  EXPECT_EQ(ChangeState(&t.ctx, kItmId_wdmFreeSizeWidth), 0u);
 }
 
 TEST(ItmUnits, DisplayLengthThroughAnItem) {
   UnitsContext t;
-  EXPECT_EQ(ItmSetDisplayLength(&t.ctx, kItmIdFreeSizeWidth, 2100), 9920);
-  EXPECT_EQ(ItmGetValue(&t.ctx, kItmIdFreeSizeWidth, nullptr), 9920u);
-  EXPECT_EQ(ChangeState(&t.ctx, kItmIdFreeSizeWidth), 1u);
+  EXPECT_EQ(ItmSetDisplayLength(&t.ctx, kItmId_wdmFreeSizeWidth, 2100), 9920);
+  EXPECT_EQ(ItmGetValue(&t.ctx, kItmId_wdmFreeSizeWidth, nullptr), 9920u);
+  EXPECT_EQ(ChangeState(&t.ctx, kItmId_wdmFreeSizeWidth), 1u);
   EXPECT_EQ(t.work->settingsChanged, 1);
   // With an item id the item's value replaces the length argument.
-  EXPECT_EQ(ItmGetDisplayLength(&t.ctx, kItmIdFreeSizeWidth, 12345), 2100);
+  EXPECT_EQ(ItmGetDisplayLength(&t.ctx, kItmId_wdmFreeSizeWidth, 12345), 2100);
   // A stored value above 0x7FFFFFFF counts as negative.
-  ItmSetValue(&t.ctx, kItmIdFreeSizeWidth, 0x80000000u);
-  EXPECT_EQ(ItmGetDisplayLength(&t.ctx, kItmIdFreeSizeWidth, 9921), 0);
+  ItmSetValue(&t.ctx, kItmId_wdmFreeSizeWidth, 0x80000000u);
+  EXPECT_EQ(ItmGetDisplayLength(&t.ctx, kItmId_wdmFreeSizeWidth, 9921), 0);
 }
 
 TEST(ItmUnits, NegativeLengthsGiveZeroAndStoreNothing) {
   UnitsContext t;
-  ItmSetValue(&t.ctx, kItmIdFreeSizeLength, 14000);
-  ItmFindById(&t.ctx, kItmIdFreeSizeLength)->stateBits &= ~kItmStateChangedMask;
+  ItmSetValue(&t.ctx, kItmId_wdmFreeSizeLength, 14000);
+  ItmFindById(&t.ctx, kItmId_wdmFreeSizeLength)->stateBits &= ~kItmStateChangedMask;
   t.work->settingsChanged = 0;
   EXPECT_EQ(ItmGetDisplayLength(&t.ctx, 0, -1), 0);
   EXPECT_EQ(ItmGetDisplayLength(&t.ctx, 0, INT32_MIN), 0);
-  EXPECT_EQ(ItmSetDisplayLength(&t.ctx, kItmIdFreeSizeLength, -1), 0);
-  EXPECT_EQ(ItmSetDisplayLength(&t.ctx, kItmIdFreeSizeLength, INT32_MIN), 0);
-  EXPECT_EQ(ItmGetValue(&t.ctx, kItmIdFreeSizeLength, nullptr), 14000u);
-  EXPECT_EQ(ChangeState(&t.ctx, kItmIdFreeSizeLength), 0u);
+  EXPECT_EQ(ItmSetDisplayLength(&t.ctx, kItmId_wdmFreeSizeLength, -1), 0);
+  EXPECT_EQ(ItmSetDisplayLength(&t.ctx, kItmId_wdmFreeSizeLength, INT32_MIN), 0);
+  EXPECT_EQ(ItmGetValue(&t.ctx, kItmId_wdmFreeSizeLength, nullptr), 14000u);
+  EXPECT_EQ(ChangeState(&t.ctx, kItmId_wdmFreeSizeLength), 0u);
   EXPECT_EQ(t.work->settingsChanged, 0);
 }
 
@@ -235,10 +236,10 @@ TEST(ItmUnits, FreeSizeLimitsRoundInward) {
     int32_t minimum;
     int32_t maximum;
   } cases[] = {
-      {false, kItmIdFreeSizeWidth, 1397, 3050},  // 14412 dots show as 3051: stepped back
-      {false, kItmIdFreeSizeLength, 1397, 4580},
-      {true, kItmIdFreeSizeWidth, 550, 1201},
-      {true, kItmIdFreeSizeLength, 550, 1803},
+      {false, kItmId_wdmFreeSizeWidth, 1397, 3050},  // 14412 dots show as 3051: stepped back
+      {false, kItmId_wdmFreeSizeLength, 1397, 4580},
+      {true, kItmId_wdmFreeSizeWidth, 550, 1201},
+      {true, kItmId_wdmFreeSizeLength, 550, 1803},
   };
   for (const auto& c : cases) {
     UnitsContext t;
@@ -251,7 +252,7 @@ TEST(ItmUnits, FreeSizeLimitsRoundInward) {
     // Every limit converts back to dots inside the model's range.
     int32_t dots_low = ItmSetDisplayLength(&t.ctx, 0, low);
     int32_t dots_high = ItmSetDisplayLength(&t.ctx, 0, high);
-    bool width = c.item == kItmIdFreeSizeWidth;
+    bool width = c.item == kItmId_wdmFreeSizeWidth;
     EXPECT_GE(dots_low, width ? t.model.customWidthMin : t.model.customLengthMin);
     EXPECT_LE(dots_high, width ? t.model.customWidthMax : t.model.customLengthMax);
   }
@@ -263,12 +264,12 @@ TEST(ItmUnits, FreeSizeLimitsComeFromTheContextRecord) {
   t.model.customWidthMax = 14414;
   int32_t low = 0;
   int32_t high = 0;
-  EXPECT_EQ(ItmGetFreeSizeLimits(&t.ctx, kItmIdFreeSizeWidth, &low, &high), 1);
+  EXPECT_EQ(ItmGetFreeSizeLimits(&t.ctx, kItmId_wdmFreeSizeWidth, &low, &high), 1);
   EXPECT_EQ(low, 1398);
   EXPECT_EQ(high, 3051);
   // Without a record of its own the build's record serves.
   t.ctx.modelRecord = nullptr;
-  EXPECT_EQ(ItmGetFreeSizeLimits(&t.ctx, kItmIdFreeSizeWidth, &low, &high), 1);
+  EXPECT_EQ(ItmGetFreeSizeLimits(&t.ctx, kItmId_wdmFreeSizeWidth, &low, &high), 1);
   EXPECT_EQ(low, 1397);
   EXPECT_EQ(high, 3050);
 }
@@ -282,11 +283,11 @@ TEST(ItmUnits, FreeSizeLimitsOfOtherItemsAndNullOutputs) {
   }
   EXPECT_EQ(low, -7);
   EXPECT_EQ(high, -7);
-  EXPECT_EQ(ItmGetFreeSizeLimits(&t.ctx, kItmIdFreeSizeLength, nullptr, &high), 1);
+  EXPECT_EQ(ItmGetFreeSizeLimits(&t.ctx, kItmId_wdmFreeSizeLength, nullptr, &high), 1);
   EXPECT_EQ(high, 4580);
-  EXPECT_EQ(ItmGetFreeSizeLimits(&t.ctx, kItmIdFreeSizeLength, &low, nullptr), 1);
+  EXPECT_EQ(ItmGetFreeSizeLimits(&t.ctx, kItmId_wdmFreeSizeLength, &low, nullptr), 1);
   EXPECT_EQ(low, 1397);
-  EXPECT_EQ(ItmGetFreeSizeLimits(nullptr, kItmIdFreeSizeWidth, &low, &high), 1);
+  EXPECT_EQ(ItmGetFreeSizeLimits(nullptr, kItmId_wdmFreeSizeWidth, &low, &high), 1);
   EXPECT_EQ(high, 3050);
 }
 
@@ -344,6 +345,32 @@ TEST(ItmUnits, ControlRangeWithoutARecordLeavesTheOutputs) {
   record.maximum = 14412;
   node.options = &record;
   ItmGetControlDisplayRange(&t.ctx, &control, nullptr, &high);
+  EXPECT_EQ(high, 3050);
+}
+
+// Records of a relocated model image start at even offsets only, so a value record (and the
+// feature node itself) may sit at an address its own type would not allow; the range must
+// come out the same (the sanitizer build checks the reads).
+TEST(ItmUnits, ControlRangeFromMisalignedImageRecords) {
+  NumericValueRecord record{};
+  record.minimum = 6600;
+  record.maximum = 14412;
+  FeatureNode node{};
+  node.uiType = kMdlUiNumeric;
+  alignas(8) uint8_t image[sizeof node + sizeof record + 16] = {};
+  uint8_t* record_at = image + 2;
+  uint8_t* node_at = record_at + sizeof record + 2;
+  node.options = record_at;
+  memcpy(record_at, &record, sizeof record);
+  memcpy(node_at, &node, sizeof node);
+  ControlDesc control{};
+  control.feature = reinterpret_cast<FeatureNode*>(node_at);
+
+  UnitsContext t;
+  int32_t low = -7;
+  int32_t high = -7;
+  ItmGetControlDisplayRange(&t.ctx, &control, &low, &high);
+  EXPECT_EQ(low, 1397);
   EXPECT_EQ(high, 3050);
 }
 

@@ -16,12 +16,7 @@ using eval_test::ItemOf;
 using eval_test::ModelContext;
 using eval_test::OptionOf;
 
-constexpr uint16_t kFrontFunc = 348;    // u32, no value map
-constexpr uint16_t kUserId = 202;       // ANSI text, 9 bytes
-constexpr uint16_t kDeviceName = 1;     // wide text, 64 bytes
 constexpr uint16_t kUnknownItem = 5000; // not in the item table
-constexpr uint16_t kCapPseudo = 723;
-constexpr uint16_t kUcfHook = 1291;
 
 using Program = std::vector<JudgeCode>;
 
@@ -77,23 +72,23 @@ TEST_F(EvalTest, OperatorsOnConstants) {
 
 TEST_F(EvalTest, ComparisonsAreUnsigned) {
   ModelContext m;
-  m.Set(kFrontFunc, 0xFFFFFFFFu);
-  EXPECT_EQ(Eval(m, {Item(kFrontFunc), Const(5), Op(kJudgeOpGreater), End()}), 1);
-  EXPECT_EQ(Eval(m, {Item(kFrontFunc), Const(5), Op(kJudgeOpLess), End()}), 0);
-  EXPECT_EQ(Eval(m, {Item(kFrontFunc), End()}), -1);  // the value itself comes back as i32
+  m.Set(kItmId_vdmFrontFunc, 0xFFFFFFFFu);
+  EXPECT_EQ(Eval(m, {Item(kItmId_vdmFrontFunc), Const(5), Op(kJudgeOpGreater), End()}), 1);
+  EXPECT_EQ(Eval(m, {Item(kItmId_vdmFrontFunc), Const(5), Op(kJudgeOpLess), End()}), 0);
+  EXPECT_EQ(Eval(m, {Item(kItmId_vdmFrontFunc), End()}), -1);  // the value comes back as i32
 }
 
 TEST_F(EvalTest, TextItemsPushTheirLength) {
   ModelContext m;
-  m.SetText(kUserId, u"ABC");
-  m.SetText(kDeviceName, u"Printer One");
-  EXPECT_EQ(Eval(m, {Item(kUserId), End()}), 3);
-  EXPECT_EQ(Eval(m, {Item(kDeviceName), End()}), 11);
-  m.SetText(kUserId, u"");
-  EXPECT_EQ(Eval(m, {Item(kUserId), Const(0), Op(kJudgeOpEqual), End()}), 1);
+  m.SetText(kItmId_vdmUserID, u"ABC");
+  m.SetText(kItmId_dmDeviceName, u"Printer One");
+  EXPECT_EQ(Eval(m, {Item(kItmId_vdmUserID), End()}), 3);
+  EXPECT_EQ(Eval(m, {Item(kItmId_dmDeviceName), End()}), 11);
+  m.SetText(kItmId_vdmUserID, u"");
+  EXPECT_EQ(Eval(m, {Item(kItmId_vdmUserID), Const(0), Op(kJudgeOpEqual), End()}), 1);
   // A text longer than the item keeps what fits (8 characters and the terminator).
-  m.SetText(kUserId, u"ABCDEFGHIJKL");
-  EXPECT_EQ(Eval(m, {Item(kUserId), End()}), 8);
+  m.SetText(kItmId_vdmUserID, u"ABCDEFGHIJKL");
+  EXPECT_EQ(Eval(m, {Item(kItmId_vdmUserID), End()}), 8);
 }
 
 TEST_F(EvalTest, FaultsAnswerZeroAndRestoreTheDepth) {
@@ -170,15 +165,16 @@ TEST_F(EvalTest, ConsecutivePushesOfOneItemReadItOnce) {
   g_hookValue = 10;
   MdlTestSetPseudoItemHook(CountingHook);
   // The rule would answer 11 the second time; the remembered 10 is pushed again.
-  EXPECT_EQ(Eval(m, {Item(kCapPseudo), Item(kCapPseudo), Op(kJudgeOpEqual), End()}), 1);
+  EXPECT_EQ(
+      Eval(m, {Item(kItmId_CapBit723), Item(kItmId_CapBit723), Op(kJudgeOpEqual), End()}), 1);
   EXPECT_EQ(g_hookCalls, 1);
   // A constant in between does not forget the item; another item does.
-  EXPECT_EQ(Eval(m, {Item(kCapPseudo), Const(0), Op(kJudgeOpOr), Item(kCapPseudo),
+  EXPECT_EQ(Eval(m, {Item(kItmId_CapBit723), Const(0), Op(kJudgeOpOr), Item(kItmId_CapBit723),
                      Op(kJudgeOpAnd), End()}),
             1);
   EXPECT_EQ(g_hookCalls, 2);
-  EXPECT_EQ(Eval(m, {Item(kCapPseudo), Item(kUcfHook), Item(kCapPseudo), Op(kJudgeOpEqual),
-                     Op(kJudgeOpAnd), End()}),
+  EXPECT_EQ(Eval(m, {Item(kItmId_CapBit723), Item(kItmId_wdmJudgeHookUcf20),
+                     Item(kItmId_CapBit723), Op(kJudgeOpEqual), Op(kJudgeOpAnd), End()}),
             0);
   EXPECT_EQ(g_hookCalls, 5);
 }
@@ -211,11 +207,11 @@ TEST_F(EvalTest, CoreJudgeHookZero) {
   };
   for (const CoreCase& c : cases) {
     ModelContext m;
-    m.Set(kMdlIdFrontFunc, c.front);
-    m.Set(kMdlIdApiUseFlag, c.api);
-    m.Set(kMdlIdBindery, c.bindery);
-    m.Set(kMdlIdPreviewPrint, c.preview);
-    m.Set(kMdlIdPlInstalled, c.installed);
+    m.Set(kItmId_vdmFrontFunc, c.front);
+    m.Set(kItmId_vdmAPIUseFlag, c.api);
+    m.Set(kItmId_vdmBindery, c.bindery);
+    m.Set(kItmId_vdmPreviewPrint, c.preview);
+    m.Set(kItmId_vdmPLInstalled, c.installed);
     EXPECT_EQ(MdlEvalCoreJudgeHook(&m.ctx, 1419), c.expected) << c.name;
     EXPECT_EQ(Eval(m, {Item(1419), End()}), c.expected) << c.name;
     EXPECT_EQ(MdlEvalCoreJudgeHook(&m.ctx, 1420), 0) << c.name;
@@ -232,7 +228,7 @@ int32_t NestingHook(DriverContext* ctx, uint16_t) {
 
 TEST_F(EvalTest, NestedEvaluationsAreBounded) {
   ModelContext m;
-  g_nestedProgram = {Item(kCapPseudo), End()};
+  g_nestedProgram = {Item(kItmId_CapBit723), End()};
   g_hookCalls = 0;
   MdlTestSetPseudoItemHook(NestingHook);
   // Every running level's rule adds 1 to the evaluation below it; the evaluation one level
@@ -248,7 +244,7 @@ TEST_F(EvalTest, NestedEvaluationsCannotOverrunTheStack) {
   // fits (253 entries), the third runs out of room and answers 0.
   Program program;
   for (int i = 0; i < kMdlJudgeMaxPending - 1; ++i) program.push_back(Const(1));
-  program.push_back(Item(kCapPseudo));
+  program.push_back(Item(kItmId_CapBit723));
   for (int i = 0; i < kMdlJudgeMaxPending - 1; ++i) program.push_back(Op(kJudgeOpAnd));
   program.push_back(End());
   ASSERT_EQ(MdlCheckJudgeCode(program.data(),
@@ -369,10 +365,10 @@ TEST_F(EvalTest, VisibleVariantAndEffectiveNode) {
       "*CloseUI: *QLX_IDC_FREE_EDIT_WIDTH1",
   });
   const uint16_t width = ItemOf("QLX_IDC_FREE_EDIT_WIDTH1");
-  ASSERT_EQ(width, kMdlIdFreeSizeWidth);
+  ASSERT_EQ(width, kItmId_vdmPaperFreeSizeWidth);
   const FeatureNode* node = MdlGetFeatureNode(width, &m.ctx);
   ASSERT_NE(node, nullptr);
-  m.Set(kMdlIdInputFreeSizeType, 3);
+  m.Set(kItmId_wdmInputFreeSizeType, 3);
   EXPECT_EQ(MdlFindVisibleFeatureVariant(width, &m.ctx, 0), node);
   EXPECT_EQ(MdlFindVisibleFeatureVariant(width, &m.ctx, kMdlTestHide), node);
   EXPECT_EQ(MdlFindVisibleFeatureVariant(width, &m.ctx, kMdlTestGrey), node);
@@ -381,8 +377,8 @@ TEST_F(EvalTest, VisibleVariantAndEffectiveNode) {
   // The rule is judged with the input type 1: the only node is hidden then.
   m.ClearChangeMarks();
   EXPECT_EQ(MdlGetEffectiveFeatureNode(width, &m.ctx), nullptr);
-  EXPECT_EQ(m.Get(kMdlIdInputFreeSizeType), 3u);
-  EXPECT_EQ(m.ChangeState(kMdlIdInputFreeSizeType), 1u);
+  EXPECT_EQ(m.Get(kItmId_wdmInputFreeSizeType), 3u);
+  EXPECT_EQ(m.ChangeState(kItmId_wdmInputFreeSizeType), 1u);
   EXPECT_EQ(MdlGetEffectiveFeatureNode(ItemOf(kCopies), &m.ctx), nullptr);
 
   // By table position.
@@ -392,7 +388,7 @@ TEST_F(EvalTest, VisibleVariantAndEffectiveNode) {
   }
   ASSERT_GE(position, 0);
   EXPECT_EQ(MdlGetFeatureNodeAt(&m.ctx, position), nullptr);
-  m.Set(kMdlIdInputFreeSizeType, 1);
+  m.Set(kItmId_wdmInputFreeSizeType, 1);
   EXPECT_EQ(MdlFindVisibleFeatureVariant(width, &m.ctx, kMdlTestHide), nullptr);
   EXPECT_EQ(MdlGetFeatureNodeAt(&m.ctx, -1), nullptr);
   EXPECT_EQ(MdlGetFeatureNodeAt(&m.ctx, static_cast<int32_t>(m.ctx.itemTable->count)), nullptr);

@@ -185,11 +185,11 @@ TEST_F(TransactTest, BuiltInFunctionActionInThisBuild) {
   g_builtInCalls = 0;
   EXPECT_EQ(MdlRunChangeTransacts(m.Node("QLX_IDC_PRESET_CHOICE_DEFAULTSOURCE"), &m.ctx), 0);
 #if defined(VRAX_BUILD_UI)
-  EXPECT_EQ(m.Get(kMdlIdBuiltInFunc), 0u);
+  EXPECT_EQ(m.Get(kItmId_wdmBuiltInFunc), 0u);
   EXPECT_EQ(g_builtInCalls, 0);  // number 2 raises a state flag; no module hears it
 #else
   // The non-UI builds run no built-in function: the Action stores its value.
-  EXPECT_EQ(m.Get(kMdlIdBuiltInFunc), 2u);
+  EXPECT_EQ(m.Get(kItmId_wdmBuiltInFunc), 2u);
   EXPECT_EQ(g_builtInCalls, 0);
 #endif
 }

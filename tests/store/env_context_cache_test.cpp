@@ -22,7 +22,6 @@ namespace {
 
 using env_test::ContextTest;
 
-constexpr uint32_t kItmIdBindery = 704;
 
 // Fake contexts for the table functions, which only move pointers.
 DriverContext* Fake(int k) { return reinterpret_cast<DriverContext*>(uintptr_t{0x1000} * k); }
@@ -92,7 +91,7 @@ class ContextCacheTest : public ContextTest {
     DriverContext* ctx = Create(flags);
     if (ctx) {
       ctx->work->fileResult = mark;
-      ItmSetValue(ctx, kItmIdOrientation, 2);
+      ItmSetValue(ctx, kItmId_dmOrientation, 2);
     }
     return ctx;
   }
@@ -107,7 +106,7 @@ TEST_F(ContextCacheTest, ReleasedContextComesBackUnchangedWithin500ms) {
   DriverContext* again = Create();
   EXPECT_EQ(again, ctx);
   EXPECT_EQ(again->work->fileResult, 7);
-  EXPECT_EQ(ItmGetValue(again, kItmIdOrientation, nullptr), 2u);
+  EXPECT_EQ(ItmGetValue(again, kItmId_dmOrientation, nullptr), 2u);
   EXPECT_EQ(EnvCountCachedContexts(0), 0);
   EXPECT_EQ(Live(), 1);
   EnvReleaseContextWithType(again, kEnvReleaseDestroy);
@@ -121,7 +120,7 @@ TEST_F(ContextCacheTest, ContextParked501msAgoIsDestroyedAndANewOneBuilt) {
   DriverContext* fresh = Create();
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->work->fileResult, 0);
-  EXPECT_EQ(ItmGetValue(fresh, kItmIdOrientation, nullptr), 0u);
+  EXPECT_EQ(ItmGetValue(fresh, kItmId_dmOrientation, nullptr), 0u);
   EXPECT_EQ(EnvCountCachedContexts(0), 0);
   EXPECT_EQ(Live(), 1);  // the parked one is gone
   EnvReleaseContextWithType(fresh, kEnvReleaseDestroy);
@@ -171,7 +170,7 @@ TEST_F(ContextCacheTest, ThirdParkEvictsTheEarliestAndDestroysIt) {
 TEST_F(ContextCacheTest, BinderyPassThroughIsNeverParked) {
   DriverContext* ctx = Create();
   ASSERT_NE(ctx, nullptr);
-  ItmSetValue(ctx, kItmIdBindery, 1);
+  ItmSetValue(ctx, kItmId_vdmBindery, 1);
   EnvReleaseContext(ctx);
   EXPECT_EQ(EnvCountCachedContexts(0), 0);
   EXPECT_EQ(Live(), 0);

@@ -55,9 +55,9 @@ uint8_t* GiveList(DriverContext* ctx, uint32_t count_id, uint32_t buffer_id, int
 // All three lists: device fonts 2 rows of 0x11, option fonts 1 row of 0x22, substitution 3
 // rows of 0x33.
 void GiveAllLists(DriverContext* ctx, uint8_t* blocks[3]) {
-  blocks[0] = GiveList(ctx, kItmIdDeviceFontNum, kItmIdDeviceFont, 2, kDeviceFontRow, 0x11);
-  blocks[1] = GiveList(ctx, kItmIdOptionFontNum, kItmIdOptionFont, 1, kDeviceFontRow, 0x22);
-  blocks[2] = GiveList(ctx, kItmIdFontTableNum, kItmIdFontTable, 3, kFontSubstRow, 0x33);
+  blocks[0] = GiveList(ctx, kItmId_vdmDeviceFontNum, kItmId_vdmDeviceFont, 2, kDeviceFontRow, 0x11);
+  blocks[1] = GiveList(ctx, kItmId_vdmOptionFontNum, kItmId_vdmOptionFont, 1, kDeviceFontRow, 0x22);
+  blocks[2] = GiveList(ctx, kItmId_vdmFontTableNum, kItmId_vdmFontTable, 3, kFontSubstRow, 0x33);
 }
 
 bool AllBytes(const void* block, size_t bytes, uint8_t value) {
@@ -197,9 +197,9 @@ TEST_F(ContextTest, SavedCopyKeepsItsOwnFontLists) {
     uint64_t rows;
     int rowBytes;
     uint8_t fill;
-  } lists[] = {{kItmIdDeviceFontNum, kItmIdDeviceFont, 2, kDeviceFontRow, 0x11},
-               {kItmIdOptionFontNum, kItmIdOptionFont, 1, kDeviceFontRow, 0x22},
-               {kItmIdFontTableNum, kItmIdFontTable, 3, kFontSubstRow, 0x33}};
+  } lists[] = {{kItmId_vdmDeviceFontNum, kItmId_vdmDeviceFont, 2, kDeviceFontRow, 0x11},
+               {kItmId_vdmOptionFontNum, kItmId_vdmOptionFont, 1, kDeviceFontRow, 0x22},
+               {kItmId_vdmFontTableNum, kItmId_vdmFontTable, 3, kFontSubstRow, 0x33}};
   for (int k = 0; k < 3; ++k) {
     const List& l = lists[k];
     void* saved = SavedList(ctx, l.bufferId);
@@ -223,16 +223,16 @@ TEST_F(ContextTest, SavedCopyKeepsItsOwnFontLists) {
 TEST_F(ContextTest, DuplicateNeverReadsPastTheListBlock) {
   DriverContext* ctx = EnvCreateContext(printer_, printer_, kEnvFlagUi);
   ASSERT_NE(ctx, nullptr);
-  GiveList(ctx, kItmIdDeviceFontNum, kItmIdDeviceFont, 2, kDeviceFontRow, 0x11);
-  ItmSetValue(ctx, kItmIdDeviceFontNum, 50);  // the count claims more rows than the block has
+  GiveList(ctx, kItmId_vdmDeviceFontNum, kItmId_vdmDeviceFont, 2, kDeviceFontRow, 0x11);
+  ItmSetValue(ctx, kItmId_vdmDeviceFontNum, 50);  // the count claims more rows than the block has
   ASSERT_EQ(EnvDupContextFontTables(ctx), 1);
-  EXPECT_EQ(ItmGetSavedValue(ctx, kItmIdDeviceFontNum, nullptr), 2u);
+  EXPECT_EQ(ItmGetSavedValue(ctx, kItmId_vdmDeviceFontNum, nullptr), 2u);
   // A list without a buffer is kept as count 0 and no buffer.
-  EXPECT_EQ(ItmGetSavedValue(ctx, kItmIdOptionFontNum, nullptr), 0u);
-  EXPECT_EQ(ItmGetSavedValue(ctx, kItmIdOptionFont, nullptr), 0u);
+  EXPECT_EQ(ItmGetSavedValue(ctx, kItmId_vdmOptionFontNum, nullptr), 0u);
+  EXPECT_EQ(ItmGetSavedValue(ctx, kItmId_vdmOptionFont, nullptr), 0u);
   // A second copy replaces the first copy's lists instead of losing them.
   ASSERT_EQ(EnvDupContextFontTables(ctx), 1);
-  EXPECT_NE(SavedList(ctx, kItmIdDeviceFont), nullptr);
+  EXPECT_NE(SavedList(ctx, kItmId_vdmDeviceFont), nullptr);
   EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
 }
 
@@ -275,9 +275,10 @@ TEST_F(ContextTest, EveryReleaseTypeFreesEachListOnce) {
     uint8_t* current[3];
     GiveAllLists(ctx, current);
     ASSERT_EQ(EnvDupContextFontTables(ctx), 1);
-    uint32_t old_table = static_cast<uint32_t>(ItmGetValue(ctx, kItmIdFontTable, nullptr));
+    uint32_t old_table = static_cast<uint32_t>(ItmGetValue(ctx, kItmId_vdmFontTable, nullptr));
     ItmKeepReplacedFontTable(ctx, old_table, 3);
-    uint8_t* in_force = GiveList(ctx, kItmIdFontTableNum, kItmIdFontTable, 1, kFontSubstRow, 0x44);
+    uint8_t* in_force =
+        GiveList(ctx, kItmId_vdmFontTableNum, kItmId_vdmFontTable, 1, kFontSubstRow, 0x44);
     ASSERT_EQ(ItmPushSettings(ctx), 1);
     EnvReleaseContextWithType(ctx, type);
     EnvPurgeContextCache(1);
