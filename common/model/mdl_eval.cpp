@@ -66,7 +66,8 @@ bool Pop(EvalStack* stack, WorkBlock* work, int32_t floor, int32_t* value) {
 
 bool IsTextType(uint32_t type) {
   switch (type) {
-    case 7: case 8: case 10: case 11: case 13: case 14: case 15:
+    case kItmTypeAnsiAlt: case kItmTypeWideAlt: case kItmTypeBytes: case kItmTypeWide:
+    case kItmTypeTextBlock13: case kItmTypeTextBlock14: case kItmTypeTextBlock15:
       return true;
     default:
       return false;
