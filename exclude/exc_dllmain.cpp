@@ -4,13 +4,5 @@
 
 VRAX_EXPORT BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
   (void)reserved;
-  switch (reason) {
-    case DLL_PROCESS_ATTACH:
-      return EnvProcessAttach(module);
-    case DLL_PROCESS_DETACH:
-      EnvProcessDetach();
-      return TRUE;
-    default:
-      return TRUE;
-  }
+  return EnvDllMain(module, reason);
 }

@@ -6,6 +6,7 @@
 #include "common/model/mdl_load.h"
 #include "common/store/env_context_cache.h"
 #include "common/store/env_locks.h"
+#include "vxp/module.h"
 
 HINSTANCE g_EnvModule = nullptr;
 
@@ -20,4 +21,16 @@ void EnvProcessDetach() {
   MdlFreeModelCache();  // the images every context of the process borrowed
   EnvDeleteLocks();
   g_EnvModule = nullptr;
+}
+
+BOOL EnvDllMain(HINSTANCE module, DWORD reason) {
+  switch (reason) {
+    case DLL_PROCESS_ATTACH:
+      return EnvProcessAttach(module);
+    case DLL_PROCESS_DETACH:
+      EnvProcessDetach();
+      return TRUE;
+    default:
+      return TRUE;
+  }
 }

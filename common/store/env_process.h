@@ -10,3 +10,5 @@ extern HINSTANCE g_EnvModule;
 // DllMain's process attach and detach for every deliverable.
 BOOL EnvProcessAttach(HINSTANCE module);
 void EnvProcessDetach();
+// The whole DllMain of a deliverable: attach and detach as above; thread notices do nothing.
+BOOL EnvDllMain(HINSTANCE module, DWORD reason);
