@@ -559,35 +559,9 @@ std::string HiveFile(const std::string& root, const HiveId& id) {
   return root + "/registry/HKCU/" + UserFileName(id.user) + ".txt";
 }
 
-struct FileStamp {
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  struct timespec mtime {};
-  struct timespec ctime {};
-  bool operator==(const FileStamp& o) const {
-    return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
-           SameTime(mtime, o.mtime) && SameTime(ctime, o.ctime);
-  }
-};
-
-FileStamp StampOfStat(const struct stat& st) {
-  FileStamp s;
-  s.exists = true;
-  s.dev = st.st_dev;
-  s.ino = st.st_ino;
-  s.size = st.st_size;
-  s.mtime = st.st_mtim;
-  s.ctime = st.st_ctim;
-  return s;
-}
-
-// The file's identity and times, from one stat: any rewrite, by rename or in place, changes
-// the inode, the size or a time (the change time even when the others are put back).
 FileStamp StampOf(const std::string& file) {
   struct stat st;
-  return stat(file.c_str(), &st) == 0 ? StampOfStat(st) : FileStamp{};
+  return stat(file.c_str(), &st) == 0 ? FileStamp(st) : FileStamp{};
 }
 
 // An inode is reused and the clock behind file times is coarse, so two rewrites within one tick
@@ -596,7 +570,7 @@ FileStamp StampOf(const std::string& file) {
 bool ChangedJustNow(const FileStamp& s) {
   struct timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
-  return s.exists && now.tv_sec - s.ctime.tv_sec < 2;
+  return s.exists() && now.tv_sec - s.ctime.tv_sec < 2;
 }
 
 unsigned long long SerialOf(const std::string& file) {
@@ -624,7 +598,7 @@ bool ReadAll(const std::string& file, std::string& text, FileStamp& stamp) {
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxHiveFile;
   if (ok) {
-    stamp = StampOfStat(st);
+    stamp = FileStamp(st);
     text.resize(static_cast<size_t>(st.st_size));
     size_t got = 0;
     while (ok && got < text.size()) {
@@ -637,7 +611,7 @@ bool ReadAll(const std::string& file, std::string& text, FileStamp& stamp) {
     text.resize(got);
     // Written in place while we read: the stamp must not vouch for these bytes.
     struct stat after;
-    if (fstat(fd, &after) != 0 || !(StampOfStat(after) == stamp)) stamp.exists = false;
+    if (fstat(fd, &after) != 0 || !(FileStamp(after) == stamp)) stamp = FileStamp{};
   }
   close(fd);
   return ok;
@@ -715,7 +689,7 @@ void Remember(const std::string& file, const FileStamp& read_stamp,
               std::shared_ptr<const HiveData> data) {
   CacheEntry& e = Cache()[file];
   e.stamp = read_stamp;
-  e.valid = read_stamp.exists || !StampOf(file).exists;
+  e.valid = read_stamp.exists() || !StampOf(file).exists();
   e.data = std::move(data);
 }
 
@@ -791,7 +765,7 @@ LONG MutateHive(const HiveId& id, const std::function<LONG(HiveData&, bool&)>& c
   // lock replaced it, which the serial then tells.
   FileStamp written = StampOf(file);
   data->mtime = written.mtime;
-  written.exists = written.exists && SerialOf(file) == data->serial;
+  if (SerialOf(file) != data->serial) written = FileStamp{};
   Remember(file, written, data);
   return ERROR_SUCCESS;
 }

@@ -162,23 +162,9 @@ bool Readable(const struct stat& st, size_t limit) {
   return S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) <= limit;
 }
 
-struct Stamp {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  struct timespec mtime {};
-  struct timespec ctime {};
-  explicit Stamp(const struct stat& st)
-      : dev(st.st_dev), ino(st.st_ino), size(st.st_size), mtime(st.st_mtim), ctime(st.st_ctim) {}
-  bool operator==(const Stamp& o) const {
-    return dev == o.dev && ino == o.ino && size == o.size && SameTime(mtime, o.mtime) &&
-           SameTime(ctime, o.ctime);
-  }
-};
-
 struct ParsedCache {
   std::mutex lock;  // guards entries
-  std::map<std::string, std::pair<Stamp, SplParsed>> entries;
+  std::map<std::string, std::pair<FileStamp, SplParsed>> entries;
 };
 constexpr size_t kParsedLimit = 512;  // a few per printer and driver; beyond it, start afresh
 
@@ -211,7 +197,7 @@ SplFile SplReadParsed(const std::string& path, size_t limit,
   {
     std::lock_guard<std::mutex> g(cache.lock);
     auto it = cache.entries.find(path);
-    if (it != cache.entries.end() && it->second.first == Stamp(now)) {
+    if (it != cache.entries.end() && it->second.first == FileStamp(now)) {
       out = it->second.second;
       return SplFile::kRead;
     }
@@ -223,14 +209,14 @@ SplFile SplReadParsed(const std::string& path, size_t limit,
   bool ok = ::fstat(fd, &before) == 0 && Readable(before, limit);
   if (ok) ReadOpenFile(fd, static_cast<size_t>(before.st_size), bytes);
   // Written in place while we read: use what we read, but keep nothing.
-  bool steady = ok && ::fstat(fd, &after) == 0 && Stamp(before) == Stamp(after);
+  bool steady = ok && ::fstat(fd, &after) == 0 && FileStamp(before) == FileStamp(after);
   ::close(fd);
   if (!ok) return SplFile::kBad;
   out = parse(bytes);
   if (steady) {
     std::lock_guard<std::mutex> g(cache.lock);
     if (cache.entries.size() >= kParsedLimit) cache.entries.clear();
-    cache.entries.insert_or_assign(path, std::make_pair(Stamp(before), out));
+    cache.entries.insert_or_assign(path, std::make_pair(FileStamp(before), out));
   }
   return SplFile::kRead;
 }
