@@ -40,7 +40,8 @@ inline void PutFile(const std::string& path, const uint8_t* data, size_t size) {
 // The first bytes of an input as small numbers; 0 once they run out.
 class Draw {
  public:
-  Draw(const uint8_t*& data, size_t& size, size_t count) : bytes_(data), count_(count < size ? count : size) {
+  Draw(const uint8_t*& data, size_t& size, size_t count)
+      : bytes_(data), count_(count < size ? count : size) {
     data += count_;
     size -= count_;
   }

@@ -32,7 +32,8 @@ void Walk(HKEY key, fuzz::Draw& draw, int& budget, int depth) {
                            data.empty() ? nullptr : data.data(), &size);
     if (r != ERROR_SUCCESS) continue;
     DWORD need = 0;
-    if (RegQueryValueExW(key, name.data(), nullptr, &type, nullptr, &need) != ERROR_SUCCESS) continue;
+    if (RegQueryValueExW(key, name.data(), nullptr, &type, nullptr, &need) != ERROR_SUCCESS)
+      continue;
     std::vector<BYTE> full(need);
     RegQueryValueExW(key, name.data(), nullptr, &type, full.data(), &need);
   }
