@@ -49,9 +49,14 @@ case "${1:-test}" in
       corpus=$(mktemp -d)
       # Each target from inputs of its own kind: the cache loader from a whole cache file (a
       # cut one fails its size check and reaches nothing further), the parser from the model.
+      # The stand-in's readers from files it wrote itself (fuzz/seeds: a hive, a printer's
+      # record and data files; the shipped resource strings), behind their draw bytes.
       case $t in
         fuzz_model_cache) cp tests/model/golden/QX19M170.BCS "$corpus"/; max_len=65536 ;;
         fuzz_profile) cp fuzz/seeds/profile.ini "$corpus"/; max_len=4096 ;;
+        fuzz_registry) cp fuzz/seeds/registry.seed "$corpus"/; max_len=8192 ;;
+        fuzz_resource) cp fuzz/seeds/resource.seed "$corpus"/; max_len=16384 ;;
+        fuzz_spooler) cp fuzz/seeds/spooler.seed "$corpus"/; max_len=8192 ;;
         *) cp data/QX19M170.VMD "$corpus"/; max_len=4096 ;;
       esac
       echo "fuzzing $t for ${seconds}s"

@@ -6,6 +6,7 @@
 #error "platform/src headers belong to the platform library alone; include vxp/ headers"
 #endif
 
+#include <sys/stat.h>
 #include <time.h>
 
 #include <map>
@@ -88,6 +89,24 @@ long MachineGetInt(std::string_view key, long def);
 bool IsDir(const std::string& linux_path);
 // Whether two file times (stat's st_mtim, st_ctim) are the same to the nanosecond.
 bool SameTime(const struct timespec& a, const struct timespec& b);
+// A file as one stat gives it. Any rewrite, by rename or in place, changes the device, inode,
+// size or a time (the change time even when the others are put back), so a parsed copy kept
+// under its stamp is current while the stamp is. Zero-filled: no file.
+struct FileStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+  struct timespec mtime {};
+  struct timespec ctime {};
+  FileStamp() = default;
+  explicit FileStamp(const struct stat& st)
+      : dev(st.st_dev), ino(st.st_ino), size(st.st_size), mtime(st.st_mtim), ctime(st.st_ctim) {}
+  bool exists() const { return size >= 0; }
+  bool operator==(const FileStamp& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && SameTime(mtime, o.mtime) &&
+           SameTime(ctime, o.ctime);
+  }
+};
 
 // ---- Paths (path.cpp) ----
 // Makes a Windows path absolute and canonical: separators '\', '.' and '..' resolved, drive

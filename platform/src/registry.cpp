@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -558,67 +559,59 @@ std::string HiveFile(const std::string& root, const HiveId& id) {
   return root + "/registry/HKCU/" + UserFileName(id.user) + ".txt";
 }
 
-struct FileStamp {
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  struct timespec mtime {};
-  unsigned long long serial = 0;
-  bool operator==(const FileStamp& o) const {
-    return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
-           mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec && serial == o.serial;
-  }
-};
-
-// The file's identity plus the serial on its second line: inode numbers are reused and
-// timestamps are coarse, so two rewrites could otherwise look like no change.
 FileStamp StampOf(const std::string& file) {
-  FileStamp s;
-  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return s;
   struct stat st;
-  if (fstat(fd, &st) == 0) {
-    s.exists = true;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = st.st_size;
-    s.mtime = st.st_mtim;
-    char head[512];
-    ssize_t n = pread(fd, head, sizeof head - 1, 0);
-    if (n > 0) {
-      head[n] = 0;
-      if (const char* p = std::strstr(head, "\n;serial="))
-        s.serial = std::strtoull(p + 9, nullptr, 10);
-    }
-  }
-  close(fd);
-  return s;
+  return stat(file.c_str(), &st) == 0 ? FileStamp(st) : FileStamp{};
 }
 
-// Reads the whole file; false when it cannot be read or is too large to be a hive.
+// An inode is reused and the clock behind file times is coarse, so two rewrites within one tick
+// can share a stamp. Only a file changed in the last moments can be caught so: for it, the
+// serial on its second line decides as well.
+bool ChangedJustNow(const FileStamp& s) {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return s.exists() && now.tv_sec - s.ctime.tv_sec < 2;
+}
+
+unsigned long long SerialOf(const std::string& file) {
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return 0;
+  unsigned long long serial = 0;
+  struct stat st;
+  char head[512];
+  ssize_t n = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? pread(fd, head, sizeof head - 1, 0) : 0;
+  if (n > 0) {
+    head[n] = 0;
+    if (const char* p = std::strstr(head, "\n;serial=")) serial = std::strtoull(p + 9, nullptr, 10);
+  }
+  close(fd);
+  return serial;
+}
+
+// Reads the whole file; false when it cannot be read, is no regular file (a FIFO would block
+// the reader) or is too large to be a hive. A missing file reads as empty.
 bool ReadAll(const std::string& file, std::string& text, FileStamp& stamp) {
   stamp = FileStamp{};
   text.clear();
-  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errno == ENOENT;
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && st.st_size <= kMaxHiveFile;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxHiveFile;
   if (ok) {
-    stamp.exists = true;
-    stamp.dev = st.st_dev;
-    stamp.ino = st.st_ino;
-    stamp.size = st.st_size;
-    stamp.mtime = st.st_mtim;
+    stamp = FileStamp(st);
     text.resize(static_cast<size_t>(st.st_size));
     size_t got = 0;
     while (ok && got < text.size()) {
       ssize_t n = read(fd, text.data() + got, text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) ok = n == 0;
       if (n <= 0) break;
       got += static_cast<size_t>(n);
     }
     text.resize(got);
+    // Written in place while we read: the stamp must not vouch for these bytes.
+    struct stat after;
+    if (fstat(fd, &after) != 0 || !(FileStamp(after) == stamp)) stamp = FileStamp{};
   }
   close(fd);
   return ok;
@@ -682,24 +675,37 @@ std::shared_ptr<HiveData> Parse(const std::string& text, const FileStamp& stamp,
   return h;
 }
 
+// The cached hive when the file is still the one it was read from.
+std::shared_ptr<const HiveData> Cached(const std::string& file) {
+  CacheEntry& e = Cache()[file];
+  FileStamp now = StampOf(file);
+  if (!e.valid || !(now == e.stamp)) return nullptr;
+  if (ChangedJustNow(now) && SerialOf(file) != e.data->serial) return nullptr;
+  return e.data;
+}
+
+// Keeps what was read, unless the file changed while it was read.
+void Remember(const std::string& file, const FileStamp& read_stamp,
+              std::shared_ptr<const HiveData> data) {
+  CacheEntry& e = Cache()[file];
+  e.stamp = read_stamp;
+  e.valid = read_stamp.exists() || !StampOf(file).exists();
+  e.data = std::move(data);
+}
+
 // The current contents of a hive, re-read when the file changed.
 LONG LoadHive(const HiveId& id, std::shared_ptr<const HiveData>& out) {
   std::string root = MachineRoot();
   if (root.empty()) return ERROR_NOT_READY;
   std::string file = HiveFile(root, id);
   std::lock_guard<std::mutex> g(g_lock);
-  CacheEntry& e = Cache()[file];
-  FileStamp now = StampOf(file);
-  if (!e.valid || !(now == e.stamp)) {
-    std::string text;
-    FileStamp read_stamp;
-    if (!ReadAll(file, text, read_stamp)) return ERROR_CANTREAD;
-    e.data = Parse(text, read_stamp, id);
-    read_stamp.serial = e.data->serial;
-    e.stamp = StampOf(file);
-    e.valid = e.stamp == read_stamp;  // replaced while being read: read again next time
-  }
-  out = e.data;
+  out = Cached(file);
+  if (out) return ERROR_SUCCESS;
+  std::string text;
+  FileStamp read_stamp;
+  if (!ReadAll(file, text, read_stamp)) return ERROR_CANTREAD;
+  out = Parse(text, read_stamp, id);
+  Remember(file, read_stamp, out);
   return ERROR_SUCCESS;
 }
 
@@ -736,10 +742,18 @@ LONG MutateHive(const HiveId& id, const std::function<LONG(HiveData&, bool&)>& c
   std::lock_guard<std::mutex> g(g_lock);
   FileLock lock(file + ".lock");
   if (lock.fd < 0) return ERROR_CANTWRITE;
+  // The cached parse stands for the file when it is unchanged and clean; a damaged hive is read
+  // again for the bytes of its backup.
   std::string text;
-  FileStamp stamp;
-  if (!ReadAll(file, text, stamp)) return ERROR_BADKEY;  // unreadable or oversized: keep it
-  auto data = Parse(text, stamp, id);
+  std::shared_ptr<HiveData> data;
+  std::shared_ptr<const HiveData> cached = Cached(file);
+  if (cached && cached->bad_lines == 0) {
+    data = std::make_shared<HiveData>(*cached);
+  } else {
+    FileStamp stamp;
+    if (!ReadAll(file, text, stamp)) return ERROR_BADKEY;  // unreadable or oversized: keep it
+    data = Parse(text, stamp, id);
+  }
   bool changed = false;
   LONG r = change(*data, changed);
   if (r != ERROR_SUCCESS || !changed) return r;
@@ -747,11 +761,12 @@ LONG MutateHive(const HiveId& id, const std::function<LONG(HiveData&, bool&)>& c
   data->bad_lines = 0;
   data->serial++;
   if (!WriteFileAtomic(file, FormatHive(*data, HiveName(id)))) return ERROR_CANTWRITE;
-  CacheEntry& e = Cache()[file];
-  e.stamp = StampOf(file);
-  e.valid = e.stamp.serial == data->serial;
-  data->mtime = e.stamp.mtime;
-  e.data = data;
+  // Still under the hive lock: the file is the one just written, unless a writer that takes no
+  // lock replaced it, which the serial then tells.
+  FileStamp written = StampOf(file);
+  data->mtime = written.mtime;
+  if (SerialOf(file) != data->serial) written = FileStamp{};
+  Remember(file, written, data);
   return ERROR_SUCCESS;
 }
 

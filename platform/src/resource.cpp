@@ -258,8 +258,9 @@ bool FindCaseless(const std::string& dir, const std::string& comp, std::string& 
   return ok;
 }
 
+// Only a regular file is read; opened non-blocking, so a FIFO in its place is refused at once.
 bool ReadWholeFile(const std::string& path, size_t cap, std::vector<BYTE>& out, DWORD& err) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     err = ERROR_MOD_NOT_FOUND;
     return false;

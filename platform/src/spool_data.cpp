@@ -111,7 +111,8 @@ std::string FormatValue(const Value& v) {
     line += "dword:" + std::to_string(d);
   } else if (IsTextType(v.type) && v.data.size() % 2 == 0) {
     std::u16string units(v.data.size() / 2, u'\0');
-    std::memcpy(units.data(), v.data.data(), v.data.size());
+    // An empty value has no bytes to copy (and may have no buffer).
+    if (!v.data.empty()) std::memcpy(units.data(), v.data.data(), v.data.size());
     line += "text:" + EscapeText(units);
   } else {
     static const char kHex[] = "0123456789abcdef";
@@ -179,13 +180,13 @@ bool ParseValue(std::string_view line, Value& v) {
   return v.data.size() <= kMaxValueBytes;
 }
 
-// A missing file is an empty set; a damaged one is ERROR_INVALID_DATA.
-DWORD LoadValues(const std::string& printer_dir, std::vector<Value>& values) {
-  values.clear();
-  std::string path = printer_dir + "/data.txt";
-  if (!SplExists(path)) return ERROR_SUCCESS;
-  std::string text;
-  if (!SplReadFile(path, text, kDataFileLimit)) return ERROR_INVALID_DATA;
+// The values of data.txt as parsed; ok is false for a damaged file.
+struct LoadedValues {
+  bool ok = false;
+  std::vector<Value> values;
+};
+
+void ParseValues(const std::string& text, LoadedValues& out) {
   size_t i = 0;
   while (i < text.size()) {
     size_t e = text.find('\n', i);
@@ -194,9 +195,24 @@ DWORD LoadValues(const std::string& printer_dir, std::vector<Value>& values) {
     i = e + 1;
     if (line.empty() || line[0] == ';') continue;
     Value v;
-    if (!ParseValue(line, v)) return ERROR_INVALID_DATA;
-    values.push_back(std::move(v));
+    if (!ParseValue(line, v)) return;
+    out.values.push_back(std::move(v));
   }
+  out.ok = true;
+}
+
+// A missing file is an empty set; a damaged one is ERROR_INVALID_DATA.
+DWORD LoadValues(const std::string& printer_dir, std::vector<Value>& values) {
+  values.clear();
+  std::shared_ptr<const LoadedValues> loaded;
+  switch (SplReadCached<LoadedValues>(printer_dir + "/data.txt", kDataFileLimit, ParseValues,
+                                      loaded)) {
+    case SplFile::kMissing: return ERROR_SUCCESS;
+    case SplFile::kBad: return ERROR_INVALID_DATA;
+    case SplFile::kRead: break;
+  }
+  if (!loaded->ok) return ERROR_INVALID_DATA;
+  values = loaded->values;
   return ERROR_SUCCESS;
 }
 

@@ -173,18 +173,22 @@ DWORD AddDriver(LPWSTR pName, DWORD level, LPBYTE info) {
 std::u16string SplDriverDirectory() { return std::u16string(kDriverDir) + u"\\x64"; }
 std::u16string SplDriverVersionDirectory() { return SplDriverDirectory() + u"\\3"; }
 
-DWORD SplLoadDriver(std::u16string_view name, SplDriver& d) {
-  std::string path = DriverRecordPath(name);
-  if (path.empty()) return ERROR_NOT_READY;
-  if (!SplExists(path)) return ERROR_UNKNOWN_PRINTER_DRIVER;
-  std::string text;
+namespace {
+
+// A driver record as parsed from its file; ok is false when the file is no record at all.
+struct LoadedDriver {
+  bool ok = false;
+  SplDriver d;
+};
+
+void ParseDriver(const std::string& text, LoadedDriver& out) {
   SplFields f;
-  if (!SplReadFile(path, text, 1u << 20) || !SplParseFields(text, f)) return ERROR_INVALID_DATA;
+  if (!SplParseFields(text, f)) return;
   auto get = [&](std::string_view k) {
     const std::string* s = SplField(f, k);
     return s ? Utf8ToUtf16(*s) : std::u16string();
   };
-  d = SplDriver{};
+  SplDriver& d = out.d;
   d.name = get("Name");
   d.environment = get("Environment");
   d.driver_path = get("DriverPath");
@@ -200,6 +204,22 @@ DWORD SplLoadDriver(std::u16string_view name, SplDriver& d) {
     if (e > i) d.dependent.push_back(deps.substr(i, e - i));
     i = e + 1;
   }
+  out.ok = true;
+}
+
+}  // namespace
+
+DWORD SplLoadDriver(std::u16string_view name, SplDriver& d) {
+  std::string path = DriverRecordPath(name);
+  if (path.empty()) return ERROR_NOT_READY;
+  std::shared_ptr<const LoadedDriver> loaded;
+  switch (SplReadCached<LoadedDriver>(path, 1u << 20, ParseDriver, loaded)) {
+    case SplFile::kMissing: return ERROR_UNKNOWN_PRINTER_DRIVER;
+    case SplFile::kBad: return ERROR_INVALID_DATA;
+    case SplFile::kRead: break;
+  }
+  if (!loaded->ok) return ERROR_INVALID_DATA;
+  d = loaded->d;
   if (!WEqualNoCase(d.name, name) || d.driver_path.empty() || d.data_file.empty() ||
       d.config_file.empty())
     return ERROR_INVALID_DATA;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,7 +57,37 @@ class SplLock {
   int fd_ = -1;
 };
 
+// Reads a regular file of at most limit bytes (a FIFO or device is refused, never waited on).
 bool SplReadFile(const std::string& path, std::string& bytes, size_t limit);
+
+// Parsed files kept while they are unchanged. A file is known by its device, inode, size and
+// modification and change times, as machine.ini is: a rewrite by any process, by rename or in
+// place, changes one of them (the change time even when the others are put back). Our own
+// writes through SplWriteAtomic drop the entry as well. Thread-safe; a record, once parsed, is
+// shared and never changed.
+enum class SplFile { kRead, kMissing, kBad };  // kBad: not a regular file, too large, unreadable
+using SplParsed = std::shared_ptr<const void>;
+SplFile SplReadParsed(const std::string& path, size_t limit,
+                      const std::function<SplParsed(const std::string& bytes)>& parse,
+                      SplParsed& out);
+// Typed form: parse fills a T from the file's bytes.
+template <class T, class Parse>
+SplFile SplReadCached(const std::string& path, size_t limit, Parse&& parse,
+                      std::shared_ptr<const T>& out) {
+  SplParsed any;
+  SplFile r = SplReadParsed(
+      path, limit,
+      [&](const std::string& bytes) -> SplParsed {
+        auto made = std::make_shared<T>();
+        parse(bytes, *made);
+        return made;
+      },
+      any);
+  out = std::static_pointer_cast<const T>(any);
+  return r;
+}
+// Forgets the parsed form of a file (after our own rewrite of it).
+void SplForgetParsed(const std::string& path);
 // Writes a temporary file beside path and renames it over path.
 bool SplWriteAtomic(const std::string& path, const std::string& bytes);
 bool SplMakeDirs(const std::string& path);

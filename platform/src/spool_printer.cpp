@@ -112,7 +112,8 @@ void PackPrinter(SplPacker& pk, size_t off, DWORD level, const std::u16string& s
       r.StartTime = p.start_time;
       r.UntilTime = p.until_time;
       r.Status = p.status;
-      r.cJobs = SplCountJobs(SplNamespaceDir(server), p.id);
+      // The printer's folder lies in its namespace: <namespace>/printers/<key>.
+      r.cJobs = SplCountJobs(dir.substr(0, dir.rfind("/printers/")), p.id);
       pk.Put(off, r);
       pk.StrOrNull(off + offsetof(PRINTER_INFO_2W, pServerName), server_unc);
       pk.Str(off + offsetof(PRINTER_INFO_2W, pPrinterName), full);

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 
 #include "platform/src/spool_internal.h"
@@ -137,25 +138,93 @@ SplLock::~SplLock() {
   if (fd_ >= 0) ::close(fd_);  // closing drops the flock
 }
 
+namespace {
+
+// Reads the whole of an open file; a file that shrank meanwhile is read as it was.
+void ReadOpenFile(int fd, size_t size, std::string& bytes) {
+  bytes.assign(size, '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+}
+
+// Non-blocking: a FIFO put where a record belongs opens at once and is then refused.
+int OpenForRead(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+}
+
+bool Readable(const struct stat& st, size_t limit) {
+  return S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) <= limit;
+}
+
+struct ParsedCache {
+  std::mutex lock;  // guards entries
+  std::map<std::string, std::pair<FileStamp, SplParsed>> entries;
+};
+constexpr size_t kParsedLimit = 512;  // a few per printer and driver; beyond it, start afresh
+
+ParsedCache& Parsed() {
+  static auto* cache = new ParsedCache;
+  return *cache;
+}
+
+}  // namespace
+
 bool SplReadFile(const std::string& path, std::string& bytes, size_t limit) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenForRead(path);
   if (fd < 0) return false;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            static_cast<unsigned long long>(st.st_size) <= limit;
-  if (ok) {
-    bytes.assign(static_cast<size_t>(st.st_size), '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-      ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    bytes.resize(got);
-  }
+  bool ok = ::fstat(fd, &st) == 0 && Readable(st, limit);
+  if (ok) ReadOpenFile(fd, static_cast<size_t>(st.st_size), bytes);
   ::close(fd);
   return ok;
+}
+
+SplFile SplReadParsed(const std::string& path, size_t limit,
+                      const std::function<SplParsed(const std::string& bytes)>& parse,
+                      SplParsed& out) {
+  out.reset();
+  ParsedCache& cache = Parsed();
+  struct stat now {};
+  if (::stat(path.c_str(), &now) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? SplFile::kMissing : SplFile::kBad;
+  if (!Readable(now, limit)) return SplFile::kBad;
+  {
+    std::lock_guard<std::mutex> g(cache.lock);
+    auto it = cache.entries.find(path);
+    if (it != cache.entries.end() && it->second.first == FileStamp(now)) {
+      out = it->second.second;
+      return SplFile::kRead;
+    }
+  }
+  int fd = OpenForRead(path);
+  if (fd < 0) return errno == ENOENT ? SplFile::kMissing : SplFile::kBad;
+  struct stat before {}, after {};
+  std::string bytes;
+  bool ok = ::fstat(fd, &before) == 0 && Readable(before, limit);
+  if (ok) ReadOpenFile(fd, static_cast<size_t>(before.st_size), bytes);
+  // Written in place while we read: use what we read, but keep nothing.
+  bool steady = ok && ::fstat(fd, &after) == 0 && FileStamp(before) == FileStamp(after);
+  ::close(fd);
+  if (!ok) return SplFile::kBad;
+  out = parse(bytes);
+  if (steady) {
+    std::lock_guard<std::mutex> g(cache.lock);
+    if (cache.entries.size() >= kParsedLimit) cache.entries.clear();
+    cache.entries.insert_or_assign(path, std::make_pair(FileStamp(before), out));
+  }
+  return SplFile::kRead;
+}
+
+void SplForgetParsed(const std::string& path) {
+  ParsedCache& cache = Parsed();
+  std::lock_guard<std::mutex> g(cache.lock);
+  cache.entries.erase(path);
 }
 
 bool SplWriteAtomic(const std::string& path, const std::string& bytes) {
@@ -175,7 +244,10 @@ bool SplWriteAtomic(const std::string& path, const std::string& bytes) {
     put += static_cast<size_t>(n);
   }
   ok = (::close(fd) == 0) && ok;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return true;
+  if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) {
+    SplForgetParsed(path);
+    return true;
+  }
   ::unlink(tmp.c_str());
   return false;
 }
@@ -283,15 +355,18 @@ std::string SplPrinterDir(const std::string& ns_dir, const std::string& key) {
   return ns_dir + "/printers/" + key;
 }
 
-DWORD SplLoadPrinter(const std::string& ns_dir, const std::string& key, SplPrinter& p) {
-  if (ns_dir.empty()) return ERROR_NOT_READY;
-  std::string dir = SplPrinterDir(ns_dir, key);
-  if (!SplExists(dir)) return ERROR_INVALID_PRINTER_NAME;
-  std::string text;
+namespace {
+
+// A printer record as parsed from printer.ini: the printer, or why it cannot be used.
+struct LoadedPrinter {
+  DWORD err = ERROR_INVALID_DATA;
+  SplPrinter p;
+};
+
+void ParsePrinter(const std::string& text, const std::string& key, LoadedPrinter& out) {
   SplFields f;
-  if (!SplReadFile(dir + "/printer.ini", text, kRecordLimit) || !SplParseFields(text, f))
-    return ERROR_INVALID_DATA;
-  p = SplPrinter{};
+  if (!SplParseFields(text, f)) return;
+  SplPrinter& p = out.p;
   const std::string* id = SplField(f, "Id");
   p.id = id ? *id : "";
   p.name = FieldText(f, "Name");
@@ -312,7 +387,23 @@ DWORD SplLoadPrinter(const std::string& ns_dir, const std::string& key, SplPrint
             ParseDword(SplField(f, "UntilTime"), p.until_time) &&
             ParseDword(SplField(f, "Status"), p.status);
   // A record that does not name itself, or names another printer, is damaged.
-  if (!ok || p.id.empty() || p.name.empty() || SplKey(p.name) != key) return ERROR_INVALID_DATA;
+  if (!ok || p.id.empty() || p.name.empty() || SplKey(p.name) != key) return;
+  out.err = ERROR_SUCCESS;
+}
+
+}  // namespace
+
+DWORD SplLoadPrinter(const std::string& ns_dir, const std::string& key, SplPrinter& p) {
+  if (ns_dir.empty()) return ERROR_NOT_READY;
+  std::string dir = SplPrinterDir(ns_dir, key);
+  std::shared_ptr<const LoadedPrinter> loaded;
+  SplFile r = SplReadCached<LoadedPrinter>(
+      dir + "/printer.ini", kRecordLimit,
+      [&key](const std::string& text, LoadedPrinter& out) { ParsePrinter(text, key, out); },
+      loaded);
+  if (r != SplFile::kRead) return SplExists(dir) ? ERROR_INVALID_DATA : ERROR_INVALID_PRINTER_NAME;
+  if (loaded->err != ERROR_SUCCESS) return loaded->err;
+  p = loaded->p;
   return ERROR_SUCCESS;
 }
 
@@ -426,18 +517,21 @@ bool SplCopyDevmode(const DEVMODEW* dm, std::vector<BYTE>& out) {
 }
 
 std::vector<BYTE> SplReadDevmode(const std::string& printer_dir) {
-  std::string bytes;
-  std::vector<BYTE> out;
-  if (!SplReadFile(printer_dir + "/devmode.bin", bytes, sizeof(DEVMODEW) + 0xFFFF)) return out;
-  if (bytes.size() < kDevmodeMin) return out;
-  WORD pub, extra;
-  std::memcpy(&pub, bytes.data() + offsetof(DEVMODEW, dmSize), sizeof pub);
-  std::memcpy(&extra, bytes.data() + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
-  // A file that does not match its own sizes is damaged: the printer has no default then.
-  if (pub < kDevmodeMin || pub > sizeof(DEVMODEW) || size_t(pub) + extra != bytes.size())
-    return out;
-  out.assign(bytes.begin(), bytes.end());
-  return out;
+  std::shared_ptr<const std::vector<BYTE>> dm;
+  SplReadCached<std::vector<BYTE>>(
+      printer_dir + "/devmode.bin", sizeof(DEVMODEW) + 0xFFFF,
+      [](const std::string& bytes, std::vector<BYTE>& out) {
+        if (bytes.size() < kDevmodeMin) return;
+        WORD pub, extra;
+        std::memcpy(&pub, bytes.data() + offsetof(DEVMODEW, dmSize), sizeof pub);
+        std::memcpy(&extra, bytes.data() + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+        // A file that does not match its own sizes is damaged: the printer has no default then.
+        if (pub < kDevmodeMin || pub > sizeof(DEVMODEW) || size_t(pub) + extra != bytes.size())
+          return;
+        out.assign(bytes.begin(), bytes.end());
+      },
+      dm);
+  return dm ? *dm : std::vector<BYTE>();
 }
 
 bool SplWriteDevmode(const std::string& printer_dir, const std::vector<BYTE>& dm) {

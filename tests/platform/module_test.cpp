@@ -1,5 +1,8 @@
 // The module loader (ELF modules with DllMain, resource modules, data-file loads, search,
 // reference counts, exit-time detach) and the resource calls over our resource format.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -624,6 +627,27 @@ TEST_F(ModuleTest, MalformedResourceFilesFailWithTheLine) {
   EXPECT_EQ(VxpCheckResourceFile(u"C:\\res\\good.res", nullptr), static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_EQ(VxpCheckResourceFile(u"C:\\res\\none.res", nullptr),
             static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+TEST_F(ModuleTest, FifoInPlaceOfAResourceOrDataFileIsRefusedWithoutWaiting) {
+  Write(u"C:\\res\\uses.res", "VXPRES 1\nRCDATA 10 1 \"pipe.bin\"\n");
+  std::string folder = machine_.Map(u"C:\\res");
+  ASSERT_EQ(::mkfifo((folder + "/pipe.bin").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((folder + "/pipe.res").c_str(), 0644), 0);
+  EXPECT_EQ(RunInChild([] {
+              alarm(10);  // a reader that blocks is killed: the test fails, never hangs
+              // The data file is refused as a missing one would be: the line fails.
+              DWORD line = 0;
+              if (VxpCheckResourceFile(u"C:\\res\\uses.res", &line) != ERROR_BAD_FORMAT ||
+                  line != 2)
+                return 1;
+              if (LoadLibraryW(u"C:\\res\\uses.res") != nullptr) return 2;
+              // The resource file itself: no module there.
+              if (VxpCheckResourceFile(u"C:\\res\\pipe.res", nullptr) != ERROR_MOD_NOT_FOUND)
+                return 3;
+              return LoadLibraryW(u"C:\\res\\pipe.res") == nullptr ? 0 : 4;
+            }),
+            0);
 }
 
 TEST_F(ModuleTest, TruncatedAndRandomResourceFilesNeverCrash) {

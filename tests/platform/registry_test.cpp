@@ -3,6 +3,8 @@
 // administrator rule of HKEY_LOCAL_MACHINE, writers in several processes, damaged hive files.
 #include "vxp/registry.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -664,6 +666,50 @@ TEST_F(RegistryTest, DamagedHiveIsNotRewrittenWithoutABackup) {
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &k), ERROR_SUCCESS);
   EXPECT_EQ(Get(k, u"A"), (Bytes{1, 0, 0, 0}));
   RegCloseKey(k);
+}
+
+TEST_F(RegistryTest, HiveRewrittenInPlaceWithItsSizeAndTimesIsSeen) {
+  HKEY k = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vrax");
+  ASSERT_EQ(SetDword(k, u"Tray", 1), ERROR_SUCCESS);
+  ASSERT_EQ(Get(k, u"Tray"), (Bytes{1, 0, 0, 0}));  // read once, kept
+  // A second writer through the file: same size, same inode, modification time put back and
+  // the serial left alone, so only the change time moves.
+  const std::string hive = Hive("HKLM.txt");
+  struct stat before {};
+  ASSERT_EQ(::stat(hive.c_str(), &before), 0);
+  std::string text = TestMachine::ReadFile(hive);
+  size_t at = text.find("dword:00000001");
+  ASSERT_NE(at, std::string::npos);
+  text[at + 13] = '7';
+  TestMachine::WriteFile(hive, text);
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, hive.c_str(), times, 0), 0);
+  EXPECT_EQ(Get(k, u"Tray"), (Bytes{7, 0, 0, 0}));
+  // A write of ours starts from the file as it is now, not from what was cached.
+  ASSERT_EQ(SetDword(k, u"Other", 2), ERROR_SUCCESS);
+  EXPECT_EQ(Get(k, u"Tray"), (Bytes{7, 0, 0, 0}));
+  EXPECT_NE(TestMachine::ReadFile(hive).find("\"Tray\"=dword:00000007"), std::string::npos);
+  RegCloseKey(k);
+}
+
+TEST_F(RegistryTest, FifoInPlaceOfAHiveIsRefusedWithoutWaiting) {
+  const std::string hive = Hive("HKLM.txt");
+  std::filesystem::create_directories(machine_.root() + "/registry");
+  std::filesystem::remove(hive);
+  ASSERT_EQ(::mkfifo(hive.c_str(), 0644), 0);
+  EXPECT_EQ(RunInChild([] {
+              alarm(10);  // a reader that blocks is killed: the test fails, never hangs
+              HKEY k = nullptr;
+              if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &k) !=
+                  ERROR_CANTREAD)
+                return 1;
+              // A write refuses it as it refuses any hive it cannot read, and keeps it.
+              return SetDword(HKEY_LOCAL_MACHINE, u"B", 2) == ERROR_BADKEY ? 0 : 2;
+            }),
+            0);
+  struct stat st {};
+  ASSERT_EQ(::stat(hive.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(RegistryTest, AnsiFormsConvertNamesAndStrings) {

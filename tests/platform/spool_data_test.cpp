@@ -304,6 +304,61 @@ TEST_F(SpoolDataTest, DamagedDataFileIsReportedAndKept) {
   EXPECT_EQ(Set(lab, u"New", REG_DWORD, Dword(2)), DWORD(ERROR_SUCCESS));
 }
 
+TEST_F(SpoolDataTest, EmptyTextValuesAreStoredAndLaterWritesStillWork) {
+  for (DWORD type : {REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ}) {
+    SCOPED_TRACE(type);
+    ASSERT_EQ(SetPrinterDataExW(office_, u"PrinterDriverData", u"Empty", type, nullptr, 0),
+              DWORD(ERROR_SUCCESS));
+    DWORD got_type = 0;
+    std::vector<BYTE> got(1, 0xEE);
+    EXPECT_EQ(Get(office_, u"Empty", got_type, got), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(got_type, type);
+    EXPECT_TRUE(got.empty());
+    // The data file now holds an empty text value; the next write rewrites it.
+    ASSERT_EQ(Set(office_, u"After", REG_DWORD, Dword(type)), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(Get(office_, u"After", got_type, got), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(got, Dword(type));
+  }
+}
+
+TEST_F(SpoolDataTest, DataFileRewrittenByAnotherWriterIsSeen) {
+  ASSERT_EQ(Set(office_, u"Tray", REG_DWORD, Dword(1)), DWORD(ERROR_SUCCESS));
+  DWORD type = 0;
+  std::vector<BYTE> got;
+  ASSERT_EQ(Get(office_, u"Tray", type, got), DWORD(ERROR_SUCCESS));  // read once, kept
+  const std::string path = Root() + "/spooler/local/printers/OFFICE/data.txt";
+  // In place, same size, modification time put back: only the change time moves.
+  RewriteInPlaceKeepingTimes(path, "dword:1", "dword:7");
+  ASSERT_EQ(Get(office_, u"Tray", type, got), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(got, Dword(7));
+  // Another process's write through the spooler.
+  EXPECT_EQ(RunInChild([] {
+              HANDLE h = nullptr;
+              PRINTER_DEFAULTSW def{nullptr, nullptr, PRINTER_ALL_ACCESS};
+              if (!OpenPrinterW(const_cast<LPWSTR>(u"Office"), &h, &def)) return 1;
+              DWORD v = 9;
+              return SetPrinterDataW(h, const_cast<LPWSTR>(u"Tray"), REG_DWORD,
+                                     reinterpret_cast<BYTE*>(&v), 4) == ERROR_SUCCESS ? 0 : 2;
+            }),
+            0);
+  ASSERT_EQ(Get(office_, u"Tray", type, got), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(got, Dword(9));
+}
+
+TEST_F(SpoolDataTest, FifoInPlaceOfTheDataFileIsRefusedWithoutWaiting) {
+  const std::string path = Root() + "/spooler/local/printers/OFFICE/data.txt";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  HANDLE office = office_;
+  EXPECT_EQ(RunInChild([office] {
+              alarm(10);  // a reader that blocks is killed: the test fails, never hangs
+              DWORD type = 0;
+              std::vector<BYTE> got;
+              if (Get(office, u"Any", type, got) != ERROR_INVALID_DATA) return 1;
+              return Set(office, u"Any", REG_DWORD, Dword(1)) == ERROR_INVALID_DATA ? 0 : 2;
+            }),
+            0);
+}
+
 // ---- Print-server connections ----
 class SpoolServerTest : public SpoolTest {
  protected:

@@ -3,6 +3,9 @@
 // fixture are closed at the end of each test.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -125,6 +128,26 @@ inline std::string Utf16(const char16_t* s) {
   std::string out;
   for (; s && *s; ++s) out += *s < 128 ? static_cast<char>(*s) : '?';
   return out;
+}
+
+// Replaces `from` by `to` (same length) inside a file, in place, and puts its access and
+// modification times back: only the change time tells the file was rewritten.
+inline void RewriteInPlaceKeepingTimes(const std::string& path, const std::string& from,
+                                const std::string& to) {
+  ASSERT_EQ(from.size(), to.size());
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  std::string text = vrax_test::TestMachine::ReadFile(path);
+  size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from << " not in " << path;
+  text.replace(at, from.size(), to);
+  vrax_test::TestMachine::WriteFile(path, text);
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  ASSERT_EQ(after.st_size, before.st_size);
+  ASSERT_EQ(after.st_ino, before.st_ino);
 }
 
 }  // namespace spool_test

@@ -1,5 +1,7 @@
 // The spooler: drivers, printers, access, the two-call size protocol of every sized query,
-// forms, jobs, impersonation and damaged spooler files.
+// forms, jobs, impersonation, damaged spooler files and files changed behind our back.
+#include <unistd.h>
+
 #include <functional>
 
 #include "tests/platform/spool_fixture.h"
@@ -677,6 +679,115 @@ TEST_F(SpoolTest, PrinterAddedHereIsSeenByAChild) {
     return std::u16string(p->pPrinterName) == u"Lab" ? 0 : 3;
   });
   EXPECT_EQ(rc, 0);
+}
+
+// ---- Files changed behind our back ----
+std::u16string Level2Comment(HANDLE h) {
+  BYTE buf[4096];
+  DWORD n = 0;
+  if (!GetPrinterW(h, 2, buf, sizeof buf, &n)) return u"(failed)";
+  return Str(reinterpret_cast<PRINTER_INFO_2W*>(buf)->pComment);
+}
+
+TEST_F(SpoolTest, RecordRewrittenInPlaceWithItsSizeAndTimesIsSeen) {
+  const std::string ini = Root() + "/spooler/local/printers/OFFICE/printer.ini";
+  ASSERT_EQ(Level2Comment(office_), u"second floor");  // read once, kept
+  RewriteInPlaceKeepingTimes(ini, "Comment=second floor", "Comment=fourth floor");
+  EXPECT_EQ(Level2Comment(office_), u"fourth floor");
+
+  const std::string drv = Root() + "/spooler/drivers/WINDOWS%20X64/NORVANE%20TEST%20DRIVER.ini";
+  auto monitor = [&] {
+    BYTE b[4096];
+    DWORD n = 0;
+    if (!GetPrinterDriverW(office_, nullptr, 3, b, sizeof b, &n)) return std::u16string(u"?");
+    return Str(reinterpret_cast<DRIVER_INFO_3W*>(b)->pDefaultDataType);
+  };
+  ASSERT_EQ(monitor(), u"RAW");
+  RewriteInPlaceKeepingTimes(drv, "DefaultDataType=RAW", "DefaultDataType=EMF");
+  EXPECT_EQ(monitor(), u"EMF");
+}
+
+TEST_F(SpoolTest, RecordChangedByAnotherProcessIsSeen) {
+  ASSERT_EQ(Level2Comment(office_), u"second floor");
+  for (const char16_t* comment : {u"by the child", u"by the child again"}) {
+    int rc = RunInChild([comment] {
+      HANDLE h = nullptr;
+      PRINTER_DEFAULTSW def{nullptr, nullptr, PRINTER_ALL_ACCESS};
+      if (!OpenPrinterW(const_cast<LPWSTR>(u"Office"), &h, &def)) return 1;
+      BYTE buf[4096];
+      DWORD n = 0;
+      if (!GetPrinterW(h, 2, buf, sizeof buf, &n)) return 2;
+      auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buf);
+      info->pComment = const_cast<LPWSTR>(comment);
+      return SetPrinterW(h, 2, buf, 0) ? 0 : 3;
+    });
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(Level2Comment(office_), comment);
+  }
+  // Our own write is seen at once, by every handle.
+  BYTE buf[4096];
+  DWORD n = 0;
+  ASSERT_TRUE(GetPrinterW(office_, 2, buf, sizeof buf, &n));
+  reinterpret_cast<PRINTER_INFO_2W*>(buf)->pComment = const_cast<LPWSTR>(u"here");
+  ASSERT_TRUE(SetPrinterW(office_, 2, buf, 0)) << GetLastError();
+  EXPECT_EQ(Level2Comment(Open(u"Office")), u"here");
+}
+
+// Runs fn in a child that is killed after a few seconds: a call that blocks fails the test
+// instead of hanging it.
+int RunWithin(const std::function<int()>& fn) {
+  return RunInChild([&fn] {
+    alarm(10);
+    return fn();
+  });
+}
+
+struct FifoCase {
+  const char* file;  // under the spooler folder
+  // 0 when the calls answer as for a damaged file.
+  int (*check)(HANDLE office);
+};
+
+TEST_F(SpoolTest, FifoInPlaceOfARecordIsRefusedWithoutWaiting) {
+  const FifoCase cases[] = {
+      {"local/printers/OFFICE/printer.ini",
+       [](HANDLE office) {
+         HANDLE h = nullptr;
+         PRINTER_DEFAULTSW def{nullptr, nullptr, PRINTER_ACCESS_USE};
+         if (OpenPrinterW(const_cast<LPWSTR>(u"Office"), &h, &def)) return 1;
+         if (GetLastError() != ERROR_INVALID_PRINTER_NAME) return 2;
+         BYTE buf[4096];
+         DWORD n = 0;
+         if (GetPrinterW(office, 2, buf, sizeof buf, &n)) return 3;
+         return GetLastError() == ERROR_INVALID_DATA ? 0 : 4;
+       }},
+      {"local/printers/OFFICE/devmode.bin",
+       [](HANDLE office) {
+         BYTE buf[4096];
+         DWORD n = 0;
+         if (!GetPrinterW(office, 2, buf, sizeof buf, &n)) return 1;
+         return reinterpret_cast<PRINTER_INFO_2W*>(buf)->pDevMode == nullptr ? 0 : 2;
+       }},
+      {"drivers/WINDOWS%20X64/NORVANE%20TEST%20DRIVER.ini",
+       [](HANDLE office) {
+         BYTE buf[4096];
+         DWORD n = 0;
+         if (GetPrinterDriverW(office, nullptr, 3, buf, sizeof buf, &n)) return 1;
+         return GetLastError() == ERROR_INVALID_DATA ? 0 : 2;
+       }},
+  };
+  for (const FifoCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = Root() + "/spooler/" + c.file;
+    const std::string kept = TestMachine::ReadFile(path);
+    ASSERT_FALSE(kept.empty());
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    HANDLE office = office_;
+    EXPECT_EQ(RunWithin([&c, office] { return c.check(office); }), 0);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    TestMachine::WriteFile(path, kept);
+  }
 }
 
 }  // namespace

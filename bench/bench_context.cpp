@@ -1,0 +1,128 @@
+// Driver-context benchmarks on the sample printer of a fresh stand-in machine, installed the way
+// vraxhost installs it (without the UI library's install hooks): a cold create and release
+// (released with the destroy type, so no parked context is ever reused), and the spooler and
+// registry calls a create makes most, alone. Owns one temporary machine, removed at the end.
+// Figures are reported, never asserted.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/model/mdl_load.h"
+#include "common/store/env_context.h"
+#include "common/store/env_context_cache.h"
+#include "tools/install/vrax_install.h"
+#include "vxp/machine.h"
+#include "vxp/registry.h"
+#include "vxp/spool.h"
+
+namespace {
+
+constexpr char16_t kPrinter[] = u"Bench";
+
+struct Machine {
+  std::string root;
+  HANDLE printer = nullptr;
+  Machine() {
+    char pattern[] = "/tmp/vrax-bench-context.XXXXXX";
+    if (mkdtemp(pattern) == nullptr || !VxpCreateMachine(pattern)) std::abort();
+    root = pattern;
+    VxpSetMachineRoot(pattern);
+    vrax_install::Request req;
+    req.printer = kPrinter;
+    req.files = vrax_install::BuildFiles(VRAX_GR_LIB, VRAX_UI_LIB, VRAX_EXC_LIB,
+                                         VRAX_SOURCE_DIR "/data",
+                                         VRAX_SOURCE_DIR "/data/QX19M170.VMD");
+    req.runHooks = false;
+    std::string what;
+    if (vrax_install::InstallPrinter(req, what) != ERROR_SUCCESS) std::abort();
+    std::u16string name = kPrinter;
+    PRINTER_DEFAULTSW pd{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(name.data(), &printer, &pd)) std::abort();
+  }
+  ~Machine() {
+    EnvPurgeContextCache(1);
+    ClosePrinter(printer);
+    MdlFreeModelCache();
+    VxpSetMachineRoot(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+};
+
+Machine& TheMachine() {
+  static Machine machine;
+  return machine;
+}
+
+// A full context built and destroyed: the printer record, the driver record, the stored
+// settings and printer data, the model image (from the process cache after the first round).
+void BM_ColdContext(benchmark::State& state) {
+  HANDLE printer = TheMachine().printer;
+  EnvPurgeContextCache(1);
+  for (auto _ : state) {
+    DriverContext* ctx = EnvCreateContext(printer, printer, kEnvFlagUi);
+    if (ctx == nullptr) {
+      state.SkipWithError("no context");
+      break;
+    }
+    EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
+  }
+}
+
+// GetPrinterW level 2, sized then filled, as a create asks for it.
+void BM_GetPrinter2(benchmark::State& state) {
+  HANDLE printer = TheMachine().printer;
+  std::vector<BYTE> buffer;
+  for (auto _ : state) {
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    buffer.resize(needed);
+    if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) state.SkipWithError("failed");
+  }
+}
+
+// One value of printer data that exists, read into a buffer large enough.
+void BM_GetPrinterData(benchmark::State& state) {
+  HANDLE printer = TheMachine().printer;
+  DWORD one = 1;
+  std::u16string key = u"PrinterDriverData", name = u"BenchValue";
+  SetPrinterDataExW(printer, key.c_str(), name.c_str(), REG_DWORD,
+                    reinterpret_cast<BYTE*>(&one), sizeof one);
+  for (auto _ : state) {
+    DWORD type = 0, value = 0, needed = 0;
+    GetPrinterDataExW(printer, key.c_str(), name.c_str(), &type, reinterpret_cast<BYTE*>(&value),
+                      sizeof value, &needed);
+    benchmark::DoNotOptimize(value);
+  }
+}
+
+// One registry value of the machine hive read through an open key.
+void BM_RegQueryValue(benchmark::State& state) {
+  TheMachine();
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VraxBench", 0, nullptr, 0, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    state.SkipWithError("no key");
+    return;
+  }
+  DWORD one = 1;
+  RegSetValueExW(key, u"Value", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+  for (auto _ : state) {
+    DWORD type = 0, value = 0, size = sizeof value;
+    RegQueryValueExW(key, u"Value", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    benchmark::DoNotOptimize(value);
+  }
+  RegCloseKey(key);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ColdContext)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetPrinter2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetPrinterData)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RegQueryValue)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
