@@ -35,6 +35,7 @@ struct EngBrush {
   VXP_REALIZE_BRUSH realize = nullptr;
   void* context = nullptr;
   void* allocated = nullptr;  // the last BRUSHOBJ_pvAllocRbrush block
+  std::vector<void*> blocks;  // every block handed out, freed with the brush
 };
 
 EngBrush* BrushFrom(BRUSHOBJ* bo) {
@@ -468,7 +469,7 @@ VXP_API void VxpEngDeleteBrush(BRUSHOBJ* brush) {
   EngBrush* b = BrushFrom(brush);
   if (!b) return;
   EngObjRemove(b);
-  std::free(b->allocated);
+  for (void* block : b->blocks) std::free(block);
   delete b;
 }
 
@@ -479,15 +480,21 @@ VXP_API PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* brush, ULONG size) {
     return nullptr;
   }
   if (EngShouldFail(VXP_ENG_FAIL_RBRUSH)) return nullptr;
-  void* block = std::calloc(1, size);
-  if (!block) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  // A realisation replaced before it was accepted is freed here; an accepted one stays.
-  if (b->allocated != b->bo.pvRbrush) std::free(b->allocated);
-  b->allocated = block;
-  return block;
+  return Guarded<PVOID>(nullptr, [&]() -> PVOID {
+    void* block = std::calloc(1, size);
+    if (!block) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    try {
+      b->blocks.push_back(block);  // the driver may still hold an earlier realisation
+    } catch (...) {
+      std::free(block);
+      throw;
+    }
+    b->allocated = block;
+    return block;
+  });
 }
 
 VXP_API PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* brush) {
