@@ -10,6 +10,7 @@
 
 #include "common/base/context.h"
 #include "common/items/dm_layout.h"
+#include "common/items/itm_ids.h"
 #include "common/items/itm_stack.h"
 #include "common/items/itm_store.h"
 #include "common/items/itm_table.h"
@@ -370,12 +371,24 @@ TEST_F(ItmStore, LandscapeUsesTheSecondBlockOfNupAndDuplexType) {
   EXPECT_EQ(ItmMapToStoredValue(ctx_.get(), Row(92), 6249), 6249u);
 }
 
-TEST_F(ItmStore, PunchAndStapleUseTheFirstBlockWhilePortraitWise) {
-  ItmSetValue(ctx_.get(), 7, 2);  // dmOrientation does not choose their block
-  for (uint32_t id : {120u, 121u}) {
-    const ItemValueMap* first = Row(id)->refs->valueMap;
-    ASSERT_NE(first->shown, 0u);
-    EXPECT_EQ(ItmMapToShownValue(ctx_.get(), Row(id), first->stored), first->shown);
+// Punch and staple positions follow how the image lies on the sheet (R), not dmOrientation
+// alone: two pages per sheet turn a portrait document landscape-wise.
+TEST_F(ItmStore, PunchAndStapleBlockFollowsThePrintPaperOrientation) {
+  const struct {
+    uint64_t orientation, nupOn, nupType;
+    int block;
+  } kCases[] = {{1, 0, 0, 0}, {2, 0, 0, 1}, {1, 1, 1, 1}, {2, 1, 1, 0}};
+  for (const auto& k : kCases) {
+    ItmSetValue(ctx_.get(), kItmId_dmOrientation, k.orientation);
+    ItmSetValue(ctx_.get(), kItmId_vdmFuncSelectNup, k.nupOn);
+    ItmSetValue(ctx_.get(), kItmId_vdmNUPType, k.nupType);
+    for (uint32_t id : {kItmId_vdmPunchType, kItmId_vdmStapleType}) {
+      const ItemValueMap* block = ItmGetValueMapBlock(Row(id)->refs->valueMap, k.block);
+      ASSERT_NE(block, nullptr);
+      ASSERT_NE(block->shown, 0u);
+      EXPECT_EQ(ItmMapToShownValue(ctx_.get(), Row(id), block->stored), block->shown)
+          << id << " orientation " << k.orientation << " nup " << k.nupType;
+    }
   }
 }
 

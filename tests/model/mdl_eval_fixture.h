@@ -24,29 +24,24 @@
 
 namespace eval_test {
 
+// A whole model text, as read from a file.
+struct WholeText {
+  std::string bytes;
+};
+
 class ModelContext {
  public:
   // Lines are joined with CRLF; an empty list gives a context without a model image.
-  explicit ModelContext(std::initializer_list<const char*> lines = {})
-      : work_(std::make_unique<WorkBlock>()), settings_(kDmSettingsSize, 0) {
-    DmWritePrivateHeader(settings_.data(), nullptr);
-    ctx.itemTable = ItmCopyItemTable();
-    ctx.settings = settings_.data();
-    ctx.work = work_.get();
-    const DriverContext* shared = ItmGetTemplateContext();  // the name tables every context shares
-    ctx.symbols = shared->symbols;
-    ctx.options1 = shared->options1;
-    ctx.options2 = shared->options2;
-    ctx.messages = shared->messages;
-    EXPECT_EQ(MdlAllocEvalStack(&ctx), 0);
+  explicit ModelContext(std::initializer_list<const char*> lines = {}) {
+    Setup();
     if (lines.size() == 0) return;
     std::string text;
     for (const char* line : lines) text += std::string(line) + "\r\n";
-    ModelParseState* state = MdlParseModelBuffer(text.data(), static_cast<uint32_t>(text.size()));
-    EXPECT_NE(state, nullptr);
-    image_ = MdlRelocateImage(MdlBuildImage(state));
-    EXPECT_NE(image_, nullptr);
-    ctx.modelImage = image_;
+    Load(text);
+  }
+  explicit ModelContext(const WholeText& text) {
+    Setup();
+    Load(text.bytes);
   }
   ~ModelContext() {
     UiTermUcfModules(&ctx);
@@ -92,6 +87,28 @@ class ModelContext {
   DriverContext ctx{};
 
  private:
+  void Setup() {
+    work_ = std::make_unique<WorkBlock>();
+    settings_.assign(kDmSettingsSize, 0);
+    DmWritePrivateHeader(settings_.data(), nullptr);
+    ctx.itemTable = ItmCopyItemTable();
+    ctx.settings = settings_.data();
+    ctx.work = work_.get();
+    const DriverContext* shared = ItmGetTemplateContext();  // the name tables every context shares
+    ctx.symbols = shared->symbols;
+    ctx.options1 = shared->options1;
+    ctx.options2 = shared->options2;
+    ctx.messages = shared->messages;
+    EXPECT_EQ(MdlAllocEvalStack(&ctx), 0);
+  }
+  void Load(const std::string& text) {
+    ModelParseState* state = MdlParseModelBuffer(text.data(), static_cast<uint32_t>(text.size()));
+    EXPECT_NE(state, nullptr);
+    image_ = MdlRelocateImage(MdlBuildImage(state));
+    EXPECT_NE(image_, nullptr);
+    ctx.modelImage = image_;
+  }
+
   std::unique_ptr<WorkBlock> work_;
   std::vector<uint8_t> settings_;
   ModelImage* image_ = nullptr;

@@ -77,7 +77,7 @@ TEST(MdlQuerySample, AnswersOfTheSample) {
     int32_t defaultValue;
     int32_t count;
   } cases[] = {
-      {8, 0x101, 30009, 4},      // PickPage, A4
+      {8, 0x101, 30009, 7},      // PickPage, A4
       {7, 0x1, 2026, 2},         // PickOne, portrait
       {13, 0x201, 31007, 4},     // PickSlot, AUTO
       {180, 0x401, 2284, 3},     // FontTbl

@@ -112,7 +112,7 @@ TEST_F(SampleTest, DeclaresTheRulesOfTheModel) {
     EXPECT_EQ(judge->number, expected++);
     EXPECT_EQ(MdlCheckJudgeCode(judge->code, judge->codeSize), 1);
   }
-  EXPECT_EQ(expected, 11);
+  EXPECT_EQ(expected, 13);
   // One Judge inlines another (StapleOn uses HasFinisher).
   const RuleBlock* stapleOn = MdlFindJudgeByNumber(state, 4);
   const RuleBlock* hasFinisher = MdlFindJudgeByNumber(state, 1);
@@ -130,7 +130,7 @@ TEST_F(SampleTest, DeclaresTheRulesOfTheModel) {
     ++records;
   }
   ASSERT_NE(last, nullptr);
-  EXPECT_EQ(records, 6);
+  EXPECT_EQ(records, 7);
   EXPECT_EQ(last->uiItem, 320);
   EXPECT_EQ(last->changeTransacts, 5u);
   // The job header: all five command groups, device fonts and a cartridge.

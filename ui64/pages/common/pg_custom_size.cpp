@@ -1,6 +1,21 @@
-// The custom paper size module's limits for the size edits of its pages. Placeholder until
-// the module is built: no control has limits.
+// The custom paper size module: its hooks and the limits of its size edits. Placeholders
+// until the module is built: no control has limits and every hook answers 0.
+#include "ui64/pages/common/pg_module_hooks.h"
 #include "ui64/pages/common/pg_services.h"
 
 // Will look the control up in the custom-size limit table of its page.
 int PgGetFreeSizeEditLimits(DriverContext*, const ControlDesc*, int32_t*, int32_t*) { return 0; }
+
+// Will keep the custom-size records in line with the settings.
+int PgFreeSizeEventHook(DriverContext*, uint32_t, void*, void*) { return 0; }
+
+#if defined(VRAX_BUILD_UI)
+// Will run 200-205 (the custom-size dialog and its list).
+int PgFreeSizeBuiltInFunc(DriverContext*, uint16_t, void*) { return 0; }
+
+// Will drive the custom-size page's controls.
+int PgFreeSizeControlHandler(DriverContext*, PageDesc*, ControlDesc*, uint32_t, WPARAM, LPARAM,
+                             void*) {
+  return 0;
+}
+#endif

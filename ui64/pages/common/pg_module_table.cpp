@@ -1,8 +1,10 @@
-// The static table of the ten feature modules, in dispatch order, the hooks of a module that
-// has nothing to say, and the modules' Judge hooks (a placeholder answering 0 until the modules
-// are built). Owns the rows and their private sizes; the framework copies them
-// per context. Never holds per-context state: the table is constant.
+// The static table of the ten feature modules, in dispatch order and in this build's variant,
+// the hooks of a module that has nothing to say, and the dispatch of the modules' Judge hooks.
+// Owns the rows and their private sizes; the framework copies them per context. Never holds
+// per-context state: the table is constant.
+#include "common/items/itm_ids.h"
 #include "ui64/engine/common/ui_services.h"
+#include "ui64/pages/common/pg_module_hooks.h"
 #include "ui64/pages/common/pg_services.h"
 
 int PgNoBuiltInFunc(DriverContext*, uint16_t, void*) { return 0; }
@@ -15,20 +17,42 @@ int PgNoEvent(DriverContext*, uint32_t, void*, void*) { return 0; }
 
 namespace {
 
-// Each module's own hooks replace the neutral ones as the module is built. Only the chapters
-// module keeps private data: the chapter array saved while a settings transaction is open.
+// The window-less builds (renderer, interface) keep the same ten rows; a hook that only
+// drives windows is replaced by the neutral one there.
+#if defined(VRAX_BUILD_UI)
+#define PG_UI_ONLY(hook, neutral) hook
+#else
+#define PG_UI_ONLY(hook, neutral) neutral
+#endif
+#define PG_CONTROL(hook) PG_UI_ONLY(hook, PgNoControlHandler)
+
+// Only the chapters module keeps private data: the chapter array saved while a settings
+// transaction is open.
 const UcfModule kModules[kUcfModuleCount] = {
-    {0, nullptr, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},  // presets
-    {0, nullptr, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},  // stamps and copy protect
-    {0, nullptr, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},  // colour matching
-    {0, nullptr, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},  // custom paper size
-    {8, nullptr, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},  // chapters and covers
-    {0, nullptr, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},  // installable options
-    {0, nullptr, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},  // font substitution
-    {0, nullptr, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},  // settings summary
-    {0, nullptr, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},  // settings lock
-    {0, nullptr, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},  // miscellaneous pages
+    {0, nullptr, PgNoBuiltInFunc, PG_CONTROL(PgPresetControlHandler),
+     PG_UI_ONLY(PgPresetEventHook, PgNoEvent)},  // presets
+    {0, nullptr, PgStampBuiltInFunc, PG_CONTROL(PgStampControlHandler),
+     PG_UI_ONLY(PgStampEventHook, PgNoEvent)},  // stamps and copy protect
+    {0, nullptr, PgColorProfileBuiltInFunc, PG_CONTROL(PgColorProfileControlHandler),
+     PgColorProfileEventHook},  // colour matching
+    {0, nullptr, PG_UI_ONLY(PgFreeSizeBuiltInFunc, PgNoBuiltInFunc),
+     PG_CONTROL(PgFreeSizeControlHandler), PgFreeSizeEventHook},  // custom paper size
+    {8, nullptr, PgChapterBuiltInFunc, PG_CONTROL(PgChapterControlHandler),
+     PgChapterEventHook},  // chapters and covers
+    {0, nullptr, PgNoBuiltInFunc, PG_CONTROL(PgOptionListControlHandler),
+     PgNoEvent},  // installable options
+    {0, nullptr, PgNoBuiltInFunc, PG_CONTROL(PgFontSubstControlHandler),
+     PgFontSubstEventHook},  // font substitution
+    {0, nullptr, PgNoBuiltInFunc, PG_CONTROL(PgSummaryControlHandler),
+     PgNoEvent},  // settings summary
+    {0, nullptr, PgLockBuiltInFunc, PG_CONTROL(PgLockControlHandler),
+     PgLockEventHook},  // settings lock
+    {0, nullptr, PgMiscBuiltInFunc, PG_CONTROL(PgMiscControlHandler),
+     PgMiscEventHook},  // miscellaneous pages
 };
+
+#undef PG_CONTROL
+#undef PG_UI_ONLY
 
 }  // namespace
 
@@ -37,5 +61,13 @@ const UcfModule* PgGetUcfModuleTable(int* count) {
   return kModules;
 }
 
-// Will ask the colour-matching module (1291-1306) or the miscellaneous module (1403-1418).
-uint32_t PgEvalUcfJudgeHook(DriverContext*, uint16_t) { return 0; }
+// Judge hooks of the modules: slots 0-15 of module 2 (1291-1306) belong to colour matching,
+// those of module 9 (1403-1418) to the miscellaneous pages; no other module defines any.
+uint32_t PgEvalUcfJudgeHook(DriverContext* ctx, uint16_t item_id) {
+  uint32_t result = 0;
+  if (item_id >= kItmId_wdmJudgeHookUcf20 && item_id <= kItmId_wdmJudgeHookUcf215)
+    result = PgEvalColorProfileJudgeHook(ctx, item_id);
+  if (item_id >= kItmId_wdmJudgeHookUcf90 && item_id <= kItmId_wdmJudgeHookUcf915)
+    result = PgEvalMiscJudgeHook(ctx, item_id);
+  return result;
+}

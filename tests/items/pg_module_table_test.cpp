@@ -1,0 +1,95 @@
+// The feature-module table of each build (rows, private sizes, which hooks the window-less
+// builds replace) and the dispatch of the modules' Judge-hook pseudo-items.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "common/items/itm_ids.h"
+#include "tests/items/rules_context.h"
+#include "ui64/engine/common/ui_services.h"
+#include "ui64/pages/common/pg_module_hooks.h"
+#include "ui64/pages/common/pg_services.h"
+
+namespace {
+
+struct RowCase {
+  uint64_t size;
+  UcfBuiltInHook builtIn;
+  UcfControlHook control;
+  UcfEventHook event;
+};
+
+TEST(PgModuleTable, RowsOfThisBuild) {
+#if defined(VRAX_BUILD_UI)
+  const RowCase kRows[kUcfModuleCount] = {
+      {0, PgNoBuiltInFunc, PgPresetControlHandler, PgPresetEventHook},
+      {0, PgStampBuiltInFunc, PgStampControlHandler, PgStampEventHook},
+      {0, PgColorProfileBuiltInFunc, PgColorProfileControlHandler, PgColorProfileEventHook},
+      {0, PgFreeSizeBuiltInFunc, PgFreeSizeControlHandler, PgFreeSizeEventHook},
+      {8, PgChapterBuiltInFunc, PgChapterControlHandler, PgChapterEventHook},
+      {0, PgNoBuiltInFunc, PgOptionListControlHandler, PgNoEvent},
+      {0, PgNoBuiltInFunc, PgFontSubstControlHandler, PgFontSubstEventHook},
+      {0, PgNoBuiltInFunc, PgSummaryControlHandler, PgNoEvent},
+      {0, PgLockBuiltInFunc, PgLockControlHandler, PgLockEventHook},
+      {0, PgMiscBuiltInFunc, PgMiscControlHandler, PgMiscEventHook},
+  };
+#else
+  // Without windows: no control handlers, no button greying or previews (rows 0 and 1), and
+  // the custom-size dialog functions do nothing.
+  const RowCase kRows[kUcfModuleCount] = {
+      {0, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},
+      {0, PgStampBuiltInFunc, PgNoControlHandler, PgNoEvent},
+      {0, PgColorProfileBuiltInFunc, PgNoControlHandler, PgColorProfileEventHook},
+      {0, PgNoBuiltInFunc, PgNoControlHandler, PgFreeSizeEventHook},
+      {8, PgChapterBuiltInFunc, PgNoControlHandler, PgChapterEventHook},
+      {0, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},
+      {0, PgNoBuiltInFunc, PgNoControlHandler, PgFontSubstEventHook},
+      {0, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},
+      {0, PgLockBuiltInFunc, PgNoControlHandler, PgLockEventHook},
+      {0, PgMiscBuiltInFunc, PgNoControlHandler, PgMiscEventHook},
+  };
+#endif
+  int count = 0;
+  const UcfModule* table = PgGetUcfModuleTable(&count);
+  ASSERT_EQ(count, kUcfModuleCount);
+  for (int i = 0; i < kUcfModuleCount; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(table[i].privateSize, kRows[i].size);
+    EXPECT_EQ(table[i].privateBuffer, nullptr);
+    EXPECT_EQ(table[i].builtInFunc, kRows[i].builtIn);
+    EXPECT_EQ(table[i].control, kRows[i].control);
+    EXPECT_EQ(table[i].event, kRows[i].event);
+  }
+}
+
+// Ids at and beyond both ends of the two modules' slot ranges; copies 1 below cycle 5 makes
+// module 9's first hook true, so only 1403 answers 1.
+TEST(PgModuleTable, JudgeHooksReachTheirModules) {
+  rules_test::RulesContext c;
+  c.Set(kItmId_dmCopies, 1);
+  c.Set(kItmId_vdmSeparationSheetCycle, 5);
+  const struct {
+    uint16_t id;
+    uint32_t value;
+  } kCases[] = {{1258, 0}, {1259, 0}, {1290, 0}, {1291, 0}, {1306, 0}, {1307, 0},
+                {1402, 0}, {1403, 1}, {1418, 0}, {1419, 0}};
+  for (const auto& k : kCases) EXPECT_EQ(PgEvalUcfJudgeHook(&c.ctx, k.id), k.value) << k.id;
+  EXPECT_EQ(PgEvalUcfJudgeHook(nullptr, 1403), 0u);
+}
+
+// Copies and cycle compare as signed 16-bit values.
+TEST(PgModuleTable, CopiesBelowCycle) {
+  const struct {
+    uint16_t copies, cycle;
+    uint32_t value;
+  } kCases[] = {{1, 5, 1}, {5, 5, 0}, {6, 5, 0}, {0xFFFF, 5, 1}, {1, 0x8000, 0}};
+  for (const auto& k : kCases) {
+    rules_test::RulesContext c;
+    c.Set(kItmId_dmCopies, k.copies);
+    c.Set(kItmId_vdmSeparationSheetCycle, k.cycle);
+    EXPECT_EQ(PgEvalUcfJudgeHook(&c.ctx, kItmId_wdmJudgeHookUcf90), k.value)
+        << k.copies << " " << k.cycle;
+  }
+}
+
+}  // namespace

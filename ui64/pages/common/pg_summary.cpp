@@ -1,0 +1,11 @@
+// The settings summary module's hooks. Placeholder until the module is built: the hook answers
+// 0 and touches nothing.
+#include "ui64/pages/common/pg_module_hooks.h"
+
+#if defined(VRAX_BUILD_UI)
+// Will fill the summary list.
+int PgSummaryControlHandler(DriverContext*, PageDesc*, ControlDesc*, uint32_t, WPARAM, LPARAM,
+                            void*) {
+  return 0;
+}
+#endif
