@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "common/base/context.h"
 #include "common/items/dm_paper_geometry.h"
@@ -293,6 +294,36 @@ TEST(PaperDims, OutputPaperValuesAgainstTheModel) {
   for (const auto& k : kCases) {
     SCOPED_TRACE(testing::Message() << k.item << " = " << k.value);
     EXPECT_EQ(DmIsFieldValueValid(k.item, k.value, &m.ctx), k.result);
+  }
+}
+
+// Rules in force decide: a hidden output paper is refused (and so never matched by size), a
+// greyed one stays allowed.
+TEST(PaperDims, HiddenOutputPaperIsRefusedGreyedIsAllowed) {
+  std::string text = ReadBytes(kSamplePath);
+  text +=
+      "*Judge 40=IsMono: QLX_IDC_PRESET_CHOICE_COLOR == IDS_COLOR_MONOCHROME\r\n"
+      "*Item 40=OutOptions: { {IDS_PAPER_LETTER IsMono NULL NULL} "
+      "{IDS_PAPER_A3 NULL IsMono NULL} }\r\n"
+      "*Exclusive: { {QLX_IDC_PRESET_CHOICE_OUTPAPERSIZE NULL NULL OutOptions NULL NULL NULL "
+      "NULL} }\r\n";
+  ModelContext m(WholeText{text});
+  ASSERT_NE(m.ctx.modelImage, nullptr);
+  const struct {
+    uint64_t color;
+    int letter, a3;
+    int32_t found;
+  } kCases[] = {
+      {1, kDmValueRefused, kDmValueAllowed, 0},  // monochrome: Letter hidden, A3 greyed
+      {2, kDmValueAllowed, kDmValueAllowed, 1},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.color);
+    m.Set(kItmId_dmColor, k.color);
+    EXPECT_EQ(DmIsFieldValueValid(kItmId_vdmOutPaperSize, 1, &m.ctx), k.letter);
+    EXPECT_EQ(DmIsFieldValueValid(kItmId_vdmOutPaperSize, 8, &m.ctx), k.a3);
+    EXPECT_EQ(CapFindPaperBySize(&m.ctx, 2159, 2794, 0), k.found);
+    EXPECT_EQ(CapFindPaperBySize(&m.ctx, 2970, 4200, 0), 8);
   }
 }
 
