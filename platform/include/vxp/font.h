@@ -6,6 +6,7 @@
 #pragma once
 
 #include "vxp/eng.h"
+#include "vxp/text.h"
 
 using HGLYPH = ULONG;
 using FWORD = SHORT;
@@ -278,11 +279,7 @@ VXP_CHECK_OFFSET(IFIMETRICS, panose, 172);
 #define FM_EDITABLE_EMBED 0x0008u
 #define FM_PANOSE_CULTURE_LATIN 0u
 
-// Character sets and pitch and family bits (jWinCharSet, jWinPitchAndFamily).
-#define ANSI_CHARSET 0u
-#define DEFAULT_CHARSET 1u
-#define SYMBOL_CHARSET 2u
-#define SHIFTJIS_CHARSET 128u
+// Pitch and family bits (jWinPitchAndFamily); the character sets are in vxp/text.h.
 #define DEFAULT_PITCH 0u
 #define FIXED_PITCH 1u
 #define VARIABLE_PITCH 2u
@@ -325,7 +322,8 @@ VXP_API BOOL EngTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ
 #define VXP_FACE_SERIF 2u
 #define VXP_FACE_MINCHO 3u
 // The Linux path of a face's font file; FALSE with ERROR_FILE_NOT_FOUND when its package is
-// not installed, ERROR_INSUFFICIENT_BUFFER when size is too small.
+// not installed (the path is still given, to name in the message), ERROR_INSUFFICIENT_BUFFER
+// when size is too small.
 VXP_API BOOL VxpEngGetFaceFile(ULONG face, char* linux_path, ULONG size);
 // A font of the face under em_xform, the transform of one em (1.0, y up) to device pixels:
 // {24, 0, 0, -24} is an upright 24-pixel em. sim: FO_SIM_BOLD and FO_SIM_ITALIC, recorded
