@@ -6,11 +6,13 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "vxp/eng.h"
+#include "vxp/font.h"
 
 struct EngFormat {
   ULONG format;
@@ -79,6 +81,24 @@ class EngBitmap {
 };
 
 inline POINTFIX Fx(double x, double y) { return POINTFIX{FIX(x * 16), FIX(y * 16)}; }
+
+// The transform of one em (y up) turned counter-clockwise on the page, whose y runs down;
+// quarter turns are exact, as a device's are.
+inline XFORML Em(double size, double degrees = 0) {
+  double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180);
+  c = std::fabs(c) < 1e-9 ? 0 : c, s = std::fabs(s) < 1e-9 ? 0 : s;
+  return XFORML{FLOATL(size * c), FLOATL(-size * s), FLOATL(-size * s), FLOATL(-size * c), 0, 0};
+}
+
+// An engine font that frees itself.
+struct EngFontHolder {
+  FONTOBJ* fo;
+  EngFontHolder(ULONG face, const XFORML& em, FLONG sim = 0)
+      : fo(VxpEngCreateFont(face, &em, sim)) {}
+  ~EngFontHolder() { VxpEngDeleteFont(fo); }
+  EngFontHolder(const EngFontHolder&) = delete;
+  EngFontHolder& operator=(const EngFontHolder&) = delete;
+};
 
 // Counts the pixels of a 24-bit bitmap that differ from a golden PNG by more than a small
 // amount in some component.

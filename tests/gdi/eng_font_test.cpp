@@ -10,25 +10,12 @@
 
 #include "tests/gdi/eng_fixture.h"
 #include "vxp/errors.h"
-#include "vxp/font.h"
 
 namespace {
 
 std::u16string Name(const IFIMETRICS* m, PTRDIFF offset) {
   return std::u16string(reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(m) + offset));
 }
-
-XFORML Em(double size, double degrees = 0) {
-  // One em upright and turned counter-clockwise on the page (device y runs down).
-  double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180);
-  return XFORML{FLOATL(size * c), FLOATL(-size * s), FLOATL(-size * s), FLOATL(-size * c), 0, 0};
-}
-
-struct Font {
-  FONTOBJ* fo;
-  Font(ULONG face, const XFORML& em, FLONG sim = 0) : fo(VxpEngCreateFont(face, &em, sim)) {}
-  ~Font() { VxpEngDeleteFont(fo); }
-};
 
 // FreeType's own monochrome rendering of a character at the same em and transform.
 struct Reference {
@@ -102,7 +89,7 @@ TEST(EngFont, MetricsOfTheShippedFaces) {
        FM_INFO_DBCS_FIXED_PITCH | FM_INFO_OPTICALLY_FIXED_PITCH, FO_TYPE_TRUETYPE | FO_DBCS_FONT},
   };
   for (const Case& c : cases) {
-    Font font(c.face, Em(24));
+    EngFontHolder font(c.face, Em(24));
     ASSERT_NE(font.fo, nullptr) << c.face;
     IFIMETRICS* m = FONTOBJ_pifi(font.fo);
     ASSERT_NE(m, nullptr);
@@ -143,7 +130,7 @@ TEST(EngFont, MetricsOfTheShippedFaces) {
 }
 
 TEST(EngFont, TransformMapsDesignUnitsToDevicePixels) {
-  Font upright(VXP_FACE_SANS, Em(24)), turned(VXP_FACE_SANS, Em(24, 90));
+  EngFontHolder upright(VXP_FACE_SANS, Em(24)), turned(VXP_FACE_SANS, Em(24, 90));
   ASSERT_TRUE(upright.fo && turned.fo);
   EXPECT_NE(upright.fo->iUniq, turned.fo->iUniq);
   XFORML m;
@@ -175,7 +162,7 @@ TEST(EngFont, GlyphBitsEqualFreeTypesRendering) {
   };
   for (const Case& c : cases) {
     XFORML em = Em(c.size, c.degrees);
-    Font font(c.face, em);
+    EngFontHolder font(c.face, em);
     ASSERT_NE(font.fo, nullptr);
     HGLYPH hg = GlyphOf(c.face, c.code);
     ASSERT_NE(hg, 0u) << c.code;
@@ -210,7 +197,7 @@ TEST(EngFont, GlyphBitsEqualFreeTypesRendering) {
 }
 
 TEST(EngFont, BlankGlyphIsOneClearPixel) {
-  Font font(VXP_FACE_SANS, Em(24));
+  EngFontHolder font(VXP_FACE_SANS, Em(24));
   HGLYPH hg = GlyphOf(VXP_FACE_SANS, ' ');
   GLYPHDATA* gd = nullptr;
   ASSERT_EQ(FONTOBJ_cGetGlyphs(font.fo, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID*>(&gd)), 1u);
@@ -228,7 +215,7 @@ TEST(EngFont, OutlinesEnumerateAsClosedSubpaths) {
   } cases[] = {{VXP_FACE_SANS, 'O', 2}, {VXP_FACE_SERIF, 'B', 3}, {VXP_FACE_SANS, 'l', 1},
                {VXP_FACE_MINCHO, 0x53E3, 2}};  // the kanji "mouth": a box in a box
   for (const Case& c : cases) {
-    Font font(c.face, Em(48));
+    EngFontHolder font(c.face, Em(48));
     HGLYPH hg = GlyphOf(c.face, c.code);
     GLYPHDATA* bits = nullptr;
     GLYPHDATA* gd = nullptr;
@@ -264,7 +251,7 @@ TEST(EngFont, OutlinesEnumerateAsClosedSubpaths) {
 
 TEST(EngFont, SimulationsWidenAndSlant) {
   HGLYPH hg = GlyphOf(VXP_FACE_SERIF, 'I');
-  Font plain(VXP_FACE_SERIF, Em(40)), bold(VXP_FACE_SERIF, Em(40), FO_SIM_BOLD),
+  EngFontHolder plain(VXP_FACE_SERIF, Em(40)), bold(VXP_FACE_SERIF, Em(40), FO_SIM_BOLD),
       italic(VXP_FACE_SERIF, Em(40), FO_SIM_ITALIC);
   GLYPHDATA *p = nullptr, *b = nullptr, *i = nullptr;
   ASSERT_EQ(FONTOBJ_cGetGlyphs(plain.fo, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID*>(&p)), 1u);
@@ -299,7 +286,7 @@ TEST(EngFont, Errors) {
   ASSERT_TRUE(VxpEngGetFaceFile(VXP_FACE_MINCHO, path, sizeof path));
   EXPECT_EQ(std::string(path), "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf");
 
-  Font font(VXP_FACE_SANS, em);
+  EngFontHolder font(VXP_FACE_SANS, em);
   HGLYPH good = 36, out_of_range = 0x7FFFFFFF;
   PVOID data = nullptr;
   EXPECT_EQ(FONTOBJ_cGetGlyphs(font.fo, FO_HGLYPHS, 1, &good, &data), 0u);

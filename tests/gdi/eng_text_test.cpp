@@ -8,23 +8,9 @@
 #include "tests/gdi/eng_fixture.h"
 #include "tests/support/test_machine.h"
 #include "vxp/errors.h"
-#include "vxp/font.h"
 #include "vxp/machine.h"
 
 namespace {
-
-// One em turned counter-clockwise on the page; quarter turns are exact, as a device's are.
-XFORML Em(double size, double degrees = 0) {
-  double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180);
-  c = std::fabs(c) < 1e-9 ? 0 : c, s = std::fabs(s) < 1e-9 ? 0 : s;
-  return XFORML{FLOATL(size * c), FLOATL(-size * s), FLOATL(-size * s), FLOATL(-size * c), 0, 0};
-}
-
-struct Font {
-  FONTOBJ* fo;
-  Font(ULONG face, const XFORML& em) : fo(VxpEngCreateFont(face, &em, 0)) {}
-  ~Font() { VxpEngDeleteFont(fo); }
-};
 
 struct Str {
   STROBJ* so;
@@ -61,7 +47,7 @@ double Advance(FONTOBJ* fo, HGLYPH hg, bool y = false) {
 }  // namespace
 
 TEST(EngString, DefaultPlacementFollowsTheFontsAdvances) {
-  Font font(VXP_FACE_SANS, Em(20));
+  EngFontHolder font(VXP_FACE_SANS, Em(20));
   std::u16string text = u"Hello, VRAX world";
   Str s(font.fo, text, POINTL{10, 30});
   ASSERT_NE(s.so, nullptr);
@@ -93,7 +79,7 @@ TEST(EngString, DefaultPlacementFollowsTheFontsAdvances) {
 }
 
 TEST(EngString, EnumerationInBatchesGivesEveryPositionOnce) {
-  Font font(VXP_FACE_SERIF, Em(16));
+  EngFontHolder font(VXP_FACE_SERIF, Em(16));
   std::u16string text = u"batches";
   Str all(font.fo, text, POINTL{0, 20});
   ASSERT_NE(all.so, nullptr);
@@ -135,7 +121,7 @@ TEST(EngString, EnumerationInBatchesGivesEveryPositionOnce) {
 }
 
 TEST(EngString, PlacementFlagsAndFixedAdvance) {
-  Font mincho(VXP_FACE_MINCHO, Em(20));
+  EngFontHolder mincho(VXP_FACE_MINCHO, Em(20));
   // Full-width characters of a fixed-pitch face all advance one em: the driver may use it.
   Str wide(mincho.fo, u"日本語", POINTL{0, 20});
   EXPECT_EQ(wide.so->ulCharInc, 20u);
@@ -151,7 +137,7 @@ TEST(EngString, PlacementFlagsAndFixedAdvance) {
   EXPECT_EQ(given.so->pgp[1].ptl.x, 125);
   EXPECT_EQ(given.so->pgp[2].ptl.x, 130);
   // Turned a quarter left the baseline runs up the page; half a turn, right to left.
-  Font up(VXP_FACE_SANS, Em(20, 90)), back(VXP_FACE_SANS, Em(20, 180));
+  EngFontHolder up(VXP_FACE_SANS, Em(20, 90)), back(VXP_FACE_SANS, Em(20, 180));
   Str ups(up.fo, u"up", POINTL{50, 100});
   EXPECT_EQ(ups.so->flAccel, SO_FLAG_DEFAULT_PLACEMENT | SO_VERTICAL | SO_REVERSED);
   EXPECT_EQ(ups.so->pgp[1].ptl.x, 50);
@@ -161,13 +147,13 @@ TEST(EngString, PlacementFlagsAndFixedAdvance) {
   EXPECT_EQ(backs.so->flAccel, SO_FLAG_DEFAULT_PLACEMENT | SO_HORIZONTAL | SO_REVERSED);
   EXPECT_LT(backs.so->pgp[1].ptl.x, 50);
   // Turned 30 degrees: neither flag.
-  Font slanted(VXP_FACE_SANS, Em(20, 30));
+  EngFontHolder slanted(VXP_FACE_SANS, Em(20, 30));
   Str sl(slanted.fo, u"ab", POINTL{50, 100});
   EXPECT_EQ(sl.so->flAccel, SO_FLAG_DEFAULT_PLACEMENT);
 }
 
 TEST(EngTextOut, PixelsAreTheGlyphBitmaps) {
-  Font font(VXP_FACE_SERIF, Em(30));
+  EngFontHolder font(VXP_FACE_SERIF, Em(30));
   Str s(font.fo, u"Ag", POINTL{4, 30});
   EngBitmap bm(64, 40, BMF_1BPP);
   RECTL all{0, 0, 64, 40};
@@ -204,7 +190,7 @@ TEST(EngTextOut, ClippedLineWithOpaqueBoxAndUnderline) {
   EngBitmap bm(160, 56, BMF_24BPP);
   RECTL all{0, 0, 160, 56};
   EngEraseSurface(bm.so(), &all, 0xFFFFFF);
-  Font sans(VXP_FACE_SANS, Em(16)), mincho(VXP_FACE_MINCHO, Em(20));
+  EngFontHolder sans(VXP_FACE_SANS, Em(16)), mincho(VXP_FACE_MINCHO, Em(20));
   Str latin(sans.fo, u"Hello, VRAX!", POINTL{4, 18});
   Str japanese(mincho.fo, u"日本語のテキスト", POINTL{4, 46});
   CLIPOBJ* clip = EngCreateClip();
@@ -232,7 +218,7 @@ TEST(EngTextOut, ClippedLineWithOpaqueBoxAndUnderline) {
 }
 
 TEST(EngTextOut, Errors) {
-  Font font(VXP_FACE_SANS, Em(16));
+  EngFontHolder font(VXP_FACE_SANS, Em(16));
   Str s(font.fo, u"x", POINTL{2, 12});
   EngBitmap bm(16, 16, BMF_8BPP);
   BRUSHOBJ* ink = VxpEngCreateSolidBrush(1, 0);

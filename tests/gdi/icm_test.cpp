@@ -36,6 +36,19 @@ int InkToLab(const cmsUInt16Number in[], cmsUInt16Number out[], void* rgb_to_lab
   return TRUE;
 }
 
+// A table of grid points per input channel sampled from fn, with the identity curves a
+// lutAtoB or lutBtoA tag holds around its table.
+cmsPipeline* Table(cmsUInt32Number in, cmsUInt32Number out, cmsUInt32Number grid,
+                   cmsSAMPLER16 fn, cmsHTRANSFORM cargo) {
+  cmsPipeline* lut = cmsPipelineAlloc(nullptr, in, out);
+  cmsStage* table = cmsStageAllocCLut16bit(nullptr, grid, in, out, nullptr);
+  cmsStageSampleCLut16bit(table, fn, cargo, 0);
+  cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, in, nullptr));
+  cmsPipelineInsertStage(lut, cmsAT_END, table);
+  cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, out, nullptr));
+  return lut;
+}
+
 std::vector<BYTE> MakeCmykProfile() {
   cmsHPROFILE srgb = cmsCreate_sRGBProfile(), lab = cmsCreateLab4Profile(nullptr);
   cmsHTRANSFORM to_rgb = cmsCreateTransform(lab, TYPE_Lab_16, srgb, TYPE_RGB_16,
@@ -47,19 +60,8 @@ std::vector<BYTE> MakeCmykProfile() {
   cmsSetDeviceClass(p, cmsSigOutputClass);
   cmsSetColorSpace(p, cmsSigCmykData);
   cmsSetPCS(p, cmsSigLabData);
-  cmsPipeline* b2a = cmsPipelineAlloc(nullptr, 3, 4);
-  cmsStage* to_ink = cmsStageAllocCLut16bit(nullptr, 17, 3, 4, nullptr);
-  cmsStageSampleCLut16bit(to_ink, LabToInk, to_rgb, 0);
-  // A lutBtoA tag holds curves around its table: identity ones here.
-  cmsPipelineInsertStage(b2a, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
-  cmsPipelineInsertStage(b2a, cmsAT_END, to_ink);
-  cmsPipelineInsertStage(b2a, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
-  cmsPipeline* a2b = cmsPipelineAlloc(nullptr, 4, 3);
-  cmsStage* from_ink = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
-  cmsStageSampleCLut16bit(from_ink, InkToLab, to_lab, 0);
-  cmsPipelineInsertStage(a2b, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
-  cmsPipelineInsertStage(a2b, cmsAT_END, from_ink);
-  cmsPipelineInsertStage(a2b, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+  cmsPipeline* b2a = Table(3, 4, 17, LabToInk, to_rgb);
+  cmsPipeline* a2b = Table(4, 3, 9, InkToLab, to_lab);
   cmsWriteTag(p, cmsSigBToA0Tag, b2a);
   cmsWriteTag(p, cmsSigAToB0Tag, a2b);
   cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ());
