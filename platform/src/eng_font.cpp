@@ -391,13 +391,16 @@ GLYPHDATA* EngFontGlyph(FONTOBJ* font, HGLYPH hg, ULONG mode) {
   EngFont* f = FontFrom(font);
   if (!f || (mode != FO_GLYPHBITS && mode != FO_PATHOBJ)) return nullptr;
   std::lock_guard<std::mutex> hold(f->lock);
-  EngGlyph& g = f->glyphs[hg];
-  if (mode == FO_GLYPHBITS) {
-    if (!g.have_bits && !RenderBits(f, hg, g)) return nullptr;
-    return &g.bits_data;
+  auto it = f->glyphs.try_emplace(hg).first;
+  EngGlyph& g = it->second;
+  bool ok = mode == FO_GLYPHBITS ? g.have_bits || RenderBits(f, hg, g)
+                                 : g.have_path || MakeOutline(f, hg, g);
+  if (!ok) {
+    // A glyph the face does not have leaves nothing behind, however often it is asked for.
+    if (!g.have_bits && !g.have_path) f->glyphs.erase(it);
+    return nullptr;
   }
-  if (!g.have_path && !MakeOutline(f, hg, g)) return nullptr;
-  return &g.path_data;
+  return mode == FO_GLYPHBITS ? &g.bits_data : &g.path_data;
 }
 
 HGLYPH EngFontGlyphOf(FONTOBJ* font, ULONG code) {
