@@ -72,6 +72,20 @@ HGLYPH GlyphOf(ULONG face, ULONG code) {
 
 }  // namespace
 
+TEST(EngFont, FaceFilesOfTheDebianPackagesArePresent) {
+  struct Case {
+    ULONG face;
+    const char* package;
+  } cases[] = {{VXP_FACE_SANS, "fonts-dejavu-core"},
+               {VXP_FACE_SERIF, "fonts-dejavu-core"},
+               {VXP_FACE_MINCHO, "fonts-ipafont-mincho"}};
+  for (const Case& c : cases) {
+    char path[256];
+    EXPECT_TRUE(VxpEngGetFaceFile(c.face, path, sizeof path))
+        << path << " is missing: install the Debian package " << c.package;
+  }
+}
+
 TEST(EngFont, MetricsOfTheShippedFaces) {
   struct Case {
     ULONG face;
