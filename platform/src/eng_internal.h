@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vxp/eng.h"
+#include "vxp/font.h"
 
 namespace vxp {
 
@@ -130,5 +131,14 @@ inline ULONG EngPixelMask(ULONG format) {
 // Fills the covered pixels (coverage rows of w bytes over `area`) with the brush under a mix.
 void EngMixSpans(SURFOBJ* so, CLIPOBJ* clip, const RECTL& area, const BYTE* coverage,
                  LONG coverage_stride, BRUSHOBJ* brush, POINTL* brush_origin, MIX mix);
+
+// ---- Fonts (eng_font.cpp) ----
+// The glyph's data in mode FO_GLYPHBITS or FO_PATHOBJ, made once and kept with the font; null
+// for a font the engine did not make or a glyph FreeType cannot draw.
+GLYPHDATA* EngFontGlyph(FONTOBJ* font, HGLYPH glyph, ULONG mode);
+// The glyph of a character code, 0 (the missing glyph) when the face has none.
+HGLYPH EngFontGlyphOf(FONTOBJ* font, ULONG code);
+// The font's em transform and its cell above and below the baseline, in ems.
+bool EngFontCell(FONTOBJ* font, XFORML* em, double* ascent, double* descent);
 
 }  // namespace vxp

@@ -1,12 +1,18 @@
-// Small helpers of the engine tests: a locked bitmap that frees itself, the formats table and
-// pixel access through the surface's own rows.
+// Small helpers of the engine tests: a locked bitmap that frees itself, the formats table,
+// pixel access through the surface's own rows, and the comparison with golden images
+// (VRAX_UPDATE_GOLDEN=1 rewrites them).
 #pragma once
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "vxp/eng.h"
+#include "vxp/font.h"
 
 struct EngFormat {
   ULONG format;
@@ -75,3 +81,65 @@ class EngBitmap {
 };
 
 inline POINTFIX Fx(double x, double y) { return POINTFIX{FIX(x * 16), FIX(y * 16)}; }
+
+// The transform of one em (y up) turned counter-clockwise on the page, whose y runs down;
+// quarter turns are exact, as a device's are.
+inline XFORML Em(double size, double degrees = 0) {
+  double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180);
+  c = std::fabs(c) < 1e-9 ? 0 : c, s = std::fabs(s) < 1e-9 ? 0 : s;
+  return XFORML{FLOATL(size * c), FLOATL(-size * s), FLOATL(-size * s), FLOATL(-size * c), 0, 0};
+}
+
+// An engine font that frees itself.
+struct EngFontHolder {
+  FONTOBJ* fo;
+  EngFontHolder(ULONG face, const XFORML& em, FLONG sim = 0)
+      : fo(VxpEngCreateFont(face, &em, sim)) {}
+  ~EngFontHolder() { VxpEngDeleteFont(fo); }
+  EngFontHolder(const EngFontHolder&) = delete;
+  EngFontHolder& operator=(const EngFontHolder&) = delete;
+};
+
+// Counts the pixels of a 24-bit bitmap that differ from a golden PNG by more than a small
+// amount in some component.
+inline int Differences(const EngBitmap& bm, const std::string& golden) {
+  cairo_surface_t* img = cairo_image_surface_create_from_png(golden.c_str());
+  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(img);
+    return -1;
+  }
+  LONG w = bm.so()->sizlBitmap.cx, h = bm.so()->sizlBitmap.cy;
+  if (cairo_image_surface_get_width(img) != w || cairo_image_surface_get_height(img) != h) {
+    cairo_surface_destroy(img);
+    return -2;
+  }
+  int diff = 0;
+  const BYTE* data = cairo_image_surface_get_data(img);
+  for (LONG y = 0; y < h; ++y)
+    for (LONG x = 0; x < w; ++x) {
+      uint32_t g;
+      std::memcpy(&g, data + y * cairo_image_surface_get_stride(img) + 4 * x, 4);
+      ULONG v = bm.Get(x, y);  // BGR bytes: 0x00RRGGBB, as Cairo's RGB24
+      for (int c = 0; c < 3; ++c) {
+        int a = int((g >> (8 * c)) & 0xFF), b = int((v >> (8 * c)) & 0xFF);
+        if (std::abs(a - b) > 8) {
+          ++diff;
+          break;
+        }
+      }
+    }
+  cairo_surface_destroy(img);
+  return diff;
+}
+
+inline void CheckGolden(const EngBitmap& bm, const char* name, int tolerance = 3) {
+  std::string path = std::string(VRAX_SOURCE_DIR) + "/tests/gdi/golden/" + name + ".png";
+  const char* update = std::getenv("VRAX_UPDATE_GOLDEN");
+  if (update && *update == '1') {
+    ASSERT_TRUE(VxpEngWriteSurfacePng(bm.so(), nullptr, path.c_str()));
+    return;
+  }
+  // Edge pixels may fall either way with another Cairo or FreeType build: allow a few.
+  EXPECT_LE(Differences(bm, path), tolerance) << name;
+  EXPECT_GE(Differences(bm, path), 0) << "missing or misfit golden image " << path;
+}

@@ -1,8 +1,6 @@
 // EngFillPath, EngStrokePath and EngStrokeAndFillPath: exact pixels where the rules are sharp
 // (rectangles, fill modes, clipping, mixes) and small golden images for curves and wide pens,
 // compared pixel by pixel with a small tolerance. VRAX_UPDATE_GOLDEN=1 rewrites the images.
-#include <cairo.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -24,50 +22,6 @@ PATHOBJ* Polygon(std::initializer_list<POINTFIX> pts) {
   }
   PATHOBJ_bCloseFigure(po);
   return po;
-}
-
-// Counts the pixels of a 24-bit bitmap that differ from a golden PNG by more than a small
-// amount in some component.
-int Differences(const EngBitmap& bm, const std::string& golden) {
-  cairo_surface_t* img = cairo_image_surface_create_from_png(golden.c_str());
-  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(img);
-    return -1;
-  }
-  LONG w = bm.so()->sizlBitmap.cx, h = bm.so()->sizlBitmap.cy;
-  if (cairo_image_surface_get_width(img) != w || cairo_image_surface_get_height(img) != h) {
-    cairo_surface_destroy(img);
-    return -2;
-  }
-  int diff = 0;
-  const BYTE* data = cairo_image_surface_get_data(img);
-  for (LONG y = 0; y < h; ++y)
-    for (LONG x = 0; x < w; ++x) {
-      uint32_t g;
-      std::memcpy(&g, data + y * cairo_image_surface_get_stride(img) + 4 * x, 4);
-      ULONG v = bm.Get(x, y);  // BGR bytes: 0x00RRGGBB, as Cairo's RGB24
-      for (int c = 0; c < 3; ++c) {
-        int a = int((g >> (8 * c)) & 0xFF), b = int((v >> (8 * c)) & 0xFF);
-        if (std::abs(a - b) > 8) {
-          ++diff;
-          break;
-        }
-      }
-    }
-  cairo_surface_destroy(img);
-  return diff;
-}
-
-void CheckGolden(const EngBitmap& bm, const char* name) {
-  std::string path = std::string(VRAX_SOURCE_DIR) + "/tests/gdi/golden/" + name + ".png";
-  const char* update = std::getenv("VRAX_UPDATE_GOLDEN");
-  if (update && *update == '1') {
-    ASSERT_TRUE(VxpEngWriteSurfacePng(bm.so(), nullptr, path.c_str()));
-    return;
-  }
-  // A stroke's edge pixels may fall either way with another Cairo build: allow a few.
-  EXPECT_LE(Differences(bm, path), 3) << name;
-  EXPECT_GE(Differences(bm, path), 0) << "missing or misfit golden image " << path;
 }
 
 struct Canvas {
