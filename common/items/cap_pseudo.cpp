@@ -34,7 +34,7 @@ struct Row {
 // Finisher rows, in the id order of each family.
 #define FIN(id, fam, rule) {id, kFinisher, fam, rule}
 
-const Row kRows[] = {
+constexpr Row kRows[] = {
     FIN(723, kCapFin2000Or3000, kCapPortSet), FIN(724, kCapFin2000Or3000, kCapLandSet),
     FIN(725, kCapFin2000Or3000, kCapStapleSupportSize),
     FIN(726, kCapFin2000Or3000, kCapPunchTypeSupport),
