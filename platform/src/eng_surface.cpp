@@ -379,6 +379,16 @@ VXP_API BOOL EngAssociateSurface(HSURF surface, HDEV dev, FLONG hooks) {
   return TRUE;
 }
 
+VXP_API BOOL VxpEngGetSurfaceHooks(HSURF surface, HDEV* dev, FLONG* hooks, BOOL* banding) {
+  std::lock_guard<std::mutex> hold(g_surf_lock);
+  EngSurface* s = SurfaceOf(surface);
+  if (!s) return Fail(ERROR_INVALID_HANDLE);
+  if (dev) *dev = s->so.hdev;
+  if (hooks) *hooks = s->hooks;
+  if (banding) *banding = s->banding ? TRUE : FALSE;
+  return TRUE;
+}
+
 VXP_API SURFOBJ* EngLockSurface(HSURF surface) {
   return Guarded<SURFOBJ*>(nullptr, [&]() -> SURFOBJ* {
     std::lock_guard<std::mutex> hold(g_surf_lock);

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -168,6 +170,41 @@ TEST_F(HostTest, InitKeepsAnExistingMachine) {
   EXPECT_NE(again.out.find("existing machine kept"), std::string::npos) << again.out;
   EXPECT_NE(Host(M() + "printer list").out.find("Kept"), std::string::npos);
   EXPECT_NE(Host("--help").out.find("keeps what is there"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Printing through the drawing host, with the recording fake in place of the renderer: the
+// test page in raster mode gives one PNG per page; a file that cannot be read fails clearly.
+TEST_F(HostTest, PrintsThroughTheDrawingHost) {
+  ASSERT_EQ(Host("machine init '" + root_ + "'").status, 0);
+  ASSERT_EQ(Host(M() + "printer add P").status, 0);
+  std::string drivers = root_ + "/drive/c/WINDOWS/system32/spool/drivers/x64/3/";
+  fs::copy_file(VRAX_FAKES_DIR "/fake_render_driver.so", drivers + "VRAXGR.DLL",
+                fs::copy_options::overwrite_existing);
+
+  setenv("VRAX_FAKE_DRV_RASTER", "1", 1);
+  HostRun raster = Host(M() + "printer print P --out '" + dir_ + "/tp'");
+  unsetenv("VRAX_FAKE_DRV_RASTER");
+  ASSERT_EQ(raster.status, 0) << raster.out;
+  EXPECT_NE(raster.out.find("2 page(s) printed in raster mode"), std::string::npos) << raster.out;
+  EXPECT_GT(fs::file_size(dir_ + "/tp-1.png"), 1000u);
+  EXPECT_GT(fs::file_size(dir_ + "/tp-2.png"), 1000u);
+
+  std::ofstream(dir_ + "/note.txt") << "hello\nprinter\n";
+  HostRun text = Host(M() + "printer print P '" + dir_ + "/note.txt' --out '" + dir_ + "/t'");
+  ASSERT_EQ(text.status, 0) << text.out;
+  EXPECT_NE(text.out.find("1 page(s) printed in vector mode"), std::string::npos) << text.out;
+  EXPECT_FALSE(fs::exists(dir_ + "/t-1.png"));  // vector pages go to the driver only
+
+  HostRun missing = Host(M() + "printer print P '" + dir_ + "/missing.txt'");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.out.find("the document could not be started"), std::string::npos)
+      << missing.out;
+  HostRun usage = Host(M() + "printer print");
+  EXPECT_EQ(usage.status, 2);
 }
 
 }  // namespace

@@ -25,6 +25,11 @@ const char kUsage[] =
     "                                      description must compile, and NAME cannot hold ',' or '\\'\n"
     "  printer list                        list the printers\n"
     "  printer show NAME                   show a printer, its driver files and printer data\n"
+    "  printer print NAME [FILE] [--out PREFIX]\n"
+    "                                      print FILE (a .png image, else plain text) or the\n"
+    "                                      test page through the printer's renderer; in raster\n"
+    "                                      mode the pages are written as PREFIX-N.png (default\n"
+    "                                      PREFIX: page)\n"
     "ROOT defaults to $VRAX_MACHINE, else ./machine.\n";
 
 // The folder the running program lies in.
@@ -136,6 +141,7 @@ int main(int argc, char** argv) {
   if (group == "printer" && verb == "add") return CmdPrinterAdd(opt, rest);
   if (group == "printer" && verb == "list") return CmdPrinterList(opt, rest);
   if (group == "printer" && verb == "show") return CmdPrinterShow(opt, rest);
+  if (group == "printer" && verb == "print") return CmdPrint(opt, rest);
   std::fprintf(stderr, "vraxhost: unknown command '%s %s'\n%s", group.c_str(), verb.c_str(),
                kUsage);
   return kExitUsage;

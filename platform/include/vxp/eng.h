@@ -136,6 +136,10 @@ VXP_API void VxpEngDeleteXform(XFORMOBJ* xform);
 #define VXP_ENG_FAIL_RBRUSH 0x10u      // BRUSHOBJ_pvAllocRbrush
 VXP_API void VxpEngInjectFailure(ULONG kinds, ULONG skip, ULONG count);
 
+// What EngAssociateSurface and EngMarkBandingSurface recorded for a surface: the drawing host
+// routes calls by it. Any output may be null; FALSE with ERROR_INVALID_HANDLE for a dead handle.
+VXP_API BOOL VxpEngGetSurfaceHooks(HSURF surface, HDEV* dev, FLONG* hooks, BOOL* banding);
+
 // Writes a bitmap surface as an RGB PNG file (a Linux path): palette gives the colours of the
 // pixels (null: indexed formats as an even grey ramp, 16 bits as 5-5-5, 24 and 32 bits as BGR).
 VXP_API BOOL VxpEngWriteSurfacePng(SURFOBJ* surface, HPALETTE palette, const char* linux_path);

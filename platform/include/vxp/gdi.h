@@ -663,6 +663,51 @@ VXP_CHECK_OFFSET(XFORML, eDx, 16);
 #define R2_MERGEPEN 15u
 #define R2_WHITE 16u
 
+// ---- Driver entry points, as the engine calls them ----
+struct STROBJ;
+struct FONTOBJ;
+#define ED_ABORTDOC 1u  // DrvEndDoc: the document was cancelled
+using PFN_DrvEnableDriver = BOOL (*)(ULONG engine_version, ULONG size, DRVENABLEDATA* data);
+using PFN_DrvDisableDriver = void (*)();
+using PFN_DrvEnablePDEV = DHPDEV (*)(DEVMODEW* devmode, LPWSTR logical_address,
+                                     ULONG pattern_count, HSURF* patterns, ULONG caps_size,
+                                     ULONG* caps, ULONG devinfo_size, DEVINFO* devinfo, HDEV dev,
+                                     LPWSTR device_name, HANDLE printer);
+using PFN_DrvCompletePDEV = void (*)(DHPDEV pdev, HDEV dev);
+using PFN_DrvDisablePDEV = void (*)(DHPDEV pdev);
+using PFN_DrvEnableSurface = HSURF (*)(DHPDEV pdev);
+using PFN_DrvDisableSurface = void (*)(DHPDEV pdev);
+using PFN_DrvStartDoc = BOOL (*)(SURFOBJ* surface, LPWSTR doc_name, DWORD job_id);
+using PFN_DrvEndDoc = BOOL (*)(SURFOBJ* surface, FLONG flags);
+using PFN_DrvStartPage = BOOL (*)(SURFOBJ* surface);
+using PFN_DrvSendPage = BOOL (*)(SURFOBJ* surface);
+using PFN_DrvStartBanding = BOOL (*)(SURFOBJ* surface, POINTL* origin);
+using PFN_DrvNextBand = BOOL (*)(SURFOBJ* surface, POINTL* origin);
+using PFN_DrvBitBlt = BOOL (*)(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                               XLATEOBJ* xlate, RECTL* target_rect, POINTL* source_point,
+                               POINTL* mask_point, BRUSHOBJ* brush, POINTL* brush_origin,
+                               ROP4 rop4);
+using PFN_DrvCopyBits = BOOL (*)(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip,
+                                 XLATEOBJ* xlate, RECTL* target_rect, POINTL* source_point);
+using PFN_DrvStretchBlt = BOOL (*)(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask,
+                                   CLIPOBJ* clip, XLATEOBJ* xlate, COLORADJUSTMENT* adjustment,
+                                   POINTL* halftone_origin, RECTL* target_rect,
+                                   RECTL* source_rect, POINTL* mask_point, ULONG mode);
+using PFN_DrvStrokePath = BOOL (*)(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip,
+                                   XFORMOBJ* xform, BRUSHOBJ* brush, POINTL* brush_origin,
+                                   LINEATTRS* line, MIX mix);
+using PFN_DrvFillPath = BOOL (*)(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip,
+                                 BRUSHOBJ* brush, POINTL* brush_origin, MIX mix, FLONG options);
+using PFN_DrvStrokeAndFillPath = BOOL (*)(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip,
+                                          XFORMOBJ* xform, BRUSHOBJ* stroke_brush,
+                                          LINEATTRS* line, BRUSHOBJ* fill_brush,
+                                          POINTL* brush_origin, MIX fill_mix, FLONG options);
+using PFN_DrvTextOut = BOOL (*)(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip,
+                                RECTL* extra, RECTL* opaque, BRUSHOBJ* fore_brush,
+                                BRUSHOBJ* opaque_brush, POINTL* brush_origin, MIX mix);
+using PFN_DrvRealizeBrush = BOOL (*)(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern,
+                                     SURFOBJ* mask, XLATEOBJ* xlate, ULONG hatch);
+
 // ---- Bitmap files ----
 struct BITMAPINFOHEADER {
   DWORD biSize;          // 0: 40

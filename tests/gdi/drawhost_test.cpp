@@ -1,0 +1,257 @@
+// The drawing host against the recording fake driver: the calls a document produces in vector
+// and in banded raster mode (compared with golden logs; VRAX_UPDATE_GOLDEN=1 rewrites them),
+// the engine's fallback when a hook answers FALSE, the failures of loading and enabling with
+// the disable calls that must still come, and the text-file and image documents.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/test_machine.h"
+#include "tools/drawhost/dh_host.h"
+#include "tools/install/vrax_install.h"
+
+namespace {
+
+constexpr char16_t kPrinter[] = u"Drawing";
+
+// Sets or clears an environment variable for one test.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    if (value) setenv(name, value, 1); else unsetenv(name);
+  }
+  ~EnvVar() { unsetenv(name_); }
+ private:
+  const char* name_;
+};
+
+class DrawHostTest : public vrax_test::MachineTest {
+ protected:
+  void SetUp() override {
+    log_ = machine_.root() + "/fake_drv.log";
+    Install(VRAX_FAKES_DIR "/fake_render_driver.so");
+  }
+
+  // Installs the printer with the given Linux file as its renderer.
+  void Install(const std::string& driver_file) {
+    vrax_install::Request req;
+    req.printer = kPrinter;
+    req.driver = u"Drawing host test driver";
+    req.files = vrax_install::BuildFiles(VRAX_GR_LIB, VRAX_UI_LIB, VRAX_EXC_LIB,
+                                         VRAX_SOURCE_DIR "/data",
+                                         VRAX_SOURCE_DIR "/data/QX19M170.VMD");
+    req.files.push_back({driver_file, u"QXFAKEGR.DLL", ""});
+    req.graphicsFile = u"QXFAKEGR.DLL";
+    req.runHooks = false;
+    req.replace = true;
+    std::string what;
+    ASSERT_EQ(vrax_install::InstallPrinter(req, what), DWORD(ERROR_SUCCESS)) << what;
+  }
+
+  std::string DriverFile() {
+    return machine_.Map((vrax_install::DriverDirectory() + u"\\QXFAKEGR.DLL").c_str());
+  }
+
+  static DWORD TestPage(const DhPageGeometry& page, void*, DhDocument& doc) {
+    return DhBuildTestPage(page, doc);
+  }
+
+  DhStatus Print(bool raster, const char* fail, DhResult& result,
+                 DhBuildFunc build = &TestPage, void* context = nullptr,
+                 const std::string& png_prefix = "") {
+    EnvVar log("VRAX_FAKE_DRV_LOG", log_.c_str());
+    EnvVar mode("VRAX_FAKE_DRV_RASTER", raster ? "1" : nullptr);
+    EnvVar failing("VRAX_FAKE_DRV_FAIL", fail);
+    DhOptions options;
+    options.png_prefix = png_prefix;
+    return DhPrint(kPrinter, build, context, options, result);
+  }
+
+  std::string Log() const { return vrax_test::TestMachine::ReadFile(log_); }
+
+  // The log's lines naming an entry, in order.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> out;
+    std::istringstream in(Log());
+    for (std::string line; std::getline(in, line);) out.push_back(line.substr(0, line.find(' ')));
+    return out;
+  }
+
+  void CheckGoldenLog(const char* name) {
+    std::string path = std::string(VRAX_SOURCE_DIR) + "/tests/gdi/golden/" + name;
+    const char* update = std::getenv("VRAX_UPDATE_GOLDEN");
+    if (update && *update == '1') {
+      vrax_test::TestMachine::WriteFile(path, Log());
+      return;
+    }
+    std::string golden = vrax_test::TestMachine::ReadFile(path);
+    ASSERT_FALSE(golden.empty()) << "missing golden log " << path;
+    EXPECT_EQ(Log(), golden) << name;
+  }
+
+  std::string log_;
+};
+
+TEST_F(DrawHostTest, VectorTestPageCallsMatchGoldenLog) {
+  DhResult r;
+  ASSERT_EQ(Print(false, nullptr, r), DH_OK) << r.what;
+  EXPECT_FALSE(r.raster);
+  EXPECT_EQ(r.pages, 2u);
+  CheckGoldenLog("host_vector.log");
+  // The fake refuses the dashed line and the rotated text: the engine hands their pixels back
+  // as a brush blitted through a mask, and the stretched image as a copy of stretched bits.
+  std::string log = Log();
+  EXPECT_NE(log.find("DrvStrokePath"), std::string::npos);
+  EXPECT_NE(log.find("styles=2 mix=0D0D -> FALSE\nDrvBitBlt"), std::string::npos);
+  EXPECT_NE(log.find("rop4=AAF0 -> TRUE"), std::string::npos);
+  EXPECT_NE(log.find("-> FALSE\nDrvCopyBits"), std::string::npos);
+  EXPECT_NE(log.find("DrvRealizeBrush pattern=8x8/1 hatch=5"), std::string::npos);
+}
+
+TEST_F(DrawHostTest, RasterTestPageCallsMatchGoldenLogAndPagesAreDrawn) {
+  DhResult r;
+  std::string prefix = machine_.root() + "/page";
+  ASSERT_EQ(Print(true, nullptr, r, &TestPage, nullptr, prefix), DH_OK) << r.what;
+  EXPECT_TRUE(r.raster);
+  EXPECT_EQ(r.pages, 2u);
+  ASSERT_EQ(r.images.size(), 2u);
+  CheckGoldenLog("host_raster.log");
+  // No path hook in raster mode and no DrvSendPage: the last band ends the page.
+  std::string log = Log();
+  EXPECT_EQ(log.find("DrvFillPath"), std::string::npos);
+  EXPECT_EQ(log.find("DrvSendPage"), std::string::npos);
+  // The engine drew the arc (green) and the star-clipped fill (purple) on the bands.
+  cairo_surface_t* png = cairo_image_surface_create_from_png(r.images[1].c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  auto pixel = [&](int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png) +
+                        4 * x, 4);
+    return v & 0xFFFFFF;
+  };
+  EXPECT_EQ(pixel(640, 150), 0x00A000u);   // inside the arc
+  EXPECT_EQ(pixel(590, 1340), 0xA000A0u);  // the star's top arm
+  EXPECT_EQ(pixel(590, 1460), 0xFFFFFFu);  // its centre, outside under alternate filling
+  EXPECT_EQ(pixel(100, 1280), 0xFFFFFFu);  // the rectangle outside the star stays white
+  cairo_surface_destroy(png);
+}
+
+struct FailCase {
+  const char* name;
+  bool raster;
+  const char* fail;
+  DhStatus status;
+  std::vector<std::string> tail;  // the last calls the driver saw
+};
+
+TEST_F(DrawHostTest, FailuresEndCleanlyWithTheirStatusAndDisableCalls) {
+  const FailCase cases[] = {
+      {"enable driver", false, "DrvEnableDriver", DH_ENABLE_FAILED, {"DrvEnableDriver"}},
+      {"enable PDEV", false, "DrvEnablePDEV", DH_PDEV_FAILED,
+       {"DrvEnablePDEV", "DrvDisableDriver"}},
+      {"enable surface", false, "DrvEnableSurface", DH_SURFACE_FAILED,
+       {"DrvEnableSurface", "DrvDisablePDEV", "DrvDisableDriver"}},
+      {"start doc", false, "DrvStartDoc", DH_DOCUMENT_FAILED,
+       {"DrvStartDoc", "DrvDisableSurface", "DrvDisablePDEV", "DrvDisableDriver"}},
+      {"send page", false, "DrvSendPage", DH_PAGE_FAILED,
+       {"DrvSendPage", "DrvEndDoc", "DrvDisableSurface", "DrvDisablePDEV", "DrvDisableDriver"}},
+      {"mask blit mid-page", false, "DrvBitBlt@3", DH_DRAW_FAILED,
+       {"DrvBitBlt", "DrvEndDoc", "DrvDisableSurface", "DrvDisablePDEV", "DrvDisableDriver"}},
+      {"second page", false, "DrvStartPage@2", DH_PAGE_FAILED,
+       {"DrvStartPage", "DrvEndDoc", "DrvDisableSurface", "DrvDisablePDEV", "DrvDisableDriver"}},
+      {"band", true, "DrvNextBand@2", DH_PAGE_FAILED,
+       {"DrvNextBand", "DrvEndDoc", "DrvDisableSurface", "DrvDisablePDEV", "DrvDisableDriver"}},
+  };
+  for (const FailCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(log_);
+    DhResult r;
+    EXPECT_EQ(Print(c.raster, c.fail, r), c.status) << r.what;
+    std::vector<std::string> entries = Entries();
+    ASSERT_GE(entries.size(), c.tail.size());
+    std::vector<std::string> tail(entries.end() - c.tail.size(), entries.end());
+    EXPECT_EQ(tail, c.tail);
+    if (c.status == DH_PAGE_FAILED || c.status == DH_DRAW_FAILED) {
+      EXPECT_NE(Log().find("DrvEndDoc flags=1"), std::string::npos);  // ended as cancelled
+    }
+  }
+}
+
+TEST_F(DrawHostTest, MissingDriverFileOrEntryPoint) {
+  std::filesystem::remove(DriverFile());
+  DhResult r;
+  EXPECT_EQ(Print(false, nullptr, r), DH_NO_DRIVER_FILE);
+  EXPECT_EQ(r.error, DWORD(ERROR_MOD_NOT_FOUND));
+
+  Install(VRAX_FAKES_DIR "/fake_module.so");  // a module without DrvEnableDriver
+  EXPECT_EQ(Print(false, nullptr, r), DH_NO_ENTRY);
+  EXPECT_EQ(r.error, DWORD(ERROR_PROC_NOT_FOUND));
+
+  EXPECT_EQ(DhPrint(u"No such printer", &TestPage, nullptr, DhOptions{}, r), DH_NO_PRINTER);
+}
+
+TEST_F(DrawHostTest, TextFileIsPaginated) {
+  std::string text;
+  for (int i = 1; i <= 130; ++i) text += "line " + std::to_string(i) + (i == 5 ? "\f" : "") + "\r\n";
+  std::string path = machine_.root() + "/doc.txt";
+  vrax_test::TestMachine::WriteFile(path, text);
+  struct Ctx { std::string path; } ctx{path};
+  auto build = [](const DhPageGeometry& page, void* c, DhDocument& doc) {
+    return DhBuildTextDocument(static_cast<Ctx*>(c)->path, page, doc);
+  };
+  DhResult r;
+  ASSERT_EQ(Print(true, nullptr, r, build, &ctx), DH_OK) << r.what;
+  // At 150 dpi a page holds (1754 - 150) / 25 = 64 lines; the form feed on line 5 starts the
+  // second page, so 4 + 64 + 62 lines make three pages.
+  EXPECT_EQ(r.pages, 3u);
+
+  DhDocument doc;
+  EXPECT_EQ(DhBuildTextDocument(machine_.root() + "/missing.txt", DhPageGeometry{1240, 1754, 150},
+                                doc),
+            DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(DrawHostTest, PngImageIsStretchedToThePage) {
+  std::string path = machine_.root() + "/image.png";
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 20);
+  cairo_t* cr = cairo_create(img);
+  cairo_set_source_rgb(cr, 0, 0, 1);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_write_to_png(img, path.c_str());
+  cairo_surface_destroy(img);
+  struct Ctx { std::string path; } ctx{path};
+  auto build = [](const DhPageGeometry& page, void* c, DhDocument& doc) {
+    return DhBuildImageDocument(static_cast<Ctx*>(c)->path, page, doc);
+  };
+  DhResult r;
+  std::string prefix = machine_.root() + "/img";
+  ASSERT_EQ(Print(true, nullptr, r, build, &ctx, prefix), DH_OK) << r.what;
+  ASSERT_EQ(r.images.size(), 1u);
+  cairo_surface_t* page = cairo_image_surface_create_from_png(r.images[0].c_str());
+  ASSERT_EQ(cairo_surface_status(page), CAIRO_STATUS_SUCCESS);
+  auto pixel = [&](int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, cairo_image_surface_get_data(page) +
+                        y * cairo_image_surface_get_stride(page) + 4 * x, 4);
+    return v & 0xFFFFFF;
+  };
+  // 40 x 20 fits the 1090-pixel width: 1090 x 545 from the 75-pixel margin.
+  EXPECT_EQ(pixel(80, 80), 0x0000FFu);
+  EXPECT_EQ(pixel(1160, 615), 0x0000FFu);
+  EXPECT_EQ(pixel(600, 700), 0xFFFFFFu);
+  cairo_surface_destroy(page);
+
+  DhDocument doc;
+  vrax_test::TestMachine::WriteFile(path, "not a png");
+  EXPECT_EQ(DhBuildImageDocument(path, DhPageGeometry{1240, 1754, 150}, doc),
+            DWORD(ERROR_INVALID_DATA));
+}
+
+}  // namespace

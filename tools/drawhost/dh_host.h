@@ -1,0 +1,130 @@
+// The drawing host: plays the graphics engine (and the application) for a printer driver. It
+// loads the renderer an installed printer names, enables driver, PDEV and surface, and draws a
+// document through the driver's hooks in the engine's order: in vector mode page by page on the
+// driver's device surface, in banded raster mode band by band on the driver's banding bitmap.
+// A call the surface does not hook, or that the driver answers FALSE, is drawn by the engine
+// itself. Shared by vraxhost and the tests; never leaves a driver object or module behind.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vxp/eng.h"
+#include "vxp/errors.h"
+#include "vxp/font.h"
+
+// ---- Documents: what the application draws, in page pixels ----
+enum DhOpKind { DH_TEXT, DH_STROKE, DH_FILL, DH_STROKE_FILL, DH_BLIT, DH_STRETCH };
+enum DhBrushKind { DH_BRUSH_SOLID, DH_BRUSH_HATCH, DH_BRUSH_PATTERN };
+
+struct DhBrush {
+  DhBrushKind kind = DH_BRUSH_SOLID;
+  ULONG rgb = 0;      // 0x00BBGGRR; a hatch's line colour
+  ULONG hatch = 0;    // HS_*
+  int image = -1;     // the pattern's image (DhDocument::images)
+};
+
+// One figure of a path: a start point and segments; a Bezier takes three points.
+struct DhFigure {
+  POINTFIX start{};
+  std::vector<POINTFIX> points;
+  std::vector<bool> bezier;  // per segment: true for three points of a curve, false for a line
+  bool closed = false;
+};
+
+struct DhImage {
+  ULONG format = BMF_24BPP;    // BMF_1BPP, BMF_8BPP or BMF_24BPP
+  LONG cx = 0, cy = 0;
+  std::vector<BYTE> bits;      // top-down rows, each rounded up to 4 bytes
+  std::vector<ULONG> palette;  // 0x00BBGGRR colours of an indexed format
+};
+
+struct DhOp {
+  DhOpKind kind = DH_FILL;
+  std::vector<RECTL> clip_rects;     // none: no clip by rectangles
+  std::vector<DhFigure> clip_path;   // none: no clip by a region
+  // Paths
+  std::vector<DhFigure> path;
+  DhBrush brush;                     // fill (or the text's colour)
+  DhBrush stroke;
+  FLONG fill_mode = FP_ALTERNATEMODE;
+  LONG line_width = 0;               // 0: a cosmetic one-pixel line; else geometric
+  ULONG end_cap = ENDCAP_ROUND;
+  std::vector<float> dashes;         // styled line: on, off, ... in pixels
+  // Text
+  ULONG face = VXP_FACE_SANS;
+  double em = 0;                     // pixels
+  double angle = 0;                  // degrees, counter-clockwise
+  POINTL origin{};                   // baseline start
+  std::u16string text;
+  // Blits
+  int image = -1;
+  int mask = -1;                     // a 1-bit image: draw where it is 1
+  RECTL target{};
+  RECTL source{};                    // DH_STRETCH: the source rectangle
+};
+
+struct DhPage {
+  std::vector<DhOp> ops;
+};
+
+struct DhDocument {
+  std::u16string name;
+  std::vector<DhImage> images;
+  std::vector<DhPage> pages;
+};
+
+struct DhPageGeometry {
+  LONG cx = 0, cy = 0;  // printable pixels
+  ULONG dpi = 0;
+};
+
+// Documents the host can draw; ERROR_SUCCESS or a Windows error code.
+DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc);
+// A plain text file (UTF-8), paginated in a fixed-pitch line grid of a sans face.
+DWORD DhBuildTextDocument(const std::string& linux_path, const DhPageGeometry& page,
+                          DhDocument& doc);
+// A PNG image, stretched to fit the page with its aspect kept.
+DWORD DhBuildImageDocument(const std::string& linux_path, const DhPageGeometry& page,
+                           DhDocument& doc);
+
+// ---- Printing ----
+enum DhStatus {
+  DH_OK = 0,
+  DH_NO_PRINTER,       // the printer cannot be opened or has no driver record
+  DH_NO_DRIVER_FILE,   // LoadLibraryW failed on the driver file
+  DH_NO_ENTRY,         // DrvEnableDriver or a needed hook is missing
+  DH_ENABLE_FAILED,    // DrvEnableDriver answered FALSE
+  DH_PDEV_FAILED,      // DrvEnablePDEV answered null
+  DH_SURFACE_FAILED,   // DrvEnableSurface answered null or a surface the host cannot use
+  DH_DOCUMENT_FAILED,  // building the document or DrvStartDoc failed
+  DH_PAGE_FAILED,      // a page or band call answered FALSE
+  DH_DRAW_FAILED,      // a drawing call failed with nothing left to fall back to
+  DH_OUTPUT_FAILED,    // a page image could not be written
+};
+
+struct DhResult {
+  DhStatus status = DH_OK;
+  DWORD error = ERROR_SUCCESS;  // the Windows error behind the status
+  std::string what;             // the step that failed, for a message
+  bool raster = false;          // the driver chose banded raster mode
+  ULONG pages = 0;              // pages sent
+  std::vector<std::string> images;  // page images written
+};
+
+using DhBuildFunc = DWORD (*)(const DhPageGeometry& page, void* context, DhDocument& doc);
+
+struct DhOptions {
+  DWORD job_id = 1;
+  // Raster mode: each page is also kept and written as <png_prefix>-<n>.png (Linux path).
+  std::string png_prefix;
+};
+
+// Prints the document the builder makes (once the page geometry is known) to the printer,
+// with the printer's default device mode. The result says how far it got; every object the
+// host acquired is released and every disable call made on every path.
+DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
+                 const DhOptions& options, DhResult& result);
+
+// The text of a status, for messages.
+const char* DhStatusText(DhStatus status);

@@ -1,0 +1,330 @@
+// Documents the drawing host draws: the built-in two-page test page, a plain-text file and a PNG
+// image. Only describes pages in page pixels; the engine objects are made when they are drawn.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "tools/drawhost/dh_host.h"
+
+namespace {
+
+POINTFIX Fx(double x, double y) { return POINTFIX{FIX(std::lround(x * 16)), FIX(std::lround(y * 16))}; }
+
+DhFigure Polygon(const std::vector<POINTL>& pts) {
+  DhFigure f;
+  f.start = Fx(pts[0].x, pts[0].y);
+  for (size_t i = 1; i < pts.size(); ++i) {
+    f.points.push_back(Fx(pts[i].x, pts[i].y));
+    f.bezier.push_back(false);
+  }
+  f.closed = true;
+  return f;
+}
+
+DhFigure Rect(LONG l, LONG t, LONG r, LONG b) { return Polygon({{l, t}, {r, t}, {r, b}, {l, b}}); }
+
+// A pie slice: centre, radius, start and sweep in degrees (counter-clockwise, y down), with a
+// Bezier per quarter turn or less.
+DhFigure Pie(double cx, double cy, double r, double start, double sweep) {
+  DhFigure f;
+  f.start = Fx(cx, cy);
+  auto at = [&](double deg) {
+    double a = deg * M_PI / 180;
+    return std::pair<double, double>{cx + r * std::cos(a), cy - r * std::sin(a)};
+  };
+  auto p0 = at(start);
+  f.points.push_back(Fx(p0.first, p0.second));
+  f.bezier.push_back(false);
+  int parts = int(std::ceil(std::fabs(sweep) / 90));
+  double step = sweep / parts;
+  for (int i = 0; i < parts; ++i) {
+    double a0 = (start + i * step) * M_PI / 180, a1 = (start + (i + 1) * step) * M_PI / 180;
+    double k = 4.0 / 3 * std::tan((a1 - a0) / 4);
+    f.points.push_back(Fx(cx + r * (std::cos(a0) - k * std::sin(a0)),
+                          cy - r * (std::sin(a0) + k * std::cos(a0))));
+    f.points.push_back(Fx(cx + r * (std::cos(a1) + k * std::sin(a1)),
+                          cy - r * (std::sin(a1) - k * std::cos(a1))));
+    f.points.push_back(Fx(cx + r * std::cos(a1), cy - r * std::sin(a1)));
+    f.bezier.push_back(true);
+  }
+  f.closed = true;
+  return f;
+}
+
+DhImage GreyImage(LONG cx, LONG cy) {
+  DhImage img;
+  img.format = BMF_8BPP;
+  img.cx = cx, img.cy = cy;
+  LONG stride = (cx + 3) / 4 * 4;
+  img.bits.assign(size_t(stride) * cy, 0);
+  for (LONG y = 0; y < cy; ++y)
+    for (LONG x = 0; x < cx; ++x) img.bits[size_t(y * stride + x)] = BYTE(x * 255 / (cx - 1));
+  for (ULONG i = 0; i < 256; ++i) img.palette.push_back(i | (i << 8) | (i << 16));
+  return img;
+}
+
+DhImage ColourImage(LONG cx, LONG cy) {
+  DhImage img;
+  img.cx = cx, img.cy = cy;
+  LONG stride = (cx * 3 + 3) / 4 * 4;
+  img.bits.assign(size_t(stride) * cy, 0);
+  for (LONG y = 0; y < cy; ++y)
+    for (LONG x = 0; x < cx; ++x) {
+      BYTE* p = &img.bits[size_t(y * stride + x * 3)];
+      p[0] = BYTE(y * 255 / (cy - 1));          // blue
+      p[1] = BYTE(128);                          // green
+      p[2] = BYTE(x * 255 / (cx - 1));          // red
+    }
+  return img;
+}
+
+// A 1-bit disc: the mask of the masked blit.
+DhImage DiscMask(LONG size) {
+  DhImage img;
+  img.format = BMF_1BPP;
+  img.cx = img.cy = size;
+  LONG stride = (size + 31) / 32 * 4;
+  img.bits.assign(size_t(stride) * size, 0);
+  double r = size / 2.0;
+  for (LONG y = 0; y < size; ++y)
+    for (LONG x = 0; x < size; ++x)
+      if ((x + 0.5 - r) * (x + 0.5 - r) + (y + 0.5 - r) * (y + 0.5 - r) <= r * r)
+        img.bits[size_t(y * stride + x / 8)] |= BYTE(0x80 >> (x % 8));
+  img.palette = {0x000000, 0xFFFFFF};
+  return img;
+}
+
+DhImage Checker() {
+  DhImage img;
+  img.cx = img.cy = 8;
+  img.bits.assign(8 * 24, 0xFF);
+  for (LONG y = 0; y < 8; ++y)
+    for (LONG x = 0; x < 8; ++x)
+      if ((x < 4) != (y < 4)) {
+        BYTE* p = &img.bits[size_t(y * 24 + x * 3)];
+        p[0] = 0xC0, p[1] = 0x40, p[2] = 0x00;  // a blue
+      }
+  return img;
+}
+
+DhOp Text(ULONG face, double em, POINTL origin, const std::u16string& text, double angle = 0) {
+  DhOp op;
+  op.kind = DH_TEXT;
+  op.face = face;
+  op.em = em;
+  op.origin = origin;
+  op.text = text;
+  op.angle = angle;
+  return op;
+}
+
+std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+}  // namespace
+
+DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
+  if (page.cx < 600 || page.cy < 800 || page.dpi == 0) return ERROR_INVALID_PARAMETER;
+  doc = DhDocument{};
+  doc.name = u"Test page";
+  double scale = page.dpi / 150.0;  // laid out for 150 dpi, scaled to the device
+  auto px = [&](double v) { return LONG(std::lround(v * scale)); };
+  LONG margin = px(60);
+
+  // Page 1: 61 lines of text in two faces and three sizes, and a rotated line.
+  DhPage text;
+  static const double kSizes[] = {8, 10, 12};  // points
+  LONG y = margin;
+  double last_em = 0;
+  for (int i = 0; i < 61; ++i) {
+    double em = kSizes[i % 3] * page.dpi / 72.0;
+    y += LONG(std::lround(std::max(em, last_em) * 1.1));  // room for the taller neighbour
+    last_em = em;
+    ULONG face = i % 2 ? VXP_FACE_SERIF : VXP_FACE_SANS;
+    char line[96];
+    std::snprintf(line, sizeof line, "Line %02d: %s %gpt - The quick brown fox jumps over the lazy dog",
+                  i + 1, face == VXP_FACE_SANS ? "sans" : "serif", kSizes[i % 3]);
+    text.ops.push_back(Text(face, em, POINTL{margin, y}, Ascii(line)));
+  }
+  text.ops.push_back(Text(VXP_FACE_SANS, 14 * page.dpi / 72.0, POINTL{page.cx - margin, page.cy - margin},
+                          u"Rotated text, a quarter turn", 90));
+  doc.pages.push_back(text);
+
+  // Page 2: graphics.
+  doc.images = {GreyImage(64, 48), ColourImage(64, 48), DiscMask(96), Checker()};
+  DhPage g;
+  DhOp bezier;
+  bezier.kind = DH_STROKE;
+  DhFigure curve;
+  curve.start = Fx(px(80), px(300));
+  for (auto p : {Fx(px(180), px(80)), Fx(px(300), px(420)), Fx(px(420), px(160))})
+    curve.points.push_back(p);
+  curve.bezier.push_back(true);
+  bezier.path = {curve};
+  bezier.stroke.rgb = 0x0000C0;  // dark red
+  bezier.line_width = px(3);
+  g.ops.push_back(bezier);
+
+  DhOp arc;
+  arc.kind = DH_FILL;
+  arc.path = {Pie(px(640), px(200), px(120), 30, 250)};
+  arc.brush.rgb = 0x00A000;  // green
+  g.ops.push_back(arc);
+
+  DhOp dashed;
+  dashed.kind = DH_STROKE;
+  DhFigure dl;
+  dl.start = Fx(px(80), px(480));
+  dl.points = {Fx(px(1100), px(480))};
+  dl.bezier = {false};
+  dashed.path = {dl};
+  dashed.line_width = px(2);
+  dashed.dashes = {float(px(18)), float(px(8))};
+  dashed.end_cap = ENDCAP_BUTT;
+  g.ops.push_back(dashed);
+
+  DhOp wide = dashed;
+  wide.path[0].start = Fx(px(80), px(540));
+  wide.path[0].points = {Fx(px(1100), px(560))};
+  wide.dashes.clear();
+  wide.line_width = px(16);
+  wide.end_cap = ENDCAP_ROUND;
+  wide.stroke.rgb = 0x804000;
+  g.ops.push_back(wide);
+
+  DhOp hatch;
+  hatch.kind = DH_STROKE_FILL;
+  hatch.path = {Rect(px(80), px(600), px(500), px(820))};
+  hatch.brush = DhBrush{DH_BRUSH_HATCH, 0xC00000, HS_DIAGCROSS, -1};
+  hatch.stroke.rgb = 0x000000;
+  g.ops.push_back(hatch);
+
+  DhOp pattern;
+  pattern.kind = DH_FILL;
+  pattern.path = {Rect(px(600), px(600), px(1100), px(820))};
+  pattern.brush = DhBrush{DH_BRUSH_PATTERN, 0, 0, 3};
+  g.ops.push_back(pattern);
+
+  DhOp grey;
+  grey.kind = DH_BLIT;
+  grey.image = 0;
+  grey.target = RECTL{px(80), px(880), px(80) + 64, px(880) + 48};
+  g.ops.push_back(grey);
+
+  DhOp colour = grey;
+  colour.image = 1;
+  colour.target = RECTL{px(240), px(880), px(240) + 64, px(880) + 48};
+  g.ops.push_back(colour);
+
+  DhOp masked;
+  masked.kind = DH_BLIT;
+  masked.image = 1;
+  masked.mask = 2;
+  DhImage& big = doc.images[1];
+  (void)big;
+  masked.image = 1;
+  masked.target = RECTL{px(400), px(880), px(400) + 64, px(880) + 48};
+  g.ops.push_back(masked);
+
+  DhOp stretched;
+  stretched.kind = DH_STRETCH;
+  stretched.image = 1;
+  stretched.source = RECTL{0, 0, 64, 48};
+  stretched.target = RECTL{px(600), px(880), px(1100), px(1200)};
+  g.ops.push_back(stretched);
+
+  // Clipping to a complex region: a star (alternate fill) over a filled rectangle.
+  DhOp clipped;
+  clipped.kind = DH_FILL;
+  clipped.path = {Rect(px(80), px(1260), px(1100), px(1660))};
+  clipped.brush.rgb = 0xA000A0;
+  std::vector<POINTL> star;
+  for (int i = 0; i < 5; ++i) {
+    double a = (90 + i * 144) * M_PI / 180;
+    star.push_back(POINTL{px(590 + 200 * std::cos(a)), px(1460 - 200 * std::sin(a))});
+  }
+  clipped.clip_path = {Polygon(star)};
+  g.ops.push_back(clipped);
+  doc.pages.push_back(g);
+  return ERROR_SUCCESS;
+}
+
+DWORD DhBuildTextDocument(const std::string& linux_path, const DhPageGeometry& page,
+                          DhDocument& doc) {
+  std::ifstream in(linux_path, std::ios::binary);
+  if (!in) return ERROR_FILE_NOT_FOUND;
+  if (page.dpi == 0 || page.cx <= 0 || page.cy <= 0) return ERROR_INVALID_PARAMETER;
+  doc = DhDocument{};
+  size_t slash = linux_path.rfind('/');
+  doc.name = Ascii(linux_path.substr(slash == std::string::npos ? 0 : slash + 1));
+  double em = 10 * page.dpi / 72.0;
+  LONG pitch = LONG(std::lround(em * 1.2)), margin = LONG(page.dpi / 2);
+  LONG rows = (page.cy - 2 * margin) / pitch;
+  if (rows < 1) return ERROR_INVALID_PARAMETER;
+  std::string line;
+  LONG row = rows;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find('\f') != std::string::npos) row = rows;  // a form feed starts a page
+    if (row == rows) {
+      doc.pages.emplace_back();
+      row = 0;
+    }
+    ++row;
+    std::u16string text;
+    for (char c : line)
+      if (c != '\f') text += c == '\t' ? u' ' : char16_t(static_cast<unsigned char>(c) < 0x80 ? c : '?');
+    if (!text.empty())
+      doc.pages.back().ops.push_back(
+          Text(VXP_FACE_SANS, em, POINTL{margin, margin + row * pitch}, text));
+  }
+  if (doc.pages.empty()) doc.pages.emplace_back();  // an empty file prints an empty page
+  return ERROR_SUCCESS;
+}
+
+DWORD DhBuildImageDocument(const std::string& linux_path, const DhPageGeometry& page,
+                           DhDocument& doc) {
+  cairo_surface_t* png = cairo_image_surface_create_from_png(linux_path.c_str());
+  cairo_status_t st = cairo_surface_status(png);
+  if (st != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(png);
+    return st == CAIRO_STATUS_FILE_NOT_FOUND ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_DATA;
+  }
+  LONG w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png);
+  doc = DhDocument{};
+  doc.name = u"Image";
+  DhImage img;
+  img.cx = w, img.cy = h;
+  LONG stride = (w * 3 + 3) / 4 * 4;
+  img.bits.assign(size_t(stride) * h, 0);
+  const BYTE* data = cairo_image_surface_get_data(png);
+  int src_stride = cairo_image_surface_get_stride(png);
+  bool alpha = cairo_image_surface_get_format(png) == CAIRO_FORMAT_ARGB32;
+  for (LONG y = 0; y < h; ++y)
+    for (LONG x = 0; x < w; ++x) {
+      uint32_t v;
+      std::memcpy(&v, data + y * src_stride + x * 4, 4);
+      uint32_t a = alpha ? v >> 24 : 255;
+      BYTE* p = &img.bits[size_t(y * stride + x * 3)];
+      for (int c = 0; c < 3; ++c)  // premultiplied over white
+        p[c] = BYTE(((v >> (8 * c)) & 0xFF) + (255 - a));
+    }
+  cairo_surface_destroy(png);
+  doc.images.push_back(std::move(img));
+  LONG margin = LONG(page.dpi / 2);
+  double room_w = page.cx - 2 * margin, room_h = page.cy - 2 * margin;
+  if (room_w <= 0 || room_h <= 0) return ERROR_INVALID_PARAMETER;
+  double s = std::min(room_w / w, room_h / h);
+  LONG tw = std::max<LONG>(1, LONG(w * s)), th = std::max<LONG>(1, LONG(h * s));
+  DhOp op;
+  op.kind = DH_STRETCH;
+  op.image = 0;
+  op.source = RECTL{0, 0, w, h};
+  op.target = RECTL{margin, margin, margin + tw, margin + th};
+  doc.pages.push_back(DhPage{{op}});
+  return ERROR_SUCCESS;
+}

@@ -1,0 +1,770 @@
+// The drawing host's engine side: loads a printer's renderer, enables it, and plays a document
+// through its hooks as the engine does. Routing per call: a hook the surface was associated with
+// and the driver exports gets the call; when it is not hooked or answers FALSE the engine draws
+// the call itself: on a bitmap surface (banded raster mode) with the Eng* call on the band; on
+// a device surface (vector mode) by rendering the call's pixels into a 1-bit mask that reaches
+// the driver as DrvBitBlt of the brush through the mask, or a stretched image as DrvCopyBits.
+// Owns every engine object it creates; releases them, and makes the driver's disable calls,
+// on every path.
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <cstring>
+#include <memory>
+
+#include "tools/drawhost/dh_host.h"
+#include "vxp/module.h"
+#include "vxp/spool.h"
+
+namespace {
+
+constexpr MIX kCopyPen = R2_COPYPEN | (R2_COPYPEN << 8);
+constexpr ROP4 kSrcCopy = 0xCCCC;
+constexpr ROP4 kSrcThroughMask = 0xAACC;   // source where the mask is 1, the target elsewhere
+constexpr ROP4 kBrushThroughMask = 0xAAF0; // the brush where the mask is 1
+
+struct Hooks {
+  PFN fn[INDEX_DrvQueryDeviceSupport + 1] = {};
+  template <typename T>
+  T Get(ULONG index) const {
+    return reinterpret_cast<T>(fn[index]);
+  }
+};
+
+// The pixel value of an RGB colour (0x00BBGGRR) in a surface format: BGR bytes for the direct
+// formats, white 1 and black 0 for one bit, a grey level for eight.
+ULONG DeviceColor(ULONG rgb, ULONG format) {
+  ULONG r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
+  switch (format) {
+    case BMF_1BPP: return (r * 30 + g * 59 + b * 11) / 100 > 127 ? 1 : 0;
+    case BMF_8BPP: return (r * 30 + g * 59 + b * 11) / 100;
+    default: return (r << 16) | (g << 8) | b;
+  }
+}
+
+RECTL Intersect(const RECTL& a, const RECTL& b) {
+  return RECTL{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
+}
+bool Empty(const RECTL& r) { return r.right <= r.left || r.bottom <= r.top; }
+RECTL Offset(const RECTL& r, POINTL d) {
+  return RECTL{r.left + d.x, r.top + d.y, r.right + d.x, r.bottom + d.y};
+}
+
+LONG Stride(ULONG format, LONG cx) {
+  ULONG bpp = format == BMF_1BPP ? 1 : format == BMF_8BPP ? 8 : 24;
+  return LONG(((cx * bpp + 31) / 32) * 4);
+}
+
+// Engine bitmaps of the document's images, made once per document.
+struct ImageSet {
+  struct Entry {
+    HBITMAP handle = nullptr;
+    SURFOBJ* so = nullptr;
+    HPALETTE palette = nullptr;
+    XLATEOBJ* xlate = nullptr;  // to the target's palette; null when the formats agree
+  };
+  std::vector<Entry> entries;
+  ~ImageSet() {
+    for (Entry& e : entries) {
+      if (e.xlate) VxpEngDeleteXlate(e.xlate);
+      if (e.so) EngUnlockSurface(e.so);
+      if (e.handle) EngDeleteSurface(e.handle);
+      if (e.palette) EngDeletePalette(e.palette);
+    }
+  }
+  bool Make(DhDocument& doc, HPALETTE target_palette, ULONG target_format) {
+    entries.resize(doc.images.size());
+    for (size_t i = 0; i < doc.images.size(); ++i) {
+      DhImage& img = doc.images[i];
+      Entry& e = entries[i];
+      LONG stride = Stride(img.format, img.cx);
+      if (img.cx <= 0 || img.cy <= 0 || img.bits.size() < size_t(stride) * size_t(img.cy))
+        return false;
+      e.handle = EngCreateBitmap(SIZEL{img.cx, img.cy}, stride, img.format, BMF_TOPDOWN,
+                                 img.bits.data());
+      e.so = e.handle ? EngLockSurface(e.handle) : nullptr;
+      if (!e.so) return false;
+      if (!img.palette.empty()) {
+        e.palette = EngCreatePalette(PAL_INDEXED, ULONG(img.palette.size()), img.palette.data(),
+                                     0, 0, 0);
+        if (!e.palette) return false;
+      }
+      if (e.palette || img.format != target_format) {
+        HPALETTE source = e.palette;
+        if (!source) source = e.palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+        e.xlate = VxpEngCreateXlate(source, target_palette);
+        if (!e.xlate) return false;
+      }
+    }
+    return true;
+  }
+};
+
+// Everything the engine builds for one call, at one offset from page to surface coordinates.
+class OpObjects {
+ public:
+  CLIPOBJ* clip = nullptr;
+  PATHOBJ* path = nullptr;
+  BRUSHOBJ* brush = nullptr;
+  BRUSHOBJ* stroke = nullptr;
+  XFORMOBJ* xform = nullptr;
+  FONTOBJ* font = nullptr;
+  STROBJ* string = nullptr;
+  LINEATTRS line{};
+  RECTL bounds{};  // what the call may touch, in surface coordinates
+
+  ~OpObjects() {
+    if (string) VxpEngDeleteString(string);
+    if (font) VxpEngDeleteFont(font);
+    if (xform) VxpEngDeleteXform(xform);
+    if (path) EngDeletePath(path);
+    if (clip) EngDeleteClip(clip);
+    for (BrushParts& b : brushes_) {
+      if (b.brush) VxpEngDeleteBrush(b.brush);
+      if (b.borrowed) continue;
+      if (b.xlate) VxpEngDeleteXlate(b.xlate);
+      if (b.so) EngUnlockSurface(b.so);
+      if (b.pattern) EngDeleteSurface(b.pattern);
+      if (b.palette) EngDeletePalette(b.palette);
+    }
+  }
+
+  // Builds the objects; mono gives a 1-bit mask's objects (every brush draws 1).
+  bool Build(const DhOp& op, POINTL offset, const RECTL& surface_rect, SURFOBJ* target,
+             HPALETTE target_palette, const ImageSet& images, const Hooks& hooks, bool mono) {
+    offset_ = offset;
+    target_ = target;
+    hooks_ = &hooks;
+    clip = EngCreateClip();
+    if (!clip) return false;
+    RECTL clip_bounds = surface_rect;
+    if (!op.clip_rects.empty()) {
+      std::vector<RECTL> rects;
+      for (const RECTL& r : op.clip_rects) rects.push_back(Intersect(Offset(r, offset), surface_rect));
+      if (!VxpEngSetClipRects(clip, ULONG(rects.size()), rects.data())) return false;
+      clip_bounds = clip->iDComplexity == DC_TRIVIAL ? RECTL{} : clip->rclBounds;
+    } else if (!op.clip_path.empty()) {
+      PATHOBJ* region = MakePath(op.clip_path);
+      bool ok = region && VxpEngSetClipPath(clip, region, FP_ALTERNATEMODE);
+      if (region) EngDeletePath(region);
+      if (!ok) return false;
+      clip_bounds = Intersect(clip->rclBounds, surface_rect);
+    }
+    RECTL drawn{};
+    switch (op.kind) {
+      case DH_TEXT: {
+        double c = std::cos(op.angle * M_PI / 180), s = std::sin(op.angle * M_PI / 180);
+        if (std::fabs(c) < 1e-9) c = 0;
+        if (std::fabs(s) < 1e-9) s = 0;
+        XFORML em{FLOATL(op.em * c), FLOATL(-op.em * s), FLOATL(-op.em * s), FLOATL(-op.em * c),
+                  0, 0};
+        font = VxpEngCreateFont(op.face, &em, 0);
+        if (!font) return false;
+        string = VxpEngCreateString(font, reinterpret_cast<const WCHAR*>(op.text.data()),
+                                    ULONG(op.text.size()),
+                                    POINTL{op.origin.x + offset.x, op.origin.y + offset.y},
+                                    nullptr, 0);
+        if (!string) return false;
+        drawn = string->rclBkGround;
+        if (!(brush = MakeBrush(op.brush, target_palette, images, mono))) return false;
+        break;
+      }
+      case DH_FILL:
+      case DH_STROKE:
+      case DH_STROKE_FILL: {
+        if (!(path = MakePath(op.path))) return false;
+        RECTFX b;
+        PATHOBJ_vGetBounds(path, &b);
+        LONG pad = op.kind == DH_FILL ? 1 : op.line_width / 2 + 2;
+        drawn = RECTL{(b.xLeft >> 4) - pad, (b.yTop >> 4) - pad, (b.xRight >> 4) + 1 + pad,
+                      (b.yBottom >> 4) + 1 + pad};
+        if (op.kind != DH_STROKE && !(brush = MakeBrush(op.brush, target_palette, images, mono)))
+          return false;
+        if (op.kind != DH_FILL) {
+          if (!(stroke = MakeBrush(op.stroke, target_palette, images, mono))) return false;
+          XFORML identity{1, 0, 0, 1, 0, 0};
+          if (!(xform = VxpEngCreateXform(&identity))) return false;
+          line.iJoin = JOIN_ROUND;
+          line.iEndCap = op.end_cap;
+          line.eMiterLimit = 10;
+          if (op.line_width > 0 || !op.dashes.empty()) {
+            line.fl = LA_GEOMETRIC;
+            line.elWidth.e = FLOATL(std::max<LONG>(op.line_width, 1));
+          } else {
+            line.elWidth.l = 1;
+          }
+          styles_.clear();
+          for (float d : op.dashes) styles_.push_back(FLOAT_LONG{d});
+          if (!styles_.empty()) {
+            line.fl |= LA_STYLED;
+            line.cstyle = ULONG(styles_.size());
+            line.pstyle = styles_.data();
+          }
+        }
+        break;
+      }
+      case DH_BLIT:
+      case DH_STRETCH:
+        drawn = Offset(op.target, offset);
+        break;
+    }
+    bounds = Intersect(Intersect(drawn, clip_bounds), surface_rect);
+    // A call that reaches past the surface (a band's edge) is clipped to it, as the engine
+    // clips every call to its surface.
+    if (clip->iDComplexity == DC_TRIVIAL &&
+        (drawn.left < surface_rect.left || drawn.top < surface_rect.top ||
+         drawn.right > surface_rect.right || drawn.bottom > surface_rect.bottom))
+      if (!VxpEngSetClipRects(clip, 1, &surface_rect)) return false;
+    return true;
+  }
+
+ private:
+  struct BrushParts {
+    BRUSHOBJ* brush = nullptr;
+    HSURF pattern = nullptr;
+    SURFOBJ* so = nullptr;
+    HPALETTE palette = nullptr;
+    XLATEOBJ* xlate = nullptr;
+    ULONG hatch = HS_DDI_MAX;
+    OpObjects* owner = nullptr;
+    bool borrowed = false;  // so and xlate belong to the document's images
+  };
+
+  PATHOBJ* MakePath(const std::vector<DhFigure>& figures) {
+    PATHOBJ* p = EngCreatePath();
+    if (!p) return nullptr;
+    auto shift = [&](POINTFIX pt) {
+      return POINTFIX{pt.x + offset_.x * 16, pt.y + offset_.y * 16};
+    };
+    bool ok = true;
+    for (const DhFigure& f : figures) {
+      ok = ok && PATHOBJ_bMoveTo(p, shift(f.start));
+      size_t i = 0;
+      for (bool bezier : f.bezier) {
+        size_t n = bezier ? 3 : 1;
+        if (i + n > f.points.size()) return EngDeletePath(p), nullptr;
+        POINTFIX pts[3];
+        for (size_t k = 0; k < n; ++k) pts[k] = shift(f.points[i + k]);
+        ok = ok && (bezier ? PATHOBJ_bPolyBezierTo(p, pts, 3) : PATHOBJ_bPolyLineTo(p, pts, 1));
+        i += n;
+      }
+      if (f.closed) ok = ok && PATHOBJ_bCloseFigure(p);
+    }
+    if (!ok) {
+      EngDeletePath(p);
+      return nullptr;
+    }
+    return p;
+  }
+
+  // The engine's realiser: hands the pattern to the driver's DrvRealizeBrush.
+  static BOOL Realize(BRUSHOBJ* brush, void* context) {
+    auto* parts = static_cast<BrushParts*>(context);
+    auto realize = parts->owner->hooks_->Get<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush);
+    if (!realize) return FALSE;
+    return realize(brush, parts->owner->target_, parts->so, nullptr, parts->xlate, parts->hatch);
+  }
+
+  BRUSHOBJ* MakeBrush(const DhBrush& spec, HPALETTE target_palette, const ImageSet& images,
+                      bool mono) {
+    brushes_.emplace_back();
+    BrushParts& parts = brushes_.back();
+    parts.owner = this;
+    if (mono || spec.kind == DH_BRUSH_SOLID) {
+      ULONG color = mono ? 1 : DeviceColor(spec.rgb, target_->iBitmapFormat);
+      return parts.brush = VxpEngCreateSolidBrush(color, mono ? 0xFFFFFF : spec.rgb);
+    }
+    if (spec.kind == DH_BRUSH_HATCH) {
+      BYTE rows[8 * 4] = {};
+      for (LONG y = 0; y < 8; ++y)
+        for (LONG x = 0; x < 8; ++x) {
+          bool on = false;
+          switch (spec.hatch) {
+            case HS_HORIZONTAL: on = y == 4; break;
+            case HS_VERTICAL: on = x == 4; break;
+            case HS_FDIAGONAL: on = x == y; break;
+            case HS_BDIAGONAL: on = x == 7 - y; break;
+            case HS_CROSS: on = x == 4 || y == 4; break;
+            default: on = x == y || x == 7 - y; break;
+          }
+          if (on) rows[y * 4] |= BYTE(0x80 >> x);
+        }
+      parts.pattern = EngCreateBitmap(SIZEL{8, 8}, 4, BMF_1BPP, BMF_TOPDOWN, nullptr);
+      parts.so = parts.pattern ? EngLockSurface(parts.pattern) : nullptr;
+      if (!parts.so) return nullptr;
+      std::memcpy(parts.so->pvScan0, rows, sizeof rows);
+      ULONG colors[2] = {0xFFFFFF, spec.rgb};
+      parts.palette = EngCreatePalette(PAL_INDEXED, 2, colors, 0, 0, 0);
+      parts.xlate = parts.palette ? VxpEngCreateXlate(parts.palette, target_palette) : nullptr;
+      if (!parts.xlate) return nullptr;
+      parts.hatch = spec.hatch;
+      parts.brush = VxpEngCreatePatternBrush(parts.so, parts.xlate);
+    } else {
+      if (spec.image < 0 || size_t(spec.image) >= images.entries.size()) return nullptr;
+      const ImageSet::Entry& e = images.entries[size_t(spec.image)];
+      parts.so = e.so;  // the document's image and translation: borrowed
+      parts.xlate = e.xlate;
+      parts.borrowed = true;
+      parts.brush = VxpEngCreatePatternBrush(e.so, e.xlate);
+    }
+    if (parts.brush) VxpEngSetBrushRealizer(parts.brush, &Realize, &parts);
+    return parts.brush;
+  }
+
+  POINTL offset_{};
+  SURFOBJ* target_ = nullptr;
+  const Hooks* hooks_ = nullptr;
+  std::vector<FLOAT_LONG> styles_;
+  std::deque<BrushParts> brushes_;  // stable addresses: the realiser keeps a pointer
+};
+
+// One document being drawn on one surface.
+struct Player {
+  SURFOBJ* so = nullptr;
+  FLONG hooked = 0;
+  const Hooks* hooks = nullptr;
+  HPALETTE palette = nullptr;
+  ImageSet* images = nullptr;
+  std::string failed;  // the call that failed
+
+  bool Hooked(FLONG bit, ULONG index) const { return (hooked & bit) && hooks->fn[index]; }
+
+  // Draws one call with the surface at offset from the page; false when it could not be drawn.
+  bool Draw(const DhOp& op, POINTL offset) {
+    RECTL surface_rect{0, 0, so->sizlBitmap.cx, so->sizlBitmap.cy};
+    OpObjects obj;
+    if (!obj.Build(op, offset, surface_rect, so, palette, *images, *hooks, false)) {
+      failed = "building a drawing call";
+      return false;
+    }
+    if (Empty(obj.bounds)) return true;  // nothing of it falls on this surface
+    POINTL org = offset;
+    const ImageSet::Entry* img = nullptr;
+    const ImageSet::Entry* mask = nullptr;
+    if (op.kind == DH_BLIT || op.kind == DH_STRETCH) {
+      if (op.image < 0 || size_t(op.image) >= images->entries.size()) return Fail("an image");
+      img = &images->entries[size_t(op.image)];
+      if (op.mask >= 0 && size_t(op.mask) < images->entries.size())
+        mask = &images->entries[size_t(op.mask)];
+    }
+    RECTL target = Offset(op.target, offset);
+    RECTL source = op.source;
+    POINTL zero{0, 0};
+    BOOL done = FALSE;
+    switch (op.kind) {
+      case DH_TEXT:
+        if (Hooked(HOOK_TEXTOUT, INDEX_DrvTextOut))
+          done = hooks->Get<PFN_DrvTextOut>(INDEX_DrvTextOut)(
+              so, obj.string, obj.font, obj.clip, nullptr, nullptr, obj.brush, nullptr, &org,
+              kCopyPen);
+        break;
+      case DH_FILL:
+        if (Hooked(HOOK_FILLPATH, INDEX_DrvFillPath))
+          done = hooks->Get<PFN_DrvFillPath>(INDEX_DrvFillPath)(so, obj.path, obj.clip, obj.brush,
+                                                                &org, kCopyPen, op.fill_mode);
+        break;
+      case DH_STROKE:
+        if (Hooked(HOOK_STROKEPATH, INDEX_DrvStrokePath))
+          done = hooks->Get<PFN_DrvStrokePath>(INDEX_DrvStrokePath)(
+              so, obj.path, obj.clip, obj.xform, obj.stroke, &org, &obj.line, kCopyPen);
+        break;
+      case DH_STROKE_FILL:
+        if (Hooked(HOOK_STROKEANDFILLPATH, INDEX_DrvStrokeAndFillPath))
+          done = hooks->Get<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath)(
+              so, obj.path, obj.clip, obj.xform, obj.stroke, &obj.line, obj.brush, &org, kCopyPen,
+              op.fill_mode);
+        break;
+      case DH_BLIT:
+        if (Hooked(HOOK_BITBLT, INDEX_DrvBitBlt))
+          done = hooks->Get<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(
+              so, img->so, mask ? mask->so : nullptr, obj.clip, img->xlate, &target, &zero,
+              mask ? &zero : nullptr, nullptr, &org, mask ? kSrcThroughMask : kSrcCopy);
+        break;
+      case DH_STRETCH:
+        if (Hooked(HOOK_STRETCHBLT, INDEX_DrvStretchBlt))
+          done = hooks->Get<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)(
+              so, img->so, nullptr, obj.clip, img->xlate, nullptr, &org, &target, &source,
+              nullptr, COLORONCOLOR);
+        break;
+    }
+    if (done) return true;
+    return so->iType == STYPE_BITMAP ? DrawOnBitmap(op, obj, img, mask, target, source, org)
+                                     : DrawOnDevice(op, offset, obj, img, target, source);
+  }
+
+  bool Fail(const char* what) {
+    failed = std::string("drawing ") + what;
+    return false;
+  }
+
+  // The engine's own drawing on a bitmap surface.
+  bool DrawOnBitmap(const DhOp& op, OpObjects& obj, const ImageSet::Entry* img,
+                    const ImageSet::Entry* mask, RECTL& target, RECTL& source, POINTL& org) {
+    POINTL zero{0, 0};
+    BOOL ok = FALSE;
+    switch (op.kind) {
+      case DH_TEXT:
+        ok = EngTextOut(so, obj.string, obj.font, obj.clip, nullptr, nullptr, obj.brush, nullptr,
+                        &org, kCopyPen);
+        break;
+      case DH_FILL:
+        ok = EngFillPath(so, obj.path, obj.clip, obj.brush, &org, kCopyPen, op.fill_mode);
+        break;
+      case DH_STROKE:
+        ok = EngStrokePath(so, obj.path, obj.clip, obj.xform, obj.stroke, &org, &obj.line,
+                           kCopyPen);
+        break;
+      case DH_STROKE_FILL:
+        ok = EngStrokeAndFillPath(so, obj.path, obj.clip, obj.xform, obj.stroke, &obj.line,
+                                  obj.brush, &org, kCopyPen, op.fill_mode);
+        break;
+      case DH_BLIT:
+        ok = EngBitBlt(so, img->so, mask ? mask->so : nullptr, obj.clip, img->xlate, &target,
+                       &zero, mask ? &zero : nullptr, nullptr, &org,
+                       mask ? kSrcThroughMask : kSrcCopy);
+        break;
+      case DH_STRETCH:
+        ok = EngStretchBlt(so, img->so, nullptr, obj.clip, img->xlate, nullptr, &org, &target,
+                           &source, nullptr, COLORONCOLOR);
+        break;
+    }
+    return ok ? true : Fail("on the band");
+  }
+
+  // The engine's own drawing on a device surface: the driver still puts the pixels down,
+  // through the simpler calls every printer driver hooks.
+  bool DrawOnDevice(const DhOp& op, POINTL offset, OpObjects& obj, const ImageSet::Entry* img,
+                    RECTL& target, RECTL& source) {
+    POINTL zero{0, 0};
+    if (op.kind == DH_BLIT) return Fail("a blit the driver refused");
+    SIZEL size{obj.bounds.right - obj.bounds.left, obj.bounds.bottom - obj.bounds.top};
+    if (op.kind == DH_STRETCH) {
+      // Stretch into a bitmap of the target's format, then copy that to the device.
+      SIZEL tsize{target.right - target.left, target.bottom - target.top};
+      HBITMAP tmp = EngCreateBitmap(tsize, 0, so->iBitmapFormat, BMF_TOPDOWN, nullptr);
+      SURFOBJ* t = tmp ? EngLockSurface(tmp) : nullptr;
+      RECTL all{0, 0, tsize.cx, tsize.cy};
+      BOOL ok = t && EngStretchBlt(t, img->so, nullptr, nullptr, img->xlate, nullptr, &zero, &all,
+                                   &source, nullptr, COLORONCOLOR);
+      POINTL src{0, 0};
+      if (ok && Hooked(HOOK_COPYBITS, INDEX_DrvCopyBits))
+        ok = hooks->Get<PFN_DrvCopyBits>(INDEX_DrvCopyBits)(so, t, obj.clip, nullptr, &target,
+                                                            &src);
+      else if (ok && Hooked(HOOK_BITBLT, INDEX_DrvBitBlt))
+        ok = hooks->Get<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(so, t, nullptr, obj.clip, nullptr,
+                                                        &target, &src, nullptr, nullptr, &zero,
+                                                        kSrcCopy);
+      else
+        ok = FALSE;
+      if (t) EngUnlockSurface(t);
+      if (tmp) EngDeleteSurface(tmp);
+      return ok ? true : Fail("a stretched image");
+    }
+    if (!Hooked(HOOK_BITBLT, INDEX_DrvBitBlt)) return Fail("without DrvBitBlt");
+    // The call's pixels as a 1-bit mask over its bounds.
+    HBITMAP mh = EngCreateBitmap(size, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+    SURFOBJ* m = mh ? EngLockSurface(mh) : nullptr;
+    bool ok = m != nullptr;
+    if (ok) {
+      RECTL all{0, 0, size.cx, size.cy};
+      EngEraseSurface(m, &all, 0);
+      POINTL moff{offset.x - obj.bounds.left, offset.y - obj.bounds.top};
+      OpObjects mono;
+      ok = mono.Build(op, moff, all, m, nullptr, *images, *hooks, true);
+      if (ok) {
+        switch (op.kind) {
+          case DH_TEXT:
+            ok = EngTextOut(m, mono.string, mono.font, mono.clip, nullptr, nullptr, mono.brush,
+                            nullptr, &zero, kCopyPen);
+            break;
+          case DH_FILL:
+            ok = EngFillPath(m, mono.path, mono.clip, mono.brush, &zero, kCopyPen, op.fill_mode);
+            break;
+          case DH_STROKE:
+            ok = EngStrokePath(m, mono.path, mono.clip, mono.xform, mono.stroke, &zero, &mono.line,
+                               kCopyPen);
+            break;
+          default:
+            ok = EngStrokeAndFillPath(m, mono.path, mono.clip, mono.xform, mono.stroke,
+                                      &mono.line, mono.brush, &zero, kCopyPen, op.fill_mode);
+            break;
+        }
+      }
+    }
+    if (ok) {
+      BRUSHOBJ* brush = op.kind == DH_STROKE ? obj.stroke : obj.brush;
+      POINTL org = offset;
+      ok = hooks->Get<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(so, nullptr, m, obj.clip, nullptr,
+                                                      &obj.bounds, nullptr, &zero, brush, &org,
+                                                      kBrushThroughMask);
+    }
+    if (m) EngUnlockSurface(m);
+    if (mh) EngDeleteSurface(mh);
+    return ok ? true : Fail("through a mask");
+  }
+};
+
+void SetStatus(DhResult& result, DhStatus status, const std::string& what) {
+  result.status = status;
+  result.error = GetLastError();
+  result.what = what;
+}
+
+// Frees whatever of the printing session exists, in the engine's order.
+struct Session {
+  HANDLE printer = nullptr;
+  HMODULE module = nullptr;
+  bool driver_enabled = false;
+  Hooks hooks;
+  DHPDEV pdev = nullptr;
+  HSURF surface = nullptr;
+  SURFOBJ* so = nullptr;
+  HSURF page = nullptr;  // raster mode: the page assembled from its bands
+  SURFOBJ* page_so = nullptr;
+
+  ~Session() {
+    if (page_so) EngUnlockSurface(page_so);
+    if (page) EngDeleteSurface(page);
+    if (so) EngUnlockSurface(so);
+    if (surface) hooks.Get<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(pdev);
+    if (pdev) hooks.Get<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(pdev);
+    if (driver_enabled) {
+      auto disable = hooks.Get<PFN_DrvDisableDriver>(INDEX_DrvDisableDriver);
+      if (!disable)
+        disable = reinterpret_cast<PFN_DrvDisableDriver>(GetProcAddress(module, "DrvDisableDriver"));
+      if (disable) disable();
+    }
+    if (module) FreeLibrary(module);
+    if (printer) ClosePrinter(printer);
+  }
+};
+
+// Reads a level-2 record with the spooler's two-call size protocol.
+template <typename F>
+std::vector<BYTE> TwoCall(F call) {
+  DWORD needed = 0;
+  call(nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed);
+  if (!needed || !call(buf.data(), needed, &needed)) buf.clear();
+  return buf;
+}
+
+// Draws the pages; false with the status set.
+bool PlayPages(Session& s, DhDocument& doc, Player& player, const DhOptions& options,
+               HPALETTE palette, LONG page_cy, DhResult& result) {
+  auto start_page = s.hooks.Get<PFN_DrvStartPage>(INDEX_DrvStartPage);
+  auto send_page = s.hooks.Get<PFN_DrvSendPage>(INDEX_DrvSendPage);
+  auto start_band = s.hooks.Get<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
+  auto next_band = s.hooks.Get<PFN_DrvNextBand>(INDEX_DrvNextBand);
+  for (size_t n = 0; n < doc.pages.size(); ++n) {
+    const DhPage& page = doc.pages[n];
+    if (start_page && !start_page(s.so)) {
+      SetStatus(result, DH_PAGE_FAILED, "DrvStartPage answered FALSE");
+      return false;
+    }
+    if (!result.raster) {
+      for (const DhOp& op : page.ops)
+        if (!player.Draw(op, POINTL{0, 0})) {
+          SetStatus(result, DH_DRAW_FAILED, player.failed);
+          return false;
+        }
+      if (send_page && !send_page(s.so)) {
+        SetStatus(result, DH_PAGE_FAILED, "DrvSendPage answered FALSE");
+        return false;
+      }
+    } else {
+      // The driver ends the page itself in its last DrvNextBand; a band origin of x = -1 says
+      // the page is done. A driver that never says so is stopped after the page's height.
+      POINTL origin{0, 0};
+      if (!start_band(s.so, &origin)) {
+        SetStatus(result, DH_PAGE_FAILED, "DrvStartBanding answered FALSE");
+        return false;
+      }
+      if (s.page_so) {
+        RECTL all{0, 0, s.page_so->sizlBitmap.cx, s.page_so->sizlBitmap.cy};
+        EngEraseSurface(s.page_so, &all, DeviceColor(0xFFFFFF, s.page_so->iBitmapFormat));
+      }
+      LONG band_cy = std::max<LONG>(s.so->sizlBitmap.cy, 1);
+      for (LONG guard = page_cy / band_cy + 3; origin.x != -1; --guard) {
+        if (guard == 0) {
+          SetStatus(result, DH_PAGE_FAILED, "DrvNextBand never ended the page");
+          return false;
+        }
+        POINTL offset{-origin.x, -origin.y};
+        for (const DhOp& op : page.ops)
+          if (!player.Draw(op, offset)) {
+            SetStatus(result, DH_DRAW_FAILED, player.failed);
+            return false;
+          }
+        if (s.page_so) {
+          RECTL band{origin.x, origin.y, origin.x + s.so->sizlBitmap.cx,
+                     origin.y + s.so->sizlBitmap.cy};
+          RECTL on_page = Intersect(band, RECTL{0, 0, s.page_so->sizlBitmap.cx,
+                                                s.page_so->sizlBitmap.cy});
+          POINTL src{on_page.left - origin.x, on_page.top - origin.y};
+          if (!Empty(on_page)) EngCopyBits(s.page_so, s.so, nullptr, nullptr, &on_page, &src);
+        }
+        if (!next_band(s.so, &origin)) {
+          SetStatus(result, DH_PAGE_FAILED, "DrvNextBand answered FALSE");
+          return false;
+        }
+      }
+      if (s.page_so) {
+        std::string path = options.png_prefix + "-" + std::to_string(n + 1) + ".png";
+        bool indexed = s.page_so->iBitmapFormat <= BMF_8BPP;
+        if (!VxpEngWriteSurfacePng(s.page_so, indexed ? palette : nullptr, path.c_str())) {
+          SetStatus(result, DH_OUTPUT_FAILED, "writing " + path);
+          return false;
+        }
+        result.images.push_back(path);
+      }
+    }
+    ++result.pages;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* DhStatusText(DhStatus status) {
+  static const char* const kTexts[] = {
+      "done", "no such printer", "the driver file cannot be loaded",
+      "the driver lacks an entry point", "DrvEnableDriver failed", "DrvEnablePDEV failed",
+      "DrvEnableSurface failed", "the document could not be started",
+      "a page call failed", "a drawing call failed", "a page image could not be written"};
+  return size_t(status) < sizeof kTexts / sizeof kTexts[0] ? kTexts[status] : "unknown";
+}
+
+DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
+                 const DhOptions& options, DhResult& result) {
+  result = DhResult{};
+  Session s;
+  std::u16string name = printer ? printer : u"";
+  if (!OpenPrinterW(name.data(), &s.printer, nullptr)) {
+    SetStatus(result, DH_NO_PRINTER, "opening the printer");
+    return result.status;
+  }
+  std::vector<BYTE> driver = TwoCall([&](BYTE* b, DWORD n, DWORD* need) {
+    return GetPrinterDriverW(s.printer, nullptr, 2, b, n, need);
+  });
+  if (driver.size() < sizeof(DRIVER_INFO_2W) ||
+      !reinterpret_cast<DRIVER_INFO_2W*>(driver.data())->pDriverPath) {
+    SetStatus(result, DH_NO_PRINTER, "reading the printer's driver");
+    return result.status;
+  }
+  // The printer's default device mode: what the spooler gives until a merged one exists.
+  std::vector<BYTE> info = TwoCall([&](BYTE* b, DWORD n, DWORD* need) {
+    return GetPrinterW(s.printer, 2, b, n, need);
+  });
+  std::vector<BYTE> devmode;
+  if (info.size() >= sizeof(PRINTER_INFO_2W))
+    if (const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode)
+      devmode.assign(reinterpret_cast<const BYTE*>(dm),
+                     reinterpret_cast<const BYTE*>(dm) + dm->dmSize + dm->dmDriverExtra);
+
+  s.module = LoadLibraryW(reinterpret_cast<DRIVER_INFO_2W*>(driver.data())->pDriverPath);
+  if (!s.module) {
+    SetStatus(result, DH_NO_DRIVER_FILE, "loading the driver file");
+    return result.status;
+  }
+  auto enable = reinterpret_cast<PFN_DrvEnableDriver>(GetProcAddress(s.module, "DrvEnableDriver"));
+  if (!enable) {
+    SetStatus(result, DH_NO_ENTRY, "DrvEnableDriver");
+    return result.status;
+  }
+  DRVENABLEDATA data{};
+  if (!enable(DDI_DRIVER_VERSION_NT5_01_SP1, sizeof data, &data)) {
+    SetStatus(result, DH_ENABLE_FAILED, "DrvEnableDriver answered FALSE");
+    return result.status;
+  }
+  s.driver_enabled = true;
+  for (ULONG i = 0; i < data.c && data.pdrvfn; ++i)
+    if (data.pdrvfn[i].iFunc <= INDEX_DrvQueryDeviceSupport)
+      s.hooks.fn[data.pdrvfn[i].iFunc] = data.pdrvfn[i].pfn;
+  static const ULONG kNeeded[] = {INDEX_DrvEnablePDEV, INDEX_DrvCompletePDEV,
+                                  INDEX_DrvDisablePDEV, INDEX_DrvEnableSurface,
+                                  INDEX_DrvDisableSurface};
+  for (ULONG index : kNeeded)
+    if (!s.hooks.fn[index]) {
+      SetLastError(ERROR_PROC_NOT_FOUND);
+      SetStatus(result, DH_NO_ENTRY, "a hook of the PDEV or surface");
+      return result.status;
+    }
+
+  GDIINFO gdi{};
+  DEVINFO devinfo{};
+  HSURF patterns[HS_DDI_MAX] = {};
+  HDEV hdev = reinterpret_cast<HDEV>(&s);  // the engine's device: this session
+  s.pdev = s.hooks.Get<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV)(
+      devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr,
+      HS_DDI_MAX, patterns, sizeof gdi, reinterpret_cast<ULONG*>(&gdi), sizeof devinfo, &devinfo,
+      hdev, name.data(), s.printer);
+  if (!s.pdev) {
+    SetStatus(result, DH_PDEV_FAILED, "DrvEnablePDEV answered null");
+    return result.status;
+  }
+  s.hooks.Get<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)(s.pdev, hdev);
+  s.surface = s.hooks.Get<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(s.pdev);
+  FLONG hooked = 0;
+  BOOL banding = FALSE;
+  if (!s.surface || !VxpEngGetSurfaceHooks(s.surface, nullptr, &hooked, &banding) ||
+      !(s.so = EngLockSurface(s.surface))) {
+    SetStatus(result, DH_SURFACE_FAILED, "DrvEnableSurface");
+    return result.status;
+  }
+  s.so->dhpdev = s.pdev;  // the engine ties the surface to its PDEV
+  result.raster = banding;
+  if (banding && (s.so->iType != STYPE_BITMAP || !s.hooks.fn[INDEX_DrvStartBanding] ||
+                  !s.hooks.fn[INDEX_DrvNextBand])) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    SetStatus(result, DH_SURFACE_FAILED, "a banding surface without bits or band hooks");
+    return result.status;
+  }
+
+  DhPageGeometry geometry{LONG(gdi.ulHorzRes), LONG(gdi.ulVertRes), gdi.ulLogPixelsX};
+  DhDocument doc;
+  if (geometry.cx <= 0 || geometry.cy <= 0 || !build) {
+    SetLastError(ERROR_INVALID_DATA);
+    SetStatus(result, DH_DOCUMENT_FAILED, "the driver's page size");
+    return result.status;
+  }
+  if (DWORD e = build(geometry, context, doc); e != ERROR_SUCCESS) {
+    SetLastError(e);
+    SetStatus(result, DH_DOCUMENT_FAILED, "building the document");
+    return result.status;
+  }
+  HPALETTE own_palette = nullptr;
+  HPALETTE palette = devinfo.hpalDefault;
+  if (!palette) palette = own_palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+  struct PaletteGuard {
+    HPALETTE p;
+    ~PaletteGuard() { if (p) EngDeletePalette(p); }
+  } palette_guard{own_palette};
+  ImageSet images;
+  if (!images.Make(doc, palette, s.so->iBitmapFormat)) {
+    SetStatus(result, DH_DOCUMENT_FAILED, "the document's images");
+    return result.status;
+  }
+  if (banding && !options.png_prefix.empty()) {
+    s.page = EngCreateBitmap(SIZEL{geometry.cx, geometry.cy}, 0, s.so->iBitmapFormat,
+                             BMF_TOPDOWN, nullptr);
+    if (!s.page || !(s.page_so = EngLockSurface(s.page))) {
+      SetStatus(result, DH_OUTPUT_FAILED, "a page bitmap");
+      return result.status;
+    }
+  }
+
+  auto start_doc = s.hooks.Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+  auto end_doc = s.hooks.Get<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
+  std::u16string doc_name = doc.name;
+  if (start_doc && !start_doc(s.so, doc_name.data(), options.job_id)) {
+    SetStatus(result, DH_DOCUMENT_FAILED, "DrvStartDoc answered FALSE");
+    return result.status;
+  }
+  Player player{s.so, hooked, &s.hooks, palette, &images, {}};
+  bool ok = PlayPages(s, doc, player, options, palette, geometry.cy, result);
+  // A document that failed part-way is ended as cancelled.
+  if (end_doc) end_doc(s.so, ok ? 0 : ED_ABORTDOC);
+  return result.status;
+}
