@@ -5,6 +5,8 @@
 // DrvEnableDriver runs:
 //   VRAX_FAKE_DRV_RASTER=1   a banding bitmap surface (hooks blits and text only) that the
 //                            fake draws into itself; else a device surface hooking the paths too
+//   VRAX_FAKE_DRV_CAPS=HEX   the DEVINFO graphics capabilities (default: Beziers, both fill
+//                            modes, geometric wide lines)
 //   VRAX_FAKE_DRV_FAIL=NAME  the entry NAME answers failure (FALSE or null) every time;
 //                            NAME@N only on its Nth call
 // It answers FALSE by design for calls it leaves to the engine: styled (dashed) lines, text
@@ -36,6 +38,7 @@ struct FakePdev {
 
 FILE* g_log = nullptr;
 bool g_raster = false;
+FLONG g_caps = 0;
 std::string g_fail_name;
 int g_fail_call = 0;  // 0: every call
 int g_call_count = 0;  // calls of g_fail_name so far
@@ -123,7 +126,7 @@ DHPDEV FakeEnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG pattern_count, HSURF* pat
   gdi.ulDevicePelsDPI = kDpi;
   std::memcpy(caps, &gdi, sizeof gdi);
   DEVINFO info{};
-  info.flGraphicsCaps = GCAPS_BEZIERS | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL;
+  info.flGraphicsCaps = g_caps;
   info.iDitherFormat = BMF_24BPP;
   pdev->palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
   info.hpalDefault = pdev->palette;
@@ -370,6 +373,10 @@ VRAX_EXPORT BOOL DrvEnableDriver(ULONG engine_version, ULONG size, DRVENABLEDATA
       g_log = std::fopen(path, "a");
   const char* raster = std::getenv("VRAX_FAKE_DRV_RASTER");
   g_raster = raster && *raster == '1';
+  const char* caps = std::getenv("VRAX_FAKE_DRV_CAPS");
+  g_caps = caps && *caps ? FLONG(std::strtoul(caps, nullptr, 16))
+                         : GCAPS_BEZIERS | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL |
+                               GCAPS_GEOMETRICWIDE;
   const char* fail = std::getenv("VRAX_FAKE_DRV_FAIL");
   g_fail_name = fail ? fail : "";
   g_fail_call = 0;

@@ -142,6 +142,31 @@ TEST_F(DrawHostTest, RasterTestPageCallsMatchGoldenLogAndPagesAreDrawn) {
   cairo_surface_destroy(png);
 }
 
+// Paths the driver did not claim in its capabilities never reach its path hooks: the engine
+// draws them and hands the pixels over as a brush through a mask.
+TEST_F(DrawHostTest, CapabilitiesKeepPathsFromThePathHooks) {
+  struct Case {
+    const char* caps;
+    int path_calls;  // DrvStrokePath, DrvFillPath and DrvStrokeAndFillPath calls
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"0000000D", 4},  // Beziers and both fill modes: the three geometric lines go to the engine
+      {"00000006", 5},  // no Beziers: the curve and the arc are drawn by the engine
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caps);
+    std::filesystem::remove(log_);
+    EnvVar caps("VRAX_FAKE_DRV_CAPS", c.caps);
+    DhResult r;
+    ASSERT_EQ(Print(false, nullptr, r), DH_OK) << r.what;
+    int paths = 0;
+    for (const std::string& e : Entries())
+      paths += e == "DrvStrokePath" || e == "DrvFillPath" || e == "DrvStrokeAndFillPath";
+    EXPECT_EQ(paths, c.path_calls);
+  }
+}
+
 struct FailCase {
   const char* name;
   bool raster;

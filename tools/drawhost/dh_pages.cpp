@@ -224,9 +224,6 @@ DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
   masked.kind = DH_BLIT;
   masked.image = 1;
   masked.mask = 2;
-  DhImage& big = doc.images[1];
-  (void)big;
-  masked.image = 1;
   masked.target = RECTL{px(400), px(880), px(400) + 64, px(880) + 48};
   g.ops.push_back(masked);
 

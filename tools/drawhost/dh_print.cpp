@@ -104,6 +104,9 @@ struct ImageSet {
 // Everything the engine builds for one call, at one offset from page to surface coordinates.
 class OpObjects {
  public:
+  OpObjects() = default;
+  OpObjects(const OpObjects&) = delete;
+  OpObjects& operator=(const OpObjects&) = delete;
   CLIPOBJ* clip = nullptr;
   PATHOBJ* path = nullptr;
   BRUSHOBJ* brush = nullptr;
@@ -323,12 +326,27 @@ class OpObjects {
 struct Player {
   SURFOBJ* so = nullptr;
   FLONG hooked = 0;
+  FLONG caps = 0;  // DEVINFO flGraphicsCaps
   const Hooks* hooks = nullptr;
   HPALETTE palette = nullptr;
   ImageSet* images = nullptr;
   std::string failed;  // the call that failed
 
   bool Hooked(FLONG bit, ULONG index) const { return (hooked & bit) && hooks->fn[index]; }
+
+  // A path goes to the driver's path hooks only when the driver said it handles what the path
+  // holds: Bezier curves, the fill mode, geometric wide lines; else the engine draws it.
+  bool PathFits(const DhOp& op, const OpObjects& obj) const {
+    for (const DhFigure& f : op.path)
+      for (bool bezier : f.bezier)
+        if (bezier && !(caps & GCAPS_BEZIERS)) return false;
+    if (op.kind != DH_STROKE &&
+        !(caps & (op.fill_mode == FP_WINDINGMODE ? GCAPS_WINDINGFILL : GCAPS_ALTERNATEFILL)))
+      return false;
+    if (op.kind != DH_FILL && (obj.line.fl & LA_GEOMETRIC) && !(caps & GCAPS_GEOMETRICWIDE))
+      return false;
+    return true;
+  }
 
   // Draws one call with the surface at offset from the page; false when it could not be drawn.
   bool Draw(const DhOp& op, POINTL offset) {
@@ -360,17 +378,17 @@ struct Player {
               kCopyPen);
         break;
       case DH_FILL:
-        if (Hooked(HOOK_FILLPATH, INDEX_DrvFillPath))
+        if (Hooked(HOOK_FILLPATH, INDEX_DrvFillPath) && PathFits(op, obj))
           done = hooks->Get<PFN_DrvFillPath>(INDEX_DrvFillPath)(so, obj.path, obj.clip, obj.brush,
                                                                 &org, kCopyPen, op.fill_mode);
         break;
       case DH_STROKE:
-        if (Hooked(HOOK_STROKEPATH, INDEX_DrvStrokePath))
+        if (Hooked(HOOK_STROKEPATH, INDEX_DrvStrokePath) && PathFits(op, obj))
           done = hooks->Get<PFN_DrvStrokePath>(INDEX_DrvStrokePath)(
               so, obj.path, obj.clip, obj.xform, obj.stroke, &org, &obj.line, kCopyPen);
         break;
       case DH_STROKE_FILL:
-        if (Hooked(HOOK_STROKEANDFILLPATH, INDEX_DrvStrokeAndFillPath))
+        if (Hooked(HOOK_STROKEANDFILLPATH, INDEX_DrvStrokeAndFillPath) && PathFits(op, obj))
           done = hooks->Get<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath)(
               so, obj.path, obj.clip, obj.xform, obj.stroke, &obj.line, obj.brush, &org, kCopyPen,
               op.fill_mode);
@@ -762,7 +780,7 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
     SetStatus(result, DH_DOCUMENT_FAILED, "DrvStartDoc answered FALSE");
     return result.status;
   }
-  Player player{s.so, hooked, &s.hooks, palette, &images, {}};
+  Player player{s.so, hooked, devinfo.flGraphicsCaps, &s.hooks, palette, &images, {}};
   bool ok = PlayPages(s, doc, player, options, palette, geometry.cy, result);
   // A document that failed part-way is ended as cancelled.
   if (end_doc) end_doc(s.so, ok ? 0 : ED_ABORTDOC);
