@@ -6,6 +6,11 @@
 
 #include <cairo.h>
 
+#include <cstdio>
+#include <cstddef>
+
+#include <jpeglib.h>  // needs size_t and FILE first
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -242,8 +247,8 @@ TEST_F(DrawHostTest, TextFileIsPaginated) {
             DWORD(ERROR_FILE_NOT_FOUND));
 }
 
-TEST_F(DrawHostTest, PngImageIsStretchedToThePage) {
-  std::string path = machine_.root() + "/image.png";
+// A 40 x 20 blue image as PNG (through Cairo) or JPEG (through libjpeg).
+void WritePng(const std::string& path) {
   cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 20);
   cairo_t* cr = cairo_create(img);
   cairo_set_source_rgb(cr, 0, 0, 1);
@@ -251,32 +256,77 @@ TEST_F(DrawHostTest, PngImageIsStretchedToThePage) {
   cairo_destroy(cr);
   cairo_surface_write_to_png(img, path.c_str());
   cairo_surface_destroy(img);
-  struct Ctx { std::string path; } ctx{path};
-  auto build = [](const DhPageGeometry& page, void* c, DhDocument& doc) {
-    return DhBuildImageDocument(static_cast<Ctx*>(c)->path, page, doc);
+}
+
+void WriteJpeg(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  jpeg_compress_struct info;
+  jpeg_error_mgr err;
+  info.err = jpeg_std_error(&err);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, f);
+  info.image_width = 40;
+  info.image_height = 20;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<JSAMPLE> row(40 * 3);
+  for (size_t x = 0; x < 40; ++x) row[3 * x + 2] = 255;
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::fclose(f);
+}
+
+TEST_F(DrawHostTest, ImageIsStretchedToThePage) {
+  struct Case {
+    const char* name;
+    void (*write)(const std::string& path);
   };
-  DhResult r;
-  std::string prefix = machine_.root() + "/img";
-  ASSERT_EQ(Print(true, nullptr, r, build, &ctx, prefix), DH_OK) << r.what;
-  ASSERT_EQ(r.images.size(), 1u);
-  cairo_surface_t* page = cairo_image_surface_create_from_png(r.images[0].c_str());
-  ASSERT_EQ(cairo_surface_status(page), CAIRO_STATUS_SUCCESS);
-  auto pixel = [&](int x, int y) {
-    uint32_t v;
-    std::memcpy(&v, cairo_image_surface_get_data(page) +
-                        y * cairo_image_surface_get_stride(page) + 4 * x, 4);
-    return v & 0xFFFFFF;
-  };
-  // 40 x 20 fits the 1090-pixel width: 1090 x 545 from the 75-pixel margin.
-  EXPECT_EQ(pixel(80, 80), 0x0000FFu);
-  EXPECT_EQ(pixel(1160, 615), 0x0000FFu);
-  EXPECT_EQ(pixel(600, 700), 0xFFFFFFu);
-  cairo_surface_destroy(page);
+  for (const Case& c : {Case{"image.png", &WritePng}, Case{"image.jpg", &WriteJpeg}}) {
+    SCOPED_TRACE(c.name);
+    std::string path = machine_.root() + "/" + c.name;
+    c.write(path);
+    struct Ctx { std::string path; } ctx{path};
+    auto build = [](const DhPageGeometry& page, void* context, DhDocument& doc) {
+      return DhBuildImageDocument(static_cast<Ctx*>(context)->path, page, doc);
+    };
+    DhResult r;
+    std::string prefix = machine_.root() + "/img";
+    ASSERT_EQ(Print(true, nullptr, r, build, &ctx, prefix), DH_OK) << r.what;
+    ASSERT_EQ(r.images.size(), 1u);
+    cairo_surface_t* page = cairo_image_surface_create_from_png(r.images[0].c_str());
+    ASSERT_EQ(cairo_surface_status(page), CAIRO_STATUS_SUCCESS);
+    auto blue = [&](int x, int y) {
+      uint32_t v;
+      std::memcpy(&v, cairo_image_surface_get_data(page) +
+                          y * cairo_image_surface_get_stride(page) + 4 * x, 4);
+      return (v & 0xFF) > 0xF0 && ((v >> 8) & 0xFF) < 0x10 && ((v >> 16) & 0xFF) < 0x10;
+    };
+    // 40 x 20 fits the 1090-pixel width: 1090 x 545 from the 75-pixel margin.
+    EXPECT_TRUE(blue(80, 80));
+    EXPECT_TRUE(blue(1160, 615));
+    EXPECT_FALSE(blue(600, 625));
+    cairo_surface_destroy(page);
+  }
 
   DhDocument doc;
-  vrax_test::TestMachine::WriteFile(path, "not a png");
+  std::string path = machine_.root() + "/bad.jpg";
+  vrax_test::TestMachine::WriteFile(path, std::string("\xFF\xD8\xFF\xE0 damaged", 12));
   EXPECT_EQ(DhBuildImageDocument(path, DhPageGeometry{1240, 1754, 150}, doc),
             DWORD(ERROR_INVALID_DATA));
+  vrax_test::TestMachine::WriteFile(path, "not an image");
+  EXPECT_EQ(DhBuildImageDocument(path, DhPageGeometry{1240, 1754, 150}, doc),
+            DWORD(ERROR_INVALID_DATA));
+  EXPECT_EQ(DhBuildImageDocument(machine_.root() + "/none.png", DhPageGeometry{1240, 1754, 150},
+                                 doc),
+            DWORD(ERROR_FILE_NOT_FOUND));
 }
 
 }  // namespace

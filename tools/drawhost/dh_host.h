@@ -84,7 +84,8 @@ DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc);
 // A plain text file (UTF-8), paginated in a fixed-pitch line grid of a sans face.
 DWORD DhBuildTextDocument(const std::string& linux_path, const DhPageGeometry& page,
                           DhDocument& doc);
-// A PNG image, stretched to fit the page with its aspect kept.
+// A PNG or JPEG image (told by its first bytes), stretched to fit the page with its aspect
+// kept. ERROR_INVALID_DATA for a file that is neither or is damaged.
 DWORD DhBuildImageDocument(const std::string& linux_path, const DhPageGeometry& page,
                            DhDocument& doc);
 

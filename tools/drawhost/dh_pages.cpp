@@ -1,6 +1,13 @@
 // Documents the drawing host draws: the built-in two-page test page, a plain-text file and a PNG
-// image. Only describes pages in page pixels; the engine objects are made when they are drawn.
+// or JPEG image. Only describes pages in page pixels; the engine objects are made when they
+// are drawn.
 #include <cairo.h>
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>  // needs size_t and FILE first
 
 #include <algorithm>
 #include <cmath>
@@ -283,18 +290,16 @@ DWORD DhBuildTextDocument(const std::string& linux_path, const DhPageGeometry& p
   return ERROR_SUCCESS;
 }
 
-DWORD DhBuildImageDocument(const std::string& linux_path, const DhPageGeometry& page,
-                           DhDocument& doc) {
+namespace {
+
+// A PNG through Cairo, composed over white, as 24-bit BGR rows.
+DWORD ReadPng(const std::string& linux_path, DhImage& img) {
   cairo_surface_t* png = cairo_image_surface_create_from_png(linux_path.c_str());
-  cairo_status_t st = cairo_surface_status(png);
-  if (st != CAIRO_STATUS_SUCCESS) {
+  if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(png);
-    return st == CAIRO_STATUS_FILE_NOT_FOUND ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_DATA;
+    return ERROR_INVALID_DATA;
   }
   LONG w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png);
-  doc = DhDocument{};
-  doc.name = u"Image";
-  DhImage img;
   img.cx = w, img.cy = h;
   LONG stride = (w * 3 + 3) / 4 * 4;
   img.bits.assign(size_t(stride) * h, 0);
@@ -311,17 +316,92 @@ DWORD DhBuildImageDocument(const std::string& linux_path, const DhPageGeometry& 
         p[c] = BYTE(((v >> (8 * c)) & 0xFF) + (255 - a));
     }
   cairo_surface_destroy(png);
-  doc.images.push_back(std::move(img));
+  return ERROR_SUCCESS;
+}
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void JpegQuiet(j_common_ptr, int) {}
+
+// A JPEG through libjpeg, grey or colour, as 24-bit BGR rows. A damaged stream is refused, not
+// printed in part.
+DWORD ReadJpeg(FILE* file, DhImage& img) {
+  jpeg_decompress_struct info;
+  JpegError err;
+  info.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = &JpegFail;
+  err.mgr.emit_message = &JpegQuiet;
+  std::vector<BYTE> row;  // lives across the jump: made before it, freed after
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&info);
+    return ERROR_INVALID_DATA;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, file);
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  if (info.output_width == 0 || info.output_height == 0 || info.output_components != 3 ||
+      info.output_width > 30000 || info.output_height > 30000) {
+    jpeg_destroy_decompress(&info);
+    return ERROR_INVALID_DATA;
+  }
+  img.cx = LONG(info.output_width), img.cy = LONG(info.output_height);
+  LONG stride = (img.cx * 3 + 3) / 4 * 4;
+  img.bits.assign(size_t(stride) * size_t(img.cy), 0);
+  row.resize(size_t(img.cx) * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW rows[1] = {row.data()};
+    LONG y = LONG(info.output_scanline);
+    if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
+    BYTE* out = &img.bits[size_t(y) * size_t(stride)];
+    for (LONG x = 0; x < img.cx; ++x) {  // RGB to BGR
+      out[3 * x] = row[3 * x + 2];
+      out[3 * x + 1] = row[3 * x + 1];
+      out[3 * x + 2] = row[3 * x];
+    }
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+DWORD DhBuildImageDocument(const std::string& linux_path, const DhPageGeometry& page,
+                           DhDocument& doc) {
+  FILE* file = std::fopen(linux_path.c_str(), "rb");
+  if (!file) return ERROR_FILE_NOT_FOUND;
+  BYTE magic[8] = {};
+  size_t got = std::fread(magic, 1, sizeof magic, file);
+  std::rewind(file);
+  DhImage img;
+  DWORD e = ERROR_INVALID_DATA;
+  static const BYTE kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (got == 8 && std::memcmp(magic, kPng, 8) == 0)
+    e = ReadPng(linux_path, img);
+  else if (got >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF)
+    e = ReadJpeg(file, img);
+  std::fclose(file);
+  if (e != ERROR_SUCCESS) return e;
   LONG margin = LONG(page.dpi / 2);
   double room_w = page.cx - 2 * margin, room_h = page.cy - 2 * margin;
   if (room_w <= 0 || room_h <= 0) return ERROR_INVALID_PARAMETER;
-  double s = std::min(room_w / w, room_h / h);
-  LONG tw = std::max<LONG>(1, LONG(w * s)), th = std::max<LONG>(1, LONG(h * s));
+  doc = DhDocument{};
+  size_t slash = linux_path.rfind('/');
+  doc.name = Ascii(linux_path.substr(slash == std::string::npos ? 0 : slash + 1));
+  double s = std::min(room_w / img.cx, room_h / img.cy);
+  LONG tw = std::max<LONG>(1, LONG(img.cx * s)), th = std::max<LONG>(1, LONG(img.cy * s));
   DhOp op;
   op.kind = DH_STRETCH;
   op.image = 0;
-  op.source = RECTL{0, 0, w, h};
+  op.source = RECTL{0, 0, img.cx, img.cy};
   op.target = RECTL{margin, margin, margin + tw, margin + th};
+  doc.images.push_back(std::move(img));
   doc.pages.push_back(DhPage{{op}});
   return ERROR_SUCCESS;
 }

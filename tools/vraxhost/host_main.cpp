@@ -26,7 +26,7 @@ const char kUsage[] =
     "  printer list                        list the printers\n"
     "  printer show NAME                   show a printer, its driver files and printer data\n"
     "  printer print NAME [FILE] [--out PREFIX]\n"
-    "                                      print FILE (a .png image, else plain text) or the\n"
+    "                                      print FILE (a .png or .jpg image, else text) or the\n"
     "                                      test page through the printer's renderer; in raster\n"
     "                                      mode the pages are written as PREFIX-N.png (default\n"
     "                                      PREFIX: page)\n"

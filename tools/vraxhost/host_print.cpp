@@ -1,4 +1,4 @@
-// vraxhost print: prints the built-in test page, a text file or a PNG image to an installed
+// vraxhost print: prints the built-in test page, a text file or a PNG or JPEG image to an installed
 // printer through the drawing host, and in raster mode writes each page as a PNG.
 #include <cctype>
 #include <cstdio>
@@ -26,7 +26,9 @@ bool EndsWith(const std::string& s, const char* tail) {
 DWORD Build(const DhPageGeometry& page, void* context, DhDocument& doc) {
   const auto* src = static_cast<const Source*>(context);
   if (src->file.empty()) return DhBuildTestPage(page, doc);
-  if (EndsWith(src->file, ".png")) return DhBuildImageDocument(src->file, page, doc);
+  if (EndsWith(src->file, ".png") || EndsWith(src->file, ".jpg") ||
+      EndsWith(src->file, ".jpeg"))
+    return DhBuildImageDocument(src->file, page, doc);
   return DhBuildTextDocument(src->file, page, doc);
 }
 
