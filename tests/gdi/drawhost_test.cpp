@@ -155,7 +155,7 @@ TEST_F(DrawHostTest, CapabilitiesKeepPathsFromThePathHooks) {
     int path_calls;  // DrvStrokePath, DrvFillPath and DrvStrokeAndFillPath calls
   };
   const Case cases[] = {
-      {"0", 0},
+      {"0", 1},  // only the cosmetic outline of the hatched box, split from its fill
       {"0000000D", 4},  // Beziers and both fill modes: the three geometric lines go to the engine
       {"00000006", 5},  // no Beziers: the curve and the arc are drawn by the engine
   };

@@ -322,6 +322,25 @@ class OpObjects {
   std::deque<BrushParts> brushes_;  // stable addresses: the realiser keeps a pointer
 };
 
+// The engine's own drawing of a text or path call on a bitmap surface.
+BOOL EngDrawShape(SURFOBJ* target, const DhOp& op, OpObjects& obj, POINTL* org) {
+  switch (op.kind) {
+    case DH_TEXT:
+      return EngTextOut(target, obj.string, obj.font, obj.clip, nullptr, nullptr, obj.brush,
+                        nullptr, org, kCopyPen);
+    case DH_FILL:
+      return EngFillPath(target, obj.path, obj.clip, obj.brush, org, kCopyPen, op.fill_mode);
+    case DH_STROKE:
+      return EngStrokePath(target, obj.path, obj.clip, obj.xform, obj.stroke, org, &obj.line,
+                           kCopyPen);
+    case DH_STROKE_FILL:
+      return EngStrokeAndFillPath(target, obj.path, obj.clip, obj.xform, obj.stroke, &obj.line,
+                                  obj.brush, org, kCopyPen, op.fill_mode);
+    default:
+      return FALSE;
+  }
+}
+
 // One document being drawn on one surface.
 struct Player {
   SURFOBJ* so = nullptr;
@@ -407,6 +426,14 @@ struct Player {
         break;
     }
     if (done) return true;
+    if (op.kind == DH_STROKE_FILL) {
+      // Broken down as the engine does: the fill, then the outline, each routed on its own.
+      DhOp part = op;
+      part.kind = DH_FILL;
+      if (!Draw(part, offset)) return false;
+      part.kind = DH_STROKE;
+      return Draw(part, offset);
+    }
     return so->iType == STYPE_BITMAP ? DrawOnBitmap(op, obj, img, mask, target, source, org)
                                      : DrawOnDevice(op, offset, obj, img, target, source);
   }
@@ -422,21 +449,6 @@ struct Player {
     POINTL zero{0, 0};
     BOOL ok = FALSE;
     switch (op.kind) {
-      case DH_TEXT:
-        ok = EngTextOut(so, obj.string, obj.font, obj.clip, nullptr, nullptr, obj.brush, nullptr,
-                        &org, kCopyPen);
-        break;
-      case DH_FILL:
-        ok = EngFillPath(so, obj.path, obj.clip, obj.brush, &org, kCopyPen, op.fill_mode);
-        break;
-      case DH_STROKE:
-        ok = EngStrokePath(so, obj.path, obj.clip, obj.xform, obj.stroke, &org, &obj.line,
-                           kCopyPen);
-        break;
-      case DH_STROKE_FILL:
-        ok = EngStrokeAndFillPath(so, obj.path, obj.clip, obj.xform, obj.stroke, &obj.line,
-                                  obj.brush, &org, kCopyPen, op.fill_mode);
-        break;
       case DH_BLIT:
         ok = EngBitBlt(so, img->so, mask ? mask->so : nullptr, obj.clip, img->xlate, &target,
                        &zero, mask ? &zero : nullptr, nullptr, &org,
@@ -445,6 +457,9 @@ struct Player {
       case DH_STRETCH:
         ok = EngStretchBlt(so, img->so, nullptr, obj.clip, img->xlate, nullptr, &org, &target,
                            &source, nullptr, COLORONCOLOR);
+        break;
+      default:
+        ok = EngDrawShape(so, op, obj, &org);
         break;
     }
     return ok ? true : Fail("on the band");
@@ -490,25 +505,7 @@ struct Player {
       POINTL moff{offset.x - obj.bounds.left, offset.y - obj.bounds.top};
       OpObjects mono;
       ok = mono.Build(op, moff, all, m, nullptr, *images, *hooks, true);
-      if (ok) {
-        switch (op.kind) {
-          case DH_TEXT:
-            ok = EngTextOut(m, mono.string, mono.font, mono.clip, nullptr, nullptr, mono.brush,
-                            nullptr, &zero, kCopyPen);
-            break;
-          case DH_FILL:
-            ok = EngFillPath(m, mono.path, mono.clip, mono.brush, &zero, kCopyPen, op.fill_mode);
-            break;
-          case DH_STROKE:
-            ok = EngStrokePath(m, mono.path, mono.clip, mono.xform, mono.stroke, &zero, &mono.line,
-                               kCopyPen);
-            break;
-          default:
-            ok = EngStrokeAndFillPath(m, mono.path, mono.clip, mono.xform, mono.stroke,
-                                      &mono.line, mono.brush, &zero, kCopyPen, op.fill_mode);
-            break;
-        }
-      }
+      ok = ok && EngDrawShape(m, op, mono, &zero);
     }
     if (ok) {
       BRUSHOBJ* brush = op.kind == DH_STROKE ? obj.stroke : obj.brush;
