@@ -103,11 +103,26 @@ class DrawHostTest : public vrax_test::MachineTest {
   std::string log_;
 };
 
+// A pixel of a page image, as 0x00RRGGBB.
+uint32_t PagePixel(const std::string& png_path, int x, int y) {
+  cairo_surface_t* png = cairo_image_surface_create_from_png(png_path.c_str());
+  uint32_t v = 0xDEADBEEF;
+  if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS)
+    std::memcpy(&v, cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png) +
+                        4 * x, 4);
+  cairo_surface_destroy(png);
+  return v & 0xFFFFFF;
+}
+
 TEST_F(DrawHostTest, VectorTestPageCallsMatchGoldenLog) {
   DhResult r;
-  ASSERT_EQ(Print(false, nullptr, r), DH_OK) << r.what;
+  ASSERT_EQ(Print(false, nullptr, r, &TestPage, nullptr, machine_.root() + "/v"), DH_OK)
+      << r.what;
   EXPECT_FALSE(r.raster);
   EXPECT_EQ(r.pages, 2u);
+  // Beside the driver's calls the engine rendered the pages itself.
+  ASSERT_EQ(r.images.size(), 2u);
+  EXPECT_EQ(PagePixel(r.images[1], 640, 150), 0x00A000u);  // inside the arc
   CheckGoldenLog("host_vector.log");
   // The fake refuses the dashed line and the rotated text: the engine hands their pixels back
   // as a brush blitted through a mask, and the stretched image as a copy of stretched bits.
@@ -132,19 +147,11 @@ TEST_F(DrawHostTest, RasterTestPageCallsMatchGoldenLogAndPagesAreDrawn) {
   EXPECT_EQ(log.find("DrvFillPath"), std::string::npos);
   EXPECT_EQ(log.find("DrvSendPage"), std::string::npos);
   // The engine drew the arc (green) and the star-clipped fill (purple) on the bands.
-  cairo_surface_t* png = cairo_image_surface_create_from_png(r.images[1].c_str());
-  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
-  auto pixel = [&](int x, int y) {
-    uint32_t v;
-    std::memcpy(&v, cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png) +
-                        4 * x, 4);
-    return v & 0xFFFFFF;
-  };
-  EXPECT_EQ(pixel(640, 150), 0x00A000u);   // inside the arc
-  EXPECT_EQ(pixel(590, 1340), 0xA000A0u);  // the star's top arm
-  EXPECT_EQ(pixel(590, 1460), 0xFFFFFFu);  // its centre, outside under alternate filling
-  EXPECT_EQ(pixel(100, 1280), 0xFFFFFFu);  // the rectangle outside the star stays white
-  cairo_surface_destroy(png);
+  EXPECT_EQ(PagePixel(r.images[1], 640, 150), 0x00A000u);   // inside the arc
+  EXPECT_EQ(PagePixel(r.images[1], 590, 1340), 0xA000A0u);  // the star's top arm
+  // Its centre is outside under alternate filling; the rectangle outside the star stays white.
+  EXPECT_EQ(PagePixel(r.images[1], 590, 1460), 0xFFFFFFu);
+  EXPECT_EQ(PagePixel(r.images[1], 100, 1280), 0xFFFFFFu);
 }
 
 // Paths the driver did not claim in its capabilities never reach its path hooks: the engine
@@ -301,19 +308,14 @@ TEST_F(DrawHostTest, ImageIsStretchedToThePage) {
     std::string prefix = machine_.root() + "/img";
     ASSERT_EQ(Print(true, nullptr, r, build, &ctx, prefix), DH_OK) << r.what;
     ASSERT_EQ(r.images.size(), 1u);
-    cairo_surface_t* page = cairo_image_surface_create_from_png(r.images[0].c_str());
-    ASSERT_EQ(cairo_surface_status(page), CAIRO_STATUS_SUCCESS);
-    auto blue = [&](int x, int y) {
-      uint32_t v;
-      std::memcpy(&v, cairo_image_surface_get_data(page) +
-                          y * cairo_image_surface_get_stride(page) + 4 * x, 4);
-      return (v & 0xFF) > 0xF0 && ((v >> 8) & 0xFF) < 0x10 && ((v >> 16) & 0xFF) < 0x10;
+    auto blue = [&](int x, int y) {  // JPEG may be off by a little
+      uint32_t v = PagePixel(r.images[0], x, y);
+      return (v & 0xFF) > 0xF0 && ((v >> 8) & 0xFF) < 0x10 && (v >> 16) < 0x10;
     };
     // 40 x 20 fits the 1090-pixel width: 1090 x 545 from the 75-pixel margin.
     EXPECT_TRUE(blue(80, 80));
     EXPECT_TRUE(blue(1160, 615));
     EXPECT_FALSE(blue(600, 625));
-    cairo_surface_destroy(page);
   }
 
   DhDocument doc;

@@ -177,7 +177,8 @@ TEST_F(HostTest, InitKeepsAnExistingMachine) {
 namespace {
 
 // Printing through the drawing host, with the recording fake in place of the renderer: the
-// test page in raster mode gives one PNG per page; a file that cannot be read fails clearly.
+// test page in raster mode gives one PNG per page, as does a text file in vector mode; a file
+// that cannot be read fails clearly.
 TEST_F(HostTest, PrintsThroughTheDrawingHost) {
   ASSERT_EQ(Host("machine init '" + root_ + "'").status, 0);
   ASSERT_EQ(Host(M() + "printer add P").status, 0);
@@ -197,7 +198,7 @@ TEST_F(HostTest, PrintsThroughTheDrawingHost) {
   HostRun text = Host(M() + "printer print P '" + dir_ + "/note.txt' --out '" + dir_ + "/t'");
   ASSERT_EQ(text.status, 0) << text.out;
   EXPECT_NE(text.out.find("1 page(s) printed in vector mode"), std::string::npos) << text.out;
-  EXPECT_FALSE(fs::exists(dir_ + "/t-1.png"));  // vector pages go to the driver only
+  EXPECT_GT(fs::file_size(dir_ + "/t-1.png"), 100u);  // the engine's rendering of the page
 
   HostRun missing = Host(M() + "printer print P '" + dir_ + "/missing.txt'");
   EXPECT_EQ(missing.status, 1);

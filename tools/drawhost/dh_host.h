@@ -117,7 +117,8 @@ using DhBuildFunc = DWORD (*)(const DhPageGeometry& page, void* context, DhDocum
 
 struct DhOptions {
   DWORD job_id = 1;
-  // Raster mode: each page is also kept and written as <png_prefix>-<n>.png (Linux path).
+  // Each page is also written as <png_prefix>-<n>.png (a Linux path): in raster mode the bands
+  // the driver drew, in vector mode the engine's own rendering of the same calls.
   std::string png_prefix;
 };
 

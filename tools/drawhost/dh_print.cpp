@@ -566,8 +566,8 @@ std::vector<BYTE> TwoCall(F call) {
 }
 
 // Draws the pages; false with the status set.
-bool PlayPages(Session& s, DhDocument& doc, Player& player, const DhOptions& options,
-               HPALETTE palette, LONG page_cy, DhResult& result) {
+bool PlayPages(Session& s, DhDocument& doc, Player& player, Player& reference,
+               const DhOptions& options, HPALETTE palette, LONG page_cy, DhResult& result) {
   auto start_page = s.hooks.Get<PFN_DrvStartPage>(INDEX_DrvStartPage);
   auto send_page = s.hooks.Get<PFN_DrvSendPage>(INDEX_DrvSendPage);
   auto start_band = s.hooks.Get<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
@@ -578,12 +578,22 @@ bool PlayPages(Session& s, DhDocument& doc, Player& player, const DhOptions& opt
       SetStatus(result, DH_PAGE_FAILED, "DrvStartPage answered FALSE");
       return false;
     }
+    if (s.page_so) {
+      RECTL all{0, 0, s.page_so->sizlBitmap.cx, s.page_so->sizlBitmap.cy};
+      EngEraseSurface(s.page_so, &all, DeviceColor(0xFFFFFF, s.page_so->iBitmapFormat));
+    }
     if (!result.raster) {
-      for (const DhOp& op : page.ops)
+      for (const DhOp& op : page.ops) {
         if (!player.Draw(op, POINTL{0, 0})) {
           SetStatus(result, DH_DRAW_FAILED, player.failed);
           return false;
         }
+        // The engine's own rendering of the same call, for comparison with the device's.
+        if (s.page_so && !reference.Draw(op, POINTL{0, 0})) {
+          SetStatus(result, DH_DRAW_FAILED, reference.failed);
+          return false;
+        }
+      }
       if (send_page && !send_page(s.so)) {
         SetStatus(result, DH_PAGE_FAILED, "DrvSendPage answered FALSE");
         return false;
@@ -595,10 +605,6 @@ bool PlayPages(Session& s, DhDocument& doc, Player& player, const DhOptions& opt
       if (!start_band(s.so, &origin)) {
         SetStatus(result, DH_PAGE_FAILED, "DrvStartBanding answered FALSE");
         return false;
-      }
-      if (s.page_so) {
-        RECTL all{0, 0, s.page_so->sizlBitmap.cx, s.page_so->sizlBitmap.cy};
-        EngEraseSurface(s.page_so, &all, DeviceColor(0xFFFFFF, s.page_so->iBitmapFormat));
       }
       LONG band_cy = std::max<LONG>(s.so->sizlBitmap.cy, 1);
       for (LONG guard = page_cy / band_cy + 3; origin.x != -1; --guard) {
@@ -625,15 +631,15 @@ bool PlayPages(Session& s, DhDocument& doc, Player& player, const DhOptions& opt
           return false;
         }
       }
-      if (s.page_so) {
-        std::string path = options.png_prefix + "-" + std::to_string(n + 1) + ".png";
-        bool indexed = s.page_so->iBitmapFormat <= BMF_8BPP;
-        if (!VxpEngWriteSurfacePng(s.page_so, indexed ? palette : nullptr, path.c_str())) {
-          SetStatus(result, DH_OUTPUT_FAILED, "writing " + path);
-          return false;
-        }
-        result.images.push_back(path);
+    }
+    if (s.page_so) {
+      std::string path = options.png_prefix + "-" + std::to_string(n + 1) + ".png";
+      bool indexed = s.page_so->iBitmapFormat <= BMF_8BPP;
+      if (!VxpEngWriteSurfacePng(s.page_so, indexed ? palette : nullptr, path.c_str())) {
+        SetStatus(result, DH_OUTPUT_FAILED, "writing " + path);
+        return false;
       }
+      result.images.push_back(path);
     }
     ++result.pages;
   }
@@ -761,7 +767,7 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
     SetStatus(result, DH_DOCUMENT_FAILED, "the document's images");
     return result.status;
   }
-  if (banding && !options.png_prefix.empty()) {
+  if (!options.png_prefix.empty()) {
     s.page = EngCreateBitmap(SIZEL{geometry.cx, geometry.cy}, 0, s.so->iBitmapFormat,
                              BMF_TOPDOWN, nullptr);
     if (!s.page || !(s.page_so = EngLockSurface(s.page))) {
@@ -778,7 +784,9 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
     return result.status;
   }
   Player player{s.so, hooked, devinfo.flGraphicsCaps, &s.hooks, palette, &images, {}};
-  bool ok = PlayPages(s, doc, player, options, palette, geometry.cy, result);
+  Hooks none;
+  Player reference{s.page_so, 0, 0, &none, palette, &images, {}};
+  bool ok = PlayPages(s, doc, player, reference, options, palette, geometry.cy, result);
   // A document that failed part-way is ended as cancelled.
   if (end_doc) end_doc(s.so, ok ? 0 : ED_ABORTDOC);
   return result.status;

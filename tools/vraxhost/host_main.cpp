@@ -27,9 +27,10 @@ const char kUsage[] =
     "  printer show NAME                   show a printer, its driver files and printer data\n"
     "  printer print NAME [FILE] [--out PREFIX]\n"
     "                                      print FILE (a .png or .jpg image, else text) or the\n"
-    "                                      test page through the printer's renderer; in raster\n"
-    "                                      mode the pages are written as PREFIX-N.png (default\n"
-    "                                      PREFIX: page)\n"
+    "                                      test page through the printer's renderer, and write\n"
+    "                                      the pages as PREFIX-N.png (default PREFIX: page): the\n"
+    "                                      driver's bands in raster mode, the engine's rendering\n"
+    "                                      in vector mode\n"
     "ROOT defaults to $VRAX_MACHINE, else ./machine.\n";
 
 // The folder the running program lies in.

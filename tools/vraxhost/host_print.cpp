@@ -1,5 +1,6 @@
 // vraxhost print: prints the built-in test page, a text file or a PNG or JPEG image to an installed
-// printer through the drawing host, and in raster mode writes each page as a PNG.
+// printer through the drawing host, and writes each page as a PNG (the driver's bands in raster
+// mode, the engine's own rendering in vector mode).
 #include <cctype>
 #include <cstdio>
 #include <string>
