@@ -20,6 +20,7 @@
 
 #include "vxp/eng.h"
 #include "vxp/font.h"
+#include "vxp/module.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ FILE* g_log = nullptr;
 bool g_raster = false;
 FLONG g_caps = 0;
 std::string g_fail_name;
-int g_fail_call = 0;  // 0: every call
+int g_fail_call = 0;   // 0: every call
 int g_call_count = 0;  // calls of g_fail_name so far
 
 void Log(const char* format, ...) {
@@ -242,8 +243,8 @@ BOOL FakeBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, 
     ok = EngBitBlt(target, source, mask, clip, xlate, rect, source_point, mask_point, brush,
                    brush_origin, rop4);
   Log("DrvBitBlt rect=%s src=%s mask=%s clip=%s brush=%s rop4=%04X -> %s", Rect(rect).c_str(),
-      Surface(source).c_str(), Surface(mask).c_str(), Clip(clip).c_str(), brush_text.c_str(),
-      rop4, Result(ok));
+      Surface(source).c_str(), Surface(mask).c_str(), Clip(clip).c_str(), brush_text.c_str(), rop4,
+      Result(ok));
   return ok;
 }
 
@@ -256,9 +257,8 @@ BOOL FakeCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xla
   return ok;
 }
 
-BOOL FakeStretchBlt(SURFOBJ*, SURFOBJ* source, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ*,
-                    COLORADJUSTMENT*, POINTL*, RECTL* rect, RECTL* source_rect, POINTL*,
-                    ULONG mode) {
+BOOL FakeStretchBlt(SURFOBJ*, SURFOBJ* source, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ*, COLORADJUSTMENT*,
+                    POINTL*, RECTL* rect, RECTL* source_rect, POINTL*, ULONG mode) {
   Fails("DrvStretchBlt");
   Log("DrvStretchBlt rect=%s src=%s from=%s clip=%s mode=%u -> FALSE", Rect(rect).c_str(),
       Surface(source).c_str(), Rect(source_rect).c_str(), Clip(clip).c_str(), mode);
@@ -278,8 +278,7 @@ std::string Line(const LINEATTRS* line) {
   if (!line) return "-";
   char buf[80];
   if (line->fl & LA_GEOMETRIC)
-    std::snprintf(buf, sizeof buf, "geometric:%g styles=%u", double(line->elWidth.e),
-                  line->cstyle);
+    std::snprintf(buf, sizeof buf, "geometric:%g styles=%u", double(line->elWidth.e), line->cstyle);
   else
     std::snprintf(buf, sizeof buf, "cosmetic:%d styles=%u", line->elWidth.l, line->cstyle);
   return buf;
@@ -302,8 +301,8 @@ BOOL FakeFillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINT
 }
 
 BOOL FakeStrokeAndFillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ*,
-                           BRUSHOBJ* stroke_brush, LINEATTRS* line, BRUSHOBJ* fill_brush,
-                           POINTL*, MIX mix, FLONG options) {
+                           BRUSHOBJ* stroke_brush, LINEATTRS* line, BRUSHOBJ* fill_brush, POINTL*,
+                           MIX mix, FLONG options) {
   BOOL ok = !Fails("DrvStrokeAndFillPath");
   Log("DrvStrokeAndFillPath %s clip=%s stroke=%s fill=%s line=%s mix=%04X mode=%u -> %s",
       Path(path).c_str(), Clip(clip).c_str(), Brush(stroke_brush).c_str(),
@@ -321,7 +320,7 @@ BOOL FakeTextOut(SURFOBJ* so, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECT
   std::string face;
   if (ifi)
     for (const WCHAR* p = reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(ifi) +
-                                                          ifi->dpwszFaceName);
+                                                         ifi->dpwszFaceName);
          *p; ++p)
       face += *p < 0x80 ? char(*p) : '?';
   BOOL ok = !Fails("DrvTextOut") && !rotated;
@@ -341,7 +340,8 @@ BOOL FakeRealizeBrush(BRUSHOBJ* brush, SURFOBJ*, SURFOBJ* pattern, SURFOBJ*, XLA
   return ok;
 }
 
-#define FAKE_FN(index, fn) DRVFN{index, reinterpret_cast<PFN>(fn)}
+#define FAKE_FN(index, fn) \
+  DRVFN { index, reinterpret_cast<PFN>(fn) }
 DRVFN g_hooks[] = {
     FAKE_FN(INDEX_DrvEnablePDEV, FakeEnablePDEV),
     FAKE_FN(INDEX_DrvCompletePDEV, FakeCompletePDEV),
@@ -374,9 +374,9 @@ VRAX_EXPORT BOOL DrvEnableDriver(ULONG engine_version, ULONG size, DRVENABLEDATA
   const char* raster = std::getenv("VRAX_FAKE_DRV_RASTER");
   g_raster = raster && *raster == '1';
   const char* caps = std::getenv("VRAX_FAKE_DRV_CAPS");
-  g_caps = caps && *caps ? FLONG(std::strtoul(caps, nullptr, 16))
-                         : GCAPS_BEZIERS | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL |
-                               GCAPS_GEOMETRICWIDE;
+  g_caps = caps && *caps
+               ? FLONG(std::strtoul(caps, nullptr, 16))
+               : GCAPS_BEZIERS | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL | GCAPS_GEOMETRICWIDE;
   const char* fail = std::getenv("VRAX_FAKE_DRV_FAIL");
   g_fail_name = fail ? fail : "";
   g_fail_call = 0;
@@ -392,6 +392,15 @@ VRAX_EXPORT BOOL DrvEnableDriver(ULONG engine_version, ULONG size, DRVENABLEDATA
   data->iDriverVersion = DDI_DRIVER_VERSION_NT5_01_SP1;
   data->c = sizeof g_hooks / sizeof g_hooks[0];
   data->pdrvfn = g_hooks;
+  return TRUE;
+}
+
+// The log is closed when the module goes, also after a failed enable that gets no disable call.
+VRAX_EXPORT BOOL DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_DETACH && g_log) {
+    std::fclose(g_log);
+    g_log = nullptr;
+  }
   return TRUE;
 }
 

@@ -2,20 +2,18 @@
 // and in banded raster mode (compared with golden logs; VRAX_UPDATE_GOLDEN=1 rewrites them),
 // the engine's fallback when a hook answers FALSE, the failures of loading and enabling with
 // the disable calls that must still come, and the text-file and image documents.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
-#include <cstdio>
 #include <cstddef>
-
-#include <jpeglib.h>  // needs size_t and FILE first
-
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <jpeglib.h>  // after <cstddef> and <cstdio>: it needs size_t and FILE
 
 #include "tests/support/test_machine.h"
 #include "tools/drawhost/dh_host.h"
@@ -29,9 +27,13 @@ constexpr char16_t kPrinter[] = u"Drawing";
 class EnvVar {
  public:
   EnvVar(const char* name, const char* value) : name_(name) {
-    if (value) setenv(name, value, 1); else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~EnvVar() { unsetenv(name_); }
+
  private:
   const char* name_;
 };
@@ -48,9 +50,9 @@ class DrawHostTest : public vrax_test::MachineTest {
     vrax_install::Request req;
     req.printer = kPrinter;
     req.driver = u"Drawing host test driver";
-    req.files = vrax_install::BuildFiles(VRAX_GR_LIB, VRAX_UI_LIB, VRAX_EXC_LIB,
-                                         VRAX_SOURCE_DIR "/data",
-                                         VRAX_SOURCE_DIR "/data/QX19M170.VMD");
+    req.files =
+        vrax_install::BuildFiles(VRAX_GR_LIB, VRAX_UI_LIB, VRAX_EXC_LIB, VRAX_SOURCE_DIR "/data",
+                                 VRAX_SOURCE_DIR "/data/QX19M170.VMD");
     req.files.push_back({driver_file, u"QXFAKEGR.DLL", ""});
     req.graphicsFile = u"QXFAKEGR.DLL";
     req.runHooks = false;
@@ -67,9 +69,8 @@ class DrawHostTest : public vrax_test::MachineTest {
     return DhBuildTestPage(page, doc);
   }
 
-  DhStatus Print(bool raster, const char* fail, DhResult& result,
-                 DhBuildFunc build = &TestPage, void* context = nullptr,
-                 const std::string& png_prefix = "") {
+  DhStatus Print(bool raster, const char* fail, DhResult& result, DhBuildFunc build = &TestPage,
+                 void* context = nullptr, const std::string& png_prefix = "") {
     EnvVar log("VRAX_FAKE_DRV_LOG", log_.c_str());
     EnvVar mode("VRAX_FAKE_DRV_RASTER", raster ? "1" : nullptr);
     EnvVar failing("VRAX_FAKE_DRV_FAIL", fail);
@@ -108,16 +109,15 @@ uint32_t PagePixel(const std::string& png_path, int x, int y) {
   cairo_surface_t* png = cairo_image_surface_create_from_png(png_path.c_str());
   uint32_t v = 0xDEADBEEF;
   if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS)
-    std::memcpy(&v, cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png) +
-                        4 * x, 4);
+    std::memcpy(
+        &v, cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png) + 4 * x, 4);
   cairo_surface_destroy(png);
   return v & 0xFFFFFF;
 }
 
 TEST_F(DrawHostTest, VectorTestPageCallsMatchGoldenLog) {
   DhResult r;
-  ASSERT_EQ(Print(false, nullptr, r, &TestPage, nullptr, machine_.root() + "/v"), DH_OK)
-      << r.what;
+  ASSERT_EQ(Print(false, nullptr, r, &TestPage, nullptr, machine_.root() + "/v"), DH_OK) << r.what;
   EXPECT_FALSE(r.raster);
   EXPECT_EQ(r.pages, 2u);
   // Beside the driver's calls the engine rendered the pages itself.
@@ -162,7 +162,7 @@ TEST_F(DrawHostTest, CapabilitiesKeepPathsFromThePathHooks) {
     int path_calls;  // DrvStrokePath, DrvFillPath and DrvStrokeAndFillPath calls
   };
   const Case cases[] = {
-      {"0", 1},  // only the cosmetic outline of the hatched box, split from its fill
+      {"0", 1},         // only the cosmetic outline of the hatched box, split from its fill
       {"0000000D", 4},  // Beziers and both fill modes: the three geometric lines go to the engine
       {"00000006", 5},  // no Beziers: the curve and the arc are drawn by the engine
   };
@@ -190,19 +190,40 @@ struct FailCase {
 TEST_F(DrawHostTest, FailuresEndCleanlyWithTheirStatusAndDisableCalls) {
   const FailCase cases[] = {
       {"enable driver", false, "DrvEnableDriver", DH_ENABLE_FAILED, {"DrvEnableDriver"}},
-      {"enable PDEV", false, "DrvEnablePDEV", DH_PDEV_FAILED,
+      {"enable PDEV",
+       false,
+       "DrvEnablePDEV",
+       DH_PDEV_FAILED,
        {"DrvEnablePDEV", "DrvDisableDriver"}},
-      {"enable surface", false, "DrvEnableSurface", DH_SURFACE_FAILED,
+      {"enable surface",
+       false,
+       "DrvEnableSurface",
+       DH_SURFACE_FAILED,
        {"DrvEnableSurface", "DrvDisablePDEV", "DrvDisableDriver"}},
-      {"start doc", false, "DrvStartDoc", DH_DOCUMENT_FAILED,
+      {"start doc",
+       false,
+       "DrvStartDoc",
+       DH_DOCUMENT_FAILED,
        {"DrvStartDoc", "DrvDisableSurface", "DrvDisablePDEV", "DrvDisableDriver"}},
-      {"send page", false, "DrvSendPage", DH_PAGE_FAILED,
+      {"send page",
+       false,
+       "DrvSendPage",
+       DH_PAGE_FAILED,
        {"DrvSendPage", "DrvEndDoc", "DrvDisableSurface", "DrvDisablePDEV", "DrvDisableDriver"}},
-      {"mask blit mid-page", false, "DrvBitBlt@3", DH_DRAW_FAILED,
+      {"mask blit mid-page",
+       false,
+       "DrvBitBlt@3",
+       DH_DRAW_FAILED,
        {"DrvBitBlt", "DrvEndDoc", "DrvDisableSurface", "DrvDisablePDEV", "DrvDisableDriver"}},
-      {"second page", false, "DrvStartPage@2", DH_PAGE_FAILED,
+      {"second page",
+       false,
+       "DrvStartPage@2",
+       DH_PAGE_FAILED,
        {"DrvStartPage", "DrvEndDoc", "DrvDisableSurface", "DrvDisablePDEV", "DrvDisableDriver"}},
-      {"band", true, "DrvNextBand@2", DH_PAGE_FAILED,
+      {"band",
+       true,
+       "DrvNextBand@2",
+       DH_PAGE_FAILED,
        {"DrvNextBand", "DrvEndDoc", "DrvDisableSurface", "DrvDisablePDEV", "DrvDisableDriver"}},
   };
   for (const FailCase& c : cases) {
@@ -235,10 +256,13 @@ TEST_F(DrawHostTest, MissingDriverFileOrEntryPoint) {
 
 TEST_F(DrawHostTest, TextFileIsPaginated) {
   std::string text;
-  for (int i = 1; i <= 130; ++i) text += "line " + std::to_string(i) + (i == 5 ? "\f" : "") + "\r\n";
+  for (int i = 1; i <= 130; ++i)
+    text += "line " + std::to_string(i) + (i == 5 ? "\f" : "") + "\r\n";
   std::string path = machine_.root() + "/doc.txt";
   vrax_test::TestMachine::WriteFile(path, text);
-  struct Ctx { std::string path; } ctx{path};
+  struct Ctx {
+    std::string path;
+  } ctx{path};
   auto build = [](const DhPageGeometry& page, void* c, DhDocument& doc) {
     return DhBuildTextDocument(static_cast<Ctx*>(c)->path, page, doc);
   };
@@ -249,9 +273,9 @@ TEST_F(DrawHostTest, TextFileIsPaginated) {
   EXPECT_EQ(r.pages, 3u);
 
   DhDocument doc;
-  EXPECT_EQ(DhBuildTextDocument(machine_.root() + "/missing.txt", DhPageGeometry{1240, 1754, 150},
-                                doc),
-            DWORD(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(
+      DhBuildTextDocument(machine_.root() + "/missing.txt", DhPageGeometry{1240, 1754, 150}, doc),
+      DWORD(ERROR_FILE_NOT_FOUND));
 }
 
 // A 40 x 20 blue image as PNG (through Cairo) or JPEG (through libjpeg).
@@ -300,7 +324,9 @@ TEST_F(DrawHostTest, ImageIsStretchedToThePage) {
     SCOPED_TRACE(c.name);
     std::string path = machine_.root() + "/" + c.name;
     c.write(path);
-    struct Ctx { std::string path; } ctx{path};
+    struct Ctx {
+      std::string path;
+    } ctx{path};
     auto build = [](const DhPageGeometry& page, void* context, DhDocument& doc) {
       return DhBuildImageDocument(static_cast<Ctx*>(context)->path, page, doc);
     };
@@ -326,9 +352,9 @@ TEST_F(DrawHostTest, ImageIsStretchedToThePage) {
   vrax_test::TestMachine::WriteFile(path, "not an image");
   EXPECT_EQ(DhBuildImageDocument(path, DhPageGeometry{1240, 1754, 150}, doc),
             DWORD(ERROR_INVALID_DATA));
-  EXPECT_EQ(DhBuildImageDocument(machine_.root() + "/none.png", DhPageGeometry{1240, 1754, 150},
-                                 doc),
-            DWORD(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(
+      DhBuildImageDocument(machine_.root() + "/none.png", DhPageGeometry{1240, 1754, 150}, doc),
+      DWORD(ERROR_FILE_NOT_FOUND));
 }
 
 }  // namespace

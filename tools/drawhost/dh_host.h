@@ -19,9 +19,9 @@ enum DhBrushKind { DH_BRUSH_SOLID, DH_BRUSH_HATCH, DH_BRUSH_PATTERN };
 
 struct DhBrush {
   DhBrushKind kind = DH_BRUSH_SOLID;
-  ULONG rgb = 0;      // 0x00BBGGRR; a hatch's line colour
-  ULONG hatch = 0;    // HS_*
-  int image = -1;     // the pattern's image (DhDocument::images)
+  ULONG rgb = 0;    // 0x00BBGGRR; a hatch's line colour
+  ULONG hatch = 0;  // HS_*
+  int image = -1;   // the pattern's image (DhDocument::images)
 };
 
 // One figure of a path: a start point and segments; a Bezier takes three points.
@@ -33,7 +33,7 @@ struct DhFigure {
 };
 
 struct DhImage {
-  ULONG format = BMF_24BPP;    // BMF_1BPP, BMF_8BPP or BMF_24BPP
+  ULONG format = BMF_24BPP;  // BMF_1BPP, BMF_8BPP or BMF_24BPP
   LONG cx = 0, cy = 0;
   std::vector<BYTE> bits;      // top-down rows, each rounded up to 4 bytes
   std::vector<ULONG> palette;  // 0x00BBGGRR colours of an indexed format
@@ -41,27 +41,27 @@ struct DhImage {
 
 struct DhOp {
   DhOpKind kind = DH_FILL;
-  std::vector<RECTL> clip_rects;     // none: no clip by rectangles
-  std::vector<DhFigure> clip_path;   // none: no clip by a region
+  std::vector<RECTL> clip_rects;    // none: no clip by rectangles
+  std::vector<DhFigure> clip_path;  // none: no clip by a region
   // Paths
   std::vector<DhFigure> path;
-  DhBrush brush;                     // fill (or the text's colour)
+  DhBrush brush;  // fill (or the text's colour)
   DhBrush stroke;
   FLONG fill_mode = FP_ALTERNATEMODE;
-  LONG line_width = 0;               // 0: a cosmetic one-pixel line; else geometric
+  LONG line_width = 0;  // 0: a cosmetic one-pixel line; else geometric
   ULONG end_cap = ENDCAP_ROUND;
-  std::vector<float> dashes;         // styled line: on, off, ... in pixels
+  std::vector<float> dashes;  // styled line: on, off, ... in pixels
   // Text
   ULONG face = VXP_FACE_SANS;
-  double em = 0;                     // pixels
-  double angle = 0;                  // degrees, counter-clockwise
-  POINTL origin{};                   // baseline start
+  double em = 0;     // pixels
+  double angle = 0;  // degrees, counter-clockwise
+  POINTL origin{};   // baseline start
   std::u16string text;
   // Blits
   int image = -1;
-  int mask = -1;                     // a 1-bit image: draw where it is 1
+  int mask = -1;  // a 1-bit image: draw where it is 1
   RECTL target{};
-  RECTL source{};                    // DH_STRETCH: the source rectangle
+  RECTL source{};  // DH_STRETCH: the source rectangle
 };
 
 struct DhPage {
@@ -106,10 +106,10 @@ enum DhStatus {
 
 struct DhResult {
   DhStatus status = DH_OK;
-  DWORD error = ERROR_SUCCESS;  // the Windows error behind the status
-  std::string what;             // the step that failed, for a message
-  bool raster = false;          // the driver chose banded raster mode
-  ULONG pages = 0;              // pages sent
+  DWORD error = ERROR_SUCCESS;      // the Windows error behind the status
+  std::string what;                 // the step that failed, for a message
+  bool raster = false;              // the driver chose banded raster mode
+  ULONG pages = 0;                  // pages sent
   std::vector<std::string> images;  // page images written
 };
 

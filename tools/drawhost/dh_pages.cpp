@@ -3,24 +3,24 @@
 // are drawn.
 #include <cairo.h>
 
-#include <csetjmp>
-#include <cstddef>
-#include <cstdio>
-
-#include <jpeglib.h>  // needs size_t and FILE first
-
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include <jpeglib.h>  // after <cstddef> and <cstdio>: it needs size_t and FILE
+
 #include "tools/drawhost/dh_host.h"
 
 namespace {
 
-POINTFIX Fx(double x, double y) { return POINTFIX{FIX(std::lround(x * 16)), FIX(std::lround(y * 16))}; }
+POINTFIX Fx(double x, double y) {
+  return POINTFIX{FIX(std::lround(x * 16)), FIX(std::lround(y * 16))};
+}
 
 DhFigure Polygon(const std::vector<POINTL>& pts) {
   DhFigure f;
@@ -52,10 +52,10 @@ DhFigure Pie(double cx, double cy, double r, double start, double sweep) {
   for (int i = 0; i < parts; ++i) {
     double a0 = (start + i * step) * M_PI / 180, a1 = (start + (i + 1) * step) * M_PI / 180;
     double k = 4.0 / 3 * std::tan((a1 - a0) / 4);
-    f.points.push_back(Fx(cx + r * (std::cos(a0) - k * std::sin(a0)),
-                          cy - r * (std::sin(a0) + k * std::cos(a0))));
-    f.points.push_back(Fx(cx + r * (std::cos(a1) + k * std::sin(a1)),
-                          cy - r * (std::sin(a1) - k * std::cos(a1))));
+    f.points.push_back(
+        Fx(cx + r * (std::cos(a0) - k * std::sin(a0)), cy - r * (std::sin(a0) + k * std::cos(a0))));
+    f.points.push_back(
+        Fx(cx + r * (std::cos(a1) + k * std::sin(a1)), cy - r * (std::sin(a1) - k * std::cos(a1))));
     f.points.push_back(Fx(cx + r * std::cos(a1), cy - r * std::sin(a1)));
     f.bezier.push_back(true);
   }
@@ -83,9 +83,9 @@ DhImage ColourImage(LONG cx, LONG cy) {
   for (LONG y = 0; y < cy; ++y)
     for (LONG x = 0; x < cx; ++x) {
       BYTE* p = &img.bits[size_t(y * stride + x * 3)];
-      p[0] = BYTE(y * 255 / (cy - 1));          // blue
-      p[1] = BYTE(128);                          // green
-      p[2] = BYTE(x * 255 / (cx - 1));          // red
+      p[0] = BYTE(y * 255 / (cy - 1));  // blue
+      p[1] = BYTE(128);                 // green
+      p[2] = BYTE(x * 255 / (cx - 1));  // red
     }
   return img;
 }
@@ -153,11 +153,13 @@ DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
     last_em = em;
     ULONG face = i % 2 ? VXP_FACE_SERIF : VXP_FACE_SANS;
     char line[96];
-    std::snprintf(line, sizeof line, "Line %02d: %s %gpt - The quick brown fox jumps over the lazy dog",
-                  i + 1, face == VXP_FACE_SANS ? "sans" : "serif", kSizes[i % 3]);
+    std::snprintf(line, sizeof line,
+                  "Line %02d: %s %gpt - The quick brown fox jumps over the lazy dog", i + 1,
+                  face == VXP_FACE_SANS ? "sans" : "serif", kSizes[i % 3]);
     text.ops.push_back(Text(face, em, POINTL{margin, y}, Ascii(line)));
   }
-  text.ops.push_back(Text(VXP_FACE_SANS, 14 * page.dpi / 72.0, POINTL{page.cx - margin, page.cy - margin},
+  text.ops.push_back(Text(VXP_FACE_SANS, 14 * page.dpi / 72.0,
+                          POINTL{page.cx - margin, page.cy - margin},
                           u"Rotated text, a quarter turn", 90));
   doc.pages.push_back(text);
 
@@ -281,7 +283,8 @@ DWORD DhBuildTextDocument(const std::string& linux_path, const DhPageGeometry& p
     ++row;
     std::u16string text;
     for (char c : line)
-      if (c != '\f') text += c == '\t' ? u' ' : char16_t(static_cast<unsigned char>(c) < 0x80 ? c : '?');
+      if (c != '\f')
+        text += c == '\t' ? u' ' : char16_t(static_cast<unsigned char>(c) < 0x80 ? c : '?');
     if (!text.empty())
       doc.pages.back().ops.push_back(
           Text(VXP_FACE_SANS, em, POINTL{margin, margin + row * pitch}, text));

@@ -8,8 +8,8 @@
 // on every path.
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <memory>
 
 #include "tools/drawhost/dh_host.h"
@@ -20,8 +20,8 @@ namespace {
 
 constexpr MIX kCopyPen = R2_COPYPEN | (R2_COPYPEN << 8);
 constexpr ROP4 kSrcCopy = 0xCCCC;
-constexpr ROP4 kSrcThroughMask = 0xAACC;   // source where the mask is 1, the target elsewhere
-constexpr ROP4 kBrushThroughMask = 0xAAF0; // the brush where the mask is 1
+constexpr ROP4 kSrcThroughMask = 0xAACC;    // source where the mask is 1, the target elsewhere
+constexpr ROP4 kBrushThroughMask = 0xAAF0;  // the brush where the mask is 1
 
 struct Hooks {
   PFN fn[INDEX_DrvQueryDeviceSupport + 1] = {};
@@ -36,9 +36,12 @@ struct Hooks {
 ULONG DeviceColor(ULONG rgb, ULONG format) {
   ULONG r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
   switch (format) {
-    case BMF_1BPP: return (r * 30 + g * 59 + b * 11) / 100 > 127 ? 1 : 0;
-    case BMF_8BPP: return (r * 30 + g * 59 + b * 11) / 100;
-    default: return (r << 16) | (g << 8) | b;
+    case BMF_1BPP:
+      return (r * 30 + g * 59 + b * 11) / 100 > 127 ? 1 : 0;
+    case BMF_8BPP:
+      return (r * 30 + g * 59 + b * 11) / 100;
+    default:
+      return (r << 16) | (g << 8) | b;
   }
 }
 
@@ -81,13 +84,13 @@ struct ImageSet {
       LONG stride = Stride(img.format, img.cx);
       if (img.cx <= 0 || img.cy <= 0 || img.bits.size() < size_t(stride) * size_t(img.cy))
         return false;
-      e.handle = EngCreateBitmap(SIZEL{img.cx, img.cy}, stride, img.format, BMF_TOPDOWN,
-                                 img.bits.data());
+      e.handle =
+          EngCreateBitmap(SIZEL{img.cx, img.cy}, stride, img.format, BMF_TOPDOWN, img.bits.data());
       e.so = e.handle ? EngLockSurface(e.handle) : nullptr;
       if (!e.so) return false;
       if (!img.palette.empty()) {
-        e.palette = EngCreatePalette(PAL_INDEXED, ULONG(img.palette.size()), img.palette.data(),
-                                     0, 0, 0);
+        e.palette =
+            EngCreatePalette(PAL_INDEXED, ULONG(img.palette.size()), img.palette.data(), 0, 0, 0);
         if (!e.palette) return false;
       }
       if (e.palette || img.format != target_format) {
@@ -144,7 +147,8 @@ class OpObjects {
     RECTL clip_bounds = surface_rect;
     if (!op.clip_rects.empty()) {
       std::vector<RECTL> rects;
-      for (const RECTL& r : op.clip_rects) rects.push_back(Intersect(Offset(r, offset), surface_rect));
+      for (const RECTL& r : op.clip_rects)
+        rects.push_back(Intersect(Offset(r, offset), surface_rect));
       if (!VxpEngSetClipRects(clip, ULONG(rects.size()), rects.data())) return false;
       clip_bounds = clip->iDComplexity == DC_TRIVIAL ? RECTL{} : clip->rclBounds;
     } else if (!op.clip_path.empty()) {
@@ -160,14 +164,13 @@ class OpObjects {
         double c = std::cos(op.angle * M_PI / 180), s = std::sin(op.angle * M_PI / 180);
         if (std::fabs(c) < 1e-9) c = 0;
         if (std::fabs(s) < 1e-9) s = 0;
-        XFORML em{FLOATL(op.em * c), FLOATL(-op.em * s), FLOATL(-op.em * s), FLOATL(-op.em * c),
-                  0, 0};
+        XFORML em{
+            FLOATL(op.em * c), FLOATL(-op.em * s), FLOATL(-op.em * s), FLOATL(-op.em * c), 0, 0};
         font = VxpEngCreateFont(op.face, &em, 0);
         if (!font) return false;
-        string = VxpEngCreateString(font, reinterpret_cast<const WCHAR*>(op.text.data()),
-                                    ULONG(op.text.size()),
-                                    POINTL{op.origin.x + offset.x, op.origin.y + offset.y},
-                                    nullptr, 0);
+        string = VxpEngCreateString(
+            font, reinterpret_cast<const WCHAR*>(op.text.data()), ULONG(op.text.size()),
+            POINTL{op.origin.x + offset.x, op.origin.y + offset.y}, nullptr, 0);
         if (!string) return false;
         drawn = string->rclBkGround;
         if (!(brush = MakeBrush(op.brush, target_palette, images, mono))) return false;
@@ -284,12 +287,24 @@ class OpObjects {
         for (LONG x = 0; x < 8; ++x) {
           bool on = false;
           switch (spec.hatch) {
-            case HS_HORIZONTAL: on = y == 4; break;
-            case HS_VERTICAL: on = x == 4; break;
-            case HS_FDIAGONAL: on = x == y; break;
-            case HS_BDIAGONAL: on = x == 7 - y; break;
-            case HS_CROSS: on = x == 4 || y == 4; break;
-            default: on = x == y || x == 7 - y; break;
+            case HS_HORIZONTAL:
+              on = y == 4;
+              break;
+            case HS_VERTICAL:
+              on = x == 4;
+              break;
+            case HS_FDIAGONAL:
+              on = x == y;
+              break;
+            case HS_BDIAGONAL:
+              on = x == 7 - y;
+              break;
+            case HS_CROSS:
+              on = x == 4 || y == 4;
+              break;
+            default:
+              on = x == y || x == 7 - y;
+              break;
           }
           if (on) rows[y * 4] |= BYTE(0x80 >> x);
         }
@@ -392,9 +407,9 @@ struct Player {
     switch (op.kind) {
       case DH_TEXT:
         if (Hooked(HOOK_TEXTOUT, INDEX_DrvTextOut))
-          done = hooks->Get<PFN_DrvTextOut>(INDEX_DrvTextOut)(
-              so, obj.string, obj.font, obj.clip, nullptr, nullptr, obj.brush, nullptr, &org,
-              kCopyPen);
+          done = hooks->Get<PFN_DrvTextOut>(INDEX_DrvTextOut)(so, obj.string, obj.font, obj.clip,
+                                                              nullptr, nullptr, obj.brush, nullptr,
+                                                              &org, kCopyPen);
         break;
       case DH_FILL:
         if (Hooked(HOOK_FILLPATH, INDEX_DrvFillPath) && PathFits(op, obj))
@@ -421,8 +436,8 @@ struct Player {
       case DH_STRETCH:
         if (Hooked(HOOK_STRETCHBLT, INDEX_DrvStretchBlt))
           done = hooks->Get<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)(
-              so, img->so, nullptr, obj.clip, img->xlate, nullptr, &org, &target, &source,
-              nullptr, COLORONCOLOR);
+              so, img->so, nullptr, obj.clip, img->xlate, nullptr, &org, &target, &source, nullptr,
+              COLORONCOLOR);
         break;
     }
     if (done) return true;
@@ -450,9 +465,8 @@ struct Player {
     BOOL ok = FALSE;
     switch (op.kind) {
       case DH_BLIT:
-        ok = EngBitBlt(so, img->so, mask ? mask->so : nullptr, obj.clip, img->xlate, &target,
-                       &zero, mask ? &zero : nullptr, nullptr, &org,
-                       mask ? kSrcThroughMask : kSrcCopy);
+        ok = EngBitBlt(so, img->so, mask ? mask->so : nullptr, obj.clip, img->xlate, &target, &zero,
+                       mask ? &zero : nullptr, nullptr, &org, mask ? kSrcThroughMask : kSrcCopy);
         break;
       case DH_STRETCH:
         ok = EngStretchBlt(so, img->so, nullptr, obj.clip, img->xlate, nullptr, &org, &target,
@@ -482,12 +496,11 @@ struct Player {
                                    &source, nullptr, COLORONCOLOR);
       POINTL src{0, 0};
       if (ok && Hooked(HOOK_COPYBITS, INDEX_DrvCopyBits))
-        ok = hooks->Get<PFN_DrvCopyBits>(INDEX_DrvCopyBits)(so, t, obj.clip, nullptr, &target,
-                                                            &src);
+        ok =
+            hooks->Get<PFN_DrvCopyBits>(INDEX_DrvCopyBits)(so, t, obj.clip, nullptr, &target, &src);
       else if (ok && Hooked(HOOK_BITBLT, INDEX_DrvBitBlt))
-        ok = hooks->Get<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(so, t, nullptr, obj.clip, nullptr,
-                                                        &target, &src, nullptr, nullptr, &zero,
-                                                        kSrcCopy);
+        ok = hooks->Get<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(so, t, nullptr, obj.clip, nullptr, &target,
+                                                        &src, nullptr, nullptr, &zero, kSrcCopy);
       else
         ok = FALSE;
       if (t) EngUnlockSurface(t);
@@ -547,7 +560,8 @@ struct Session {
     if (driver_enabled) {
       auto disable = hooks.Get<PFN_DrvDisableDriver>(INDEX_DrvDisableDriver);
       if (!disable)
-        disable = reinterpret_cast<PFN_DrvDisableDriver>(GetProcAddress(module, "DrvDisableDriver"));
+        disable =
+            reinterpret_cast<PFN_DrvDisableDriver>(GetProcAddress(module, "DrvDisableDriver"));
       if (disable) disable();
     }
     if (module) FreeLibrary(module);
@@ -621,8 +635,8 @@ bool PlayPages(Session& s, DhDocument& doc, Player& player, Player& reference,
         if (s.page_so) {
           RECTL band{origin.x, origin.y, origin.x + s.so->sizlBitmap.cx,
                      origin.y + s.so->sizlBitmap.cy};
-          RECTL on_page = Intersect(band, RECTL{0, 0, s.page_so->sizlBitmap.cx,
-                                                s.page_so->sizlBitmap.cy});
+          RECTL on_page =
+              Intersect(band, RECTL{0, 0, s.page_so->sizlBitmap.cx, s.page_so->sizlBitmap.cy});
           POINTL src{on_page.left - origin.x, on_page.top - origin.y};
           if (!Empty(on_page)) EngCopyBits(s.page_so, s.so, nullptr, nullptr, &on_page, &src);
         }
@@ -649,11 +663,17 @@ bool PlayPages(Session& s, DhDocument& doc, Player& player, Player& reference,
 }  // namespace
 
 const char* DhStatusText(DhStatus status) {
-  static const char* const kTexts[] = {
-      "done", "no such printer", "the driver file cannot be loaded",
-      "the driver lacks an entry point", "DrvEnableDriver failed", "DrvEnablePDEV failed",
-      "DrvEnableSurface failed", "the document could not be started",
-      "a page call failed", "a drawing call failed", "a page image could not be written"};
+  static const char* const kTexts[] = {"done",
+                                       "no such printer",
+                                       "the driver file cannot be loaded",
+                                       "the driver lacks an entry point",
+                                       "DrvEnableDriver failed",
+                                       "DrvEnablePDEV failed",
+                                       "DrvEnableSurface failed",
+                                       "the document could not be started",
+                                       "a page call failed",
+                                       "a drawing call failed",
+                                       "a page image could not be written"};
   return size_t(status) < sizeof kTexts / sizeof kTexts[0] ? kTexts[status] : "unknown";
 }
 
@@ -675,9 +695,8 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
     return result.status;
   }
   // The printer's default device mode: what the spooler gives until a merged one exists.
-  std::vector<BYTE> info = TwoCall([&](BYTE* b, DWORD n, DWORD* need) {
-    return GetPrinterW(s.printer, 2, b, n, need);
-  });
+  std::vector<BYTE> info =
+      TwoCall([&](BYTE* b, DWORD n, DWORD* need) { return GetPrinterW(s.printer, 2, b, n, need); });
   std::vector<BYTE> devmode;
   if (info.size() >= sizeof(PRINTER_INFO_2W))
     if (const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode)
@@ -703,9 +722,8 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
   for (ULONG i = 0; i < data.c && data.pdrvfn; ++i)
     if (data.pdrvfn[i].iFunc <= INDEX_DrvQueryDeviceSupport)
       s.hooks.fn[data.pdrvfn[i].iFunc] = data.pdrvfn[i].pfn;
-  static const ULONG kNeeded[] = {INDEX_DrvEnablePDEV, INDEX_DrvCompletePDEV,
-                                  INDEX_DrvDisablePDEV, INDEX_DrvEnableSurface,
-                                  INDEX_DrvDisableSurface};
+  static const ULONG kNeeded[] = {INDEX_DrvEnablePDEV, INDEX_DrvCompletePDEV, INDEX_DrvDisablePDEV,
+                                  INDEX_DrvEnableSurface, INDEX_DrvDisableSurface};
   for (ULONG index : kNeeded)
     if (!s.hooks.fn[index]) {
       SetLastError(ERROR_PROC_NOT_FOUND);
@@ -718,9 +736,9 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
   HSURF patterns[HS_DDI_MAX] = {};
   HDEV hdev = reinterpret_cast<HDEV>(&s);  // the engine's device: this session
   s.pdev = s.hooks.Get<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV)(
-      devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr,
-      HS_DDI_MAX, patterns, sizeof gdi, reinterpret_cast<ULONG*>(&gdi), sizeof devinfo, &devinfo,
-      hdev, name.data(), s.printer);
+      devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr, HS_DDI_MAX,
+      patterns, sizeof gdi, reinterpret_cast<ULONG*>(&gdi), sizeof devinfo, &devinfo, hdev,
+      name.data(), s.printer);
   if (!s.pdev) {
     SetStatus(result, DH_PDEV_FAILED, "DrvEnablePDEV answered null");
     return result.status;
@@ -760,7 +778,9 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
   if (!palette) palette = own_palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
   struct PaletteGuard {
     HPALETTE p;
-    ~PaletteGuard() { if (p) EngDeletePalette(p); }
+    ~PaletteGuard() {
+      if (p) EngDeletePalette(p);
+    }
   } palette_guard{own_palette};
   ImageSet images;
   if (!images.Make(doc, palette, s.so->iBitmapFormat)) {
@@ -768,8 +788,8 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
     return result.status;
   }
   if (!options.png_prefix.empty()) {
-    s.page = EngCreateBitmap(SIZEL{geometry.cx, geometry.cy}, 0, s.so->iBitmapFormat,
-                             BMF_TOPDOWN, nullptr);
+    s.page = EngCreateBitmap(SIZEL{geometry.cx, geometry.cy}, 0, s.so->iBitmapFormat, BMF_TOPDOWN,
+                             nullptr);
     if (!s.page || !(s.page_so = EngLockSurface(s.page))) {
       SetStatus(result, DH_OUTPUT_FAILED, "a page bitmap");
       return result.status;

@@ -27,8 +27,7 @@ bool EndsWith(const std::string& s, const char* tail) {
 DWORD Build(const DhPageGeometry& page, void* context, DhDocument& doc) {
   const auto* src = static_cast<const Source*>(context);
   if (src->file.empty()) return DhBuildTestPage(page, doc);
-  if (EndsWith(src->file, ".png") || EndsWith(src->file, ".jpg") ||
-      EndsWith(src->file, ".jpeg"))
+  if (EndsWith(src->file, ".png") || EndsWith(src->file, ".jpg") || EndsWith(src->file, ".jpeg"))
     return DhBuildImageDocument(src->file, page, doc);
   return DhBuildTextDocument(src->file, page, doc);
 }
@@ -62,13 +61,12 @@ int CmdPrint(const Options& opt, const std::vector<std::string>& args) {
   options.png_prefix = out;
   DhResult result;
   if (DhPrint(printer.c_str(), &Build, &src, options, result) != DH_OK) {
-    ReportError("printing to \"" + name + "\": " + DhStatusText(result.status) + " (" +
-                    result.what + ")",
-                result.error);
+    ReportError(
+        "printing to \"" + name + "\": " + DhStatusText(result.status) + " (" + result.what + ")",
+        result.error);
     return kExitFailed;
   }
-  std::printf("%u page(s) printed in %s mode\n", result.pages,
-              result.raster ? "raster" : "vector");
+  std::printf("%u page(s) printed in %s mode\n", result.pages, result.raster ? "raster" : "vector");
   for (const std::string& image : result.images) std::printf("  %s\n", image.c_str());
   return kExitOk;
 }
