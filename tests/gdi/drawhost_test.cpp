@@ -152,6 +152,20 @@ TEST_F(DrawHostTest, RasterTestPageCallsMatchGoldenLogAndPagesAreDrawn) {
   // Its centre is outside under alternate filling; the rectangle outside the star stays white.
   EXPECT_EQ(PagePixel(r.images[1], 590, 1460), 0xFFFFFFu);
   EXPECT_EQ(PagePixel(r.images[1], 100, 1280), 0xFFFFFFu);
+  // The rotated line the fake refused was drawn by the engine on the two bands it crosses.
+  cairo_surface_t* png = cairo_image_surface_create_from_png(r.images[0].c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  int dark_above = 0, dark_below = 0;  // ink above and below the band edge at 1536
+  for (int y = 1294; y < 1694; ++y)
+    for (int x = 1152; x < 1187; ++x) {
+      uint32_t v;
+      std::memcpy(&v, cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png) +
+                          4 * x, 4);
+      if ((v & 0xFF) < 0x40) ++(y < 1536 ? dark_above : dark_below);
+    }
+  cairo_surface_destroy(png);
+  EXPECT_GT(dark_above, 200);
+  EXPECT_GT(dark_below, 100);
 }
 
 // Paths the driver did not claim in its capabilities never reach its path hooks: the engine
