@@ -18,6 +18,7 @@
 #include "tests/support/test_machine.h"
 #include "tools/drawhost/dh_host.h"
 #include "tools/install/vrax_install.h"
+#include "vxp/module.h"
 
 namespace {
 
@@ -249,6 +250,7 @@ TEST_F(DrawHostTest, FailuresEndCleanlyWithTheirStatusAndDisableCalls) {
     ASSERT_GE(entries.size(), c.tail.size());
     std::vector<std::string> tail(entries.end() - c.tail.size(), entries.end());
     EXPECT_EQ(tail, c.tail);
+    EXPECT_EQ(GetModuleHandleW(u"QXFAKEGR.DLL"), nullptr);  // the driver was unloaded
     if (c.status == DH_PAGE_FAILED || c.status == DH_DRAW_FAILED) {
       EXPECT_NE(Log().find("DrvEndDoc flags=1"), std::string::npos);  // ended as cancelled
     }
