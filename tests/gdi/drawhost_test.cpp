@@ -200,6 +200,7 @@ struct FailCase {
   const char* fail;
   DhStatus status;
   std::vector<std::string> tail;  // the last calls the driver saw
+  const char* png_folder = nullptr;  // page images written there (under the machine's root)
 };
 
 TEST_F(DrawHostTest, FailuresEndCleanlyWithTheirStatusAndDisableCalls) {
@@ -240,18 +241,25 @@ TEST_F(DrawHostTest, FailuresEndCleanlyWithTheirStatusAndDisableCalls) {
        "DrvNextBand@2",
        DH_PAGE_FAILED,
        {"DrvNextBand", "DrvEndDoc", "DrvDisableSurface", "DrvDisablePDEV", "DrvDisableDriver"}},
+      {"page image",
+       true,
+       nullptr,
+       DH_OUTPUT_FAILED,
+       {"DrvNextBand", "DrvEndDoc", "DrvDisableSurface", "DrvDisablePDEV", "DrvDisableDriver"},
+       "/no/such/folder"},
   };
   for (const FailCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(log_);
     DhResult r;
-    EXPECT_EQ(Print(c.raster, c.fail, r), c.status) << r.what;
+    std::string prefix = c.png_folder ? machine_.root() + c.png_folder + "/page" : "";
+    EXPECT_EQ(Print(c.raster, c.fail, r, &TestPage, nullptr, prefix), c.status) << r.what;
     std::vector<std::string> entries = Entries();
     ASSERT_GE(entries.size(), c.tail.size());
     std::vector<std::string> tail(entries.end() - c.tail.size(), entries.end());
     EXPECT_EQ(tail, c.tail);
     EXPECT_EQ(GetModuleHandleW(u"QXFAKEGR.DLL"), nullptr);  // the driver was unloaded
-    if (c.status == DH_PAGE_FAILED || c.status == DH_DRAW_FAILED) {
+    if (c.status >= DH_PAGE_FAILED) {
       EXPECT_NE(Log().find("DrvEndDoc flags=1"), std::string::npos);  // ended as cancelled
     }
   }
