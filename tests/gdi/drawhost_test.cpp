@@ -153,6 +153,10 @@ TEST_F(DrawHostTest, RasterTestPageCallsMatchGoldenLogAndPagesAreDrawn) {
   // Its centre is outside under alternate filling; the rectangle outside the star stays white.
   EXPECT_EQ(PagePixel(r.images[1], 590, 1460), 0xFFFFFFu);
   EXPECT_EQ(PagePixel(r.images[1], 100, 1280), 0xFFFFFFu);
+  // The wide line clipped to two rectangles, with its gap.
+  EXPECT_EQ(PagePixel(r.images[1], 300, 544), 0x004080u);
+  EXPECT_EQ(PagePixel(r.images[1], 600, 550), 0xFFFFFFu);
+  EXPECT_EQ(PagePixel(r.images[1], 900, 556), 0x004080u);
   // The rotated line the fake refused was drawn by the engine on the two bands it crosses.
   cairo_surface_t* png = cairo_image_surface_create_from_png(r.images[0].c_str());
   ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);

@@ -203,6 +203,9 @@ DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
   wide.line_width = px(16);
   wide.end_cap = ENDCAP_ROUND;
   wide.stroke.rgb = 0x804000;
+  // Clipped to two rectangles: the line shows a gap in its middle.
+  wide.clip_rects = {RECTL{px(60), px(520), px(560), px(580)},
+                     RECTL{px(640), px(520), px(1120), px(580)}};
   g.ops.push_back(wide);
 
   DhOp hatch;
