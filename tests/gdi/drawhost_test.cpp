@@ -39,6 +39,16 @@ class EnvVar {
   const char* name_;
 };
 
+// A document built from a file by one of the host's builders.
+struct FileDocument {
+  std::string path;
+  DWORD (*make)(const std::string& path, const DhPageGeometry& page, DhDocument& doc);
+  static DWORD Build(const DhPageGeometry& page, void* self, DhDocument& doc) {
+    auto* d = static_cast<FileDocument*>(self);
+    return d->make(d->path, page, doc);
+  }
+};
+
 class DrawHostTest : public vrax_test::MachineTest {
  protected:
   void SetUp() override {
@@ -288,14 +298,9 @@ TEST_F(DrawHostTest, TextFileIsPaginated) {
     text += "line " + std::to_string(i) + (i == 5 ? "\f" : "") + "\r\n";
   std::string path = machine_.root() + "/doc.txt";
   vrax_test::TestMachine::WriteFile(path, text);
-  struct Ctx {
-    std::string path;
-  } ctx{path};
-  auto build = [](const DhPageGeometry& page, void* c, DhDocument& doc) {
-    return DhBuildTextDocument(static_cast<Ctx*>(c)->path, page, doc);
-  };
+  FileDocument text_doc{path, &DhBuildTextDocument};
   DhResult r;
-  ASSERT_EQ(Print(true, nullptr, r, build, &ctx), DH_OK) << r.what;
+  ASSERT_EQ(Print(true, nullptr, r, &FileDocument::Build, &text_doc), DH_OK) << r.what;
   // At 150 dpi a page holds (1754 - 150) / 25 = 64 lines; the form feed on line 5 starts the
   // second page, so 4 + 64 + 62 lines make three pages.
   EXPECT_EQ(r.pages, 3u);
@@ -352,15 +357,10 @@ TEST_F(DrawHostTest, ImageIsStretchedToThePage) {
     SCOPED_TRACE(c.name);
     std::string path = machine_.root() + "/" + c.name;
     c.write(path);
-    struct Ctx {
-      std::string path;
-    } ctx{path};
-    auto build = [](const DhPageGeometry& page, void* context, DhDocument& doc) {
-      return DhBuildImageDocument(static_cast<Ctx*>(context)->path, page, doc);
-    };
+    FileDocument image_doc{path, &DhBuildImageDocument};
     DhResult r;
     std::string prefix = machine_.root() + "/img";
-    ASSERT_EQ(Print(true, nullptr, r, build, &ctx, prefix), DH_OK) << r.what;
+    ASSERT_EQ(Print(true, nullptr, r, &FileDocument::Build, &image_doc, prefix), DH_OK) << r.what;
     ASSERT_EQ(r.images.size(), 1u);
     auto blue = [&](int x, int y) {  // JPEG may be off by a little
       uint32_t v = PagePixel(r.images[0], x, y);
