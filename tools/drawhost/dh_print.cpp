@@ -272,21 +272,21 @@ class OpObjects {
     return realize(brush, parts->owner->target_, parts->so, nullptr, parts->xlate, parts->hatch);
   }
 
-  BRUSHOBJ* MakeBrush(const DhBrush& spec, HPALETTE target_palette, const ImageSet& images,
+  BRUSHOBJ* MakeBrush(const DhBrush& wanted, HPALETTE target_palette, const ImageSet& images,
                       bool mono) {
     brushes_.emplace_back();
     BrushParts& parts = brushes_.back();
     parts.owner = this;
-    if (mono || spec.kind == DH_BRUSH_SOLID) {
-      ULONG color = mono ? 1 : DeviceColor(spec.rgb, target_->iBitmapFormat);
-      return parts.brush = VxpEngCreateSolidBrush(color, mono ? 0xFFFFFF : spec.rgb);
+    if (mono || wanted.kind == DH_BRUSH_SOLID) {
+      ULONG color = mono ? 1 : DeviceColor(wanted.rgb, target_->iBitmapFormat);
+      return parts.brush = VxpEngCreateSolidBrush(color, mono ? 0xFFFFFF : wanted.rgb);
     }
-    if (spec.kind == DH_BRUSH_HATCH) {
+    if (wanted.kind == DH_BRUSH_HATCH) {
       BYTE rows[8 * 4] = {};
       for (LONG y = 0; y < 8; ++y)
         for (LONG x = 0; x < 8; ++x) {
           bool on = false;
-          switch (spec.hatch) {
+          switch (wanted.hatch) {
             case HS_HORIZONTAL:
               on = y == 4;
               break;
@@ -312,15 +312,15 @@ class OpObjects {
       parts.so = parts.pattern ? EngLockSurface(parts.pattern) : nullptr;
       if (!parts.so) return nullptr;
       std::memcpy(parts.so->pvScan0, rows, sizeof rows);
-      ULONG colors[2] = {0xFFFFFF, spec.rgb};
+      ULONG colors[2] = {0xFFFFFF, wanted.rgb};
       parts.palette = EngCreatePalette(PAL_INDEXED, 2, colors, 0, 0, 0);
       parts.xlate = parts.palette ? VxpEngCreateXlate(parts.palette, target_palette) : nullptr;
       if (!parts.xlate) return nullptr;
-      parts.hatch = spec.hatch;
+      parts.hatch = wanted.hatch;
       parts.brush = VxpEngCreatePatternBrush(parts.so, parts.xlate);
     } else {
-      if (spec.image < 0 || size_t(spec.image) >= images.entries.size()) return nullptr;
-      const ImageSet::Entry& e = images.entries[size_t(spec.image)];
+      if (wanted.image < 0 || size_t(wanted.image) >= images.entries.size()) return nullptr;
+      const ImageSet::Entry& e = images.entries[size_t(wanted.image)];
       parts.so = e.so;  // the document's image and translation: borrowed
       parts.xlate = e.xlate;
       parts.borrowed = true;
