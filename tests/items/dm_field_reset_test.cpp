@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/base/context.h"
@@ -42,29 +43,33 @@ TEST(FieldResetTable, RowsCoverTheIdSpansInOrder) {
 }
 
 // Only rows of items without a UI item number below the walk's end are ever applied; the rows
-// of items the model describes, and those from 647 on, are kept but unreachable.
+// of items the model describes, and those from 647 on, are kept but unreachable. Seen from the
+// walk: every ruled item starts away from its default and a reset pass shows which were written
+// (the two keep rows, 172 and 231, never write and so show in neither set).
 TEST(FieldResetTable, ReachableRows) {
-  const std::set<uint32_t> kReachable = {
-      35,  57,  59,  104, 105, 106, 107, 130, 136, 140, 141, 142, 143, 144, 145, 146, 147,
-      172, 199, 214, 228, 231, 233, 399, 400, 401, 402, 445, 446, 530, 531, 562, 563,
+  const std::set<uint32_t> kWritten = {
+      35,  57,  59,  104, 105, 106, 107, 130, 136, 140, 141, 142, 143, 144, 145,
+      146, 147, 199, 214, 228, 233, 399, 400, 401, 402, 445, 446, 530, 531, 562, 563,
   };
-  const std::set<uint32_t> kUnreachable = {131, 132, 133, 134, 170, 229, 232, 398, 600,
-                                           602, 603, 611, 612, 679, 680, 687, 688, 689,
-                                           690, 693, 694, 695, 696};
+  const std::set<uint32_t> kUntouched = {131, 132, 133, 134, 170, 172, 229, 231, 232, 398, 600,
+                                         602, 603, 611, 612, 679, 680, 687, 688, 689, 690, 693,
+                                         694, 695, 696};
   RulesContext r;
   int32_t rows = 0;
   const DmFieldResetRow* table = DmGetFieldResetTable(&rows);
-  std::set<uint32_t> reachable;
-  std::set<uint32_t> unreachable;
+  std::vector<std::pair<uint32_t, uint64_t>> before;
   for (int32_t k = 0; k < rows; ++k) {
     if (table[k].kind == DmResetKind::kNone) continue;
-    const SettingItem* row = ItmFindById(&r.ctx, table[k].itemId);
-    ASSERT_NE(row, nullptr) << table[k].itemId;
-    bool walked = table[k].itemId <= 634 && row->uiNumber == 0;
-    (walked ? reachable : unreachable).insert(table[k].itemId);
+    uint32_t id = table[k].itemId;
+    r.Set(id, table[k].defaultValue == 0 ? 1 : 0);
+    before.emplace_back(id, r.Get(id));
   }
-  EXPECT_EQ(reachable, kReachable);
-  EXPECT_EQ(unreachable, kUnreachable);
+  DmApplyFieldResetTable(nullptr, &r.ctx, kDmFieldResetModeReset);
+  std::set<uint32_t> written;
+  std::set<uint32_t> untouched;
+  for (const auto& [id, value] : before) (r.Get(id) != value ? written : untouched).insert(id);
+  EXPECT_EQ(written, kWritten);
+  EXPECT_EQ(untouched, kUntouched);
 }
 
 TEST(FieldResetTable, WalkResetsAndChecksItemsWithoutModel) {
@@ -125,6 +130,21 @@ TEST(FieldResetTable, FreshContextResetAndCheckAgree) {
     DmApplyFieldResetTable(nullptr, &r.ctx, mode);
     for (const auto& e : kExpected) EXPECT_EQ(r.Get(e.item), e.value) << "item " << e.item;
   }
+}
+
+// The machine id and language version come from the context's model record when it has one.
+TEST(FieldResetTable, DefaultsFromTheContextsModelRecord) {
+  RulesContext r;
+  ModelRecord record = g_EnvModelRecord;
+  record.modelNumber = 150;
+  record.printerLanguageVersion = 17;
+  r.ctx.modelRecord = &record;
+  r.Set(kItmId_vdmMachineID, 144);
+  DmApplyFieldResetTable(nullptr, &r.ctx, kDmFieldResetModeCheck);
+  EXPECT_EQ(r.Get(kItmId_vdmMachineID), 150u);
+  EXPECT_EQ(r.Get(kItmId_vdmVRAXVer), 17u);
+  DmApplyFieldResetTable(nullptr, &r.ctx, kDmFieldResetModeCheck);
+  EXPECT_EQ(r.Get(kItmId_vdmMachineID), 150u);
 }
 
 // Items the model describes are validated by the model during the walk, not by the table.

@@ -90,6 +90,48 @@ TEST(FieldValidation, HiddenDuplexTypeCountsOnlyWhileDuplexIsOn) {
   }
 }
 
+// Any other list item: a hidden option is judged 4 and reset (unless the merge keeps hidden
+// choices), a greyed one is judged 5 and kept.
+TEST(FieldValidation, HiddenAndGreyedOptionsOfAnOrdinaryItem) {
+  const struct {
+    const char* name;
+    uint64_t value;
+    uint32_t merge;
+    int32_t judgement;
+    uint64_t after;
+  } kCases[] = {
+      {"greyed colour kept", 2, 0, kDmJudgeGrayed, 2},
+      {"hidden monochrome reset to the default", 1, 0, kDmJudgeHidden, 2},
+      {"hidden monochrome kept by the merge", 1, kDmMergeKeepHidden, kDmJudgeHidden, 1},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    ModelContext m({
+        "*OpenUI *QLX_OptionFinMF: Boolean",
+        "*QLX_OptionFinMF True: \"Installed\"",
+        "*QLX_OptionFinMF False: \"Not Installed\"",
+        "*DefaultQLX_OptionFinMF: False",
+        "*CloseUI: *QLX_OptionFinMF",
+        "*OpenUI *QLX_IDC_PRESET_CHOICE_COLOR: PickOne",
+        "*QLX_IDC_PRESET_CHOICE_COLOR: IDList { {IDS_COLOR_MONOCHROME \"GRAY\"} "
+        "{IDS_COLOR_COLOR \"COLOR\"} }",
+        "*DefaultQLX_IDC_PRESET_CHOICE_COLOR: IDS_COLOR_COLOR",
+        "*CloseUI: *QLX_IDC_PRESET_CHOICE_COLOR",
+        "*Judge 1=NoFinisher: QLX_OptionFinMF == 0",
+        "*Item 1=ColorOptions: { {IDS_COLOR_MONOCHROME NoFinisher NULL NULL} "
+        "{IDS_COLOR_COLOR NULL NoFinisher NULL} }",
+        "*Exclusive: { {QLX_IDC_PRESET_CHOICE_COLOR NULL NULL ColorOptions NULL NULL NULL "
+        "NULL} }",
+    });
+    ASSERT_NE(m.ctx.modelImage, nullptr);
+    m.ctx.work->mergeFlags = k.merge;
+    m.Set(kItmId_dmColor, k.value);
+    EXPECT_EQ(Judge(m, kItmId_dmColor, k.value), k.judgement);
+    EXPECT_EQ(DmValidateField(kItmId_dmColor, k.value, &m.ctx), kDmValueAllowed);
+    EXPECT_EQ(m.Get(kItmId_dmColor), k.after);
+  }
+}
+
 // ---- N-up: the layout, its kind and the orientation are kept in line ----
 
 TEST(FieldValidation, NupLayoutKinds) {
@@ -192,6 +234,8 @@ const std::vector<std::string> kTypesModel = {
     "*CloseUI: *QLX_IDC_PRESET_EDIT_SCALEV",
     "*OpenUI *QLX_ColorMatchingMode: PickOne",
     "*CloseUI: *QLX_ColorMatchingMode",
+    "*OpenUI *QLX_IDC_PRESET_CHOICE_COLOR: PickOne",
+    "*CloseUI: *QLX_IDC_PRESET_CHOICE_COLOR",
 };
 
 TEST(FieldValidation, ValueChecksByFeatureType) {
@@ -214,6 +258,9 @@ TEST(FieldValidation, ValueChecksByFeatureType) {
        kDmValueAllowed},
       {"other colour matching, no option list", kItmId_vdmColorMatchingMode, 9, kDmValueRefused},
       {"colour matching just past the profiles", kItmId_vdmColorMatchingMode, 216,
+       kDmValueRefused},
+      {"mapped list without options: a known value", kItmId_dmColor, 2, kDmValueAllowed},
+      {"mapped list without options: a value the map lacks", kItmId_dmColor, 7,
        kDmValueRefused},
       {"no UI item number", kItmId_dmDuplex, 1, kDmValueNoItem},
       {"no such item", 60000, 0, kDmValueNoItem},
