@@ -161,14 +161,20 @@ int32_t JudgeNumericValue(const FeatureNode* node, uint64_t stored) {
 }
 
 // Step 1 of every form: the item's row and effective node, or the code that ends the check.
-int32_t FindJudgedItem(uint32_t item_id, DriverContext* ctx, bool simple, SettingItem** row,
-                       const FeatureNode** node) {
-  *row = ItmFindById(ctx, item_id);
-  if (!*row || (*row)->uiNumber == 0) return kDmValueNoItem;
-  *node = MdlGetEffectiveFeatureNode(item_id, ctx);
-  if (!*node) return kDmValueNoFeature;
-  if (simple && MdlGetFeatureRawType(item_id, ctx) == kMdlUiTypeUnknown) return kDmValueNoFeature;
-  return kDmValueAllowed;
+struct JudgedItem {
+  int32_t code;  // kDmValueAllowed when row and node are there
+  SettingItem* row;
+  const FeatureNode* node;
+};
+
+JudgedItem FindJudgedItem(uint32_t item_id, DriverContext* ctx, bool simple) {
+  SettingItem* row = ItmFindById(ctx, item_id);
+  if (!row || row->uiNumber == 0) return {kDmValueNoItem, nullptr, nullptr};
+  const FeatureNode* node = MdlGetEffectiveFeatureNode(item_id, ctx);
+  if (!node || (simple && MdlGetFeatureRawType(item_id, ctx) == kMdlUiTypeUnknown)) {
+    return {kDmValueNoFeature, row, nullptr};
+  }
+  return {kDmValueAllowed, row, node};
 }
 
 bool IsAllowedJudgement(int32_t judgement) {
@@ -260,18 +266,14 @@ int32_t DmJudgeItemValueSimple(const SettingItem* row, uint32_t item_id, uint64_
 }
 
 int DmIsFieldValueValid(uint32_t item_id, uint64_t value, DriverContext* ctx) {
-  SettingItem* row = nullptr;
-  const FeatureNode* node = nullptr;
-  int32_t found = FindJudgedItem(item_id, ctx, false, &row, &node);
+  auto [found, row, node] = FindJudgedItem(item_id, ctx, false);
   if (found != kDmValueAllowed) return found;
   return IsAllowedJudgement(DmJudgeItemValue(row, item_id, value, ctx, node)) ? kDmValueAllowed
                                                                               : kDmValueRefused;
 }
 
 int32_t DmValidateField(uint32_t item_id, uint64_t value, DriverContext* ctx) {
-  SettingItem* row = nullptr;
-  const FeatureNode* node = nullptr;
-  int32_t found = FindJudgedItem(item_id, ctx, false, &row, &node);
+  auto [found, row, node] = FindJudgedItem(item_id, ctx, false);
   if (found != kDmValueAllowed) return found;
   int32_t judgement = DmJudgeItemValue(row, item_id, value, ctx, node);
   if (IsAllowedJudgement(judgement)) return kDmValueAllowed;
@@ -289,18 +291,14 @@ int32_t DmValidateField(uint32_t item_id, uint64_t value, DriverContext* ctx) {
 }
 
 int32_t DmIsFieldValueValidSimple(uint32_t item_id, uint64_t value, DriverContext* ctx) {
-  SettingItem* row = nullptr;
-  const FeatureNode* node = nullptr;
-  int32_t found = FindJudgedItem(item_id, ctx, true, &row, &node);
+  auto [found, row, node] = FindJudgedItem(item_id, ctx, true);
   if (found != kDmValueAllowed) return found;
   return DmJudgeItemValueSimple(row, item_id, value, ctx) == kDmJudgeAllowed ? kDmValueAllowed
                                                                              : kDmValueRefused;
 }
 
 int32_t DmValidateFieldSimple(uint32_t item_id, uint64_t value, DriverContext* ctx) {
-  SettingItem* row = nullptr;
-  const FeatureNode* node = nullptr;
-  int32_t found = FindJudgedItem(item_id, ctx, true, &row, &node);
+  auto [found, row, node] = FindJudgedItem(item_id, ctx, true);
   if (found != kDmValueAllowed) return found;
   if (DmJudgeItemValueSimple(row, item_id, value, ctx) == kDmJudgeAllowed) return kDmValueAllowed;
   if (row->refs && row->refs->valueMap && IsListType(MdlGetFeatureType(item_id, ctx))) {
