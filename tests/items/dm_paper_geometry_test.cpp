@@ -175,6 +175,9 @@ TEST(PaperGeometry, ModuleThatSizesTheCustomPaperKeepsThePublicFields) {
   EXPECT_EQ(m.Get(kItmId_dmPaperLength), 1234u);
   EXPECT_EQ(m.Get(kItmId_dmPaperWidth), 1111u);
   EXPECT_EQ(m.Get(kItmId_dmFields), kCustomFields);
+  // The record is shown in the source custom-size items as well.
+  EXPECT_EQ(ItmGetShownValue(&m.ctx, kItmId_wdmSrcFreeSizeWidth, nullptr), 9920u);
+  EXPECT_EQ(ItmGetShownValue(&m.ctx, kItmId_wdmSrcFreeSizeLength, nullptr), 14040u);
 }
 
 TEST(PaperGeometry, DestinationOfSameSizeCopiesACustomSource) {

@@ -13,6 +13,7 @@
 #include "common/items/dm_propagate.h"
 #include "common/items/itm_ids.h"
 #include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
 #include "common/store/env_file.h"
 #include "common/store/env_log.h"
 #include "common/store/env_os.h"
@@ -74,6 +75,7 @@ TEST_F(DataPathTest, OnlyFilesInsideTheDataFoldersPass) {
       {u"C:\\_vrax\\q0.vsq", 1, u"C:\\_vrax\\q0.vsq"},
       {u"c:\\_VRAX\\sub\\..\\q0.vsq", 1, u"C:\\_VRAX\\q0.vsq"},
       {u"C:\\_vrax\\.\\deep\\q1.vsq", 1, u"C:\\_vrax\\deep\\q1.vsq"},
+      {u"C:/_vrax/q2.vsq", 1, u"C:\\_vrax\\q2.vsq"},
       {user + u"\\mine.vsq", 1, user + u"\\mine.vsq"},
       {u"C:\\_vrax\\..\\WINDOWS\\q.vsq", 0, u""},
       {u"C:\\_vrax\\sub\\..\\..\\q.vsq", 0, u""},
@@ -139,6 +141,40 @@ TEST_F(DataPathTest, UserMacroChoosesItsQualityFileOnlyFromTheDataFolders) {
     EXPECT_EQ(Str(path), k.path);
     EXPECT_EQ(Str(key), k.key);
     EXPECT_EQ(!LastNote().empty(), k.logged) << Ascii(LastNote());
+  }
+}
+
+TEST_F(DataPathTest, MacroNameIsLoadedWhenTheMergeAsksExceptInTheRenderer) {
+  WriteEntry(u"QualityList0", u"C:\\_vrax\\q0.vsq");
+  WriteEntry(u"QualityList0Name", u"Fine");
+  WriteEntry(u"QualityList1", u"D:\\elsewhere\\q1.vsq");
+  WriteEntry(u"QualityList1Name", u"Stranger");
+#if defined(VRAX_BUILD_GR)
+  const std::u16string loaded = u"before";
+#else
+  const std::u16string loaded = u"Fine";
+#endif
+  const struct {
+    uint64_t macro;
+    uint32_t mergeFlags;
+    std::u16string name;
+  } kCases[] = {
+      {32, kDmMergeLoadsNames, loaded},
+      {32, 0, u"before"},
+      {33, kDmMergeLoadsNames, u"before"},  // a refused file brings no name either
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(testing::Message() << k.macro << " flags " << k.mergeFlags);
+    SettingItem* row = ItmFindById(ctx(), kItmId_wdmUserSetName);
+    ASSERT_NE(row, nullptr);
+    ItmSetItemText(ctx(), row, u"before");
+    ItmSetValue(ctx(), kItmId_vdmUseUserMacro, 1);
+    ItmSetValue(ctx(), kItmId_vdmUserPrintMacro, k.macro);
+    tc_->work().mergeFlags = k.mergeFlags;
+    DmApplyUserPrintMacro(ctx());
+    WCHAR name[64] = {};
+    ItmGetItemText(ctx(), row, name, 64);
+    EXPECT_EQ(Str(name), k.name);
   }
 }
 
