@@ -49,6 +49,9 @@ int EnvLogGetFilePath(DriverContext* ctx, WCHAR* buffer, size_t capacity) {
 void EnvLogNote(DriverContext* ctx, const char* area, const WCHAR* text) {
   WCHAR note[kEnvLogNoteChars] = {};
   VxpWcsCopy(note, kEnvLogNoteChars, text ? text : u"");  // a long note is cut, not refused
+  for (WCHAR& c : note) {
+    if (c != 0 && c < u' ') c = u'?';  // one note, one line
+  }
   {
     std::lock_guard<std::mutex> hold(g_lastNoteLock);
     VxpWcsCopy(g_lastNote, kEnvLogNoteChars, note);

@@ -13,8 +13,8 @@ struct DriverContext;
 constexpr size_t kEnvLogNoteChars = 320;
 
 // Appends "YYYY-MM-DD hh:mm:ss area text" (local time, ANSI, CR LF) to the log file of the
-// context's per-user data folder, and keeps the text as the process's last note. A null
-// context keeps the note without writing the file.
+// context's per-user data folder, and keeps the text as the process's last note. Control
+// characters of the text become '?'. A null context keeps the note without writing the file.
 void EnvLogNote(DriverContext* ctx, const char* area, const WCHAR* text);
 // Copies the process's last note text (empty when none) into buffer; 1 when one was copied
 // whole, 0 when there was none, it was cut or the buffer is bad.

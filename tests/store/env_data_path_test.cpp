@@ -205,7 +205,7 @@ TEST_F(DataPathTest, RefusalIsWrittenToTheLogInTheUserDataFolder) {
   EXPECT_NE(first.find("\\\\server\\share\\q.vsq"), std::string::npos) << first;
 }
 
-TEST_F(DataPathTest, LongNotesAreCutAndAContextlessNoteIsOnlyKept) {
+TEST_F(DataPathTest, NotesAreOneBoundedLineAndAContextlessNoteIsOnlyKept) {
   std::u16string long_text(2 * kEnvLogNoteChars, u'x');
   EnvLogNote(nullptr, "test", long_text.c_str());
   WCHAR buf[kEnvLogNoteChars];
@@ -214,6 +214,9 @@ TEST_F(DataPathTest, LongNotesAreCutAndAContextlessNoteIsOnlyKept) {
   WCHAR tiny[4];
   EXPECT_EQ(EnvLogGetLastNote(tiny, 4), 0);  // cut
   EXPECT_EQ(Str(tiny), u"xxx");
+  EnvLogNote(nullptr, "test", u"two\r\nlines\t");
+  EXPECT_EQ(EnvLogGetLastNote(buf, kEnvLogNoteChars), 1);
+  EXPECT_EQ(Str(buf), u"two??lines?");
   EnvLogClearLastNote();
   EXPECT_EQ(EnvLogGetLastNote(buf, kEnvLogNoteChars), 0);
 }
