@@ -120,10 +120,6 @@ bool InRange(int32_t value, int32_t low, int32_t tolerance) {
   return value >= low && int64_t{value} <= int64_t{low} + tolerance;
 }
 
-}  // namespace
-
-namespace {
-
 struct GeometryItems {
   uint32_t length, width, printableLength, printableWidth, xOffset, yOffset;
 };
@@ -138,18 +134,19 @@ constexpr uint32_t GeometryItems::*kGeometryMembers[] = {
     &GeometryItems::length,         &GeometryItems::width,   &GeometryItems::printableLength,
     &GeometryItems::printableWidth, &GeometryItems::xOffset, &GeometryItems::yOffset};
 
-// The paper length and width (the public fields can hold 0.1 mm up to 32767).
+// dmFields bits of the public custom size.
 constexpr uint32_t kPaperFieldBits = DM_PAPERLENGTH | DM_PAPERWIDTH;
 
-uint32_t ClampedDots(int64_t dots) {
-  if (dots < 0) return 0;
-  return dots > int64_t{UINT32_MAX} ? UINT32_MAX : static_cast<uint32_t>(dots);
+// A length for a u32 item: below zero is 0, never a wrapped count.
+uint32_t NonNegative(int64_t length) {
+  if (length < 0) return 0;
+  return length > int64_t{UINT32_MAX} ? UINT32_MAX : static_cast<uint32_t>(length);
 }
 
 // A size less its margins on both sides; 0 rather than a wrapped count for margins wider than
 // the paper.
 uint32_t PrintableDots(uint32_t size, int32_t margin) {
-  return ClampedDots(int64_t{size} - 2 * int64_t{margin});
+  return NonNegative(int64_t{size} - 2 * int64_t{margin});
 }
 
 void PutSizeAndMargins(DriverContext* ctx, const GeometryItems& items, uint32_t length,
@@ -158,18 +155,18 @@ void PutSizeAndMargins(DriverContext* ctx, const GeometryItems& items, uint32_t 
   ItmSetValue(ctx, items.width, width);
   ItmSetValue(ctx, items.printableLength, PrintableDots(length, area.top));
   ItmSetValue(ctx, items.printableWidth, PrintableDots(width, area.left));
-  ItmSetValue(ctx, items.xOffset, ClampedDots(area.left));
-  ItmSetValue(ctx, items.yOffset, ClampedDots(area.top));
+  ItmSetValue(ctx, items.xOffset, NonNegative(area.left));
+  ItmSetValue(ctx, items.yOffset, NonNegative(area.top));
 }
 
 void PutModelArea(DriverContext* ctx, const GeometryItems& items, const int32_t size[2],
                   const RECT& area) {
-  ItmSetValue(ctx, items.length, ClampedDots(size[1]));
-  ItmSetValue(ctx, items.width, ClampedDots(size[0]));
-  ItmSetValue(ctx, items.printableLength, ClampedDots(int64_t{area.bottom} - area.top));
-  ItmSetValue(ctx, items.printableWidth, ClampedDots(int64_t{area.right} - area.left));
-  ItmSetValue(ctx, items.xOffset, ClampedDots(area.left));
-  ItmSetValue(ctx, items.yOffset, ClampedDots(area.top));
+  ItmSetValue(ctx, items.length, NonNegative(size[1]));
+  ItmSetValue(ctx, items.width, NonNegative(size[0]));
+  ItmSetValue(ctx, items.printableLength, NonNegative(int64_t{area.bottom} - area.top));
+  ItmSetValue(ctx, items.printableWidth, NonNegative(int64_t{area.right} - area.left));
+  ItmSetValue(ctx, items.xOffset, NonNegative(area.left));
+  ItmSetValue(ctx, items.yOffset, NonNegative(area.top));
 }
 
 uint32_t Resolution(const DriverContext* ctx, uint32_t item_id) {
@@ -225,8 +222,8 @@ void SetSrcCustomGeometry(int32_t paper, DriverContext* ctx, DEVMODEW* devmode, 
   if (exchange) std::swap(length, width);
   bool too_long = length > kDmPublicLengthLimitDots || width > kDmPublicLengthLimitDots;
   ItmSetValue(ctx, kItmId_vdmFuncSelectFreeShortOver, too_long ? 1 : 0);
-  auto scaled_length = ItmRescaleLength(ClampedDots(length), kItmBaseResolution, resolution);
-  auto scaled_width = ItmRescaleLength(ClampedDots(width), kItmBaseResolution, resolution);
+  auto scaled_length = ItmRescaleLength(NonNegative(length), kItmBaseResolution, resolution);
+  auto scaled_width = ItmRescaleLength(NonNegative(width), kItmBaseResolution, resolution);
   PutSizeAndMargins(ctx, kSrcItems, scaled_length, scaled_width, area);
 #if defined(VRAX_BUILD_EXC)
   // The interface keeps the public size as the user typed it, not turned.
@@ -269,9 +266,9 @@ void SetDstCustomGeometry(int32_t paper, DriverContext* ctx, DEVMODEW* devmode, 
   bool exchange = oriented != 0 && Orientation(ctx) == kLandscape;
 #endif
   if (exchange) std::swap(length, width);
-  auto scaled_length = ItmRescaleLength(ClampedDots(length), kItmBaseResolution,
+  auto scaled_length = ItmRescaleLength(NonNegative(length), kItmBaseResolution,
                                         Resolution(ctx, kItmId_vdmDstResolutionH));
-  auto scaled_width = ItmRescaleLength(ClampedDots(width), kItmBaseResolution,
+  auto scaled_width = ItmRescaleLength(NonNegative(width), kItmBaseResolution,
                                        Resolution(ctx, kItmId_vdmDstResolutionW));
   PutSizeAndMargins(ctx, kDstItems, scaled_length, scaled_width, area);
 }
@@ -317,8 +314,8 @@ void DmComputeDstPaperGeometry(int32_t paper, uint32_t item_id, DriverContext* c
   if (!ctx || !ctx->work) return;
   int32_t dims[2] = {};
   if (DmGetOutputPaperDimensions(ctx, dims) == 1) {
-    ItmSetValue(ctx, kItmId_vdmDstPaperLengthMM, ClampedDots(dims[1]));
-    ItmSetValue(ctx, kItmId_vdmDstPaperWidthMM, ClampedDots(dims[0]));
+    ItmSetValue(ctx, kItmId_vdmDstPaperLengthMM, NonNegative(dims[1]));
+    ItmSetValue(ctx, kItmId_vdmDstPaperWidthMM, NonNegative(dims[0]));
   }
   if (paper == kPaperSameAsDocument) {
     paper = static_cast<int16_t>(ItmGetValue(ctx, kItmId_dmPaperSize, nullptr));
