@@ -1,7 +1,7 @@
 // Paper geometry: paper dimensions and printable areas from the model's paper feature and the
-// custom-size records. The geometry items (Src/Dst) keep neutral bodies until their
-// computation is built here. Reads model records only by copy (they may be misaligned); never
-// refreshes a custom-size record that the paper has no slot for.
+// custom-size records, and the source and destination geometry items computed from them.
+// Reads model records only by copy (they may be misaligned); never refreshes a custom-size
+// record that the paper has no slot for; never stores a printable size below zero.
 #include "common/items/dm_paper_geometry.h"
 
 #include <utility>
@@ -15,6 +15,7 @@
 #include "common/model/mdl_image.h"
 #include "common/model/mdl_query.h"
 #include "common/store/stg_free_size.h"
+#include "ui64/engine/common/ui_services.h"
 
 namespace {
 
@@ -119,22 +120,253 @@ bool InRange(int32_t value, int32_t low, int32_t tolerance) {
   return value >= low && int64_t{value} <= int64_t{low} + tolerance;
 }
 
+struct GeometryItems {
+  uint32_t length, width, printableLength, printableWidth, xOffset, yOffset;
+};
+
+constexpr GeometryItems kSrcItems = {kItmId_vdmSrcPaperLengthDot,    kItmId_vdmSrcPaperWidthDot,
+                                     kItmId_vdmSrcPaperPrnLengthDot, kItmId_vdmSrcPaperPrnWidthDot,
+                                     kItmId_vdmSrcXOffset,           kItmId_vdmSrcYOffset};
+constexpr GeometryItems kDstItems = {kItmId_vdmDstPaperLengthDot,    kItmId_vdmDstPaperWidthDot,
+                                     kItmId_vdmDstPaperPrnLengthDot, kItmId_vdmDstPaperPrnWidthDot,
+                                     kItmId_vdmDstXOffset,           kItmId_vdmDstYOffset};
+constexpr uint32_t GeometryItems::*kGeometryMembers[] = {
+    &GeometryItems::length,         &GeometryItems::width,   &GeometryItems::printableLength,
+    &GeometryItems::printableWidth, &GeometryItems::xOffset, &GeometryItems::yOffset};
+
+// dmFields bits of the public custom size.
+constexpr uint32_t kPaperFieldBits = DM_PAPERLENGTH | DM_PAPERWIDTH;
+
+// A length for a u32 item: below zero is 0, never a wrapped count.
+uint32_t NonNegative(int64_t length) {
+  if (length < 0) return 0;
+  return length > int64_t{UINT32_MAX} ? UINT32_MAX : static_cast<uint32_t>(length);
+}
+
+// A size less its margins on both sides; 0 rather than a wrapped count for margins wider than
+// the paper.
+uint32_t PrintableDots(uint32_t size, int32_t margin) {
+  return NonNegative(int64_t{size} - 2 * int64_t{margin});
+}
+
+void PutSizeAndMargins(DriverContext* ctx, const GeometryItems& items, uint32_t length,
+                       uint32_t width, const RECT& area) {
+  ItmSetValue(ctx, items.length, length);
+  ItmSetValue(ctx, items.width, width);
+  ItmSetValue(ctx, items.printableLength, PrintableDots(length, area.top));
+  ItmSetValue(ctx, items.printableWidth, PrintableDots(width, area.left));
+  ItmSetValue(ctx, items.xOffset, NonNegative(area.left));
+  ItmSetValue(ctx, items.yOffset, NonNegative(area.top));
+}
+
+void PutModelArea(DriverContext* ctx, const GeometryItems& items, const int32_t size[2],
+                  const RECT& area) {
+  ItmSetValue(ctx, items.length, NonNegative(size[1]));
+  ItmSetValue(ctx, items.width, NonNegative(size[0]));
+  ItmSetValue(ctx, items.printableLength, NonNegative(int64_t{area.bottom} - area.top));
+  ItmSetValue(ctx, items.printableWidth, NonNegative(int64_t{area.right} - area.left));
+  ItmSetValue(ctx, items.xOffset, NonNegative(area.left));
+  ItmSetValue(ctx, items.yOffset, NonNegative(area.top));
+}
+
+uint32_t Resolution(const DriverContext* ctx, uint32_t item_id) {
+  return static_cast<uint16_t>(ItmGetValue(ctx, item_id, nullptr));
+}
+
+void ChangeFields(DriverContext* ctx, uint32_t set, uint32_t clear) {
+  auto fields = static_cast<uint32_t>(ItmGetValue(ctx, kItmId_dmFields, nullptr));
+  ItmSetValue(ctx, kItmId_dmFields, (fields & ~clear) | set);
+}
+
+// A custom length (1200-dpi dots) held within the model's limits of the custom-size item,
+// compared in the user's display unit as the size page shows it.
+int32_t ClampToLimits(DriverContext* ctx, uint32_t item_id, int32_t dots) {
+  int32_t minimum = 0;
+  int32_t maximum = 0;
+  if (!ItmGetFreeSizeLimits(ctx, item_id, &minimum, &maximum)) return dots;
+  int32_t shown = ItmGetDisplayLength(ctx, 0, dots);
+  if (shown < minimum) return ItmSetDisplayLength(ctx, 0, minimum);
+  if (shown > maximum) return ItmSetDisplayLength(ctx, 0, maximum);
+  return dots;
+}
+
+// The printable area of the paper value as the item's value map shows it.
+int32_t AreaOfPaper(DriverContext* ctx, const SettingItem* row, int32_t paper, RECT* area,
+                    int32_t size[2]) {
+  *area = RECT{};
+  size[0] = size[1] = 0;
+  auto shown = static_cast<uint16_t>(ItmMapToShownValue(ctx, row, static_cast<uint16_t>(paper)));
+  return CapGetPrintableArea(ctx, area, size, shown);
+}
+
+bool IsPaperSizeAllowed(DriverContext* ctx, int32_t paper) {
+  return DmIsFieldValueValid(kItmId_dmPaperSize, static_cast<uint16_t>(paper), ctx) ==
+         kDmValueAllowed;
+}
+
+void SetSrcCustomGeometry(int32_t paper, DriverContext* ctx, DEVMODEW* devmode, int oriented,
+                          const RECT& area) {
+  StgLoadFreeSizeTable(ctx);
+  uint32_t resolution = Resolution(ctx, kItmId_vdmDstResolutionW);
+  int32_t slot = StgGetFreeSizeSlotOfPaperId(paper, ctx);
+  StgCaptureCustomPaperRecord(ctx, paper, slot);
+  StgPutFreeSizeToSrcItems(ctx, slot);
+  int32_t length = ClampToLimits(ctx, kItmId_wdmFreeSizeLength, ctx->work->freeSizes[slot].length);
+  int32_t width = ClampToLimits(ctx, kItmId_wdmFreeSizeWidth, ctx->work->freeSizes[slot].width);
+#if defined(VRAX_BUILD_GR)
+  static_cast<void>(oriented);  // the renderer turns a landscape custom size in either form
+  bool exchange = Orientation(ctx) == kLandscape;
+#else
+  bool exchange = oriented != 0 && Orientation(ctx) == kLandscape;
+#endif
+  if (exchange) std::swap(length, width);
+  bool too_long = length > kDmPublicLengthLimitDots || width > kDmPublicLengthLimitDots;
+  ItmSetValue(ctx, kItmId_vdmFuncSelectFreeShortOver, too_long ? 1 : 0);
+  auto scaled_length = ItmRescaleLength(NonNegative(length), kItmBaseResolution, resolution);
+  auto scaled_width = ItmRescaleLength(NonNegative(width), kItmBaseResolution, resolution);
+  PutSizeAndMargins(ctx, kSrcItems, scaled_length, scaled_width, area);
+#if defined(VRAX_BUILD_EXC)
+  // The interface keeps the public size as the user typed it, not turned.
+  if (exchange) std::swap(length, width);
+#endif
+  if (too_long) {
+    ItmSetValue(ctx, kItmId_dmPaperLength, 0);
+    ItmSetValue(ctx, kItmId_dmPaperWidth, 0);
+    ChangeFields(ctx, 0, kPaperFieldBits);
+    return;
+  }
+  UcfPaperGeometryRecord record{devmode, 0};
+  UiRaiseUcfEvent(ctx, kUcfEvPaperGeometry, &record);
+  if (record.handled == 0) {
+    ItmSetValue(ctx, kItmId_dmPaperLength, ToTenthsMm(length));
+    ItmSetValue(ctx, kItmId_dmPaperWidth, ToTenthsMm(width));
+  }
+  ChangeFields(ctx, kPaperFieldBits, 0);
+}
+
+void SetDstCustomGeometry(int32_t paper, DriverContext* ctx, DEVMODEW* devmode, int oriented,
+                          const RECT& area) {
+#if defined(VRAX_BUILD_GR)
+  // The renderer sizes the destination by the paper of the device mode it prints.
+  if (devmode && DmIsFreeSizePaper(devmode->dmPaperSize, ctx)) paper = devmode->dmPaperSize;
+  static_cast<void>(oriented);
+#else
+  static_cast<void>(devmode);
+#endif
+  StgLoadFreeSizeTable(ctx);
+  int32_t slot = StgGetFreeSizeSlotOfPaperId(paper, ctx);
+  StgCaptureCustomPaperRecord(ctx, paper, slot);
+  StgPutFreeSizeToItems(ctx, slot);
+  const FreeSizeEntry& entry = ctx->work->freeSizes[slot];
+  int32_t length = entry.length;
+  int32_t width = entry.width;
+#if defined(VRAX_BUILD_GR)
+  bool exchange = entry.orient == kLandscape;  // the size's own orientation, in either form
+#else
+  bool exchange = oriented != 0 && Orientation(ctx) == kLandscape;
+#endif
+  if (exchange) std::swap(length, width);
+  auto scaled_length = ItmRescaleLength(NonNegative(length), kItmBaseResolution,
+                                        Resolution(ctx, kItmId_vdmDstResolutionH));
+  auto scaled_width = ItmRescaleLength(NonNegative(width), kItmBaseResolution,
+                                       Resolution(ctx, kItmId_vdmDstResolutionW));
+  PutSizeAndMargins(ctx, kDstItems, scaled_length, scaled_width, area);
+}
+
 }  // namespace
 
-// Will compute the oriented source geometry from the paper and the model's printable area.
-void DmSetSrcPaperGeometryOriented(int32_t, uint32_t, DriverContext*, DEVMODEW*) {}
+void DmComputeSrcPaperGeometry(int32_t paper, uint32_t item_id, DriverContext* ctx,
+                               DEVMODEW* devmode, int oriented) {
+  if (!ctx || !ctx->work) return;
+  RECT area{};
+  int32_t size[2] = {};
+  int32_t have_area = AreaOfPaper(ctx, ItmFindById(ctx, item_id), paper, &area, size);
+  ItmSetValue(ctx, kItmId_vdmFuncSelectFreeShortOver, 0);
+  if (DmIsFreeSizePaper(paper, ctx)) {
+    SetSrcCustomGeometry(paper, ctx, devmode, oriented, area);
+  } else {
+    // The too-long flag stays cleared even when nothing else changes.
+    if (!IsPaperSizeAllowed(ctx, paper) || !have_area) return;
+    PutModelArea(ctx, kSrcItems, size, area);
+    int32_t dims[2] = {};
+    if (CapGetPaperDimensions(ctx, dims, static_cast<uint16_t>(item_id)) == 1) {
+      ItmSetValue(ctx, kItmId_dmPaperLength, static_cast<uint16_t>(dims[1]));
+      ItmSetValue(ctx, kItmId_dmPaperWidth, static_cast<uint16_t>(dims[0]));
+    }
+    // A model paper travels by its number alone.
+    ChangeFields(ctx, 0, kPaperFieldBits);
+  }
+  ChangeFields(ctx, DM_PAPERSIZE, 0);
+}
 
-// Will compute the oriented destination geometry likewise.
-void DmSetDstPaperGeometryOriented(int32_t, uint32_t, DriverContext*, DEVMODEW*) {}
+void DmSetSrcPaperGeometry(int32_t paper, uint32_t item_id, DriverContext* ctx,
+                           DEVMODEW* devmode) {
+  DmComputeSrcPaperGeometry(paper, item_id, ctx, devmode, 0);
+}
 
-// Will compute the source geometry from the public paper width and length.
-void DmSetSrcGeometryFromPublicSize(DEVMODEW*, DriverContext*) {}
+void DmSetSrcPaperGeometryOriented(int32_t paper, uint32_t item_id, DriverContext* ctx,
+                                   DEVMODEW* devmode) {
+  DmComputeSrcPaperGeometry(paper, item_id, ctx, devmode, 1);
+}
 
-// Will compute the source geometry from the paper and the model's printable area.
-void DmSetSrcPaperGeometry(int32_t, uint32_t, DriverContext*, DEVMODEW*) {}
+void DmComputeDstPaperGeometry(int32_t paper, uint32_t item_id, DriverContext* ctx,
+                               DEVMODEW* devmode, int oriented) {
+  if (!ctx || !ctx->work) return;
+  int32_t dims[2] = {};
+  if (DmGetOutputPaperDimensions(ctx, dims) == 1) {
+    ItmSetValue(ctx, kItmId_vdmDstPaperLengthMM, NonNegative(dims[1]));
+    ItmSetValue(ctx, kItmId_vdmDstPaperWidthMM, NonNegative(dims[0]));
+  }
+  if (paper == kPaperSameAsDocument) {
+    paper = static_cast<int16_t>(ItmGetValue(ctx, kItmId_dmPaperSize, nullptr));
+    if (DmIsFreeSizePaper(paper, ctx)) {
+      // The custom source was sized already: print it as it is.
+      for (auto member : kGeometryMembers) {
+        ItmSetValue(ctx, kDstItems.*member, ItmGetValue(ctx, kSrcItems.*member, nullptr));
+      }
+      return;
+    }
+  }
+  // A paper the output item's map does not know is looked up as a document paper.
+  const SettingItem* row = ItmFindById(ctx, item_id);
+  if (!row || !ItmHasShownValue(ctx, row, static_cast<uint16_t>(paper))) {
+    row = ItmFindById(ctx, kItmId_dmPaperSize);
+  }
+  RECT area{};
+  int32_t size[2] = {};
+  int32_t have_area = AreaOfPaper(ctx, row, paper, &area, size);
+  if (DmIsFreeSizePaper(paper, ctx)) {
+    SetDstCustomGeometry(paper, ctx, devmode, oriented, area);
+  } else {
+    if (!IsPaperSizeAllowed(ctx, paper) || !have_area) return;
+    PutModelArea(ctx, kDstItems, size, area);
+  }
+}
 
-// Will compute the destination geometry likewise.
-void DmSetDstPaperGeometry(int32_t, uint32_t, DriverContext*, DEVMODEW*) {}
+void DmSetDstPaperGeometry(int32_t paper, uint32_t item_id, DriverContext* ctx,
+                           DEVMODEW* devmode) {
+  DmComputeDstPaperGeometry(paper, item_id, ctx, devmode, 0);
+}
+
+void DmSetDstPaperGeometryOriented(int32_t paper, uint32_t item_id, DriverContext* ctx,
+                                   DEVMODEW* devmode) {
+  DmComputeDstPaperGeometry(paper, item_id, ctx, devmode, 1);
+}
+
+void DmSetSrcGeometryFromPublicSize(DEVMODEW*, DriverContext* ctx) {
+  if (!ctx) return;
+  int32_t resolution = static_cast<int16_t>(ItmGetValue(ctx, kItmId_dmPrintQuality, nullptr));
+  if (resolution <= 0) return;  // a draft-quality code names no resolution to size in
+  RECT area{};
+  int32_t size[2] = {};
+  AreaOfPaper(ctx, ItmFindById(ctx, kItmId_dmPaperSize), kTypedSizePaper, &area, size);
+  auto length_tenths = static_cast<uint16_t>(ItmGetValue(ctx, kItmId_dmPaperLength, nullptr));
+  auto width_tenths = static_cast<uint16_t>(ItmGetValue(ctx, kItmId_dmPaperWidth, nullptr));
+  auto dpi = static_cast<uint32_t>(resolution);
+  uint32_t length = ItmDisplayToDots(kItmUnitMetric, length_tenths, dpi);
+  uint32_t width = ItmDisplayToDots(kItmUnitMetric, width_tenths, dpi);
+  PutSizeAndMargins(ctx, kSrcItems, length, width, area);
+}
 
 int32_t CapGetPrintableArea(DriverContext* ctx, RECT* area, int32_t size[2],
                             uint16_t paper_option_id) {

@@ -1,6 +1,6 @@
 // Paper geometry: the source and destination paper sizes, printable areas and offsets in
-// printer dots that follow the paper, the resolution and the custom sizes. Writes only the
-// geometry items of area 1.
+// printer dots that follow the paper, the resolution and the custom sizes. Writes the geometry
+// items, the public paper-size fields and the custom-size items of the paper it sizes.
 #pragma once
 
 #include <cstdint>
@@ -9,21 +9,34 @@
 
 struct DriverContext;
 
-// Sets the source geometry (items 40-45) for the paper value taken from the item, oriented by
-// the device mode's orientation.
-void DmSetSrcPaperGeometryOriented(int32_t paper, uint32_t item_id, DriverContext* ctx,
-                                   DEVMODEW* devmode);
-// Sets the destination geometry (items 47-52 and the millimetre sizes) likewise.
-void DmSetDstPaperGeometryOriented(int32_t paper, uint32_t item_id, DriverContext* ctx,
-                                   DEVMODEW* devmode);
-// Sets the source geometry from the public dmPaperWidth and dmPaperLength.
-void DmSetSrcGeometryFromPublicSize(DEVMODEW* devmode, DriverContext* ctx);
-// Sets the source geometry (items 40-45) for the paper value taken from the item.
+// A custom length or width above this many 1200-dpi dots (about 3276 mm) does not fit the
+// public paper fields.
+constexpr int32_t kDmPublicLengthLimitDots = 154771;
+
+// The source geometry (items 40-45, dots at vdmDstResolutionW) of the paper value p, named
+// through the item's value map (dmPaperSize or vdmOutPaperSize): a custom paper from its
+// record, held within the model's custom-size limits, with the public size fields (cleared,
+// with vdmFuncSelectFreeShortOver set, when too long for them); a model paper from its
+// printable area, with the model's dimensions in the public fields. The oriented form turns a
+// custom size in landscape. A paper the model does not know changes nothing.
+void DmComputeSrcPaperGeometry(int32_t paper, uint32_t item_id, DriverContext* ctx,
+                               DEVMODEW* devmode, int oriented);
 void DmSetSrcPaperGeometry(int32_t paper, uint32_t item_id, DriverContext* ctx,
                            DEVMODEW* devmode);
-// Sets the destination geometry (items 47-52 and the millimetre sizes) likewise.
+void DmSetSrcPaperGeometryOriented(int32_t paper, uint32_t item_id, DriverContext* ctx,
+                                   DEVMODEW* devmode);
+// The destination geometry (items 47-52 at vdmDstResolutionH/W, and the output paper's size in
+// 0.1 mm, items 596-597). Paper 1024 is the document paper; a custom document paper is
+// printed with the source geometry as it is.
+void DmComputeDstPaperGeometry(int32_t paper, uint32_t item_id, DriverContext* ctx,
+                               DEVMODEW* devmode, int oriented);
 void DmSetDstPaperGeometry(int32_t paper, uint32_t item_id, DriverContext* ctx,
                            DEVMODEW* devmode);
+void DmSetDstPaperGeometryOriented(int32_t paper, uint32_t item_id, DriverContext* ctx,
+                                   DEVMODEW* devmode);
+// The source geometry of a custom size given in dmPaperLength/dmPaperWidth at the resolution
+// dmPrintQuality (nothing for a draft-quality code), with the typed-size paper's margins.
+void DmSetSrcGeometryFromPublicSize(DEVMODEW* devmode, DriverContext* ctx);
 
 // ---- Paper dimensions and printable areas ----
 // Dimensions are {width, length} in 0.1 mm unless said otherwise. Each returns 1 when it

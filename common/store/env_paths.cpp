@@ -620,3 +620,65 @@ int EnvExpandSystemRootPath(WCHAR* path, size_t size) {
   Compose(path, size, {Text(out.c_str())});
   return 1;
 }
+
+namespace {
+
+bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
+
+bool IsDriveAbsolute(const WCHAR* path) {
+  WCHAR d = path[0];
+  bool letter = (d >= u'A' && d <= u'Z') || (d >= u'a' && d <= u'z');
+  return letter && path[1] == u':' && IsSeparator(path[2]);
+}
+
+// The path with "." and ".." resolved; false when that fails or does not fit.
+bool Resolve(const WCHAR* path, WCHAR* out) {
+  DWORD n = GetFullPathNameW(path, kEnvPathChars, out, nullptr);
+  return n > 0 && n < static_cast<DWORD>(kEnvPathChars);
+}
+
+// Whether the resolved file path lies below the folder: the folder's components, then a
+// separator, then a non-empty remainder that is not itself a folder.
+bool IsBelowFolder(const WCHAR* file, const WCHAR* folder_path) {
+  WCHAR folder[kEnvPathChars];
+  if (!IsDriveAbsolute(folder_path) || !Resolve(folder_path, folder)) return false;
+  size_t n = VxpWcsLen(folder);
+  while (n > 0 && folder[n - 1] == u'\\') folder[--n] = 0;  // "D:\" names the drive's root
+  if (n == 0 || VxpWcsLen(file) <= n + 1 || file[n] != u'\\') return false;
+  WCHAR head[kEnvPathChars];
+  std::memcpy(head, file, n * sizeof(WCHAR));
+  head[n] = 0;
+  if (VxpWcsCmpNoCase(head, folder) != 0) return false;
+  return file[VxpWcsLen(file) - 1] != u'\\';
+}
+
+}  // namespace
+
+int EnvIsPathInDataFolders(DriverContext* ctx, const WCHAR* path, WCHAR* resolved,
+                           size_t capacity) {
+  if (resolved && capacity > 0) resolved[0] = 0;
+  if (!path || path[0] == 0) return 0;
+  // Two leading separators make a UNC or device path ("\\server", "\\?\", "\\.\", "//").
+  if (IsSeparator(path[0]) && IsSeparator(path[1])) return 0;
+  if (!IsDriveAbsolute(path)) return 0;
+  WCHAR full[kEnvPathChars];
+  if (!Resolve(path, full)) return 0;
+  using FolderQuery = DWORD (*)(WCHAR*, size_t, DriverContext*);
+  static constexpr FolderQuery kFolders[] = {
+      EnvGetSharedDataFolder,
+      EnvGetDataFolder,
+      EnvGetContextUserDataFolder,
+      [](WCHAR* buffer, size_t size, DriverContext*) { return EnvGetUserDataFolder(buffer, size); },
+  };
+  for (FolderQuery query : kFolders) {
+    WCHAR folder[kEnvPathChars] = {};
+    if (query(folder, kEnvPathChars, ctx) == 0) continue;
+    if (!IsBelowFolder(full, folder)) continue;
+    if (resolved && capacity > 0 && !VxpWcsCopy(resolved, capacity, full)) {
+      resolved[0] = 0;
+      return 0;
+    }
+    return 1;
+  }
+  return 0;
+}

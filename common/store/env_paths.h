@@ -141,3 +141,13 @@ WCHAR* EnvMakeSystemDrivePath(WCHAR* buffer, size_t size, const WCHAR* rest);
 // Expands a leading %SYSTEMDRIVE% or %SYSTEMROOT% in place; 1 when the path is absolute or
 // was expanded, else 0.
 int EnvExpandSystemRootPath(WCHAR* path, size_t size);
+
+// ---- Paths read from files other users can write ----
+
+// 1 when path is drive-absolute ("X:\...", no UNC or device path) and, with "." and ".."
+// resolved, names a file (not a folder) inside one of the driver's data folders: the shared
+// data folder, the data folder, the context's per-user folder or the per-user folder, compared
+// without case and by whole components. The resolved path is copied into resolved (may be
+// null) on success and emptied otherwise. 0 for an empty or null path.
+int EnvIsPathInDataFolders(DriverContext* ctx, const WCHAR* path, WCHAR* resolved,
+                           size_t capacity);

@@ -1,6 +1,7 @@
 // Custom paper sizes: the slot/paper-id table and the moves between the context's size records
-// and the setting items. StgLoadFreeSize holds a neutral body until the stored sizes of the
-// settings ini are built here. Never writes a record outside the twelve of the work block.
+// and the setting items. StgLoadFreeSize and StgLoadFreeSizeTable hold neutral bodies until
+// the stored sizes of the settings ini are built here. Never writes a record outside the
+// twelve of the work block.
 #include "common/store/stg_free_size.h"
 
 #include "common/base/context.h"
@@ -87,14 +88,40 @@ void StgCaptureCustomPaperRecord(DriverContext* ctx, int32_t paper_id, int32_t r
   }
 }
 
-void StgPutFreeSizeToItems(DriverContext* ctx, int32_t record) {
+namespace {
+
+struct FreeSizeItems {
+  uint32_t name, width, length, tray, orient;
+};
+
+constexpr FreeSizeItems kCurrentSizeItems = {kItmId_wdmFreeSizeName, kItmId_wdmFreeSizeWidth,
+                                             kItmId_wdmFreeSizeLength, kItmId_wdmFreeSizeTray,
+                                             kItmId_wdmFreeSizeOrient};
+constexpr FreeSizeItems kSourceSizeItems = {kItmId_wdmSrcFreeSizeName, kItmId_wdmSrcFreeSizeWidth,
+                                            kItmId_wdmSrcFreeSizeLength, kItmId_wdmSrcFreeSizeTray,
+                                            kItmId_wdmSrcFreeSizeOrient};
+
+void PutRecord(DriverContext* ctx, int32_t record, const FreeSizeItems& items) {
   if (!IsRecord(ctx, record)) return;
   const FreeSizeEntry& entry = ctx->work->freeSizes[record];
   WCHAR name[sizeof entry.userName] = {};
   EnvAnsiToWide(name, sizeof entry.userName, entry.userName, 0);
-  if (SettingItem* row = ItmFindById(ctx, kItmId_wdmFreeSizeName)) ItmSetItemText(ctx, row, name);
-  ItmSetShownValue(ctx, kItmId_wdmFreeSizeWidth, static_cast<uint32_t>(entry.width));
-  ItmSetShownValue(ctx, kItmId_wdmFreeSizeLength, static_cast<uint32_t>(entry.length));
-  ItmSetValue(ctx, kItmId_wdmFreeSizeTray, static_cast<uint16_t>(entry.tray));
-  ItmSetValue(ctx, kItmId_wdmFreeSizeOrient, static_cast<uint16_t>(entry.orient));
+  if (SettingItem* row = ItmFindById(ctx, items.name)) ItmSetItemText(ctx, row, name);
+  ItmSetShownValue(ctx, items.width, static_cast<uint32_t>(entry.width));
+  ItmSetShownValue(ctx, items.length, static_cast<uint32_t>(entry.length));
+  ItmSetValue(ctx, items.tray, static_cast<uint16_t>(entry.tray));
+  ItmSetValue(ctx, items.orient, static_cast<uint16_t>(entry.orient));
 }
+
+}  // namespace
+
+void StgPutFreeSizeToItems(DriverContext* ctx, int32_t record) {
+  PutRecord(ctx, record, kCurrentSizeItems);
+}
+
+void StgPutFreeSizeToSrcItems(DriverContext* ctx, int32_t record) {
+  PutRecord(ctx, record, kSourceSizeItems);
+}
+
+// Will read the stored sizes of the settings ini into records 0-9, once per context.
+void StgLoadFreeSizeTable(DriverContext*) {}

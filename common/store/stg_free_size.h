@@ -28,3 +28,8 @@ int StgIsFreeSizePaper(uint32_t paper_id);
 void StgCaptureCustomPaperRecord(DriverContext* ctx, int32_t paper_id, int32_t record);
 // Loads record i (0-11) into the current free-size items 915-919 (marked, as any write).
 void StgPutFreeSizeToItems(DriverContext* ctx, int32_t record);
+// The same into the source free-size items 920-924.
+void StgPutFreeSizeToSrcItems(DriverContext* ctx, int32_t record);
+// Loads the stored sizes of the settings ini into records 0-9, once per context (state flag
+// 0x4000000 marks it done).
+void StgLoadFreeSizeTable(DriverContext* ctx);
