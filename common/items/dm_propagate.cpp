@@ -102,7 +102,7 @@ void DmApplyUserPrintMacro(DriverContext* ctx) {
   if (!DmGetUserMacroFilePath(ctx, path, kEnvPathChars, key, kQualityKeyChars)) return;
   StgLoadSettingsFile(ctx->printer, path, kStgLoadQualityWorkItems, ctx);
 #if !defined(VRAX_BUILD_GR)
-  if (ctx->work && (ctx->work->mergeFlags & kDmMergeLoadsNames)) StgLoadQualityListName(ctx, key);
+  if (ctx->work && (ctx->work->mergeFlags & kDmMergeReloadDefaults)) StgLoadQualityListName(ctx, key);
 #endif
 }
 

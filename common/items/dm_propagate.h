@@ -16,8 +16,6 @@ struct DriverContext;
 constexpr int32_t kDmUserMacroFirst = 32;
 constexpr int32_t kDmUserMacroLast = 39;
 constexpr int32_t kDmUserMacroNone = 160;
-// Merge flag: the merge also brings the names of the chosen entries.
-constexpr uint32_t kDmMergeLoadsNames = 0x80000;
 // Log area of the refusals here.
 inline constexpr char kDmLogArea[] = "settings";
 

@@ -280,7 +280,7 @@ int32_t DmValidateField(uint32_t item_id, uint64_t value, DriverContext* ctx) {
   uint32_t merge = ctx->work ? ctx->work->mergeFlags : 0;
   if (item_id == kItmId_vdmPresetNo) {
     RepairPresetNumber(ctx, value);
-  } else if (judgement == kDmJudgeHidden && (merge & kDmMergeKeepHidden)) {
+  } else if (judgement == kDmJudgeHidden && (merge & kDmMergeReloadDefaults)) {
     // The merge keeps a choice the rules hide only for now.
   } else if (merge & kDmMergeClampScale) {
     DmResetFieldClamped(ctx, row, item_id, value);

@@ -22,7 +22,9 @@ constexpr int kDmValueNoItem = 2;     // no such item, or an item without a UI i
 constexpr int kDmValueNoFeature = 3;  // the model has no feature node for the item
 
 // Merge flags (work block) the repair reads.
-constexpr uint32_t kDmMergeKeepHidden = 0x80000;     // a hidden option is kept, not reset
+// A reload of the printer defaults: a hidden option is kept, not reset, and a user print macro
+// brings its entry's name too.
+constexpr uint32_t kDmMergeReloadDefaults = 0x80000;
 constexpr uint32_t kDmMergeClampScale = 0x40000000;  // a scale out of range is clamped
 
 // 1 for 0 and 1.
@@ -52,7 +54,7 @@ int32_t DmJudgeItemValueSimple(const SettingItem* row, uint32_t item_id, uint64_
 // setting, except the N-up agreement of DmJudgeItemValue for vdmNUPType.
 int DmIsFieldValueValid(uint32_t item_id, uint64_t value, DriverContext* ctx);
 // Like DmIsFieldValueValid, but repairs a refused value (preset rule for vdmPresetNo; a hidden
-// option kept under kDmMergeKeepHidden; scale clamped under kDmMergeClampScale; else the model
+// option kept under kDmMergeReloadDefaults; scale clamped under kDmMergeClampScale; else the model
 // default) and answers 1; 2 and 3 as DmIsFieldValueValid.
 int32_t DmValidateField(uint32_t item_id, uint64_t value, DriverContext* ctx);
 // The simple forms: judged by DmJudgeItemValueSimple; 3 also for a feature of unknown type.

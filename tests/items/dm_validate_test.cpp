@@ -67,9 +67,9 @@ TEST(FieldValidation, HiddenDuplexTypeCountsOnlyWhileDuplexIsOn) {
   } kCases[] = {
       {"duplex off", 0, 0, 0, 2, kDmJudgeAllowed, 2},
       {"duplex on: reset to the model default", 1, 0, 0, 2, kDmJudgeHidden, 1},
-      {"duplex on, merge keeps hidden", 1, 0, kDmMergeKeepHidden, 2, kDmJudgeHidden, 2},
+      {"duplex on, merge keeps hidden", 1, 0, kDmMergeReloadDefaults, 2, kDmJudgeHidden, 2},
       {"not an option", 1, 0, 0, 3, kDmJudgeRefused, 1},
-      {"not an option, merge keeps hidden", 1, 0, kDmMergeKeepHidden, 3, kDmJudgeRefused, 1},
+      {"not an option, merge keeps hidden", 1, 0, kDmMergeReloadDefaults, 3, kDmJudgeRefused, 1},
       {"finisher installed: not hidden", 1, 1, 0, 2, kDmJudgeAllowed, 2},
   };
   for (const auto& k : kCases) {
@@ -102,7 +102,7 @@ TEST(FieldValidation, HiddenAndGreyedOptionsOfAnOrdinaryItem) {
   } kCases[] = {
       {"greyed colour kept", 2, 0, kDmJudgeGrayed, 2},
       {"hidden monochrome reset to the default", 1, 0, kDmJudgeHidden, 2},
-      {"hidden monochrome kept by the merge", 1, kDmMergeKeepHidden, kDmJudgeHidden, 1},
+      {"hidden monochrome kept by the merge", 1, kDmMergeReloadDefaults, kDmJudgeHidden, 1},
   };
   for (const auto& k : kCases) {
     SCOPED_TRACE(k.name);
@@ -317,7 +317,7 @@ TEST(FieldValidation, ScaleIsClampedOnlyUnderTheMergeFlag) {
       {"model default", 0, 900, 100},
       {"clamped to the maximum", kDmMergeClampScale, 900, 400},
       {"clamped to the minimum", kDmMergeClampScale, 10, 25},
-      {"keep-hidden plays no part for a refused number", kDmMergeKeepHidden, 900, 100},
+      {"keep-hidden plays no part for a refused number", kDmMergeReloadDefaults, 900, 100},
       {"allowed value untouched", kDmMergeClampScale, 250, 250},
   };
   for (const auto& k : kCases) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/items/dm_propagate.h"
+#include "common/items/dm_validate.h"
 #include "common/items/itm_ids.h"
 #include "common/items/itm_store.h"
 #include "common/items/itm_table.h"
@@ -159,9 +160,9 @@ TEST_F(DataPathTest, MacroNameIsLoadedWhenTheMergeAsksExceptInTheRenderer) {
     uint32_t mergeFlags;
     std::u16string name;
   } kCases[] = {
-      {32, kDmMergeLoadsNames, loaded},
+      {32, kDmMergeReloadDefaults, loaded},
       {32, 0, u"before"},
-      {33, kDmMergeLoadsNames, u"before"},  // a refused file brings no name either
+      {33, kDmMergeReloadDefaults, u"before"},  // a refused file brings no name either
   };
   for (const auto& k : kCases) {
     SCOPED_TRACE(testing::Message() << k.macro << " flags " << k.mergeFlags);
