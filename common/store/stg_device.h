@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/store/stg_item_io.h"
 #include "vxp/types.h"
 
 struct DriverContext;
@@ -21,7 +22,7 @@ constexpr uint32_t kStgModeNormal = 0;
 constexpr uint32_t kStgModeExtensionItems = 0x1;  // save: extension items and the media list
 constexpr uint32_t kStgModeFieldNames = 2;        // the mode value 2, not a bit
 constexpr uint32_t kStgModeCustomFuncs = 0x4;     // save: only wdmCustomFunc0-31
-constexpr uint32_t kStgModeRemote = 0x10;         // load: printer data from the print server
+constexpr uint32_t kStgModeRemote = kStgReadRemote;  // load: printer data from the print server
 constexpr uint32_t kStgSaveForce = 0x80000000;    // save: write unchanged items too
 
 // Size of one record of "CustomMediaData".

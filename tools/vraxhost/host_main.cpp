@@ -24,7 +24,9 @@ const char kUsage[] =
     "                                      install the driver and create the printer; the model\n"
     "                                      description must compile, and NAME cannot hold ',' or '\\'\n"
     "  printer list                        list the printers\n"
-    "  printer show NAME                   show a printer, its driver files and printer data\n"
+    "  printer show NAME                   show a printer, its driver files, printer data and\n"
+    "                                      device settings (a printer's first show stores\n"
+    "                                      its initial settings, as the driver's first use does)\n"
     "ROOT defaults to $VRAX_MACHINE, else ./machine.\n";
 
 // The folder the running program lies in.
