@@ -28,7 +28,8 @@ int StgWriteItemToPrinterData(HANDLE printer, DriverContext* ctx, SettingItem* r
 // section of an ini image at *cursor (see StgReadIniImageString). The section is the row's,
 // else the printer name. 1 when a value was taken; 0 when none (empty or missing values take
 // nothing, except that a stored empty text clears a blankable item). 1 doing nothing when the
-// path is null, empty or has no drive letter, or the row has no key.
+// row has no key, or when no image is given and the path is null, empty or has no drive
+// letter.
 int StgReadItemFromIni(DriverContext* ctx, SettingItem* row, const WCHAR* ini_path,
                        const char* section_view, uint32_t* cursor);
 // Writes the item as key=value to the ini file at ini_path, or, when out_image is given,
