@@ -72,12 +72,13 @@ class StgDeviceTest : public env_test::ContextTest {
     EXPECT_NE(ctx, nullptr);
     return ctx;
   }
-  // The stored printer-data value; empty when missing.
-  std::vector<uint8_t> Stored(const WCHAR* name) {
+  // The stored printer-data value (of the sample printer unless named); empty when missing.
+  std::vector<uint8_t> Stored(const WCHAR* name, HANDLE printer = nullptr) {
+    if (!printer) printer = printer_;
     DWORD needed = 0, type = 0;
-    GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &type, nullptr, 0, &needed);
+    GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, nullptr, 0, &needed);
     std::vector<uint8_t> data(needed);
-    if (needed == 0 || GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &type, data.data(),
+    if (needed == 0 || GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, data.data(),
                                        needed, &needed) != ERROR_SUCCESS)
       data.clear();
     return data;
@@ -351,6 +352,36 @@ TEST_F(StgDeviceTest, NullArgumentsAnswerZero) {
   EXPECT_EQ(StgSavePackedItemGroup(printer_, nullptr, nullptr, 1, 5, u"vdmAction"), 0);
   EXPECT_EQ(StgLoadCustomMediaList(printer_, nullptr), 0);
   EXPECT_EQ(StgSaveCustomMediaList(printer_, nullptr), 0);
+}
+
+// ---- A printer of a print server ----
+
+TEST_F(StgDeviceTest, ServerClientStoresNoUserCodeUseWhileTheServerKeepsTheCodes) {
+  std::u16string name = u"Office", port = u"LPT1:", driver = vrax_test::kSampleDriverName;
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = name.data();
+  pi.pPortName = port.data();
+  pi.pDriverName = driver.data();
+  ASSERT_TRUE(VxpAddServerPrinter(u"SERVER", &pi)) << GetLastError();
+  std::u16string full = u"\\\\SERVER\\Office";
+  AddPrinterConnectionW(full.data());
+  HANDLE server = Open(full.c_str());
+  ASSERT_NE(server, nullptr);
+  struct Case {
+    uint64_t serverLogCode;
+    bool writesUse;
+  } cases[] = {{0, false}, {1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.serverLogCode);
+    DeletePrinterDataW(server, const_cast<LPWSTR>(u"UserCodeUse"));
+    ContextPtr ctx(EnvCreateContext(server, server, kEnvFlagUi));
+    ASSERT_NE(ctx, nullptr);
+    ItmSetValue(ctx.get(), kItmId_vdmServerLogCode, c.serverLogCode);
+    ItmSetValue(ctx.get(), kItmId_vdmLogCodeUse, 1);
+    EXPECT_EQ(StgSaveItems(server, ctx.get(), kStgClassDevice, kStgSaveForce), 1);
+    EXPECT_EQ(Stored(u"ServerUse", server), (std::vector<uint8_t>{uint8_t(c.serverLogCode)}));
+    EXPECT_EQ(Stored(u"UserCodeUse", server).empty(), !c.writesUse);
+  }
 }
 
 // ---- The shared value name ----
