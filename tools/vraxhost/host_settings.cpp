@@ -66,7 +66,10 @@ void PrintDeviceSettings(void* printer) {
     const char* store = StoreOf(ctx, row);
     if (!store || !row.refs || !row.refs->fieldName) continue;
     std::string name = Narrow(row.refs->fieldName);
-    std::string value = IsSecretName(name) ? "(hidden)" : ValueText(ctx, row);
+    // Codes and passwords are texts; a number named after them (a use flag) is no secret.
+    uint32_t type = ItmDescType(row.descriptor);
+    bool text = type >= kItmTypeFirstBlock && type <= kItmTypeLastBlock;
+    std::string value = (text && IsSecretName(name)) ? "(hidden)" : ValueText(ctx, row);
     std::printf("  %-34s = %-20s %s\n", name.c_str(), value.c_str(), store);
   }
   EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
