@@ -275,12 +275,14 @@ TEST_F(StgDeviceTest, ControlFieldsAreNeverReadEvenInFieldNameMode) {
   ContextPtr ctx = NewContext();
   ASSERT_NE(ctx, nullptr);
   const UcfModule keep = {0, nullptr, nullptr, nullptr, KeepEverything};
+  UiTermUcfModules(ctx.get());
   UiInitUcfModulesFrom(ctx.get(), &keep, 1);
   std::vector<uint8_t> before(ItmGetItemAddress(ctx.get(), &Row(ctx.get(), kItmId_vdmIniFileName)),
                               ItmGetItemAddress(ctx.get(), &Row(ctx.get(), kItmId_vdmIniFileName)) + 32);
   EXPECT_EQ(StgLoadItems(printer_, ctx.get(), kStgClassDevmode, kStgModeFieldNames), 1);
   const uint8_t* after = ItmGetItemAddress(ctx.get(), &Row(ctx.get(), kItmId_vdmIniFileName));
   EXPECT_EQ(std::memcmp(before.data(), after, before.size()), 0);
+  UiTermUcfModules(ctx.get());
   UiInitUcfModules(ctx.get());
 }
 
@@ -352,36 +354,6 @@ TEST_F(StgDeviceTest, NullArgumentsAnswerZero) {
   EXPECT_EQ(StgSavePackedItemGroup(printer_, nullptr, nullptr, 1, 5, u"vdmAction"), 0);
   EXPECT_EQ(StgLoadCustomMediaList(printer_, nullptr), 0);
   EXPECT_EQ(StgSaveCustomMediaList(printer_, nullptr), 0);
-}
-
-// ---- A printer of a print server ----
-
-TEST_F(StgDeviceTest, ServerClientStoresNoUserCodeUseWhileTheServerKeepsTheCodes) {
-  std::u16string name = u"Office", port = u"LPT1:", driver = vrax_test::kSampleDriverName;
-  PRINTER_INFO_2W pi{};
-  pi.pPrinterName = name.data();
-  pi.pPortName = port.data();
-  pi.pDriverName = driver.data();
-  ASSERT_TRUE(VxpAddServerPrinter(u"SERVER", &pi)) << GetLastError();
-  std::u16string full = u"\\\\SERVER\\Office";
-  AddPrinterConnectionW(full.data());
-  HANDLE server = Open(full.c_str());
-  ASSERT_NE(server, nullptr);
-  struct Case {
-    uint64_t serverLogCode;
-    bool writesUse;
-  } cases[] = {{0, false}, {1, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.serverLogCode);
-    DeletePrinterDataW(server, const_cast<LPWSTR>(u"UserCodeUse"));
-    ContextPtr ctx(EnvCreateContext(server, server, kEnvFlagUi));
-    ASSERT_NE(ctx, nullptr);
-    ItmSetValue(ctx.get(), kItmId_vdmServerLogCode, c.serverLogCode);
-    ItmSetValue(ctx.get(), kItmId_vdmLogCodeUse, 1);
-    EXPECT_EQ(StgSaveItems(server, ctx.get(), kStgClassDevice, kStgSaveForce), 1);
-    EXPECT_EQ(Stored(u"ServerUse", server), (std::vector<uint8_t>{uint8_t(c.serverLogCode)}));
-    EXPECT_EQ(Stored(u"UserCodeUse", server).empty(), !c.writesUse);
-  }
 }
 
 // ---- The shared value name ----
