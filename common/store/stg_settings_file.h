@@ -1,4 +1,5 @@
-// Settings files: a saved set of settings loaded into a context by load class.
+// The settings files: which items a settings-file pass carries, and the answer of the last
+// file operation kept in the context's work block.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +7,21 @@
 #include "vxp/types.h"
 
 struct DriverContext;
+struct SettingItem;
+
+// 1 for an extension item kept in extension files (10001-10434 except the items that stay
+// with the printer: 10001-10011, 10354, 10355), else 0 (also for a null row).
+int StgIsExtensionFileItem(const SettingItem* row);
+// 1 for an item of the custom media list (1494-1542) while the context stores that list as a
+// whole, else 0 (also for a null row or context).
+int StgIsCustomMediaDataItem(const DriverContext* ctx, const SettingItem* row);
+// 1 when the context stores the custom media list as a whole: the custom media feature is
+// built in, build feature 12 is on and the model carries flag 1.
+int StgIsCustomMediaEnabled(const DriverContext* ctx);
+
+// The answer of the last settings-file operation. Nothing / 0 without a work block.
+void StgSetFileResult(DriverContext* ctx, int32_t value);
+int32_t StgGetFileResult(const DriverContext* ctx);
 
 // Load class of a quality file (class 0x10) that reloads only the entry's area-3 items.
 constexpr uint32_t kStgLoadQualityWorkItems = 0x1010;

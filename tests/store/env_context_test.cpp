@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/items/dm_layout.h"
 #include "common/items/itm_stack.h"
@@ -156,7 +157,17 @@ TEST_F(ContextTest, FullContextOwnsItsCopiesAndSharesTheRest) {
   EXPECT_NE(EnvFindModelListEntry(ctx, ctx->work->driverName), nullptr);
   EXPECT_EQ(ctx->work->modelFlags, 0u);
   EXPECT_EQ(ctx->work->connectionState, 2);
-  EXPECT_EQ(memcmp(ctx->work->savedSettings, ctx->settings, DmGetSettingsSize()), 0);
+  // The saved copy holds its own duplicates of the loaded font lists: equal but for their
+  // buffer handles.
+  std::vector<uint8_t> saved(ctx->work->savedSettings,
+                             ctx->work->savedSettings + DmGetSettingsSize());
+  for (uint32_t id : {kItmId_vdmDeviceFont, kItmId_vdmOptionFont, kItmId_vdmFontTable}) {
+    const SettingItem* row = ItmFindById(ctx, id);
+    ASSERT_NE(row, nullptr);
+    memcpy(DmGetItemAddress(saved.data(), row), ItmGetItemAddress(ctx, row),
+           ItmDescSize(row->descriptor));
+  }
+  EXPECT_EQ(memcmp(saved.data(), ctx->settings, DmGetSettingsSize()), 0);
   EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
 }
 
@@ -225,6 +236,9 @@ TEST_F(ContextTest, DuplicateNeverReadsPastTheListBlock) {
   ASSERT_NE(ctx, nullptr);
   GiveList(ctx, kItmId_vdmDeviceFontNum, kItmId_vdmDeviceFont, 2, kDeviceFontRow, 0x11);
   ItmSetValue(ctx, kItmId_vdmDeviceFontNum, 50);  // the count claims more rows than the block has
+  // The option fonts loaded from the model lose their buffer; their count stays.
+  ItmFreeFontBuffer(ctx, static_cast<uint32_t>(ItmGetValue(ctx, kItmId_vdmOptionFont, nullptr)));
+  ItmSetValue(ctx, kItmId_vdmOptionFont, 0);
   ASSERT_EQ(EnvDupContextFontTables(ctx), 1);
   EXPECT_EQ(ItmGetSavedValue(ctx, kItmId_vdmDeviceFontNum, nullptr), 2u);
   // A list without a buffer is kept as count 0 and no buffer.

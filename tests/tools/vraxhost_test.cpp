@@ -64,6 +64,12 @@ TEST_F(HostTest, InstallsTheSamplePrinter) {
   for (const char* text : {"NORVANE Sample", "VRAXGR.DLL", "VRAXUI.DLL", "QX19M170.VMD",
                            "VRAXEXC.DLL", "LPT1:", "NORVANE VX-C4500 VRAX"})
     EXPECT_NE(show.out.find(text), std::string::npos) << text << "\n" << show.out;
+  // The device settings the driver's store holds, by field name, with their stores.
+  size_t settings = show.out.find("Device settings");
+  ASSERT_NE(settings, std::string::npos) << show.out;
+  for (const char* field : {"vdmPrinterMemory ", "vdmTray1Paper ", "vdmPrnMethod ",
+                            "vdmLockInfoLockInfo ", "vdmActionSecurity "})
+    EXPECT_NE(show.out.find(field, settings), std::string::npos) << field << "\n" << show.out;
 
   HostRun list = Host(M() + "printer list");
   ASSERT_EQ(list.status, 0) << list.out;

@@ -30,6 +30,12 @@ bool UseMachine(const Options& opt);
 // Prints "vraxhost: <what>: <system message for code>" on stderr.
 void ReportError(const std::string& what, unsigned long code);
 
+// True for a value or field name that marks a secret; such values are never printed.
+bool IsSecretName(const std::string& name);
+// Prints the device settings the store holds for the printer, one "field = value" line each,
+// through a context of the interface build (which loads them as the driver does).
+void PrintDeviceSettings(void* printer);
+
 std::u16string Wide(const std::string& utf8);
 std::string Narrow(const char16_t* wide);
 

@@ -30,9 +30,11 @@ const BuiltLibrary kLibraries[] = {
     {"vraxexc.so", "exclude"},
 };
 
-// Names of printer-data values that hold secrets (compared without case, as substrings).
-const char* const kSecretMarks[] = {"password", "passwd", "pass", "usercode", "secret",
-                                    "netkey", "networkkey", "authentication", "pin"};
+// Names of values that hold secrets (compared without case, as substrings).
+const char* const kSecretMarks[] = {"password", "passwd", "pass", "usercode", "logcode",
+                                    "secret", "netkey", "networkkey", "authentication", "pin"};
+
+}  // namespace
 
 bool IsSecretName(const std::string& name) {
   std::string low;
@@ -41,6 +43,8 @@ bool IsSecretName(const std::string& name) {
     if (low.find(m) != std::string::npos) return true;
   return false;
 }
+
+namespace {
 
 const char* TypeName(DWORD type) {
   switch (type) {
@@ -278,6 +282,9 @@ int CmdPrinterShow(const Options& opt, const std::vector<std::string>& args) {
     ++shown;
   }
   if (shown == 0) std::printf("  (none)\n");
+
+  std::printf("Device settings\n");
+  PrintDeviceSettings(h);
   ClosePrinter(h);
   return kExitOk;
 }
