@@ -356,6 +356,37 @@ TEST_F(StgDeviceTest, NullArgumentsAnswerZero) {
   EXPECT_EQ(StgSaveCustomMediaList(printer_, nullptr), 0);
 }
 
+// ---- A printer of a print server ----
+
+TEST_F(StgDeviceTest, ServerClientStoresNoUserCodeUseWhileTheServerKeepsTheCodes) {
+  std::u16string name = u"Office", port = u"LPT1:", driver = vrax_test::kSampleDriverName;
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = name.data();
+  pi.pPortName = port.data();
+  pi.pDriverName = driver.data();
+  ASSERT_TRUE(VxpAddServerPrinter(u"SERVER", &pi)) << GetLastError();
+  std::u16string full = u"\\\\SERVER\\Office";
+  AddPrinterConnectionW(full.data());
+  HANDLE server = Open(full.c_str());
+  ASSERT_NE(server, nullptr);
+  struct Case {
+    uint64_t serverLogCode;
+    bool writesUse;
+  } cases[] = {{0, false}, {1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.serverLogCode);
+    ContextPtr ctx(EnvCreateContext(server, server, kEnvFlagUi));
+    ASSERT_NE(ctx, nullptr);
+    // After the create: a printer's first context stores its initial settings.
+    DeletePrinterDataW(server, const_cast<LPWSTR>(u"UserCodeUse"));
+    ItmSetValue(ctx.get(), kItmId_vdmServerLogCode, c.serverLogCode);
+    ItmSetValue(ctx.get(), kItmId_vdmLogCodeUse, 1);
+    EXPECT_EQ(StgSaveItems(server, ctx.get(), kStgClassDevice, kStgSaveForce), 1);
+    EXPECT_EQ(Stored(u"ServerUse", server), (std::vector<uint8_t>{uint8_t(c.serverLogCode)}));
+    EXPECT_EQ(Stored(u"UserCodeUse", server).empty(), !c.writesUse);
+  }
+}
+
 // ---- The shared value name ----
 
 // The posting-tray name and the source-option bit both use the value name "Tray7": the save
