@@ -55,6 +55,7 @@ case "${1:-test}" in
       # record and data files; the shipped resource strings), behind their draw bytes.
       case $t in
         fuzz_model_cache) cp tests/model/golden/QX19M170.BCS "$corpus"/; max_len=65536 ;;
+        fuzz_ini_image) cp fuzz/seeds/ini_image.seed "$corpus"/; max_len=4096 ;;
         fuzz_profile) cp fuzz/seeds/profile.ini "$corpus"/; max_len=4096 ;;
         fuzz_registry) cp fuzz/seeds/registry.seed "$corpus"/; max_len=8192 ;;
         fuzz_resource) cp fuzz/seeds/resource.seed "$corpus"/; max_len=16384 ;;

@@ -58,13 +58,12 @@ uint16_t GiveDefault(const WCHAR* def, WCHAR* output, uint32_t output_chars) {
 
 // 1 when *cursor names the start of a line of the section at view: no NUL and no section
 // header before it.
+// Scans the bytes before the cursor with the library's vector searches, so reading keys in
+// order stays cheap.
 bool CursorInSection(const char* view, uint32_t cursor) {
   if (cursor == 0) return true;
-  if (view[0] == '[') return false;
-  for (uint32_t i = 0; i < cursor; ++i) {
-    if (view[i] == 0) return false;
-    if (view[i] == '\n' && i + 1 < cursor && view[i + 1] == '[') return false;
-  }
+  if (view[0] == '[' || strnlen(view, cursor) < cursor) return false;
+  if (memmem(view, cursor - 1, "\n[", 2)) return false;
   return view[cursor - 1] == '\n';
 }
 

@@ -407,7 +407,7 @@ TEST_F(StgIniImageContextTest, FailureToCreateTheFileIsTheContextsFileResult) {
   ctx->work->fileResult = 0;
   const char text[] = "[S]\r\n";
   EXPECT_EQ(StgReplaceIniFileSection(ctx, u"C:\\nofolder\\x.ini", u"S", text, sizeof text - 1), 0);
-  EXPECT_NE(ctx->work->fileResult, 0);
+  EXPECT_EQ(ctx->work->fileResult, ERROR_DIRECTORY);  // no folder for the temporary
   EXPECT_FALSE(std::filesystem::exists(machine_.Map(u"C:\\nofolder")));
   // A success leaves the result alone.
   ctx->work->fileResult = 0;
