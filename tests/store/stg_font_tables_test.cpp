@@ -14,6 +14,7 @@
 #include "common/items/itm_store.h"
 #include "common/model/mdl_reader.h"
 #include "common/store/stg_device.h"
+#include "tests/model/mdl_eval_fixture.h"
 #include "tests/store/context_fixture.h"
 #include "vxp/errors.h"
 #include "vxp/spool.h"
@@ -246,6 +247,22 @@ TEST_F(FontTablesTest, DefaultTableIsWrittenOnceAndLoadsInPlaceOfTheCurrentOne) 
   auto* pairs = static_cast<FontSubstEntry*>(ItmGetFontBufferOfItem(ctx_, kItmId_vdmFontTable));
   ASSERT_NE(pairs, nullptr);
   EXPECT_EQ(std::u16string(pairs[0].trueTypeFace), u"Kept");
+}
+
+TEST_F(FontTablesTest, AModelWithoutListsLeavesThePrinterWithout) {
+  // A model with no device fonts, cartridges or font table.
+  eval_test::ModelContext m({
+      "*OpenUI *QLX_OptionFinMF: Boolean",
+      "*DefaultQLX_OptionFinMF: True",
+      "*CloseUI: *QLX_OptionFinMF",
+  });
+  ASSERT_NE(m.ctx.modelImage, nullptr);
+  m.Set(kItmId_vdmDeviceFontNum, 5);
+  EXPECT_EQ(StgLoadDeviceFonts(printer_, &m.ctx), 1);
+  EXPECT_EQ(m.Get(kItmId_vdmDeviceFontNum), 0u);
+  EXPECT_EQ(StgLoadFontSubstTable(printer_, &m.ctx), 1);
+  EXPECT_EQ(m.Get(kItmId_vdmFontTableNum), 0u);
+  for (const WCHAR* name : kAllValues) EXPECT_TRUE(Missing(name));
 }
 
 TEST(FontSubstPairsTest, SplitAndJoinRoundTrip) {
