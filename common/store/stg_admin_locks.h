@@ -51,7 +51,8 @@ int StgStoreLockedValues(HANDLE printer, DriverContext* ctx);
 int StgReadLockDefaultData(HANDLE printer, DriverContext* ctx);
 // Writes the context's printer-default copy as "LockDefaultData", with its secret fields and
 // buffer references cleared in the written image (the copy itself is untouched). 1 when
-// written; 0 without a printer-default copy or when the write fails.
+// written; 0 without a printer-default copy, for a copy without a valid area header (its
+// secret fields cannot be found) or when the write fails.
 int StgWriteLockDefaultData(HANDLE printer, DriverContext* ctx);
 // Reads the printer's user-authentication mode ("AuthenticationMode"). 1 when read.
 int EnvReadAuthenticationMode(HANDLE printer, uint32_t* mode);

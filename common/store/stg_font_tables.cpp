@@ -56,6 +56,24 @@ const SubstNames& NamesOf(uint32_t flags) {
 
 enum WriteResult { kWritten, kEmpty, kFailed };
 
+// The two name arrays of count pairs as printer data keeps them, freed with the holder.
+struct NameArrays {
+  WCHAR (*faces)[kMdlFontNameChars] = nullptr;
+  WCHAR (*devices)[kMdlFontNameChars] = nullptr;
+  bool Allocate(int32_t count) {
+    const size_t bytes = static_cast<size_t>(count) * kNameBytes;
+    if (count <= 0 || bytes > INT32_MAX) return false;
+    faces = static_cast<WCHAR(*)[kMdlFontNameChars]>(EnvAllocZeroed(static_cast<int32_t>(bytes)));
+    devices =
+        static_cast<WCHAR(*)[kMdlFontNameChars]>(EnvAllocZeroed(static_cast<int32_t>(bytes)));
+    return faces && devices;
+  }
+  ~NameArrays() {
+    EnvFreeMemory(faces);
+    EnvFreeMemory(devices);
+  }
+};
+
 int ReadCount(HANDLE printer, const WCHAR* name, uint16_t* count) {
   *count = 0;
   return EnvGetPrinterData(printer, count, sizeof *count, name);
@@ -290,16 +308,10 @@ int StgWriteFontSubstTable(HANDLE printer, const FontSubstEntry* pairs, int32_t 
 #endif
   int ok = 1;
   if (count > 0) {
-    const size_t bytes = static_cast<size_t>(count) * kNameBytes;
-    auto* faces = static_cast<WCHAR(*)[kMdlFontNameChars]>(
-        EnvAllocZeroed(static_cast<int32_t>(bytes)));
-    auto* devices = static_cast<WCHAR(*)[kMdlFontNameChars]>(
-        EnvAllocZeroed(static_cast<int32_t>(bytes)));
-    if (!faces || !devices) {
-      EnvFreeMemory(faces);
-      EnvFreeMemory(devices);
-      return 0;
-    }
+    NameArrays names_of;
+    if (!names_of.Allocate(count)) return 0;
+    auto* faces = names_of.faces;
+    auto* devices = names_of.devices;
     StgSplitFontSubstPairs(pairs, faces, devices, count);
     // Every pair is attempted: a failure leaves the others written.
     for (int32_t i = 0; i < count; ++i) {
@@ -309,8 +321,6 @@ int StgWriteFontSubstTable(HANDLE printer, const FontSubstEntry* pairs, int32_t 
       VxpFormatW(name, kMdlFontNameChars, names.deviceFormat, i + 1);
       ok &= EnvSetPrinterDataBinary(printer, devices[i], kNameBytes, name);
     }
-    EnvFreeMemory(faces);
-    EnvFreeMemory(devices);
   }
   ok &= WriteCount(printer, names.lastName, count);
   return ok;
@@ -321,17 +331,10 @@ int32_t StgReadFontSubstTable(HANDLE printer, FontSubstEntry* pairs, int32_t cou
   if (!pairs) return ERROR_NOT_ENOUGH_MEMORY;
   if (count <= 0) return ERROR_SUCCESS;
   const SubstNames& names = NamesOf(flags);
-  const size_t bytes = static_cast<size_t>(count) * kNameBytes;
-  if (bytes > INT32_MAX) return ERROR_NOT_ENOUGH_MEMORY;
-  auto* faces = static_cast<WCHAR(*)[kMdlFontNameChars]>(
-      EnvAllocZeroed(static_cast<int32_t>(bytes)));
-  auto* devices = static_cast<WCHAR(*)[kMdlFontNameChars]>(
-      EnvAllocZeroed(static_cast<int32_t>(bytes)));
-  if (!faces || !devices) {
-    EnvFreeMemory(faces);
-    EnvFreeMemory(devices);
-    return ERROR_NOT_ENOUGH_MEMORY;
-  }
+  NameArrays names_of;
+  if (!names_of.Allocate(count)) return ERROR_NOT_ENOUGH_MEMORY;
+  auto* faces = names_of.faces;
+  auto* devices = names_of.devices;
   int32_t error = ERROR_SUCCESS;
   for (int32_t i = 0; i < count; ++i) {
     WCHAR name[kMdlFontNameChars];
@@ -350,8 +353,6 @@ int32_t StgReadFontSubstTable(HANDLE printer, FontSubstEntry* pairs, int32_t cou
     devices[i][kMdlFontNameChars - 1] = 0;
   }
   StgJoinFontSubstPairs(pairs, faces, devices, count);
-  EnvFreeMemory(faces);
-  EnvFreeMemory(devices);
   return error;
 }
 

@@ -14,6 +14,7 @@ namespace {
 
 using eval_test::ItemOf;
 using eval_test::ModelContext;
+using eval_test::NewStapleModel;
 using eval_test::OptionOf;
 
 constexpr uint16_t kUnknownItem = 5000; // not in the item table
@@ -260,34 +261,6 @@ TEST_F(EvalTest, NestedEvaluationsCannotOverrunTheStack) {
 
 // ---- Rules over a built image ----
 
-// Staple type: hidden as a whole while copies is 5, locked while the finisher is off; option
-// 1_A hidden while the finisher is off, greyed and locked while copies is 5; option OFF has an
-// Item entry without Judges; other options have none. Colour has no Exclusive record.
-ModelContext* NewStapleModel() {
-  return new ModelContext({
-      "*Judge 1=FinisherOff: QLX_OptionFinMF == 0",
-      "*Judge 2=FiveCopies: QLX_IDC_PRESET_EDIT_COPIES == 5",
-      "*Item 1: { {IDB_E_STP_1_A_P FinisherOff FiveCopies FiveCopies} "
-      "{IDB_E_STP_OFF_P NULL NULL NULL} }",
-      "*Exclusive: { QLX_IDC_FINISH_CHOICE_STAPLETYPE FiveCopies NULL Item1 NULL NULL NULL "
-      "FinisherOff }",
-      "*OpenUI *QLX_IDC_FINISH_CHOICE_STAPLETYPE: PickOne",
-      "*QLX_IDC_FINISH_CHOICE_STAPLETYPE IDB_E_STP_OFF_P: \"NONE\"",
-      "*QLX_IDC_FINISH_CHOICE_STAPLETYPE IDB_E_STP_1_A_P: \"LEFTTOP\"",
-      "*QLX_IDC_FINISH_CHOICE_STAPLETYPE IDB_E_STP_2L_P: \"LEFT\"",
-      "*DefaultQLX_IDC_FINISH_CHOICE_STAPLETYPE: IDB_E_STP_OFF_P",
-      "*CloseUI: *QLX_IDC_FINISH_CHOICE_STAPLETYPE",
-      "*OpenUI *QLX_OptionFinMF: Boolean",
-      "*DefaultQLX_OptionFinMF: True",
-      "*CloseUI: *QLX_OptionFinMF",
-      "*OpenUI *QLX_IDC_PRESET_EDIT_COPIES: Numeric",
-      "*NumericValue: 0 \"1 7 1 999 1 10\"",
-      "*CloseUI: *QLX_IDC_PRESET_EDIT_COPIES",
-      "*OpenUI *QLX_IDC_PRESET_CHOICE_COLOR: PickOne",
-      "*QLX_IDC_PRESET_CHOICE_COLOR IDS_COLOR_MONOCHROME: \"MONO\"",
-      "*CloseUI: *QLX_IDC_PRESET_CHOICE_COLOR",
-  });
-}
 
 constexpr const char* kStaple = "QLX_IDC_FINISH_CHOICE_STAPLETYPE";
 constexpr const char* kCopies = "QLX_IDC_PRESET_EDIT_COPIES";

@@ -195,30 +195,10 @@ TEST_F(LocksTest, LockBitBytesComeStraightFromPrinterData) {
 // ---- Option locks ----
 
 TEST(OptionLockTest, ModelRuleFirstThenLockItem) {
-  // Option 1A has its own LOCK rule (five copies); the feature's rule is "finisher off";
-  // the OFF option has an entry without rules, 2L none: both take the feature's.
-  eval_test::ModelContext m({
-      "*Judge 1=FinisherOff: QLX_OptionFinMF == 0",
-      "*Judge 2=FiveCopies: QLX_IDC_PRESET_EDIT_COPIES == 5",
-      "*Item 1: { {IDB_E_STP_1_A_P NULL NULL FiveCopies} {IDB_E_STP_OFF_P NULL NULL NULL} }",
-      "*Exclusive: { QLX_IDC_FINISH_CHOICE_STAPLETYPE NULL NULL Item1 NULL NULL NULL "
-      "FinisherOff }",
-      "*OpenUI *QLX_IDC_FINISH_CHOICE_STAPLETYPE: PickOne",
-      "*QLX_IDC_FINISH_CHOICE_STAPLETYPE IDB_E_STP_OFF_P: \"NONE\"",
-      "*QLX_IDC_FINISH_CHOICE_STAPLETYPE IDB_E_STP_1_A_P: \"LEFTTOP\"",
-      "*QLX_IDC_FINISH_CHOICE_STAPLETYPE IDB_E_STP_2L_P: \"LEFT\"",
-      "*DefaultQLX_IDC_FINISH_CHOICE_STAPLETYPE: IDB_E_STP_OFF_P",
-      "*CloseUI: *QLX_IDC_FINISH_CHOICE_STAPLETYPE",
-      "*OpenUI *QLX_OptionFinMF: Boolean",
-      "*DefaultQLX_OptionFinMF: True",
-      "*CloseUI: *QLX_OptionFinMF",
-      "*OpenUI *QLX_IDC_PRESET_EDIT_COPIES: Numeric",
-      "*NumericValue: 0 \"1 7 1 999 1 10\"",
-      "*CloseUI: *QLX_IDC_PRESET_EDIT_COPIES",
-      "*OpenUI *QLX_IDC_PRESET_CHOICE_COLOR: PickOne",
-      "*QLX_IDC_PRESET_CHOICE_COLOR IDS_COLOR_MONOCHROME: \"MONO\"",
-      "*CloseUI: *QLX_IDC_PRESET_CHOICE_COLOR",
-  });
+  // Option 1A has its own LOCK rule (five copies), the feature's is "finisher off"; OFF has
+  // an entry without rules, 2L none: both take the feature's. Colour has no record.
+  std::unique_ptr<eval_test::ModelContext> model(eval_test::NewStapleModel());
+  eval_test::ModelContext& m = *model;
   const FeatureNode* staple = m.Node("QLX_IDC_FINISH_CHOICE_STAPLETYPE");
   const FeatureNode* color = m.Node("QLX_IDC_PRESET_CHOICE_COLOR");  // no Exclusive record
   ASSERT_NE(staple, nullptr);
