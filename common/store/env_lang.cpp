@@ -4,6 +4,9 @@
 // leaves it unterminated.
 #include "common/store/env_lang.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "common/base/context.h"
 #include "common/items/itm_store.h"
 #include "common/store/env_identity.h"
@@ -164,11 +167,12 @@ WCHAR* EnvAnsiToWide(WCHAR* output, size_t capacity, const char* ansi, int lengt
   if (!output || capacity == 0) return output;
   output[0] = 0;
   if (!ansi) return output;
-  size_t source_bytes = 0;
-  while (ansi[source_bytes]) ++source_bytes;
-  ++source_bytes;  // the terminator is converted too
-  // One ANSI byte never gives more than one wide character, so the whole source fits in as
-  // many characters as it has bytes.
+  // One ANSI byte never gives more than one wide character, so no more source bytes than the
+  // output can hold are ever needed: the scan stops there, and a source without a terminator
+  // (a fixed-size field) is not read past its size.
+  size_t bound = length < 1 ? capacity : std::min(capacity, static_cast<size_t>(length));
+  size_t source_bytes = strnlen(ansi, bound);
+  if (source_bytes < bound) ++source_bytes;  // the terminator is converted too
   size_t chars = length < 1 ? source_bytes : static_cast<size_t>(length);
   if (chars > capacity) chars = capacity;
   if (chars > 0x7FFFFFFFu / 2) chars = 0x7FFFFFFFu / 2;

@@ -61,7 +61,8 @@ int EnvIsLanguageInTable(uint32_t number);
 
 // ANSI (system code page) to wide. length is the number of characters to produce, terminator
 // included; length < 1 means the whole source with its terminator. Never writes more than
-// capacity characters and always terminates within min(length, capacity). Returns output
+// capacity characters and always terminates within min(length, capacity); reads no more than
+// min(length, capacity) source bytes, so a fixed-size field needs no terminator. Returns output
 // (null for a null output or zero capacity; a null source gives an empty text).
 WCHAR* EnvAnsiToWide(WCHAR* output, size_t capacity, const char* ansi, int length);
 // Wide to ANSI (system code page). length is the number of output bytes to use, terminator

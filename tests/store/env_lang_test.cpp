@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <memory>
+
 #include <string>
 
 #include "common/store/env_identity.h"
@@ -268,6 +272,19 @@ TEST_F(EnvConvertTest, Cp932BothWays) {
     }
     EXPECT_EQ(out[c.length], '#') << c.length;
   }
+}
+
+// A fixed-size field without a terminator (a 9-byte user code) is read no further than its
+// size: the source sits in a heap block of exactly 9 bytes, so a read past it is a fault.
+TEST_F(EnvConvertTest, AnsiToWideReadsNoFurtherThanTheLength) {
+  CodePage("1252");
+  std::unique_ptr<char[]> field(new char[9]);
+  std::memcpy(field.get(), "123456789", 9);
+  WCHAR out[16];
+  EnvAnsiToWide(out, 16, field.get(), 9);
+  EXPECT_EQ(W(out), W(u"12345678"));
+  EnvAnsiToWide(out, 9, field.get(), 0);  // no length: the capacity bounds the read too
+  EXPECT_EQ(W(out), W(u"12345678"));
 }
 
 // Length 4 with a longer source gives three characters and a terminator; nothing is written
