@@ -43,7 +43,6 @@ constexpr int64_t kLastControlIndex = kItmId_vdmBidiFunc - 1;
 constexpr uint16_t kNoIniContextMode = 1;
 constexpr uint32_t kNoIniCreationFlags = 0x10000 | 0x1000000 | 0x2000000;
 
-constexpr uint32_t kSpecialCount = kItmId_wdmSpecial1Func0 - kItmId_wdmSpecial1;
 constexpr uint32_t kLockInfoLast = kItmId_wdmLock000Info + 15;
 constexpr uint32_t kCustomMediaLast = kItmId_wdmMedia16NameCharSet;
 
