@@ -27,6 +27,7 @@
 #include "tests/support/test_machine.h"
 #include "vxp/errors.h"
 #include "vxp/profile.h"
+#include "ui64/setup/common/inst_services.h"
 #include "vxp/user.h"
 
 namespace {
@@ -744,6 +745,35 @@ TEST_F(StgSettingsFileTest, PlainLoadKeepsOSKindAndSpecialItems) {
   EXPECT_EQ(Get(kItmId_wdmSpecial1), 5u);
   EXPECT_EQ(Get(kItmId_vdmOSKind), 2u);
   EXPECT_EQ(DmGetDevmode(ctx_.get())->dmFields & DM_MEDIATYPE, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StgSettingsFileTest, PlainLoadExchangesJobInformationOnlyInTheUiBuild) {
+  SaveBase();
+  PlgJcClearTestLog();
+  StgLoadSettingsFile(printer_, kFile, 0, ctx_.get());
+  ASSERT_EQ(StgGetFileResult(ctx_.get()), 0);
+  PlgJcCall calls[8] = {};
+  const int n = PlgJcGetTestLog(calls, 8);
+#if defined(VRAX_BUILD_UI)
+  ASSERT_EQ(n, 4);
+  EXPECT_EQ(calls[0].kind, kPlgJcCallOpen);
+  EXPECT_EQ(calls[1].kind, kPlgJcCallGetItems);
+  EXPECT_EQ(calls[1].mask, kPlgJcMaskUserCode);
+  EXPECT_EQ(calls[2].kind, kPlgJcCallSetItems);
+  EXPECT_EQ(calls[2].mask, kPlgJcMaskFileWrite);
+  EXPECT_EQ(calls[3].kind, kPlgJcCallClose);
+#else
+  EXPECT_EQ(n, 0);
+#endif
+  // A refused file exchanges nothing.
+  PlgJcClearTestLog();
+  Write(kFile, "[NORVANE VX-C4500 VRAX]\r\nVstVersion=322\r\nVstMachine=143\r\n");
+  StgLoadSettingsFile(printer_, kFile, kStgFileQuiet, ctx_.get());
+  EXPECT_EQ(PlgJcGetTestLog(nullptr, 0), 0);
 }
 
 }  // namespace
