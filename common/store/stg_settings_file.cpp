@@ -657,6 +657,19 @@ int StgTransferSettingItems(HANDLE printer, const WCHAR* path, uint32_t flags,
   return result;
 }
 
+namespace {
+
+// Writes one item into the file's section through the profile functions; the lock summary is
+// written as "any lock bit set" and keeps its own value.
+int WriteItemToProfile(DriverContext* ctx, SettingItem* row, const WCHAR* path) {
+  std::unique_ptr<ValueScope> any_lock;
+  if (RowId(row) == kItmId_vdmLockInfoLockInfo)
+    any_lock = std::make_unique<ValueScope>(ctx, RowId(row), StgIsAnyLockBitSet(ctx) ? 1 : 0);
+  return StgWriteItemToIni(ctx->printer, ctx, row, path, nullptr, nullptr, 0);
+}
+
+}  // namespace
+
 // ---- authentication items and extension ranges -------------------------------------------------------
 
 int StgTransferAuthLockItems(const WCHAR* path, uint32_t flags, DriverContext* ctx,
@@ -681,10 +694,7 @@ int StgTransferAuthLockItems(const WCHAR* path, uint32_t flags, DriverContext* c
     if (!row || !key) continue;
     RowNameScope names(row, section, key);
     if (plain_write) {
-      std::unique_ptr<ValueScope> any_lock;
-      if (id == kItmId_vdmLockInfoLockInfo)
-        any_lock = std::make_unique<ValueScope>(ctx, id, StgIsAnyLockBitSet(ctx) ? 1 : 0);
-      if (!StgWriteItemToIni(ctx->printer, ctx, row, path, nullptr, nullptr, 0)) result = 0;
+      if (!WriteItemToProfile(ctx, row, path)) result = 0;
     } else if (StgReadItemFromIni(ctx, row, path, nullptr, nullptr)) {
       // Copied to the printer only while no read of this pass has failed.
       if (result) StgWriteItemToPrinterData(ctx->printer, ctx, row);
@@ -727,10 +737,7 @@ int StgTransferItemRange(const WCHAR* path, uint32_t flags, DriverContext* ctx,
     if (!key) continue;
     RowNameScope names(row, section, key);
     if (write) {
-      std::unique_ptr<ValueScope> any_lock;
-      if (id16 == kItmId_vdmLockInfoLockInfo)
-        any_lock = std::make_unique<ValueScope>(ctx, id16, StgIsAnyLockBitSet(ctx) ? 1 : 0);
-      if (!StgWriteItemToIni(ctx->printer, ctx, row, path, nullptr, nullptr, 0)) result = 0;
+      if (!WriteItemToProfile(ctx, row, path)) result = 0;
     } else {
       StgReadItemFromIni(ctx, row, path, nullptr, nullptr);
     }
