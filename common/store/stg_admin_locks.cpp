@@ -18,6 +18,7 @@
 #include "common/store/env_file.h"
 #include "common/store/env_memory.h"
 #include "common/store/env_paths.h"
+#include "common/store/stg_settings_file.h"
 #include "common/store/env_prndata.h"
 #include "ui64/engine/common/ui_services.h"
 #include "vxp/errors.h"
@@ -65,26 +66,27 @@ constexpr WCHAR kLockDefaultData[] = u"LockDefaultData";
 // The build feature bit under which wdmSpecial2 carries the lock-enabled state.
 constexpr int kLockEnabledFeatureBit = 1;
 
-// Fields cleared in every "LockDefaultData" image: passwords, network keys, user codes, and the
-// font-list buffer references with their counts (a handle means nothing in another context,
-// and no count may claim a list that is not there).
+// Fields cleared in every "LockDefaultData" image besides the secrets no settings file carries
+// (passwords, network keys): user codes, and the font-list buffer references with their counts
+// (a handle means nothing in another context, and no count may claim a list that is not
+// there).
 constexpr uint32_t kScrubbedItems[] = {
-    kItmId_vdmJOBPassword, kItmId_vdmStoredPassword, kItmId_vdmSavePrintPassword,
-    kItmId_vdmPrintAndSavePassword, kItmId_wdmAuthenticationPassword,
-    kItmId_wdmChkAuthenticationPassword, kItmId_wdmAuthenticationNetworkKey,
-    kItmId_wdmChkAuthenticationNetworkKey, kItmId_vdmUserCode, kItmId_vdmLogCode,
-    kItmId_vdmDllLogCode, kItmId_wdmDllLogCode, kItmId_vdmFontTableNum, kItmId_vdmFontTable,
-    kItmId_vdmDeviceFontNum, kItmId_vdmDeviceFont, kItmId_vdmOptionFontNum,
-    kItmId_vdmOptionFont, kItmId_vdmInstOptionFontNum, kItmId_vdmInstOptionFont,
+    kItmId_vdmUserCode,     kItmId_vdmLogCode,         kItmId_vdmDllLogCode,
+    kItmId_wdmDllLogCode,   kItmId_vdmFontTableNum,    kItmId_vdmFontTable,
+    kItmId_vdmDeviceFontNum, kItmId_vdmDeviceFont,     kItmId_vdmOptionFontNum,
+    kItmId_vdmOptionFont,   kItmId_vdmInstOptionFontNum, kItmId_vdmInstOptionFont,
 };
 
+void ScrubItem(DriverContext* ctx, uint8_t* settings, uint32_t id) {
+  SettingItem* row = ItmFindById(ctx, id);
+  if (!row) return;
+  uint8_t* at = DmGetItemAddress(settings, row);
+  if (at) std::memset(at, 0, ItmDescSize(row->descriptor));
+}
+
 void ScrubSettingsImage(DriverContext* ctx, uint8_t* settings) {
-  for (uint32_t id : kScrubbedItems) {
-    SettingItem* row = ItmFindById(ctx, id);
-    if (!row) continue;
-    uint8_t* at = DmGetItemAddress(settings, row);
-    if (at) std::memset(at, 0, ItmDescSize(row->descriptor));
-  }
+  for (uint32_t id : kStgSecretItemIds) ScrubItem(ctx, settings, id);
+  for (uint32_t id : kScrubbedItems) ScrubItem(ctx, settings, id);
 }
 
 // Where the permissions come from: the permissions file and its section for this user.

@@ -23,6 +23,8 @@ int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterList(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterShow(const Options& opt, const std::vector<std::string>& args);
 int CmdPrint(const Options& opt, const std::vector<std::string>& args);
+int CmdPrinterExport(const Options& opt, const std::vector<std::string>& args);
+int CmdPrinterImport(const Options& opt, const std::vector<std::string>& args);
 
 // Chooses the machine for this process; prints a clear message and returns false when the
 // folder is not a machine.

@@ -71,3 +71,18 @@ int PlgJcSetItems(DriverContext* ctx, uint32_t item_mask);
 void PlgJcReadItemsFromPrinterData(DriverContext* ctx, uint32_t kind_mask);
 // Writes the items of the masked kinds into the plug-in once; the plug-in's result.
 int PlgJcWriteItemsOnce(DriverContext* ctx, uint32_t kind_mask);
+
+// Test hook: the connection calls (open, close, get and set with their masks) made on this
+// thread since the last clear, oldest first; returns their count, copies up to capacity.
+enum PlgJcCallKind : uint32_t {
+  kPlgJcCallOpen,
+  kPlgJcCallClose,
+  kPlgJcCallGetItems,
+  kPlgJcCallSetItems,
+};
+struct PlgJcCall {
+  PlgJcCallKind kind;
+  uint32_t mask;
+};
+int PlgJcGetTestLog(PlgJcCall* calls, int capacity);
+void PlgJcClearTestLog();
