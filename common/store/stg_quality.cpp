@@ -59,16 +59,24 @@ bool MakeCompanionPath(DriverContext* ctx, const WCHAR* path,
   return EnvMakeVsqPath(companion, kStgQualityTextChars, vsr) != 0;
 }
 
-// Loads or saves the entry's file with the quality class; 0 for a refused path.
+// Loads or saves the entry's file with the quality class; 0 for a refused path (which the
+// save also reports through refused, when given).
 int LoadEntry(DriverContext* ctx, const WCHAR* key) {
   WCHAR path[kStgQualityTextChars];
   if (!ReadEntryPath(ctx, key, path)) return 0;
   return StgLoadSettingsFile(ctx->printer, path, kStgFileQuality, ctx);
 }
+int SaveEntry(DriverContext* ctx, const WCHAR* key, bool* refused) {
+  WCHAR path[kStgQualityTextChars];
+  bool accepted = ReadEntryPath(ctx, key, path);
+  if (refused) *refused = !accepted;
+  if (!accepted) return 0;
+  return StgSaveSettingsFile(ctx->printer, path, kStgFileQuality, ctx);
+}
 
 bool Usable(DriverContext* ctx, const WCHAR* key) { return ctx && key && key[0]; }
 
-// Runs fn with the key of entry index; 0 when the key cannot be made.
+// Runs fn with the key of entry index (an empty key, which fn refuses, when it cannot be made).
 template <typename Fn>
 auto WithKey(DriverContext* ctx, int32_t index, Fn fn) {
   WCHAR key[kKeyChars];
@@ -125,10 +133,10 @@ int StgSaveQuality(DriverContext* ctx, int32_t index) {
 
 int StgWriteQualityByKey(DriverContext* ctx, const WCHAR* key) {
   if (!Usable(ctx, key)) return 0;
-  WCHAR path[kStgQualityTextChars];
+  bool refused = false;
+  int result = SaveEntry(ctx, key, &refused);
   // A refused path writes nothing at all: neither the file nor the list's name.
-  if (!ReadEntryPath(ctx, key, path)) return 0;
-  int result = StgSaveSettingsFile(ctx->printer, path, kStgFileQuality, ctx);
+  if (refused) return 0;
 #if defined(VRAX_BUILD_UI)
   WCHAR name_key[kKeyChars];
   if (NameKey(key, name_key)) {
@@ -147,9 +155,7 @@ int StgSaveQualityEntry(DriverContext* ctx, int32_t index) {
 
 int StgSaveQualityFileByKey(DriverContext* ctx, const WCHAR* key) {
   if (!Usable(ctx, key)) return 0;
-  WCHAR path[kStgQualityTextChars];
-  if (!ReadEntryPath(ctx, key, path)) return 0;
-  return StgSaveSettingsFile(ctx->printer, path, kStgFileQuality, ctx);
+  return SaveEntry(ctx, key, nullptr);
 }
 
 int StgApplyQualityVsq(DriverContext* ctx, int32_t index) {

@@ -35,8 +35,9 @@ int StgReadPrinterUserCode(DriverContext* ctx) {
   if (EnvIsPrinterConnection(ctx)) return 0;
   if (ReadByte(ctx, kStgServerUseValue) == 0) return StgLoadUserCodeFromIni(ctx);
   ItmSetValue(ctx, kItmId_vdmLogCodeUse, ReadByte(ctx, kStgUserCodeUseValue));
-  // The value may fill all nine bytes without a terminator: the widening stops at eight.
-  char code[kStgUserCodeBytes] = {};
+  // The value may fill all nine bytes without a terminator: the byte after them keeps the
+  // text terminated for the widening, which reads up to the terminator and keeps eight.
+  char code[kStgUserCodeBytes + 1] = {};
   if (!EnvGetPrinterData(ctx->printer, code, kStgUserCodeBytes, kStgUserCodeValue)) {
     std::memset(code, 0, sizeof(code));
   }
