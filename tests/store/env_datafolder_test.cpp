@@ -1,7 +1,8 @@
 // Data folder creation and access rights: the hidden folder with the Administrators owner and
 // one inheritable Everyone entry, securing a folder and its files but not its subfolders, the
 // apply flags, and the removal of the default folder (read-only files stay; links are removed
-// themselves and never followed).
+// themselves and never followed), and the information file every user writes: created holding
+// CR LF or kept as it is, opened to Everyone either way.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "common/store/env_paths.h"
 #include "tests/store/env_test_context.h"
 #include "tests/support/sample_printer.h"
+#include "ui64/setup/common/inst_services.h"
 #include "vxp/errors.h"
 #include "vxp/file.h"
 #include "vxp/memory.h"
@@ -65,6 +67,22 @@ bool HasOnlyEveryoneEntry(const std::u16string& path) {
             allowed->Header.AceFlags == 3 && allowed->Mask == 0x1F01FFu &&
             EqualSid(&allowed->SidStart, everyone);
   LocalFree(everyone);
+  return ok;
+}
+
+// Gives path a DACL of one entry for the Administrators only.
+bool RestrictToAdministrators(const std::u16string& path) {
+  PSID admins = nullptr;
+  if (!ConvertStringSidToSidW(u"S-1-5-32-544", &admins)) return false;
+  alignas(8) BYTE acl_bytes[128] = {};
+  auto* acl = reinterpret_cast<PACL>(acl_bytes);
+  SECURITY_DESCRIPTOR sd{};
+  bool ok = InitializeAcl(acl, sizeof acl_bytes, ACL_REVISION) &&
+            AddAccessAllowedAceEx(acl, ACL_REVISION, 0, 0x1F01FF, admins) &&
+            InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) &&
+            SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE) &&
+            SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, &sd);
+  LocalFree(admins);
   return ok;
 }
 
@@ -235,6 +253,57 @@ TEST_F(EnvDataFolderTest, LinksAreNeverFollowed) {
   EXPECT_TRUE(fs::exists(foreign / "precious"));
   std::error_code ec;
   fs::remove_all(foreign, ec);
+}
+
+TEST_F(EnvDataFolderTest, InformationFileIsMadeOrOpenedToEveryone) {
+  const std::u16string info = std::u16string(kFolder) + u"\\" + kBidiInfoFileName;
+  struct Case {
+    const char* what;
+    const char* before;  // null: no file
+    int calls;
+    bool legacy;         // through the data folder securing of older systems
+    const char* after;
+  };
+  const Case cases[] = {
+      {"a missing file is created holding exactly CR LF", nullptr, 1, false, "\r\n"},
+      {"a second call keeps the file it made", nullptr, 2, false, "\r\n"},
+      {"a file with entries keeps them and only gets its rights widened",
+       "[Sample]\r\nBidiFlag=1\r\n", 1, false, "[Sample]\r\nBidiFlag=1\r\n"},
+      {"an empty file is not filled", "", 1, false, ""},
+      {"the older systems' data folder securing makes it too", nullptr, 1, true, "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Deleted through the platform so no descriptor of an earlier case stays recorded.
+    if (Exists(info)) {
+      ASSERT_TRUE(DeleteFileW(info.c_str()));
+    }
+    Folder(kFolder);
+    if (c.before) {
+      vrax_test::TestMachine::WriteFile(L(info), c.before);
+      ASSERT_TRUE(RestrictToAdministrators(info));
+      ASSERT_FALSE(HasOnlyEveryoneEntry(info));
+    }
+    env_test::TestContext tc(printer_);
+    for (int k = 0; k < c.calls; ++k) {
+      if (c.legacy) {
+        EnvSecureDataFolderLegacy(tc.get());
+      } else {
+        XferSecureBidiInfoFile(tc.get());
+      }
+    }
+    ASSERT_TRUE(Exists(info));
+    EXPECT_EQ(vrax_test::TestMachine::ReadFile(L(info)), c.after);
+    EXPECT_TRUE(HasOnlyEveryoneEntry(info));
+  }
+}
+
+TEST_F(EnvDataFolderTest, InformationFileIsNotMadeWithoutItsFolder) {
+  fs::remove_all(L(kFolder));
+  env_test::TestContext tc(printer_);
+  XferSecureBidiInfoFile(tc.get());
+  XferSecureBidiInfoFile(nullptr);
+  EXPECT_FALSE(Exists(std::u16string(kFolder) + u"\\" + kBidiInfoFileName));
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ void InstApplyCountryDefaults(DriverContext* ctx);
 void InstRefreshPresetsOnce(DriverContext* ctx, int mode);
 
 // ---- Bidirectional printer information and transfer ----
+// The information file of the data folder, one section per printer, written by every user.
+inline constexpr WCHAR kBidiInfoFileName[] = u"QX00C171.ini";
 // 1 when the full bidirectional query ran and filled the settings; no wait window.
 int BidiRefreshQuietly(DriverContext* ctx);
 // 1 when printer data "BidiFlag" can be read and written back unchanged.
