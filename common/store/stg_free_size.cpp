@@ -15,7 +15,6 @@
 #include "common/store/env_file.h"
 #include "common/store/env_lang.h"
 #include "common/store/env_paths.h"
-#include "common/store/stg_section_scope.h"
 #include "common/store/stg_settings_file.h"
 #include "ui64/engine/common/ui_services.h"
 #include "vxp/text.h"
@@ -198,7 +197,7 @@ void ClearItems(DriverContext* ctx, const FreeSizeItems& items, bool with_tray_o
 // Loads one section of ini with the load class, the section swapped into the printer-name
 // buffer for the pass.
 int LoadSection(DriverContext* ctx, const WCHAR* section, const WCHAR* ini, uint32_t load_class) {
-  StgSectionScope scope(ctx, section);
+  StgPrinterNameScope scope(ctx, section);
   if (!scope.ok() || !ini || !ini[0]) return 0;
   return StgLoadSettingsFile(ctx->printer, ini, load_class, ctx);
 }
@@ -252,7 +251,7 @@ WCHAR* StgFormatFreeSizeSection(WCHAR* buffer, size_t capacity, int32_t index, i
 int StgReadFreeSizeSection(DriverContext* ctx, const WCHAR* section) {
   if (!ctx || !ctx->work || !section) return 0;
   ClearItems(ctx, kCurrentSizeItems, true);
-  int loaded = LoadSection(ctx, section, EnvGetSettingsIniPath(ctx), kStgFileClassFreeSize);
+  int loaded = LoadSection(ctx, section, EnvGetSettingsIniPath(ctx), kStgFileFreeSize);
   StgCopyFreeSizeToSlotItems(ctx, section);
   return loaded;
 }
@@ -265,7 +264,7 @@ int StgLoadFreeSize(DriverContext* ctx, int32_t index) {
 int StgReadFreeSizeSrcSection(DriverContext* ctx, const WCHAR* section) {
   if (!ctx || !ctx->work || !section) return 0;
   ClearItems(ctx, kSourceSizeItems, true);
-  return LoadSection(ctx, section, EnvGetSettingsIniPath(ctx), kStgFileClassFreeSizeSrc);
+  return LoadSection(ctx, section, EnvGetSettingsIniPath(ctx), kStgFileFreeSizeSrc);
 }
 
 int StgLoadFreeSizeSrc(DriverContext* ctx, int32_t index) {
@@ -277,12 +276,31 @@ int StgReadDefaultFreeSizeSection(DriverContext* ctx, const WCHAR* section) {
   if (!ctx || !ctx->work || !section) return 0;
   // Tray and orientation keep their values when the shipped section lacks them.
   ClearItems(ctx, kCurrentSizeItems, false);
-  return LoadSection(ctx, section, EnvGetDriverDirIniPath(ctx), kStgFileClassFreeSize);
+  return LoadSection(ctx, section, EnvGetDriverDirIniPath(ctx), kStgFileFreeSize);
 }
 
 int StgLoadDefaultFreeSize(DriverContext* ctx, int32_t index) {
   if (!IsSize(ctx, index)) return 0;
   return StgReadDefaultFreeSizeSection(ctx, SectionOf(ctx, index).text);
+}
+
+int StgWriteFreeSizeSection(DriverContext* ctx, const WCHAR* section) {
+  if (!ctx || !ctx->work || !section) return 0;
+  int saved = 0;
+  {
+    StgPrinterNameScope scope(ctx, section);
+    const WCHAR* ini = EnvGetSettingsIniPath(ctx);
+    if (scope.ok() && ini && ini[0]) {
+      saved = StgSaveSettingsFile(ctx->printer, ini, kStgFileFreeSize, ctx);
+    }
+  }
+  StgCopyFreeSizeToSlotItems(ctx, section);
+  return saved;
+}
+
+int StgSaveFreeSize(DriverContext* ctx, int32_t index) {
+  if (!IsSize(ctx, index)) return 0;
+  return StgWriteFreeSizeSection(ctx, SectionOf(ctx, index).text);
 }
 
 int StgCopyFreeSizeToSlotItems(DriverContext* ctx, const WCHAR* section) {
@@ -334,6 +352,29 @@ void StgLoadFreeSizeTable(DriverContext* ctx) {
   ItmPopSettings(ctx, 1);
   for (int32_t i = 0; i < kStgFreeSizeSlotCount; ++i) StgStoreFreeSizeSlot(ctx, i);
   ItmAddStateFlags(ctx, kStgStateFreeSizesLoaded);
+}
+
+void StgSaveAllFreeSizes(DriverContext* ctx) {
+  if (!ctx || !ctx->work) return;
+  // The cancel also undoes the slot copies of the saves: the records are what was stored.
+  if (ItmPushSettings(ctx)) {
+    for (int32_t i = 0; i < kStgFreeSizeSlotCount; ++i) {
+      StgPutFreeSizeToItems(ctx, i);
+      StgSaveFreeSize(ctx, i);
+    }
+  }
+  ItmPopSettings(ctx, 1);
+}
+
+void StgUpgradeFreeSizes(DriverContext* ctx) {
+  if (!ctx || !ctx->work) return;
+  if (ItmPushSettings(ctx)) {
+    for (int32_t i = 0; i < kStgFreeSizeSlotCount; ++i) {
+      StgLoadFreeSize(ctx, i);
+      StgSaveFreeSize(ctx, i);
+    }
+  }
+  ItmPopSettings(ctx, 1);
 }
 
 void StgInitFreeSizeDefaults(DriverContext* ctx) {

@@ -16,9 +16,6 @@ constexpr int32_t kStgFreeSizePaperMapCount = kStgFreeSizeSlotCount + 2;
 
 // Context state flag: records 0-9 have been loaded from the settings ini.
 constexpr uint32_t kStgStateFreeSizesLoaded = 0x4000000;
-// Settings-file load classes: the current free-size items 915-919, the source copy 920-924.
-constexpr uint32_t kStgFileClassFreeSize = 0x80;
-constexpr uint32_t kStgFileClassFreeSizeSrc = 0x200;
 // A size whose defaults section lacks a key: A4 (210 x 297 mm in 1/1200 inch), tray 4,
 // orientation 1.
 constexpr uint32_t kStgFreeSizeDefaultWidth = 9921;
@@ -55,6 +52,16 @@ int StgReadFreeSizeSrcSection(DriverContext* ctx, const WCHAR* section);
 // their values when the section lacks them); no slot copy.
 int StgLoadDefaultFreeSize(DriverContext* ctx, int32_t index);
 int StgReadDefaultFreeSizeSection(DriverContext* ctx, const WCHAR* section);
+// Saves the items 915-919 into size i's section of the settings ini, then copies them into the
+// size's slot items; the saver's answer (1 when written), 0 for an index outside 0-9.
+int StgSaveFreeSize(DriverContext* ctx, int32_t index);
+int StgWriteFreeSizeSection(DriverContext* ctx, const WCHAR* section);
+// Stores records 0-9 into their sections, inside a cancelled transaction (the current settings,
+// slot items included, stay as they were).
+void StgSaveAllFreeSizes(DriverContext* ctx);
+// Rewrites the ten sections through a load and a save each (an older file version is converted
+// on the load), inside a cancelled transaction.
+void StgUpgradeFreeSizes(DriverContext* ctx);
 // Sets the four slot items of the slot whose section name equals section exactly (case
 // included) from the stored values of 916-919; 1, or 0 when no slot has that name.
 int StgCopyFreeSizeToSlotItems(DriverContext* ctx, const WCHAR* section);

@@ -258,6 +258,21 @@ TEST_F(FreeSizeTest, TableLoadsOncePerContext) {
   EXPECT_EQ(Get(StgGetFreeSizeSlotTable()[0].width), 6000u);
 }
 
+// Storing all records and upgrading the sections go through the current items in a
+// transaction that is cancelled: the caller's settings stay byte for byte.
+TEST_F(FreeSizeTest, StoreAndUpgradeKeepTheSettings) {
+  for (int32_t i = 0; i < kStgFreeSizeSlotCount; ++i) ctx_->work->freeSizes[i].width = 100 + i;
+  Set(kItmId_wdmFreeSizeWidth, 4321);
+  int32_t depth = ItmGetSettingsDepth(ctx_);
+  std::vector<uint8_t> before = Settings();
+  StgSaveAllFreeSizes(ctx_);
+  EXPECT_EQ(Settings(), before);
+  StgUpgradeFreeSizes(ctx_);
+  EXPECT_EQ(Settings(), before);
+  EXPECT_EQ(ItmGetSettingsDepth(ctx_), depth);
+  EXPECT_EQ(ctx_->work->freeSizes[9].width, 109);
+}
+
 TEST_F(FreeSizeTest, RecordNamesFromItems) {
   ItmSetItemText(ctx_, ItmFindById(ctx_, kItmId_wdmFreeSizeName), u"Mine");
   Set(kItmId_wdmFreeSizeWidth, 7000);
