@@ -185,6 +185,12 @@ SectionName SectionOf(DriverContext* ctx, int32_t index) {
   return name;
 }
 
+// The section function applied to size i's section; 0 for an index outside 0-9.
+int BySize(DriverContext* ctx, int32_t index, int (*by_section)(DriverContext*, const WCHAR*)) {
+  if (!IsSize(ctx, index)) return 0;
+  return by_section(ctx, SectionOf(ctx, index).text);
+}
+
 void ClearItems(DriverContext* ctx, const FreeSizeItems& items, bool with_tray_orient) {
   if (SettingItem* row = ItmFindById(ctx, items.name)) ItmSetItemText(ctx, row, u"");
   ItmSetValue(ctx, items.width, 0);
@@ -257,8 +263,7 @@ int StgReadFreeSizeSection(DriverContext* ctx, const WCHAR* section) {
 }
 
 int StgLoadFreeSize(DriverContext* ctx, int32_t index) {
-  if (!IsSize(ctx, index)) return 0;
-  return StgReadFreeSizeSection(ctx, SectionOf(ctx, index).text);
+  return BySize(ctx, index, StgReadFreeSizeSection);
 }
 
 int StgReadFreeSizeSrcSection(DriverContext* ctx, const WCHAR* section) {
@@ -268,8 +273,7 @@ int StgReadFreeSizeSrcSection(DriverContext* ctx, const WCHAR* section) {
 }
 
 int StgLoadFreeSizeSrc(DriverContext* ctx, int32_t index) {
-  if (!IsSize(ctx, index)) return 0;
-  return StgReadFreeSizeSrcSection(ctx, SectionOf(ctx, index).text);
+  return BySize(ctx, index, StgReadFreeSizeSrcSection);
 }
 
 int StgReadDefaultFreeSizeSection(DriverContext* ctx, const WCHAR* section) {
@@ -280,8 +284,7 @@ int StgReadDefaultFreeSizeSection(DriverContext* ctx, const WCHAR* section) {
 }
 
 int StgLoadDefaultFreeSize(DriverContext* ctx, int32_t index) {
-  if (!IsSize(ctx, index)) return 0;
-  return StgReadDefaultFreeSizeSection(ctx, SectionOf(ctx, index).text);
+  return BySize(ctx, index, StgReadDefaultFreeSizeSection);
 }
 
 int StgWriteFreeSizeSection(DriverContext* ctx, const WCHAR* section) {
@@ -299,8 +302,7 @@ int StgWriteFreeSizeSection(DriverContext* ctx, const WCHAR* section) {
 }
 
 int StgSaveFreeSize(DriverContext* ctx, int32_t index) {
-  if (!IsSize(ctx, index)) return 0;
-  return StgWriteFreeSizeSection(ctx, SectionOf(ctx, index).text);
+  return BySize(ctx, index, StgWriteFreeSizeSection);
 }
 
 int StgCopyFreeSizeToSlotItems(DriverContext* ctx, const WCHAR* section) {

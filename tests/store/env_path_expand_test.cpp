@@ -16,23 +16,17 @@
 
 namespace {
 
-using env_test::ContextTest;
+using env_test::OpenContextTest;
 
 const std::u16string kDriverDir = u"C:\\WINDOWS\\system32\\spool\\drivers\\x64\\3\\";
 const std::u16string kSystemDir = u"C:\\WINDOWS\\system32\\";
 
-class PathExpandTest : public ContextTest {
+class PathExpandTest : public OpenContextTest {
  protected:
-  void SetUp() override {
-    ContextTest::SetUp();
-    ctx_ = EnvCreateContext(printer_, printer_, kEnvFlagUi);
-    ASSERT_NE(ctx_, nullptr);
-  }
   void TearDown() override {
     VxpSetMachineValue("OSMajorVersion", "5");
     EnvResetOsCaches();
-    if (ctx_) EnvReleaseContextWithType(ctx_, kEnvReleaseDestroy);
-    ContextTest::TearDown();
+    OpenContextTest::TearDown();
   }
   // Expands text in a buffer of the given capacity; the answer and the buffer afterwards.
   std::pair<int, std::u16string> Expand(const std::u16string& text, int mode,
@@ -42,8 +36,6 @@ class PathExpandTest : public ContextTest {
     int answer = EnvExpandPathPrefixes(buffer.data(), capacity, mode, ctx_);
     return {answer, std::u16string(buffer.c_str())};
   }
-
-  DriverContext* ctx_ = nullptr;
 };
 
 TEST_F(PathExpandTest, PrefixesInBothModes) {

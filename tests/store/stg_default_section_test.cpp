@@ -24,23 +24,18 @@
 
 namespace {
 
-using env_test::ContextTest;
+using env_test::OpenContextTest;
 
 constexpr WCHAR kSection[] = u"Sample.DefaultSection";
 
-class DefaultSectionTest : public ContextTest {
+class DefaultSectionTest : public OpenContextTest {
  protected:
   void SetUp() override {
-    ContextTest::SetUp();
-    ctx_ = EnvCreateContext(printer_, printer_, kEnvFlagUi);
-    ASSERT_NE(ctx_, nullptr);
+    OpenContextTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_NE(ctx_->work->printerDefaultSettings, nullptr);
     ASSERT_EQ(EnvCreateDirectory(u"C:\\_vrax"), 1);
     ini_ = EnvGetSettingsIniPath(ctx_);
-  }
-  void TearDown() override {
-    if (ctx_) EnvReleaseContextWithType(ctx_, kEnvReleaseDestroy);
-    ContextTest::TearDown();
   }
   uint8_t* Defaults() { return ctx_->work->printerDefaultSettings; }
   uint64_t Default(uint32_t id) {
@@ -59,7 +54,6 @@ class DefaultSectionTest : public ContextTest {
     return std::vector<uint8_t>(ctx_->settings, ctx_->settings + kDmSettingsSize);
   }
 
-  DriverContext* ctx_ = nullptr;
   const WCHAR* ini_ = nullptr;
 };
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-using env_test::ContextTest;
+using env_test::OpenContextTest;
 
 // 32 characters: fills the name field with no terminator.
 constexpr char16_t kLongName[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef";
@@ -29,17 +29,8 @@ void CopyField(WCHAR* field, const std::u16string& name) {
   }
 }
 
-class FontNamesTest : public ContextTest {
+class FontNamesTest : public OpenContextTest {
  protected:
-  void SetUp() override {
-    ContextTest::SetUp();
-    ctx_ = EnvCreateContext(printer_, printer_, kEnvFlagUi);
-    ASSERT_NE(ctx_, nullptr);
-  }
-  void TearDown() override {
-    if (ctx_) EnvReleaseContextWithType(ctx_, kEnvReleaseDestroy);
-    ContextTest::TearDown();
-  }
   // Attaches a font list as the settings' list item with its count item.
   void PutFonts(uint32_t list_item, uint32_t count_item, std::vector<std::u16string> names,
                 int32_t count) {
@@ -72,8 +63,6 @@ class FontNamesTest : public ContextTest {
     StgFindFontSubst(ctx_, face, buffer, 64);
     return buffer;
   }
-
-  DriverContext* ctx_ = nullptr;
 };
 
 TEST_F(FontNamesTest, DeviceFontsThenOptionFonts) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-using env_test::ContextTest;
+using env_test::OpenContextTest;
 
 // ---- Conversions (no context) ----
 
@@ -76,18 +76,13 @@ TEST(FreeSizeUnits, TenthMmIsSmallestRoundTrip) {
 
 // ---- With a context ----
 
-class FreeSizeTest : public ContextTest {
+class FreeSizeTest : public OpenContextTest {
  protected:
   void SetUp() override {
-    ContextTest::SetUp();
-    ctx_ = EnvCreateContext(printer_, printer_, kEnvFlagUi);
-    ASSERT_NE(ctx_, nullptr);
+    OpenContextTest::SetUp();
+    if (HasFatalFailure()) return;
     Set(kItmId_vdmLanguageID, 1);  // "us": section names end in the language code
     ASSERT_EQ(EnvCreateDirectory(u"C:\\_vrax"), 1);  // the data folder of the settings ini
-  }
-  void TearDown() override {
-    if (ctx_) EnvReleaseContextWithType(ctx_, kEnvReleaseDestroy);
-    ContextTest::TearDown();
   }
   uint64_t Get(uint32_t id) { return ItmGetValue(ctx_, id, nullptr); }
   void Set(uint32_t id, uint64_t v) { ItmSetValue(ctx_, id, v); }
@@ -109,8 +104,6 @@ class FreeSizeTest : public ContextTest {
     const uint8_t* s = ctx_->settings;
     return std::vector<uint8_t>(s, s + DmGetSettingsSize());
   }
-
-  DriverContext* ctx_ = nullptr;
 };
 
 TEST_F(FreeSizeTest, SlotItemsFollowTheExactSectionName) {
