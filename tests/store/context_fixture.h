@@ -35,4 +35,21 @@ class ContextTest : public vrax_test::SamplePrinterTest {
   int32_t baseline_ = 0;
 };
 
+// The same machine with a UI-build context of the sample printer open as ctx_.
+class OpenContextTest : public ContextTest {
+ protected:
+  void SetUp() override {
+    ContextTest::SetUp();
+    ctx_ = EnvCreateContext(printer_, printer_, kEnvFlagUi);
+    ASSERT_NE(ctx_, nullptr);
+  }
+  void TearDown() override {
+    if (ctx_) EnvReleaseContextWithType(ctx_, kEnvReleaseDestroy);
+    ctx_ = nullptr;
+    ContextTest::TearDown();
+  }
+
+  DriverContext* ctx_ = nullptr;
+};
+
 }  // namespace env_test
