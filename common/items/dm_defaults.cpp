@@ -13,3 +13,6 @@ uint8_t* DmCreateDefaultSettings(DriverContext* ctx, int) {
   if (settings) DmWritePrivateHeader(settings, ctx->modelRecord);
   return settings;
 }
+
+// Will reset every area to the defaults.
+void DmResetToDefaults(DriverContext*) {}

@@ -10,3 +10,6 @@ struct DriverContext;
 // A new SettingsBuffer (DmGetSettingsSize bytes) filled with defaults for the context mode
 // 0-3, or null without a context or memory. The caller owns it.
 uint8_t* DmCreateDefaultSettings(DriverContext* ctx, int kind);
+// Resets the context's settings to the printer's and the model's defaults. Placeholder until
+// the reset is built: it changes nothing.
+void DmResetToDefaults(DriverContext* ctx);
