@@ -53,10 +53,6 @@ constexpr RuleCondition kIfDuplexOn[1] = {{nullptr, 0, kDuplexOn, 1}};
 constexpr RuleCondition kIfDuplexOff[1] = {{nullptr, 0, kDuplexOn, 0}};
 constexpr RuleCondition kIfNupOn[1] = {{nullptr, 0, kNupOn, 1}};
 
-// The STAPLE row: the model names these installed-option types, read through the id-range map
-// as the finisher support items.
-constexpr RuleCondition kRowIfFin100OrMF[2] = {{&kRowIfFin100OrMF[1], 0, kFin100, 1},
-                                               {nullptr, 0, kFinMF, 1}};
 
 // ---- Linked settings ----
 constexpr RuleCondition kSetSort1[1] = {{nullptr, 0, kItmId_vdmFuncSelectSort, 1}};
@@ -262,8 +258,10 @@ constexpr PjlVariable kRows[] = {
     R(kItmId_vdmOutputTrayID, kOwn, kCmdOption, kPjlTypeList, "OUTBIN", &kListOutBin),
     R(kItmId_dmDefaultSource, kOwn, kCmdOption, kPjlTypeList, "TRAY", &kListTray),
     R(kItmId_vdmFuncSelectDuplex, kOwn, kCmdOption, kPjlTypeList, "DUPLEX", &kListDuplex),
+    // As a row condition the installed-option types are read through the id-range map: the
+    // model's finisher support items decide whether the row exists at all.
     R(kItmId_vdmStapleType, kOwn, kCmdOption, kPjlTypeList, "STAPLE", &kListStaple,
-      kRowIfFin100OrMF),
+      kIfFin100OrMF),
     R(kItmId_vdmPunchType, kOwn | kPjlRowGroup | kPjlRowPunch, kCmdOption, kPjlTypeList,
       "PUNCH", &kListPunch),
     R(kItmId_vdmPrinterMemory, kItemValue, kValue, kPjlTypeList, "MEMORYSIZE", nullptr),
