@@ -516,3 +516,66 @@ int16_t CapGetFinishFeedEdge(DriverContext* ctx) {
       return kCapFeedNone;
   }
 }
+
+// ---- Finisher output bins ----
+
+namespace {
+
+// In the order a request for "the installed finisher's bin" looks for the finisher.
+constexpr CapFinisherBinRow kFinisherBins[] = {
+    {kItmId_vdmOutputOptionTypeFin1000, kCapNoBin, 5},
+    {kItmId_vdmOutputOptionTypeFin3000, kCapNoBin, 7},
+    {kItmId_vdmOutputOptionTypeFin2000, 31, 32},
+    {kItmId_vdmOutputOptionTypeFinBF, 33, 34},
+    {kItmId_vdmOutputOptionType14, kCapNoBin, 36},
+    {kItmId_vdmOutputOptionType15, 37, 38},
+    {kItmId_vdmOutputOptionTypeFin2000NA, 31, 32},
+    {kItmId_vdmOutputOptionTypeFin2000EU, 31, 32},
+    {kItmId_vdmOutputOptionTypeFin2000NE, 31, 32},
+    {kItmId_vdmOutputOptionTypeFin2000NoPunch, 31, 32},
+    {kItmId_vdmOutputOption2TypeFin3000NA2, 6, 7},
+    {kItmId_vdmOutputOption2TypeFin3000EU2, 6, 7},
+    {kItmId_vdmOutputOption2TypeFin3000NA3, 6, 7},
+    {kItmId_vdmOutputOption2TypeFin3000NoPunch, 6, 7},
+    {kItmId_vdmOutputOption2TypeFinMF, 39, 40},
+    {kItmId_vdmOutputOption2TypeFin50, 42, 43},
+    {kItmId_vdmOutputOption2TypeFin100, 44, 45},
+    {kItmId_vdmOutputOption2TypeFIN1NA, 39, 40},
+    {kItmId_vdmOutputOption2TypeFIN1EU, 39, 40},
+    {kItmId_vdmOutputOption2TypeFIN1NE, 39, 40},
+    {kItmId_vdmOutputOption2TypeFIN1NoPunch, 39, 40},
+    {kItmId_vdmOutputOption2TypeFIN2NA, 42, 43},
+    {kItmId_vdmOutputOption2TypeFIN2EU, 42, 43},
+    {kItmId_vdmOutputOption2TypeFIN2NE, 42, 43},
+    {kItmId_vdmOutputOption2TypeFIN2NoPunch, 42, 43},
+    {kItmId_vdmOutputOption2TypeFIN3NA, 44, 45},
+    {kItmId_vdmOutputOption2TypeFIN3EU, 44, 45},
+    {kItmId_vdmOutputOption2TypeFIN3NE, 44, 45},
+    {kItmId_vdmOutputOption2TypeFIN3NoPunch, 44, 45},
+    {kItmId_vdmOutputOption2TypeFIN4NA2, kCapNoBin, 33},
+    {kItmId_vdmOutputOption2TypeFIN4EU, kCapNoBin, 33},
+    {kItmId_vdmOutputOption2TypeFIN4NE, kCapNoBin, 33},
+    {kItmId_vdmOutputOption2TypeFIN4NoPunch, kCapNoBin, 33},
+    {kItmId_vdmOutputOption2TypeFin1Dom, kCapNoBin, 33},
+    {kItmId_vdmOutputOption2TypeFin2Dom, kCapNoBin, 33},
+    {-1, 0, 0},
+};
+
+}  // namespace
+
+const CapFinisherBinRow* CapFindFinisherBinRow(DriverContext* ctx) {
+  const CapFinisherBinRow* row = kFinisherBins;
+  for (; row->finisherItem != -1; ++row) {
+    if (ctx && ItmGetValue(ctx, static_cast<uint16_t>(row->finisherItem), nullptr) != 0) break;
+  }
+  return row;
+}
+
+int CapIsFinisherBinCode(uint32_t code, char column) {
+  // Only real bins count: "no bin" and the end row's zeros would make trays of them.
+  for (const CapFinisherBinRow* row = kFinisherBins; row->finisherItem != -1; ++row) {
+    const uint16_t bin = column == ' ' ? row->secondBin : row->firstBin;
+    if (bin != kCapNoBin && bin == code) return 1;
+  }
+  return 0;
+}

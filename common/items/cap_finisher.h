@@ -52,3 +52,18 @@ constexpr int16_t kCapFeedLandscape = 2;
 constexpr int16_t kCapFeedEither = 3;    // stapling off, or a position that works either way
 // The feed edge the first installed family forces for the current punch and staple settings.
 int16_t CapGetFinishFeedEdge(DriverContext* ctx);
+
+// ---- Finisher output bins ----
+// A finisher's two output bins, as vdmOutputTrayID values; kCapNoBin for a bin it lacks.
+struct CapFinisherBinRow {
+  int16_t finisherItem;   // installed-option item; -1 ends the table
+  uint16_t firstBin;
+  uint16_t secondBin;
+};
+constexpr uint16_t kCapNoBin = 65535;
+// The row of the first installed finisher (the first whose item is non-zero); with none
+// installed, the end row (both bins 0).
+const CapFinisherBinRow* CapFindFinisherBinRow(DriverContext* ctx);
+// 1 when the code is a real bin of some finisher: its second bin for column ' ', its first bin
+// for any other column.
+int CapIsFinisherBinCode(uint32_t code, char column);

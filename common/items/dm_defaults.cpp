@@ -18,3 +18,5 @@ uint8_t* DmCreateDefaultSettings(DriverContext* ctx, int) {
 int DmMergeDevmode(DriverContext*, DEVMODEW*, uint32_t) { return 1; }
 // Will recompute the derived fields.
 void DmSyncDerivedFields(DEVMODEW*, DriverContext*, int) {}
+// Will reset every area to the defaults.
+void DmResetToDefaults(DriverContext*) {}

@@ -18,3 +18,6 @@ uint8_t* DmCreateDefaultSettings(DriverContext* ctx, int kind);
 int DmMergeDevmode(DriverContext* ctx, DEVMODEW* devmode, uint32_t flags);
 // Recomputes the fields derived from others in the device mode.
 void DmSyncDerivedFields(DEVMODEW* devmode, DriverContext* ctx, int mode);
+// Resets the context's settings to the printer's and the model's defaults. Placeholder until
+// the reset is built: it changes nothing.
+void DmResetToDefaults(DriverContext* ctx);

@@ -207,6 +207,17 @@ uint32_t DmReadVdmFrontFunc(const DEVMODEW* devmode) {
   return ReadWord(devmode, kDmOffFrontFunc, 4);
 }
 
+int DmReadVdmZcomMember(const DEVMODEW* devmode, uint8_t out[32]) {
+  if (!devmode || !out || devmode->dmSize != kDmPublicSize ||
+      devmode->dmDriverExtra != kDmPrivateSize) {
+    return 0;
+  }
+  // The block opens with the 8-byte mark and the version byte.
+  static_assert(kDmOffZcomMember == kDmOffZcomBlock + 9);
+  std::memcpy(out, reinterpret_cast<const uint8_t*>(devmode) + kDmOffZcomMember, 32);
+  return 1;
+}
+
 void DmWriteVdmQualityFuncBits(DEVMODEW* devmode, uint32_t bits) {
   WriteWord(devmode, kDmOffQualityFunc, 2, bits & 0xFFFF);
 }

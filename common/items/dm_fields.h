@@ -251,6 +251,7 @@ constexpr size_t kDmOffFrontFunc = 852;      // u32 vdmFrontFunc (348)
 constexpr size_t kDmOffHidden2Func = 896;    // u32, vdmHidden2Func0 .. 31 (447-478)
 constexpr size_t kDmOffSupportFunc2 = 1020;  // u32, items 562-593
 constexpr size_t kDmOffLockPrnMethod = 1178; // u8 vdmLockPrnMethod (689)
+constexpr size_t kDmOffZcomMember = 285;     // 32 bytes vdmZcomMember (702)
 
 // Bits of the support word.
 constexpr uint32_t kDmSupportJobComplete = 0x1;  // vdmSupportFunc2SelectJobComplete (562)
@@ -263,6 +264,10 @@ uint32_t DmReadPrivateVersion(const DEVMODEW* devmode);
 
 void DmWriteVdmFrontFunc(DEVMODEW* devmode, uint32_t value);
 uint32_t DmReadVdmFrontFunc(const DEVMODEW* devmode);
+// Copies the 32-byte common-settings request (vdmZcomMember, byte 285) into out. 1 only for a
+// device mode that declares exactly 220 public and 1016 private bytes; 0 (out untouched)
+// otherwise, so a short device mode is never read past its end.
+int DmReadVdmZcomMember(const DEVMODEW* devmode, uint8_t out[32]);
 void DmWriteVdmQualityFuncBits(DEVMODEW* devmode, uint32_t bits);  // low 16 bits
 uint32_t DmReadVdmQualityFuncBits(const DEVMODEW* devmode);
 void DmWriteVdmHidden2FuncBits(DEVMODEW* devmode, uint32_t bits);

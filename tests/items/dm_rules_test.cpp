@@ -324,9 +324,10 @@ TEST(ItmChapterData, AnswerOfTheChapterModule) {
   EXPECT_EQ(ItmEnsureChapterDataLoaded(nullptr), 1u);
 }
 
-TEST(CapSortChoice, NoRuleRowMeansNoChoice) {
+// SORT and ROTATEALL need no finisher, so every printer has a sort choice.
+TEST(CapSortChoice, SortingIsAChoiceWithNothingInstalled) {
   RulesContext rc;
-  EXPECT_EQ(CapHasSortTypeChoice(&rc.ctx), 0);
+  EXPECT_EQ(CapHasSortTypeChoice(&rc.ctx), 1);
   EXPECT_EQ(CapHasSortTypeChoice(nullptr), 0);
 }
 
