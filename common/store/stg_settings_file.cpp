@@ -38,3 +38,5 @@ int32_t StgGetFileResult(const DriverContext* ctx) {
 
 // Will read the file's sections and store the items the load class selects.
 int StgLoadSettingsFile(HANDLE, const WCHAR*, uint32_t, DriverContext*) { return 0; }
+
+int StgSaveSettingsFile(HANDLE, const WCHAR*, uint32_t, DriverContext*) { return 0; }

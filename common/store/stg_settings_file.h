@@ -29,3 +29,6 @@ constexpr uint32_t kStgLoadQualityWorkItems = 0x1010;
 // Loads the settings file at path into the context with the load class; 1 when loaded.
 int StgLoadSettingsFile(HANDLE printer, const WCHAR* path, uint32_t load_class,
                         DriverContext* ctx);
+// Saves the context's settings into the settings file at path with the save class; 1 when saved.
+int StgSaveSettingsFile(HANDLE printer, const WCHAR* path, uint32_t save_class,
+                        DriverContext* ctx);
