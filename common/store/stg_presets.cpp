@@ -18,7 +18,6 @@
 #include "common/store/env_msgbox.h"
 #include "common/store/env_os.h"
 #include "common/store/env_paths.h"
-#include "common/store/stg_section_scope.h"
 #include "common/store/stg_settings_file.h"
 #include "common/store/stg_stamps.h"
 #include "vxp/memory.h"
@@ -147,7 +146,7 @@ int SaveByKey(DriverContext* ctx, const WCHAR* key, bool with_texts) {
   WCHAR raw[kEnvPathChars], path[kEnvPathChars];
   int saved = 0;
   if (ReadEntryPath(ctx, key, raw, path) == PathState::kUsable) {
-    saved = StgSaveSettingsFile(ctx->printer, path, kStgPresetClass, ctx);
+    saved = StgSaveSettingsFile(ctx->printer, path, kStgFilePreset, ctx);
     if (with_texts) {
       WCHAR text[kStgPresetTextChars], full[kKeyChars];
       const char* name = StgGetPresetNameBuf(ctx);
@@ -227,9 +226,9 @@ int32_t StgApplyPresetByKey(DriverContext* ctx, const WCHAR* key) {
     state = ReadEntryPath(ctx, key0, raw, path);
   }
   if (state == PathState::kUsable)
-    StgLoadSettingsFile(ctx->printer, path, kStgPresetClass | kStgQuietLoad, ctx);
+    StgLoadSettingsFile(ctx->printer, path, kStgFilePreset | kStgFileQuiet, ctx);
   else if (state == PathState::kRefused)
-    StgSetFileResult(ctx, 2);  // as a file that cannot be read
+    StgSetFileResult(ctx, kStgFileUnreadable);  // as a file that cannot be read
 #if !defined(VRAX_BUILD_EXC)
   bool tell = false;
   if (StgGetFileResult(ctx) != 0) {
@@ -242,7 +241,7 @@ int32_t StgApplyPresetByKey(DriverContext* ctx, const WCHAR* key) {
     // The failed file was entry 0's own: nothing stands in, and the user is told once.
     if (ReadEntryPath(ctx, key0, raw0, path0) == PathState::kUsable &&
         !(state == PathState::kUsable && lstrcmpiW(path0, path) == 0))
-      StgLoadSettingsFile(ctx->printer, path0, kStgPresetClass, ctx);
+      StgLoadSettingsFile(ctx->printer, path0, kStgFilePreset, ctx);
   }
   // A stand-in applies entry 0's settings under the entry's own name and comment.
   LoadNameAndComment(ctx, key);
@@ -279,9 +278,9 @@ void StgReloadPresetFromVsd(DriverContext* ctx, int32_t index) {
     // The companion holds the preset in its language section.
     WCHAR code[16];
     VxpWcsCopy(code, 16, EnvGetLanguageCode(ctx));
-    StgSectionScope scope(ctx, code);
+    StgPrinterNameScope scope(ctx, code);
     if (!scope.ok()) return;
-    StgLoadSettingsFile(ctx->printer, companion, kStgPresetClass | kStgQuietLoad, ctx);
+    StgLoadSettingsFile(ctx->printer, companion, kStgFilePreset | kStgFileQuiet, ctx);
   }
 #if !defined(VRAX_BUILD_EXC)
   LoadNameAndComment(ctx, key);
@@ -437,8 +436,8 @@ void StgCopyPresetFile(const WCHAR* target, const WCHAR* source, uint32_t class_
   CopyWholeSection(ctx, u"condition", resolved, source);
   CopyWholeSection(ctx, u"disable", resolved, source);
   const int pushed = ItmPushSettings(ctx);
-  StgLoadSettingsFile(ctx->printer, source, class_flags | kStgLanguageSectionPass, ctx);
-  StgSaveSettingsFile(ctx->printer, resolved, class_flags | kStgLanguageSectionPass, ctx);
+  StgLoadSettingsFile(ctx->printer, source, class_flags | kStgFileLanguageSection, ctx);
+  StgSaveSettingsFile(ctx->printer, resolved, class_flags | kStgFileLanguageSection, ctx);
   WCHAR readonly[16] = {};
   EnvIniGetString(EnvGetLanguageSectionName(ctx), u"Readonly", u"", readonly, 16, source);
   if (readonly[0] != 0) EnvIniWriteString(Section(ctx), u"Readonly", readonly, resolved);

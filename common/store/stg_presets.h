@@ -21,10 +21,6 @@ constexpr int kStgSnapshotForget = 0, kStgSnapshotRestore = 1, kStgSnapshotTake 
 constexpr uint16_t kStgMsgSettingsFileMismatch = 10023;
 // Characters of a name or comment read from the list (terminator included).
 constexpr int kStgPresetTextChars = 1025;
-// Load and save classes of a preset file.
-constexpr uint32_t kStgPresetClass = 0x4;
-constexpr uint32_t kStgQuietLoad = 0x8000;
-constexpr uint32_t kStgLanguageSectionPass = 0x2000;
 
 // "Count" of the printer's section; 0 when missing or negative.
 int32_t StgGetPresetCount(DriverContext* ctx);

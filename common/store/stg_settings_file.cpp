@@ -39,4 +39,53 @@ int32_t StgGetFileResult(const DriverContext* ctx) {
 // Will read the file's sections and store the items the load class selects.
 int StgLoadSettingsFile(HANDLE, const WCHAR*, uint32_t, DriverContext*) { return 0; }
 
+// Neutral bodies until the passes are built below.
 int StgSaveSettingsFile(HANDLE, const WCHAR*, uint32_t, DriverContext*) { return 0; }
+int StgTransferSettingItems(HANDLE, const WCHAR*, uint32_t, DriverContext*) { return 0; }
+int StgTransferAuthLockItems(const WCHAR*, uint32_t, DriverContext*, uint32_t, uint32_t) {
+  return 0;
+}
+int StgTransferItemRange(const WCHAR*, uint32_t, DriverContext*, const WCHAR*, uint32_t,
+                         uint32_t) {
+  return 0;
+}
+int StgTransferPrnSectionItems(const WCHAR*, uint32_t, DriverContext*) { return 0; }
+int StgReadPrnSectionItems(const WCHAR*, uint32_t, DriverContext*) { return 0; }
+int StgWritePrnSectionItems(const WCHAR*, uint32_t, DriverContext*) { return 0; }
+int StgWriteDefaultVstExtItems(DriverContext*) { return 1; }
+int StgExportSettingsText(HANDLE, const WCHAR*, uint32_t, DriverContext*) { return 0; }
+StgHeaderKeys StgHeaderKeysOf(uint32_t) { return StgHeaderKeys::kAll; }
+int StgWriteVstHeader(const WCHAR*, char*, uint32_t, DriverContext*, const WCHAR*, uint32_t*,
+                      int) {
+  return 0;
+}
+int StgCheckVstHeader(const WCHAR*, const WCHAR*, uint32_t, int, DriverContext*, const char*,
+                      char*, uint32_t, uint32_t*, int) {
+  return 1;
+}
+int StgIsSameVersionSeries(uint16_t a, uint16_t b) { return a / 100 == b / 100; }
+int StgHasVstVersion(const WCHAR*, DriverContext*) { return 0; }
+int StgCheckLockedItemsInFile(DriverContext*, const WCHAR*, const WCHAR*, uint32_t) { return 1; }
+int StgCheckLockedItemInFile(DriverContext*, const WCHAR*, const WCHAR*, const WCHAR*, uint32_t) {
+  return 1;
+}
+int StgIsNonHeaderItem(const SettingItem*) { return 0; }
+int StgIsPlainReadItem(const SettingItem*) { return 0; }
+int StgIsNotAuthCredentialItem(const SettingItem*) { return 0; }
+int StgIsNotJobNotifySupportItem(const SettingItem*) { return 0; }
+int StgIsNotJobNotifyItem(const SettingItem*) { return 0; }
+int StgIsNotLockInfoItem(uint32_t) { return 0; }
+int StgIsNotStoredJobItem(const SettingItem*) { return 0; }
+int StgIsAuthLockFileItem(uint32_t) { return 0; }
+int StgIsSecretItem(uint32_t id) {
+  for (uint32_t s : kStgSecretItemIds)
+    if (s == id) return 1;
+  return 0;
+}
+int StgSubstituteCustomMediaTypes(DriverContext*, CustomMediaSubstEntry (&)[7]) { return 1; }
+void StgRestoreCustomMediaTypes(DriverContext*, CustomMediaSubstEntry (&)[7]) {}
+void StgSetSectionBufferLimitForTest(uint32_t) {}
+void StgSetFileLoadMergeHookForTest(int (*)(DriverContext*, DEVMODEW*, uint32_t)) {}
+StgPrinterNameScope::StgPrinterNameScope(DriverContext* ctx, const WCHAR*) : ctx_(ctx) {}
+StgPrinterNameScope::~StgPrinterNameScope() {}
+void StgPrinterNameScope::Restore() {}

@@ -3,6 +3,7 @@
 // class. Never writes a count below 0 or a section with a negative number.
 #include "common/store/stg_stamps.h"
 
+#include "common/base/context.h"
 #include "common/items/dm_values.h"
 #include "common/items/itm_ids.h"
 #include "common/items/itm_stack.h"
@@ -12,13 +13,11 @@
 #include "common/store/env_log.h"
 #include "common/store/env_paths.h"
 #include "common/store/stg_presets.h"
-#include "common/store/stg_section_scope.h"
 #include "common/store/stg_settings_file.h"
 #include "vxp/text.h"
 
 namespace {
 
-constexpr uint32_t kStampClass = 0x20;
 constexpr size_t kSectionChars = 64;
 constexpr WCHAR kCountKey[] = u"StampCount";
 
@@ -31,9 +30,9 @@ int32_t ReadCount(const WCHAR* section, const WCHAR* ini) {
 
 int LoadSection(DriverContext* ctx, const WCHAR* ini, const WCHAR* section) {
   if (!ctx || !ini || !section || section[0] == 0) return 0;
-  StgSectionScope scope(ctx, section);
+  StgPrinterNameScope scope(ctx, section);
   if (!scope.ok()) return 0;
-  return StgLoadSettingsFile(ctx->printer, ini, kStampClass, ctx);
+  return StgLoadSettingsFile(ctx->printer, ini, kStgFileStamp, ctx);
 }
 
 void SetWmId(DriverContext* ctx, int32_t index) {
@@ -97,9 +96,9 @@ int StgWriteStampSection(DriverContext* ctx, const WCHAR* section) {
   if (!ctx || !section || section[0] == 0) return 0;
   int saved = 0;
   {
-    StgSectionScope scope(ctx, section);
+    StgPrinterNameScope scope(ctx, section);
     if (scope.ok()) saved = StgSaveSettingsFile(ctx->printer, EnvGetSettingsIniPath(ctx),
-                                                kStampClass, ctx);
+                                                kStgFileStamp, ctx);
   }
   // A preset snapshot holds the stamp items: after a stamp changes it may be stale.
   StgPresetSnapshot(ctx, nullptr, kStgSnapshotFree);
