@@ -10,6 +10,7 @@
 
 #include "common/items/itm_ids.h"
 #include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
 #include "common/store/env_context.h"
 #include "common/store/env_file.h"
 #include "common/store/env_lang.h"
