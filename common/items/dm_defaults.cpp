@@ -13,3 +13,8 @@ uint8_t* DmCreateDefaultSettings(DriverContext* ctx, int) {
   if (settings) DmWritePrivateHeader(settings, ctx->modelRecord);
   return settings;
 }
+
+// Will merge the device mode into the settings; the settings stay as they are meanwhile.
+int DmMergeDevmode(DriverContext*, DEVMODEW*, uint32_t) { return 1; }
+// Will recompute the derived fields.
+void DmSyncDerivedFields(DEVMODEW*, DriverContext*, int) {}

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/tools/host_fixture.h"
@@ -182,6 +183,50 @@ TEST_F(HostTest, PrintsThroughTheDrawingHost) {
       << missing.out;
   HostRun usage = Host(M() + "printer print");
   EXPECT_EQ(usage.status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(HostTest, ExportsAndImportsAPrintersSettingsFile) {
+  ASSERT_EQ(Host("machine init '" + root_ + "'").status, 0);
+  ASSERT_EQ(Host(M() + "printer add A").status, 0);
+  ASSERT_EQ(Host(M() + "printer add B").status, 0);
+  const std::string file = dir_ + "/a.vst";
+  HostRun out = Host(M() + "printer export A '" + file + "'");
+  ASSERT_EQ(out.status, 0) << out.out;
+  const std::string text = ReadAll(file);
+  EXPECT_EQ(text.rfind("[NORVANE VX-C4500 VRAX]\r\nVstVersion=322\r\nVstMachine=144\r\n", 0), 0u)
+      << text.substr(0, 200);
+  EXPECT_EQ(text.find("Password="), std::string::npos);
+  // No scratch copy is left in the machine.
+  EXPECT_TRUE(fs::is_empty(root_ + "/drive/c/WINDOWS/Temp"));
+
+  HostRun in = Host(M() + "printer import B '" + file + "'");
+  EXPECT_EQ(in.status, 0) << in.out;
+  EXPECT_TRUE(fs::is_empty(root_ + "/drive/c/WINDOWS/Temp"));
+
+  // Refusals name the reason and fail.
+  const std::string other = dir_ + "/other.vst";
+  std::string patched = text;
+  patched.replace(patched.find("VstMachine=144"), 14, "VstMachine=143");
+  std::ofstream(other, std::ios::binary) << patched;
+  HostRun refused = Host(M() + "printer import B '" + other + "'");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find("does not match this printer"), std::string::npos) << refused.out;
+  std::ofstream(other, std::ios::binary | std::ios::trunc) << std::string("\0\x01\x02", 3);
+  EXPECT_EQ(Host(M() + "printer import B '" + other + "'").status, 1);
+  HostRun missing = Host(M() + "printer import B '" + dir_ + "/none.vst'");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.out.find("cannot read"), std::string::npos) << missing.out;
+  EXPECT_EQ(Host(M() + "printer import B").status, 2);
+  EXPECT_EQ(Host(M() + "printer export Nobody '" + file + "'").status, 1);
 }
 
 }  // namespace

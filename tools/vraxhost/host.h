@@ -23,6 +23,8 @@ int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterList(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterShow(const Options& opt, const std::vector<std::string>& args);
 int CmdPrint(const Options& opt, const std::vector<std::string>& args);
+int CmdPrinterExport(const Options& opt, const std::vector<std::string>& args);
+int CmdPrinterImport(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterPresets(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterPreset(const Options& opt, const std::vector<std::string>& args);
 

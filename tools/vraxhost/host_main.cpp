@@ -38,6 +38,10 @@ const char kUsage[] =
     "                                      the pages as PREFIX-N.png (default PREFIX: page): the\n"
     "                                      driver's bands in raster mode, the engine's rendering\n"
     "                                      in vector mode\n"
+    "  printer export NAME FILE            save the printer's settings as a settings file\n"
+    "  printer import NAME FILE            load a settings file into the printer's settings and\n"
+    "                                      store them as its defaults (both work on a scratch\n"
+    "                                      copy in the machine's C:\\WINDOWS\\Temp)\n"
     "ROOT defaults to $VRAX_MACHINE, else ./machine.\n";
 
 // The folder the running program lies in.
@@ -150,6 +154,8 @@ int main(int argc, char** argv) {
   if (group == "printer" && verb == "list") return CmdPrinterList(opt, rest);
   if (group == "printer" && verb == "show") return CmdPrinterShow(opt, rest);
   if (group == "printer" && verb == "print") return CmdPrint(opt, rest);
+  if (group == "printer" && verb == "export") return CmdPrinterExport(opt, rest);
+  if (group == "printer" && verb == "import") return CmdPrinterImport(opt, rest);
   if (group == "printer" && verb == "presets") return CmdPrinterPresets(opt, rest);
   if (group == "printer" && verb == "preset") return CmdPrinterPreset(opt, rest);
   std::fprintf(stderr, "vraxhost: unknown command '%s %s'\n%s", group.c_str(), verb.c_str(),
