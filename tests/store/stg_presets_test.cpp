@@ -27,11 +27,6 @@ class PresetsTest : public list_test::ListTest {
     // A real entry-0 file once the passes write one; the placeholders write nothing.
     StgSavePresetEntry(ctx_, 0);
   }
-  // 1 once the settings-file passes write preset files (header checks need them).
-  bool PassesWork() {
-    return StgSaveSettingsFile(ctx_->printer, u"C:\\_vrax\\probe.vst", kStgFilePreset, ctx_) ==
-           1;
-  }
   void Entry(int32_t i, const WCHAR* path, const WCHAR* name = nullptr,
              const WCHAR* comment = nullptr) {
     WCHAR key[32];
@@ -119,7 +114,6 @@ TEST_F(PresetsTest, PathOutsideTheDataFoldersIsNeverOpened) {
 }
 
 TEST_F(PresetsTest, ForeignModelFileIsToldOnce) {
-  if (!PassesWork()) GTEST_SKIP() << "needs the settings-file passes to check the file header";
   const WCHAR* bad = u"C:\\_vrax\\bad.vst";
   Write(bad, section_.c_str(), u"VstVersion", u"322");
   Write(bad, section_.c_str(), u"VstMachine", u"143");

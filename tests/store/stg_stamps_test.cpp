@@ -16,12 +16,6 @@ namespace {
 class StampsTest : public list_test::ListTest {
  protected:
   std::u16string Count() { return ReadLanguage(u"StampCount", u"(none)"); }
-  // 1 once the settings-file passes read and write sections (the stamp contents need them).
-  bool PassesWork() {
-    StgPrinterNameScope scope(ctx_, u"ProbeSection");
-    return StgSaveSettingsFile(ctx_->printer, EnvGetSettingsIniPath(ctx_), kStgFileStamp,
-                               ctx_) == 1;
-  }
   std::u16string Section(int32_t n, const WCHAR* key) {
     WCHAR section[32];
     return Read(EnvGetSettingsIniPath(ctx_), StgFormatStampSection(section, 32, n, 0, ctx_), key,
@@ -101,7 +95,6 @@ TEST_F(StampsTest, SavedStampDropsPresetSnapshots) {
 }
 
 TEST_F(StampsTest, SavePastTheEndFillsTheHolesWithCopies) {
-  if (!PassesWork()) GTEST_SKIP() << "needs the settings-file passes to write stamp sections";
   WriteLanguage(u"StampCount", u"3");
   SetWmChar(u"DRAFT");
   ASSERT_EQ(StgSaveStamp(ctx_, 5), 1);
@@ -113,7 +106,6 @@ TEST_F(StampsTest, SavePastTheEndFillsTheHolesWithCopies) {
 }
 
 TEST_F(StampsTest, DeleteMovesTheLaterStampsDownAndKeepsTheSettings) {
-  if (!PassesWork()) GTEST_SKIP() << "needs the settings-file passes to move stamp sections";
   WriteLanguage(u"StampCount", u"0");
   const char16_t* texts[] = {u"A", u"B", u"C", u"D"};
   for (int32_t n = 0; n < 4; ++n) {

@@ -30,6 +30,7 @@ TEST_F(HostPresetsTest, ListsTheSeededLists) {
   ASSERT_EQ(list.status, 0) << list.out;
   for (const char* text : {"Presets (Count 3)", "Standard", "C:\\_vrax\\QX19P01.vsr   ",
                            "read-only", "Booklet", "Stapled", "Stamps (StampCount 3; shipped 3)",
+                           "kind 1   CONFIDENTIAL",
                            "Custom sizes (10)", "Statement            140.0 x 216.0 mm",
                            "Quality entries"})
     EXPECT_NE(list.out.find(text), std::string::npos) << text << "\n" << list.out;
@@ -40,7 +41,8 @@ TEST_F(HostPresetsTest, ListsTheSeededLists) {
 TEST_F(HostPresetsTest, AppliesOnePresetAndRefusesABadIndex) {
   HostRun apply = Host(M() + "printer preset S apply 1");
   EXPECT_EQ(apply.status, 0) << apply.out;
-  for (const char* text : {"preset 1: Booklet", "C:\\_vrax\\QX19P02.vsr", "file result 0"})
+  for (const char* text : {"preset 1: Booklet", "C:\\_vrax\\QX19P02.vsr", "file result 0",
+                           "vdmNUPType: 0 -> 1"})
     EXPECT_NE(apply.out.find(text), std::string::npos) << text << "\n" << apply.out;
 
   struct Case {
@@ -60,12 +62,9 @@ TEST_F(HostPresetsTest, AppliesOnePresetAndRefusesABadIndex) {
 }
 
 TEST_F(HostPresetsTest, PresetFileOfAnotherModelFails) {
-  // Needs the settings-file passes' header check to tell the model apart.
   std::ofstream(root_ + "/drive/c/_vrax/QX19P02.vsr", std::ios::trunc)
       << "[S]\r\nVstVersion=322\r\nVstMachine=143\r\nVstLanguage=1\r\n";
   HostRun apply = Host(M() + "printer preset S apply 1");
-  if (apply.out.find("file result 0") != std::string::npos)
-    GTEST_SKIP() << "the settings-file passes do not check headers yet";
   EXPECT_EQ(apply.status, 1) << apply.out;
   EXPECT_NE(apply.out.find("file result 1"), std::string::npos) << apply.out;
 }
