@@ -52,6 +52,21 @@ DriverContext* OpenContext(void* printer) {
   return ctx;
 }
 
+// The printer opened for use and a context of it; both released at the end of the scope.
+struct PrinterContext {
+  explicit PrinterContext(const std::string& name) : printer(OpenForUse(name)) {
+    if (printer) ctx = OpenContext(printer);
+  }
+  ~PrinterContext() {
+    if (ctx) EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
+    if (printer) ClosePrinter(printer);
+  }
+  PrinterContext(const PrinterContext&) = delete;
+  PrinterContext& operator=(const PrinterContext&) = delete;
+  HANDLE printer = nullptr;
+  DriverContext* ctx = nullptr;
+};
+
 std::string IniText(const WCHAR* section, const WCHAR* key, const WCHAR* ini) {
   WCHAR text[kTextChars] = {};
   EnvIniGetString(section, key, u"", text, kTextChars, ini);
@@ -145,13 +160,9 @@ int CmdPrinterPresets(const Options& opt, const std::vector<std::string>& args) 
     return kExitUsage;
   }
   if (!UseMachine(opt)) return kExitFailed;
-  HANDLE h = OpenForUse(args[0]);
-  if (!h) return kExitFailed;
-  DriverContext* ctx = OpenContext(h);
-  if (!ctx) {
-    ClosePrinter(h);
-    return kExitFailed;
-  }
+  PrinterContext open(args[0]);
+  DriverContext* ctx = open.ctx;
+  if (!ctx) return kExitFailed;
   const WCHAR* ini = EnvGetSettingsIniPath(ctx);
   const WCHAR* section = EnvGetPrinterSectionName(ctx);
   const int32_t presets = StgGetPresetCount(ctx);
@@ -196,8 +207,6 @@ int CmdPrinterPresets(const Options& opt, const std::vector<std::string>& args) 
                 length * 25.4 / 1200, EnvIniGetInt(size_section, u"wdmFreeSizeTray", 0, from),
                 EnvIniGetInt(size_section, u"wdmFreeSizeOrient", 0, from));
   }
-  EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
-  ClosePrinter(h);
   return kExitOk;
 }
 
@@ -207,13 +216,9 @@ int CmdPrinterPreset(const Options& opt, const std::vector<std::string>& args) {
     return kExitUsage;
   }
   if (!UseMachine(opt)) return kExitFailed;
-  HANDLE h = OpenForUse(args[0]);
-  if (!h) return kExitFailed;
-  DriverContext* ctx = OpenContext(h);
-  if (!ctx) {
-    ClosePrinter(h);
-    return kExitFailed;
-  }
+  PrinterContext open(args[0]);
+  DriverContext* ctx = open.ctx;
+  if (!ctx) return kExitFailed;
   const int32_t count = StgGetPresetCount(ctx);
   const int32_t last = (count < kStgPresetEntries ? count : kStgPresetEntries) - 1;
   char* end = nullptr;
@@ -221,8 +226,6 @@ int CmdPrinterPreset(const Options& opt, const std::vector<std::string>& args) {
   if (!end || *end != 0 || args[2].empty() || n < 0 || n > last) {
     if (last < 0) std::fprintf(stderr, "vraxhost: printer preset: the list is empty\n");
     else std::fprintf(stderr, "vraxhost: printer preset: N must be 0 to %d\n", last);
-    EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
-    ClosePrinter(h);
     return kExitUsage;
   }
   const auto index = static_cast<int32_t>(n);
@@ -249,8 +252,6 @@ int CmdPrinterPreset(const Options& opt, const std::vector<std::string>& args) {
     ++changed;
   }
   if (changed == 0) std::printf("  no setting changed\n");
-  EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
-  ClosePrinter(h);
   return result == kStgFileOk ? kExitOk : kExitFailed;
 }
 
