@@ -130,6 +130,21 @@ TEST_F(PresetsTest, ForeignModelFileIsToldOnce) {
 #endif
 }
 
+TEST_F(PresetsTest, EntryZerosOwnFileFailingKeepsItsPlaceAndIsToldOnce) {
+  const WCHAR* bad = u"C:\\_vrax\\bad0.vst";
+  Write(bad, section_.c_str(), u"VstVersion", u"322");
+  Write(bad, section_.c_str(), u"VstMachine", u"143");
+  Entry(0, bad, u"Zero");
+  StgApplyPreset(ctx_, 0);
+#if defined(VRAX_BUILD_EXC)
+  EXPECT_EQ(Boxes(), 0u);
+#else
+  // Nothing can stand in for entry 0: no second load of the same file, no second box.
+  EXPECT_EQ(Boxes(), 1u);
+#endif
+  EXPECT_EQ(EntryPath(0), bad) << "entry 0 is every entry's stand-in: never emptied";
+}
+
 TEST_F(PresetsTest, ApplyOutsideTheEntriesOnlyClearsTheNameInTheUiBuilds) {
   SetName(u"kept");
   ItmSetItemText(ctx_, ItmFindById(ctx_, kItmId_wdmPresetComment), u"kept too");
