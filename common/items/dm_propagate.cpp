@@ -61,8 +61,8 @@ int32_t DmRunItemChangeTransacts(DriverContext* ctx, uint32_t item_id) {
   return node ? MdlRunChangeTransacts(node, ctx) : 0;
 }
 
-void ItmRevalidateChapters(DriverContext* ctx) {
-  if (ctx) UiRaiseUcfEvent(ctx, kUcfEvChaptersRevalidate, nullptr);
+int32_t ItmRevalidateChapters(DriverContext* ctx) {
+  return ctx ? UiRaiseUcfEvent(ctx, kUcfEvChaptersRevalidate, nullptr) : 0;
 }
 
 int DmGetUserMacroFilePath(DriverContext* ctx, WCHAR* path, size_t path_capacity, WCHAR* key,

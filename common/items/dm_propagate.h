@@ -24,8 +24,9 @@ inline constexpr char kDmLogArea[] = "settings";
 int32_t DmRunAllItemChangeTransacts(DriverContext* ctx);
 // Runs the item's change Transacts: the command id that ended the run, 0 without item or node.
 int32_t DmRunItemChangeTransacts(DriverContext* ctx, uint32_t item_id);
-// Asks the chapter module to revalidate every chapter's tray and print setting.
-void ItmRevalidateChapters(DriverContext* ctx);
+// Asks the chapter module to revalidate every chapter's tray and print setting; the number of
+// modules the event reached (0 without a context or module list).
+int32_t ItmRevalidateChapters(DriverContext* ctx);
 
 // The quality file the chosen user print macro names: its key ("QualityList<n>") and its path
 // read from the printer's section of the settings ini, resolved. 1 when that file is to be

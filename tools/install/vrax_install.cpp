@@ -2,6 +2,7 @@
 // into the machine's driver folder; never writes outside the machine.
 #include "tools/install/vrax_install.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,20 @@ std::vector<DriverFile> BuildFiles(const std::string& gr_lib, const std::string&
     files.push_back({data_dir + "/QX19D172.ini", kDefaultsIni, ""});
   if (fs::is_regular_file(data_dir + "/strings_us.res"))
     files.push_back({data_dir + "/strings_us.res", kResourceModule, ""});
+  // The shipped settings files: the default settings file, presets and quality files. Sorted,
+  // so the driver folder's list does not depend on the directory's order.
+  std::vector<fs::path> shipped;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(data_dir, ec)) {
+    const std::string ext = entry.path().extension().string();
+    if (entry.is_regular_file() && (ext == ".vst" || ext == ".vsd" || ext == ".vsq"))
+      shipped.push_back(entry.path());
+  }
+  std::sort(shipped.begin(), shipped.end());
+  for (const fs::path& path : shipped) {
+    const std::string file = path.filename().string();
+    files.push_back({path.string(), std::u16string(file.begin(), file.end()), ""});
+  }
   return files;
 }
 

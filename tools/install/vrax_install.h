@@ -39,7 +39,8 @@ struct Request {
 };
 
 // The files of a build: the three libraries, then the model description (at kModelFileIndex)
-// and those data files of `data_dir` that exist (defaults ini, resource strings).
+// and those data files of `data_dir` that exist (defaults ini, resource strings, the shipped
+// settings files *.vst, *.vsd, *.vsq).
 inline constexpr size_t kModelFileIndex = 3;
 std::vector<DriverFile> BuildFiles(const std::string& gr_lib, const std::string& ui_lib,
                                    const std::string& exc_lib, const std::string& data_dir,

@@ -25,6 +25,14 @@ int CmdPrinterShow(const Options& opt, const std::vector<std::string>& args);
 int CmdPrint(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterExport(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterImport(const Options& opt, const std::vector<std::string>& args);
+int CmdPrinterPresets(const Options& opt, const std::vector<std::string>& args);
+int CmdPrinterPreset(const Options& opt, const std::vector<std::string>& args);
+
+// Opens the printer for use; prints the error and returns null when it cannot.
+void* OpenForUse(const std::string& name);
+// After an install: gives the printer the shipped stamps and presets (a stand-in for the
+// driver's printer initialisation) and prints what it seeded.
+void SeedShippedLists(void* printer);
 
 // Chooses the machine for this process; prints a clear message and returns false when the
 // folder is not a machine.
@@ -37,6 +45,8 @@ bool IsSecretName(const std::string& name);
 // Prints the device settings the store holds for the printer, one "field = value" line each,
 // through a context of the interface build (which loads them as the driver does).
 void PrintDeviceSettings(void* printer);
+// An item's stored value as text: signed or unsigned integers, 0/1 for bits, quoted text.
+std::string ValueText(const struct DriverContext* ctx, const struct SettingItem& row);
 
 std::u16string Wide(const std::string& utf8);
 std::string Narrow(const char16_t* wide);

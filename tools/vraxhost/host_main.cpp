@@ -24,6 +24,11 @@ const char kUsage[] =
     "                                      install the driver and create the printer; the model\n"
     "                                      description must compile, and NAME cannot hold ',' or '\\'\n"
     "  printer list                        list the printers\n"
+    "  printer presets NAME                list the printer's presets, quality entries, stamps\n"
+    "                                      and custom sizes\n"
+    "  printer preset NAME apply N         apply preset N to a fresh context of the interface\n"
+    "                                      build and show what changed (nothing is stored);\n"
+    "                                      exit 1 when the file could not be used\n"
     "  printer show NAME                   show a printer, its driver files, printer data and\n"
     "                                      device settings (a printer's first show stores\n"
     "                                      its initial settings, as the driver's first use does)\n"
@@ -151,6 +156,8 @@ int main(int argc, char** argv) {
   if (group == "printer" && verb == "print") return CmdPrint(opt, rest);
   if (group == "printer" && verb == "export") return CmdPrinterExport(opt, rest);
   if (group == "printer" && verb == "import") return CmdPrinterImport(opt, rest);
+  if (group == "printer" && verb == "presets") return CmdPrinterPresets(opt, rest);
+  if (group == "printer" && verb == "preset") return CmdPrinterPreset(opt, rest);
   std::fprintf(stderr, "vraxhost: unknown command '%s %s'\n%s", group.c_str(), verb.c_str(),
                kUsage);
   return kExitUsage;

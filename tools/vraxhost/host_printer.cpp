@@ -90,17 +90,6 @@ std::string FormatValue(DWORD type, const uint8_t* data, DWORD size) {
   return hex + " (" + std::to_string(size) + " bytes)";
 }
 
-HANDLE OpenForUse(const std::string& name) {
-  std::u16string w = Wide(name);
-  HANDLE h = nullptr;
-  PRINTER_DEFAULTSW pd{nullptr, nullptr, PRINTER_ACCESS_USE};
-  if (!OpenPrinterW(w.data(), &h, &pd)) {
-    ReportError("printer \"" + name + "\"", GetLastError());
-    return nullptr;
-  }
-  return h;
-}
-
 // Reads a sized record with the two-call protocol.
 template <class Fn>
 std::vector<uint8_t> ReadSized(Fn call) {
@@ -134,6 +123,17 @@ int CmdMachineInit(const Options& opt, const std::vector<std::string>& args) {
   else
     std::printf("machine ready in %s (new machine)\n", root.c_str());
   return kExitOk;
+}
+
+HANDLE OpenForUse(const std::string& name) {
+  std::u16string w = Wide(name);
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW pd{nullptr, nullptr, PRINTER_ACCESS_USE};
+  if (!OpenPrinterW(w.data(), &h, &pd)) {
+    ReportError("printer \"" + name + "\"", GetLastError());
+    return nullptr;
+  }
+  return h;
 }
 
 int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args) {
@@ -193,6 +193,10 @@ int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args) {
   }
   std::printf("printer \"%s\" installed with driver \"%s\" in %s\n", name.c_str(),
               Narrow(req.driver.c_str()).c_str(), Narrow(vrax_install::DriverDirectory().c_str()).c_str());
+  if (HANDLE h = OpenForUse(name)) {
+    SeedShippedLists(h);
+    ClosePrinter(h);
+  }
   return kExitOk;
 }
 

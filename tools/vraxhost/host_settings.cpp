@@ -29,6 +29,8 @@ const char* StoreOf(const DriverContext* ctx, const SettingItem& row) {
   return nullptr;
 }
 
+}  // namespace
+
 std::string ValueText(const DriverContext* ctx, const SettingItem& row) {
   uint32_t type = ItmDescType(row.descriptor);
   uint64_t v = ItmGetItemValue(ctx, &row);
@@ -50,8 +52,6 @@ std::string ValueText(const DriverContext* ctx, const SettingItem& row) {
     return "(block)";
   return "\"" + Narrow(text) + "\"";
 }
-
-}  // namespace
 
 void PrintDeviceSettings(void* printer) {
   DriverContext* ctx = EnvCreateContextWithFlags(printer, nullptr, kEnvModeUi, kEnvFlagSession);

@@ -1,10 +1,35 @@
 // The presets module: its hooks and the list of the printer's presets in the settings ini.
-// Placeholders until the module is built: nothing is touched.
+// The list writers serve every build; the page hooks are placeholders until the page is built.
+#include "common/store/env_file.h"
+#include "common/store/env_paths.h"
+#include "common/store/stg_presets.h"
 #include "ui64/pages/common/pg_module_hooks.h"
 #include "ui64/pages/common/pg_services.h"
+#include "vxp/text.h"
 
-// Will append "PresetList<n>" with its name and comment and bump "Count" in the settings ini.
-void PgAddPresetEntry(DriverContext*, const WCHAR*, const WCHAR*, const WCHAR*) {}
+void PgAddPresetEntry(DriverContext* ctx, const WCHAR* path, const WCHAR* name,
+                      const WCHAR* comment) {
+  if (!ctx) return;
+  const WCHAR* section = EnvGetPrinterSectionName(ctx);
+  const WCHAR* ini = EnvGetSettingsIniPath(ctx);
+  const int32_t count = StgGetPresetCount(ctx);
+  WCHAR key[64];
+  const WCHAR* values[] = {path ? path : u"", name ? name : u"", comment ? comment : u""};
+  for (int32_t type = kStgPresetKeyPath; type <= kStgPresetKeyComment; ++type)
+    if (StgFormatPresetKey(key, 64, count, type)[0] != 0)
+      EnvIniWriteString(section, key, values[type], ini);
+  WCHAR text[16];
+  VxpFormatW(text, 16, u"%d", count + 1);
+  EnvIniWriteString(section, u"Count", text, ini);
+  StgPresetSnapshot(ctx, nullptr, kStgSnapshotFree);
+}
+
+// The old entries' keys stay: the next appends overwrite them.
+void PgClearPresetList(DriverContext* ctx) {
+  if (!ctx) return;
+  EnvIniWriteString(EnvGetPrinterSectionName(ctx), u"Count", u"0", EnvGetSettingsIniPath(ctx));
+  StgPresetSnapshot(ctx, nullptr, kStgSnapshotFree);
+}
 
 #if defined(VRAX_BUILD_UI)
 // Will drive the preset page's controls.

@@ -52,6 +52,8 @@ int PgGetFreeSizeEditLimits(DriverContext* ctx, const ControlDesc* control, int3
 // Appends an entry to the printer's preset list and drops the preset snapshots.
 void PgAddPresetEntry(DriverContext* ctx, const WCHAR* path, const WCHAR* name,
                       const WCHAR* comment);
+// Empties the printer's preset list ("Count" 0) and drops the preset snapshots.
+void PgClearPresetList(DriverContext* ctx);
 // 1 for the text items whose stored empty text must clear them (524 and 1112), else 0.
 int PgIsBlankableTextItem(uint16_t item_id);
 // Loads the chapter array from the ini file (null: the settings ini); returns wdmChapterNum.

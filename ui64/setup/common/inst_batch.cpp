@@ -4,6 +4,8 @@
 #include "ui64/setup/common/inst_services.h"
 
 #include "common/base/context.h"
+#include "common/store/env_file.h"
+#include "common/store/env_paths.h"
 
 // Will build the system directory and "VRAX.ini" into the field; empty until then.
 const WCHAR* InstGetBatchIniPath(DriverContext* ctx) {
@@ -18,9 +20,16 @@ int InstHasDrvInstSet(const WCHAR*, const WCHAR*) { return 0; }
 // Will write "DrvInstSet" into the section.
 int InstWriteDrvInstSet(const WCHAR*, const WCHAR*, int) { return 0; }
 
-// Will read "DefaultVst" of the language section of the defaults ini; the buffer is left
-// empty until then.
-int InstGetDriverDefaultVst(WCHAR* buffer, size_t capacity, DriverContext*) {
-  if (buffer && capacity) buffer[0] = 0;
-  return 0;
+int InstGetDriverDefaultVst(WCHAR* buffer, size_t capacity, DriverContext* ctx) {
+  if (!buffer || capacity == 0) return 0;
+  buffer[0] = 0;
+  if (!ctx) return 0;
+  const WCHAR* ini = EnvGetDriverDirIniPath(ctx);
+  // Only a path from a known driver directory ("X:\..."): never a relative ini.
+  if (!ini || !((ini[0] >= u'A' && ini[0] <= u'Z') || (ini[0] >= u'a' && ini[0] <= u'z')) ||
+      ini[1] != u':')
+    return 0;
+  const DWORD chars = capacity > 0xFFFF ? 0xFFFF : static_cast<DWORD>(capacity);
+  EnvIniGetString(EnvGetLanguageSectionName(ctx), u"DefaultVst", u"", buffer, chars, ini);
+  return buffer[0] != 0 ? 1 : 0;
 }
