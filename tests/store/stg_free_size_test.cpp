@@ -145,8 +145,17 @@ TEST_F(FreeSizeTest, SlotItemsFollowTheExactSectionName) {
   EXPECT_EQ(Get(1133), 2u);
 }
 
+// The shipped ini carries ten sizes; these tests take them away to see the per-key fallbacks.
+void RemoveShippedSizes(const WCHAR* ini) {
+  for (int i = 0; i < 10; ++i) {
+    std::u16string section = u"FreeSize" + std::u16string(1, char16_t(u'0' + i)) + u"us";
+    WritePrivateProfileStringW(section.c_str(), nullptr, nullptr, ini);
+  }
+}
+
 TEST_F(FreeSizeTest, ShippedDefaultsPerKey) {
   const WCHAR* ini = EnvGetDriverDirIniPath(ctx_);
+  RemoveShippedSizes(ini);
   ASSERT_TRUE(WritePrivateProfileStringW(u"FreeSize2us", u"Other", u"1", ini));
   ASSERT_TRUE(WritePrivateProfileStringW(u"FreeSize2us", u"Other", nullptr, ini));  // empty
   ASSERT_TRUE(WritePrivateProfileStringW(u"FreeSize4us", u"wdmFreeSizeWidth", u"8000", ini));
@@ -220,6 +229,7 @@ TEST_F(FreeSizeTest, MissingSectionClearsItemsAndSlot) {
 
 // The shipped-defaults load keeps tray and orientation: only name and sizes are cleared.
 TEST_F(FreeSizeTest, DefaultLoadKeepsTrayAndOrientation) {
+  RemoveShippedSizes(EnvGetDriverDirIniPath(ctx_));
   for (uint32_t id = kItmId_wdmFreeSizeWidth; id <= kItmId_wdmFreeSizeOrient; ++id) Set(id, 5);
   StgLoadDefaultFreeSize(ctx_, 1);
   EXPECT_EQ(Get(kItmId_wdmFreeSizeWidth), 0u);
