@@ -42,6 +42,7 @@ const char kUsage[] =
     "  printer import NAME FILE            load a settings file into the printer's settings and\n"
     "                                      store them as its defaults (both work on a scratch\n"
     "                                      copy in the machine's C:\\WINDOWS\\Temp)\n"
+    "  decode JOB [--json]                 list a job's records and commands (exit 1: malformed)\n"
     "ROOT defaults to $VRAX_MACHINE, else ./machine.\n";
 
 // The folder the running program lies in.
@@ -143,6 +144,8 @@ int main(int argc, char** argv) {
       args.push_back(a);
     }
   }
+  if (!args.empty() && args[0] == "decode")
+    return CmdDecode(opt, {args.begin() + 1, args.end()});
   if (args.size() < 2) {
     std::fputs(kUsage, stderr);
     return kExitUsage;

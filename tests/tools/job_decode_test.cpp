@@ -1,0 +1,509 @@
+// The job-stream decoder: clean streams with their listings, every kind of malformed byte with
+// its offset and reason, order anomalies as notes, and `vraxhost decode` end to end.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/tools/host_fixture.h"
+#include "tests/tools/job_stream.h"
+#include "tools/jobdecode/jd_reader.h"
+
+namespace {
+
+using job_test::Bytes;
+using job_test::Cmd;
+using job_test::Job;
+
+JdResult Decode(const Bytes& b) {
+  JdResult r;
+  JdDecode(b.data(), b.size(), &r);
+  return r;
+}
+
+std::vector<int> Opcodes(const JdResult& r) {
+  std::vector<int> ops;
+  for (const JdRecord& rec : r.records)
+    for (const JdCommand& c : rec.commands) ops.push_back(c.opcode);
+  return ops;
+}
+
+// ---- a small JSON reader, enough to walk the listing ----
+struct Json {
+  enum Kind { kNull, kBool, kNumber, kString, kArray, kObject } kind = kNull;
+  double number = 0;
+  std::string text;
+  std::vector<Json> items;
+  std::map<std::string, Json> members;
+  const Json& operator[](const std::string& k) const {
+    static const Json none;
+    auto it = members.find(k);
+    return it == members.end() ? none : it->second;
+  }
+};
+
+class JsonReader {
+ public:
+  explicit JsonReader(const std::string& s) : s_(s) {}
+  // False unless the whole input is one JSON value.
+  bool Read(Json* out) { return Value(out) && (Space(), p_ == s_.size()); }
+
+ private:
+  void Space() {
+    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\n' || s_[p_] == '\r' || s_[p_] == '\t'))
+      ++p_;
+  }
+  bool Eat(char c) {
+    Space();
+    if (p_ < s_.size() && s_[p_] == c) return ++p_, true;
+    return false;
+  }
+  bool Word(const char* w) {
+    size_t n = std::char_traits<char>::length(w);
+    if (s_.compare(p_, n, w) != 0) return false;
+    p_ += n;
+    return true;
+  }
+  bool String(std::string* out) {
+    if (!Eat('"')) return false;
+    while (p_ < s_.size() && s_[p_] != '"') {
+      char c = s_[p_++];
+      if (static_cast<unsigned char>(c) < 0x20) return false;
+      if (c != '\\') {
+        *out += c;
+        continue;
+      }
+      if (p_ >= s_.size()) return false;
+      char e = s_[p_++];
+      if (e == 'u') {
+        if (p_ + 4 > s_.size()) return false;
+        *out += static_cast<char>(std::stoi(s_.substr(p_, 4), nullptr, 16));
+        p_ += 4;
+      } else if (e == '"' || e == '\\' || e == '/') {
+        *out += e;
+      } else {
+        return false;
+      }
+    }
+    return Eat('"');
+  }
+  bool Value(Json* v) {
+    Space();
+    if (p_ >= s_.size()) return false;
+    char c = s_[p_];
+    if (c == '{') {
+      ++p_;
+      v->kind = Json::kObject;
+      if (Eat('}')) return true;
+      do {
+        std::string key;
+        Json member;
+        if (!String(&key) || !Eat(':') || !Value(&member)) return false;
+        v->members[key] = member;
+      } while (Eat(','));
+      return Eat('}');
+    }
+    if (c == '[') {
+      ++p_;
+      v->kind = Json::kArray;
+      if (Eat(']')) return true;
+      do {
+        v->items.emplace_back();
+        if (!Value(&v->items.back())) return false;
+      } while (Eat(','));
+      return Eat(']');
+    }
+    if (c == '"') return v->kind = Json::kString, String(&v->text);
+    if (Word("null")) return true;
+    if (Word("true") || Word("false")) return v->kind = Json::kBool, true;
+    size_t used = 0;
+    try {
+      v->number = std::stod(s_.substr(p_), &used);
+    } catch (...) {
+      return false;
+    }
+    p_ += used;
+    v->kind = Json::kNumber;
+    return used > 0;
+  }
+  const std::string& s_;
+  size_t p_ = 0;
+};
+
+// ---- clean streams ----
+
+TEST(JobDecode, EmptyFileIsClean) {
+  JdResult r = Decode({});
+  EXPECT_FALSE(r.malformed);
+  EXPECT_TRUE(r.records.empty());
+  EXPECT_EQ(JdListText(nullptr, 0, r), "clean: 0 records, 0 pages, 0 commands\n");
+}
+
+TEST(JobDecode, ListsAPageRecordByRecord) {
+  Job j;
+  j.OpenPage().Data({job_test::BeginPage(4760, 6814, 600, 600), job_test::EndPage()});
+  j.Rec(241, std::string());
+  JdResult r = Decode(j.b);
+  ASSERT_FALSE(r.malformed) << r.error_reason;
+  ASSERT_EQ(r.records.size(), 5u);
+  EXPECT_EQ(r.pages, 1);
+  EXPECT_TRUE(r.notes.empty());
+  ASSERT_EQ(Opcodes(r), (std::vector<int>{96, 97}));
+  const JdCommand& begin = r.records[3].commands[0];
+  EXPECT_EQ(begin.file_offset, 49u);  // records of 24, 9 and 8 bytes, then the 245 header
+  ASSERT_EQ(begin.field_count, 4);
+  EXPECT_EQ(begin.fields[0].value, 4760);
+  EXPECT_EQ(begin.fields[1].value, 6814);
+  EXPECT_EQ(begin.fields[3].value, 600);
+  EXPECT_EQ(r.records[3].commands[1].stream_offset, 16u);
+
+  EXPECT_EQ(JdListText(j.b.data(), j.b.size(), r),
+            "000000  243 job header   len 16\n"
+            "          @PJL SET A = 1\n"
+            "000018  244 page header  len 1\n"
+            "          P\n"
+            "000021  240 page header end\n"
+            "000029  245 page data    len 20\n"
+            "          +000000 @000031  96 begin page    width 4760 length 6814 res 600x600\n"
+            "          +000010 @000041  97 end page\n"
+            "000045  241 page trailer len 0\n"
+            "clean: 5 records, 1 page, 2 commands\n");
+}
+
+// Streams the decoder must accept, with the notes they raise.
+struct CleanCase {
+  const char* name;
+  std::function<Bytes()> build;
+  std::vector<int> opcodes;
+  size_t notes;
+};
+
+Bytes SplitImage(bool trailer_between) {
+  Job j;
+  j.OpenPage();
+  Cmd image = job_test::Image1Bit();
+  j.Rec(245, Bytes(image.b.begin(), image.b.begin() + 64));
+  if (trailer_between) j.Rec(241, std::string());
+  j.Rec(245, Bytes(image.b.begin() + 64, image.b.end()));
+  return j.Rec(241, std::string()).b;
+}
+
+const CleanCase kClean[] = {
+    {"ReservedHeaderBytesAreANote",
+     [] {
+       Job j;
+       j.Rec(243, std::string("@PJL"));
+       j.b[1] = 1, j.b[2] = 2, j.b[3] = 3;
+       return j.b;
+     },
+     {}, 1},
+    {"ThreeColours", [] { return Job().OpenPage().Data({job_test::Colours(0x19)}).Rec(241, "").b; },
+     {48}, 0},
+    {"OneBitBrush", [] { return Job().OpenPage().Data({job_test::Brush16()}).Rec(241, "").b; },
+     {64}, 0},
+    {"FontWithFiveByteName",
+     [] { return Job().OpenPage().Data({job_test::FontSelect("ABCDE")}).Rec(241, "").b; },
+     {80}, 0},
+    {"PathsOfLinesAndBeziers",
+     [] {
+       return Job().OpenPage().Data({job_test::Path(18, {0, 0}), job_test::Path(17, {0, 1})}).b;
+     },
+     {18, 17}, 1},  // and the file ends inside the page
+    {"ImageSplitOverTwoRecords", [] { return SplitImage(false); }, {32}, 0},
+    {"EarlyFlushLeavesAnEmptyRecord",
+     [] {
+       return Job().OpenPage().Rec(245, Bytes()).Data({job_test::EndPage()}).Rec(241, "").b;
+     },
+     {97}, 0},
+    {"PageDataBeforeAnyPage",
+     [] { return Job().Rec(243, std::string("J")).Data({job_test::EndPage()}).b; }, {97}, 1},
+    {"PageHeaderWithoutItsEnd",
+     [] {
+       return Job().Rec(243, std::string("J")).Rec(244, "P").Data({job_test::EndPage()})
+           .Rec(241, "").b;
+     },
+     {97}, 1},
+    {"JobHeaderAgainAfterAReset",
+     [] {
+       Job j;
+       j.OpenPage().Rec(241, "").Rec(243, "J").Rec(244, "P").Rec(240, Bytes()).Rec(241, "");
+       return j.b;
+     },
+     {}, 1},
+};
+
+void PrintTo(const CleanCase& c, std::ostream* os) { *os << c.name; }
+
+class CleanStream : public ::testing::TestWithParam<CleanCase> {};
+
+TEST_P(CleanStream, DecodesWithItsNotes) {
+  Bytes b = GetParam().build();
+  JdResult r = Decode(b);
+  ASSERT_FALSE(r.malformed) << r.error_reason << " at " << r.error_offset;
+  EXPECT_EQ(Opcodes(r), GetParam().opcodes);
+  std::string notes;
+  for (const JdNote& n : r.notes) notes += n.text + "\n";
+  EXPECT_EQ(r.notes.size(), GetParam().notes) << notes;
+  // A clean result covers the input exactly.
+  uint64_t covered = 0;
+  for (const JdRecord& rec : r.records) covered += kJdRecordHeaderSize + rec.length;
+  EXPECT_EQ(covered, b.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Jd, CleanStream, ::testing::ValuesIn(kClean),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JobDecode, ASplitCommandBelongsToTheRecordItStartsIn) {
+  Bytes b = SplitImage(false);
+  JdResult r = Decode(b);
+  ASSERT_FALSE(r.malformed) << r.error_reason;
+  ASSERT_EQ(r.records.size(), 6u);
+  ASSERT_EQ(r.records[3].commands.size(), 1u);
+  EXPECT_EQ(r.records[3].commands[0].length, 72u);
+  EXPECT_TRUE(r.records[4].commands.empty());
+}
+
+// ---- malformed streams: the offset of the first malformed byte and why ----
+struct BadCase {
+  const char* name;
+  // Builds the stream and says where the fault is.
+  std::function<Bytes(uint64_t* at)> build;
+  const char* reason;
+};
+
+// A first page whose page data holds `cmds`; `*at` = the first command's file offset + `delta`.
+Bytes PageWith(const std::vector<Cmd>& cmds, uint64_t* at, uint64_t delta) {
+  Job j;
+  j.OpenPage().Data(cmds);
+  *at = j.body + delta;
+  return j.Rec(241, "").b;
+}
+
+Cmd With(Cmd c, size_t at, uint8_t v) { return c.U8(at, v); }
+
+const BadCase kBad[] = {
+    {"HeaderCutShort", [](uint64_t* at) { *at = 0; return Bytes{243, 0, 0, 0, 0, 0, 0}; },
+     "record header cut short: 7 of 8 bytes"},
+    {"BodyCutShort",
+     [](uint64_t* at) {
+       Bytes b = Job().Framed(243, Bytes{'@', 'P', 'J', 'L', ' '}, 10).b;
+       *at = b.size();
+       return b;
+     },
+     "body cut short: 10 announced, 5 present"},
+    {"TypeNeverWritten", [](uint64_t* at) { *at = 0; return Job().Rec(242, Bytes()).b; },
+     "record type 242 is never written"},
+    {"UnknownType", [](uint64_t* at) { *at = 0; return Job().Rec(7, Bytes()).b; },
+     "unknown record type 7"},
+    {"PageEndWithABody",
+     [](uint64_t* at) {
+       *at = 4;
+       return Job().Rec(240, Bytes{0, 0, 0, 0}).b;
+     },
+     "page header end with a body of 4 bytes"},
+    {"PageDataNotAMultipleOf4",
+     [](uint64_t* at) {
+       *at = 4;
+       return Job().Rec(245, Bytes(6)).b;
+     },
+     "page data length 6 is not a multiple of 4"},
+    {"ZeroByteInText",
+     [](uint64_t* at) {
+       *at = 11;
+       return Job().Rec(243, Bytes{'@', 'P', 'J', 0, 'L'}).b;
+     },
+     "zero byte in a text record"},
+    {"EndPageReservedByte",
+     [](uint64_t* at) { return PageWith({With(job_test::EndPage(), 1, 1)}, at, 1); },
+     "reserved byte not zero (command 97, byte 1)"},
+    {"ColoursLengthByte",
+     [](uint64_t* at) {
+       return PageWith({job_test::Colours(0x01).U8(1, 12), job_test::EndPage()}, at, 1);
+     },
+     "command 48 length 12, its contents make 8"},
+    {"BrushPadding",
+     [](uint64_t* at) { return PageWith({With(job_test::Brush16(), 38, 1)}, at, 38); },
+     "padding byte not zero (command 64, byte 38)"},
+    {"BezierInAPathOfLines",
+     [](uint64_t* at) { return PageWith({job_test::Path(18, {0, 1})}, at, 28 + 12 + 12); },
+     "command 18: segment tag 1 not allowed"},
+    {"PathWithoutBezier",
+     [](uint64_t* at) { return PageWith({job_test::Path(17, {0, 0})}, at, 0); },
+     "command 17 without a Bezier segment"},
+    {"UnknownSegmentTag",
+     [](uint64_t* at) { return PageWith({job_test::Path(18, {0, 0}).U8(52, 2)}, at, 52); },
+     "command 18: segment tag 2 not allowed"},
+    {"SegmentsBeyondTheCommand",
+     [](uint64_t* at) { return PageWith({job_test::Path(18, {0}).U8(28, 2)}, at, 28); },
+     "command 18: 2 segments announced, the command ends after 1"},
+    {"FontNameLengthMismatch",
+     [](uint64_t* at) {
+       return PageWith({job_test::FontSelect("AB").U16(14, 36).U8(35, 0)}, at, 14);
+     },
+     "command 80 length 36, its contents make 28"},
+    {"ImageCutByATrailer",
+     [](uint64_t* at) {
+       Bytes b = SplitImage(true);
+       *at = 24 + 9 + 8 + 8 + 64;  // the 241 after the header's record
+       return b;
+     },
+     "command 32 cut short: 64 of 72 bytes"},
+    {"CommandCutByTheFileEnd",
+     [](uint64_t* at) {
+       Bytes b = Job().OpenPage().Rec(245, Bytes{32, 0, 0, 0}).b;
+       *at = b.size();
+       return b;
+     },
+     "command 32 cut short: 4 of at least 40 bytes"},
+    {"UnknownOpcode", [](uint64_t* at) { return PageWith({Cmd(0, 4)}, at, 0); },
+     "unknown opcode 0"},
+    {"HugePageDataLength",
+     [](uint64_t* at) {
+       Bytes b = Job().OpenPage().Framed(245, Bytes{97, 0, 0, 0}, 0xFFFFFFF0).b;
+       *at = b.size();
+       return b;
+     },
+     "body cut short: 4294967280 announced, 4 present"},
+    {"ImageLengthBeyondItsField",
+     [](uint64_t* at) {
+       // 24-bit rows of 2^32 - 1 pixels: the size cannot fit the length field.
+       Cmd image(32, 56);
+       image.U8(2, 0x04).U32(4, 56).U32(32, 0xFFFFFFFF).U32(36, 0xFFFFFFFF);
+       return PageWith({image}, at, 4);
+     },
+     "command 32 length 56, its header makes more than 4 GiB"},
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class BadStream : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadStream, ReportsTheFirstMalformedByte) {
+  uint64_t at = 0;
+  Bytes b = GetParam().build(&at);
+  JdResult r = Decode(b);
+  ASSERT_TRUE(r.malformed);
+  EXPECT_EQ(r.error_offset, at) << r.error_reason;
+  EXPECT_EQ(r.error_reason, GetParam().reason);
+  EXPECT_LE(r.error_offset, b.size());
+  std::string text = JdListText(b.data(), b.size(), r);
+  char last[64];
+  std::snprintf(last, sizeof last, "malformed at 0x%06llX: ", static_cast<unsigned long long>(at));
+  EXPECT_NE(text.find(std::string(last) + GetParam().reason + "\n"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Jd, BadStream, ::testing::ValuesIn(kBad),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Faults in one command are reported at the lowest offset, whatever order they are checked in.
+TEST(JobDecode, TheLowestFaultOfACommandWins) {
+  uint64_t at = 0;
+  Cmd colours = job_test::Colours(0x01).U8(1, 12).U8(3, 1);  // length byte 1, reserved byte 3
+  JdResult r = Decode(PageWith({colours}, &at, 1));
+  ASSERT_TRUE(r.malformed);
+  EXPECT_EQ(r.error_offset, at);
+}
+
+TEST(JobDecode, JsonListingParses) {
+  Job j;
+  j.OpenPage().Data({job_test::BeginPage(100, 200, 300, 300), job_test::EndPage()});
+  j.Rec(241, std::string("\"end\"\\\x01\xA0"));
+  JdResult r = Decode(j.b);
+  ASSERT_FALSE(r.malformed) << r.error_reason;
+  Json doc;
+  std::string listing = JdListJson(j.b.data(), j.b.size(), r);
+  ASSERT_TRUE(JsonReader(listing).Read(&doc)) << listing;
+  EXPECT_EQ(doc["error"].kind, Json::kNull);
+  const Json& records = doc["records"];
+  ASSERT_EQ(records.items.size(), 5u);
+  EXPECT_EQ(records.items[0]["text"].text, "@PJL SET A = 1\r\n");
+  EXPECT_EQ(records.items[4]["text"].text, "\"end\"\\\x01\xA0");
+  const Json& cmds = records.items[3]["commands"];
+  ASSERT_EQ(cmds.items.size(), 2u);
+  EXPECT_EQ(cmds.items[0]["opcode"].number, 96);
+  EXPECT_EQ(cmds.items[0]["fields"]["length"].number, 200);
+  EXPECT_EQ(cmds.items[1]["file_offset"].number, 65);
+
+  // A malformed stream: the error object, the notes before it.
+  Bytes bad = Job().Rec(244, "P").Rec(7, Bytes()).b;
+  JdDecode(bad.data(), bad.size(), &r);
+  listing = JdListJson(bad.data(), bad.size(), r);
+  doc = Json();
+  ASSERT_TRUE(JsonReader(listing).Read(&doc)) << listing;
+  EXPECT_EQ(doc["error"]["offset"].number, 9);
+  EXPECT_EQ(doc["error"]["reason"].text, "unknown record type 7");
+  EXPECT_EQ(doc["notes"].items.size(), 1u);
+}
+
+// The fuzz seed is the helper's job, so it stays a clean stream of every common command.
+TEST(JobDecode, FuzzSeedIsTheHelpersCleanJob) {
+  Bytes seed = job_test::SeedJob();
+  std::string path = VRAX_SOURCE_DIR "/fuzz/seeds/job.seed";
+  if (std::getenv("VRAX_WRITE_SEED")) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(seed.data()),
+                                                static_cast<std::streamsize>(seed.size()));
+  }
+  std::ifstream in(path, std::ios::binary);
+  Bytes stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(stored, seed) << "rewrite it with VRAX_WRITE_SEED=1";
+  JdResult r = Decode(seed);
+  ASSERT_FALSE(r.malformed) << r.error_reason << " at " << r.error_offset;
+  EXPECT_EQ(Opcodes(r), (std::vector<int>{96, 48, 64, 18, 80, 32, 97}));
+  EXPECT_TRUE(r.notes.empty());
+}
+
+// ---- vraxhost decode ----
+using host_test::Host;
+using host_test::HostRun;
+using host_test::HostTest;
+
+void WriteFile(const std::string& path, const Bytes& b) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+TEST_F(HostTest, DecodeExitCodes) {
+  std::string clean = dir_ + "/clean.spl", bad = dir_ + "/bad.spl";
+  WriteFile(clean, job_test::SeedJob());
+  WriteFile(bad, Job().Rec(242, Bytes()).b);
+
+  HostRun ok = Host("decode '" + clean + "'");
+  EXPECT_EQ(ok.status, 0) << ok.out;
+  EXPECT_NE(ok.out.find("\nclean: 7 records, 1 page, 7 commands\n"), std::string::npos) << ok.out;
+
+  HostRun json = Host("decode '" + clean + "' --json");
+  EXPECT_EQ(json.status, 0) << json.out;
+  Json doc;
+  ASSERT_TRUE(JsonReader(json.out).Read(&doc)) << json.out;
+  EXPECT_EQ(doc["error"].kind, Json::kNull);
+  EXPECT_EQ(doc["records"].items.size(), 7u);
+
+  HostRun malformed = Host("decode '" + bad + "'");
+  EXPECT_EQ(malformed.status, 1) << malformed.out;
+  EXPECT_NE(malformed.out.find("malformed at 0x000000: record type 242 is never written"),
+            std::string::npos)
+      << malformed.out;
+
+  struct {
+    std::string args;
+    const char* says;
+  } const kFails[] = {
+      {"decode '" + dir_ + "/missing.spl'", "not found"},
+      {"decode '" + dir_ + "'", "vraxhost: " },  // a folder cannot be read
+      {"decode", "usage: vraxhost decode JOB [--json]"},
+      {"decode '" + clean + "' --text", "unexpected '--text'"},
+  };
+  for (const auto& f : kFails) {
+    HostRun r = Host(f.args);
+    EXPECT_EQ(r.status, 2) << f.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(f.says), std::string::npos) << f.args << "\n" << r.out;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The listings of a decoded job stream, as text for a reader and as JSON for tools. Both are
+// pure ASCII whatever the stream holds: text bodies are shown with their control and high bytes
+// escaped (the printer's text is ANSI in the job's code page, not something a terminal can show).
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+
+#include "tools/jobdecode/jd_opcodes.h"
+#include "tools/jobdecode/jd_reader.h"
+
+namespace {
+
+void Append(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void Append(std::string& out, const char* fmt, ...) {
+  char buf[256];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  if (n > 0) out.append(buf, static_cast<size_t>(n) < sizeof buf ? n : sizeof buf - 1);
+}
+
+// A text record whose body lies inside the bytes given (always so for a result of JdDecode).
+bool IsText(const JdRecord& r, size_t size) {
+  bool text = r.type == kJdRecJobHeader || r.type == kJdRecPageHeader ||
+              r.type == kJdRecPageTrailer;
+  return text && r.offset + kJdRecordHeaderSize + r.length <= size;
+}
+
+// A command whose size never varies has no length worth printing.
+bool FixedSize(uint8_t op) { return (op >= 49 && op <= 55) || op == 96 || op == 97; }
+
+void TextBody(std::string& out, const uint8_t* body, uint32_t length) {
+  const char kIndent[] = "          ";
+  uint32_t i = 0;
+  while (i < length) {
+    out += kIndent;
+    for (; i < length; ++i) {
+      uint8_t b = body[i];
+      if (b == '\r' && i + 1 < length && body[i + 1] == '\n') {
+        i += 2;
+        break;
+      }
+      if (b < 0x20 || b >= 0x7F)
+        Append(out, "\\x%02X", b);
+      else
+        out += static_cast<char>(b);
+    }
+    out += '\n';
+  }
+}
+
+void JsonString(std::string& out, const uint8_t* s, size_t n) {
+  out += '"';
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t b = s[i];
+    if (b == '"' || b == '\\') {
+      out += '\\';
+      out += static_cast<char>(b);
+    } else if (b < 0x20 || b >= 0x7F) {
+      Append(out, "\\u%04X", b);
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  out += '"';
+}
+
+void JsonString(std::string& out, const std::string& s) {
+  JsonString(out, reinterpret_cast<const uint8_t*>(s.data()), s.size());
+}
+
+}  // namespace
+
+std::string JdListText(const uint8_t* data, size_t size, const JdResult& result) {
+  std::string out;
+  for (const JdRecord& r : result.records) {
+    Append(out, "%06" PRIX64 "  %3u %-13s", r.offset, r.type, JdRecordName(r.type));
+    if (r.type != kJdRecPageEnd) Append(out, "len %u", r.length);
+    out += '\n';
+    if (IsText(r, size)) TextBody(out, data + r.offset + kJdRecordHeaderSize, r.length);
+    for (const JdCommand& c : r.commands) {
+      Append(out, "          +%06" PRIX64 " @%06" PRIX64 " %3u %-13s", c.stream_offset,
+             c.file_offset, c.opcode, JdOpcodeName(c.opcode));
+      if (c.opcode == kJdOpBeginPage)
+        Append(out, " width %" PRId64 " length %" PRId64 " res %" PRId64 "x%" PRId64,
+               c.fields[0].value, c.fields[1].value, c.fields[2].value, c.fields[3].value);
+      else if (!FixedSize(c.opcode))
+        Append(out, " len %" PRIu64, c.length);
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+      out += '\n';
+    }
+  }
+  for (const JdNote& n : result.notes)
+    Append(out, "note at 0x%06" PRIX64 ": %s\n", n.offset, n.text.c_str());
+  if (result.malformed) {
+    Append(out, "malformed at 0x%06" PRIX64 ": ", result.error_offset);
+    out += result.error_reason;
+    out += '\n';
+  } else {
+    Append(out, "clean: %zu record%s, %d page%s, %" PRIu64 " command%s\n", result.records.size(),
+           result.records.size() == 1 ? "" : "s", result.pages, result.pages == 1 ? "" : "s",
+           result.commands, result.commands == 1 ? "" : "s");
+  }
+  return out;
+}
+
+std::string JdListJson(const uint8_t* data, size_t size, const JdResult& result) {
+  std::string out = "{\"records\": [";
+  const char* sep = "";
+  for (const JdRecord& r : result.records) {
+    Append(out, "%s\n  {\"offset\": %" PRIu64 ", \"type\": %u, \"name\": \"%s\", \"length\": %u",
+           sep, r.offset, r.type, JdRecordName(r.type), r.length);
+    sep = ",";
+    if (IsText(r, size)) {
+      out += ", \"text\": ";
+      JsonString(out, data + r.offset + kJdRecordHeaderSize, r.length);
+    }
+    out += ", \"commands\": [";
+    const char* csep = "";
+    for (const JdCommand& c : r.commands) {
+      Append(out,
+             "%s\n    {\"offset\": %" PRIu64 ", \"file_offset\": %" PRIu64
+             ", \"opcode\": %u, \"name\": \"%s\", \"length\": %" PRIu64 ", \"fields\": {",
+             csep, c.stream_offset, c.file_offset, c.opcode, JdOpcodeName(c.opcode), c.length);
+      csep = ",";
+      for (int i = 0; i < c.field_count; ++i)
+        Append(out, "%s\"%s\": %" PRId64, i ? ", " : "", c.fields[i].name, c.fields[i].value);
+      out += "}}";
+    }
+    out += "]}";
+  }
+  out += "],\n \"notes\": [";
+  sep = "";
+  for (const JdNote& n : result.notes) {
+    Append(out, "%s\n  {\"offset\": %" PRIu64 ", \"text\": ", sep, n.offset);
+    JsonString(out, n.text);
+    out += '}';
+    sep = ",";
+  }
+  out += "],\n \"error\": ";
+  if (result.malformed) {
+    Append(out, "{\"offset\": %" PRIu64 ", \"reason\": ", result.error_offset);
+    JsonString(out, result.error_reason);
+    out += '}';
+  } else {
+    out += "null";
+  }
+  out += "}\n";
+  return out;
+}

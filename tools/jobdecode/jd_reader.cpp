@@ -1,0 +1,219 @@
+// The record framing of the job stream and the page state around it. One pass over the bytes;
+// framing and content faults stop the reader at the first malformed byte, order anomalies (a
+// page header without its end record, page data outside a page...) are notes and the reader goes
+// on. The page's commands are walked as the page-data records arrive, because a command may
+// continue in the next record.
+#include "tools/jobdecode/jd_reader.h"
+
+#include <cstdio>
+
+#include "tools/jobdecode/jd_opcodes.h"
+
+namespace {
+
+std::string Num(uint64_t n) { return std::to_string(n); }
+
+bool IsTextRecord(uint8_t type) {
+  return type == kJdRecJobHeader || type == kJdRecPageHeader || type == kJdRecPageTrailer;
+}
+
+class Reader {
+ public:
+  Reader(const uint8_t* data, size_t size, JdResult* out) : data_(data), size_(size), out_(out) {
+    stream_.Reset(data);
+  }
+  bool Run();
+
+ private:
+  enum class Page { kNone, kHeader, kOpen };  // outside; after a 244; after its 240
+
+  bool Fail(uint64_t offset, std::string reason) {
+    out_->malformed = true;
+    out_->error_offset = offset;
+    out_->error_reason = std::move(reason);
+    return false;
+  }
+  void Note(uint64_t offset, std::string text) { out_->notes.push_back({offset, std::move(text)}); }
+  uint32_t U32(uint64_t at) const {
+    return data_[at] | data_[at + 1] << 8 | data_[at + 2] << 16 |
+           static_cast<uint32_t>(data_[at + 3]) << 24;
+  }
+  bool Record(uint64_t at);
+  bool Walk();
+  bool CloseStream(uint64_t at);
+  void OpenStream() {
+    stream_.Reset(data_);
+    cursor_ = 0;
+    streaming_ = true;
+  }
+
+  const uint8_t* data_;
+  uint64_t size_;
+  JdResult* out_;
+  Page page_ = Page::kNone;
+  JdStream stream_;
+  bool streaming_ = false;
+  uint64_t cursor_ = 0;  // stream offset of the next command
+};
+
+bool Reader::Run() {
+  uint64_t at = 0;
+  while (at < size_) {
+    if (!Record(at)) return false;
+    at += kJdRecordHeaderSize + out_->records.back().length;
+  }
+  if (page_ != Page::kNone) {
+    if (!CloseStream(size_)) return false;
+    Note(size_, "the file ends inside a page");
+  }
+  return true;
+}
+
+// Reads the record at `at`: framing first, then what its type means for the page.
+bool Reader::Record(uint64_t at) {
+  uint8_t type = data_[at];
+  if (type == kJdRecNeverWritten) return Fail(at, "record type 242 is never written");
+  if (type < kJdRecPageEnd || type > kJdRecPageData)
+    return Fail(at, "unknown record type " + Num(type));
+  uint64_t left = size_ - at;
+  if (left < kJdRecordHeaderSize)
+    return Fail(at, "record header cut short: " + Num(left) + " of 8 bytes");
+  uint32_t length = U32(at + 4);
+  if (type == kJdRecPageEnd && length != 0)
+    return Fail(at + 4, "page header end with a body of " + Num(length) + " bytes");
+  if (type == kJdRecPageData && length % 4 != 0)
+    return Fail(at + 4, "page data length " + Num(length) + " is not a multiple of 4");
+  uint64_t body = at + kJdRecordHeaderSize;
+  if (length > size_ - body)
+    return Fail(size_, "body cut short: " + Num(length) + " announced, " + Num(size_ - body) +
+                           " present");
+
+  if (data_[at + 1] || data_[at + 2] || data_[at + 3])
+    Note(at + 1, "record header bytes 1-3 not zero");
+  if (out_->records.empty() && type != kJdRecJobHeader)
+    Note(at, "the first record is not a job header");
+  out_->records.push_back({at, type, length, {}});
+
+  if (IsTextRecord(type))
+    for (uint64_t i = 0; i < length; ++i)
+      if (data_[body + i] == 0) return Fail(body + i, "zero byte in a text record");
+
+  // A page's command stream ends at any record that is not page data.
+  if (type != kJdRecPageData && page_ == Page::kOpen) {
+    if (!CloseStream(at)) return false;
+  }
+  if (page_ == Page::kHeader && type != kJdRecPageEnd) {
+    Note(at, "a page header not followed by its end record");
+    page_ = Page::kNone;
+    if (type == kJdRecPageData || type == kJdRecPageTrailer) {
+      page_ = Page::kOpen;  // read what follows as the page's data
+      OpenStream();
+    }
+  }
+  switch (type) {
+    case kJdRecJobHeader:
+      if (out_->pages > 0 && page_ == Page::kNone) Note(at, "job header again");
+      if (page_ == Page::kOpen) {
+        Note(at, "a page without its trailer");
+        page_ = Page::kNone;
+      }
+      break;
+    case kJdRecPageHeader:
+      if (page_ == Page::kOpen) Note(at, "a page without its trailer");
+      ++out_->pages;
+      page_ = Page::kHeader;
+      break;
+    case kJdRecPageEnd:
+      if (page_ == Page::kHeader) {
+        page_ = Page::kOpen;
+        OpenStream();
+      } else {
+        Note(at, "a page header end not right after a page header");
+      }
+      break;
+    case kJdRecPageTrailer:
+      if (page_ == Page::kOpen)
+        page_ = Page::kNone;
+      else
+        Note(at, "a page trailer without a page");
+      break;
+    case kJdRecPageData:
+      if (page_ == Page::kOpen) {
+        stream_.Append(body, length);
+        return Walk();
+      }
+      // Outside a page: a stream of its own that ends with the record.
+      Note(at, "page data outside a page");
+      OpenStream();
+      stream_.Append(body, length);
+      return Walk() && CloseStream(body + length);
+  }
+  return true;
+}
+
+// Reads every command whose bytes are all in the stream.
+bool Reader::Walk() {
+  while (cursor_ < stream_.End()) {
+    JdCheck len = JdCommandLength(stream_, cursor_);
+    if (len.verdict == kJdNeedMore) return true;
+    if (len.verdict == kJdBad)
+      return Fail(stream_.FileOffset(cursor_ + len.at), len.reason);
+    if (stream_.End() - cursor_ < len.length) return true;
+    JdCheck body = JdCommandBody(stream_, cursor_, len.length);
+    if (body.verdict == kJdBad)
+      return Fail(stream_.FileOffset(cursor_ + body.at), body.reason);
+
+    JdCommand c{cursor_, stream_.FileOffset(cursor_), stream_.U8(cursor_), len.length, 0, {}};
+    if (c.opcode == kJdOpBeginPage) {
+      c.fields[0] = {"width", stream_.U32(cursor_ + 4)};
+      c.fields[1] = {"length", stream_.U32(cursor_ + 8)};
+      c.fields[2] = {"xres", stream_.U16(cursor_ + 12)};
+      c.fields[3] = {"yres", stream_.U16(cursor_ + 14)};
+      c.field_count = 4;
+    }
+    // The record the command starts in: the last one unless the command began earlier.
+    JdRecord* home = &out_->records.back();
+    for (size_t i = out_->records.size(); i-- > 0;) {
+      if (out_->records[i].offset < c.file_offset) {
+        home = &out_->records[i];
+        break;
+      }
+    }
+    home->commands.push_back(c);
+    ++out_->commands;
+    cursor_ += len.length;
+  }
+  return true;
+}
+
+// The stream ends at `at` (a record's first byte or the file end): a command still open there is
+// cut short.
+bool Reader::CloseStream(uint64_t at) {
+  if (!streaming_) return true;
+  streaming_ = false;
+  if (cursor_ == stream_.End()) return true;
+  uint64_t have = stream_.End() - cursor_;
+  uint8_t op = stream_.U8(cursor_);
+  JdCheck len = JdCommandLength(stream_, cursor_);
+  std::string need = len.verdict == kJdNeedMore ? "at least " + Num(len.need) : Num(len.length);
+  return Fail(at, "command " + Num(op) + " cut short: " + Num(have) + " of " + need + " bytes");
+}
+
+}  // namespace
+
+const char* JdRecordName(uint8_t type) {
+  switch (type) {
+    case kJdRecJobHeader: return "job header";
+    case kJdRecPageHeader: return "page header";
+    case kJdRecPageEnd: return "page header end";
+    case kJdRecPageData: return "page data";
+    case kJdRecPageTrailer: return "page trailer";
+    default: return "?";
+  }
+}
+
+bool JdDecode(const uint8_t* data, size_t size, JdResult* out) {
+  *out = JdResult();
+  if (!data) size = 0;
+  return Reader(data, size, out).Run();
+}
