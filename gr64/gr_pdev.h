@@ -94,6 +94,10 @@ int GrIsValidPdev(const GrPdev* pdev);  // 1 for a live PDEV with both magic wor
 inline GrPdev* GrPdevFromSurface(SURFOBJ* surface) {
   return surface ? static_cast<GrPdev*>(surface->dhpdev) : nullptr;
 }
+// The first statement of every checking hook: the live PDEV, or null with
+// ERROR_INVALID_PARAMETER set (a null surface counts as invalid).
+GrPdev* GrCheckedPdev(DHPDEV pdev);
+GrPdev* GrCheckedSurfacePdev(SURFOBJ* surface);
 void GrFreePdev(GrPdev* pdev);
 void GrCopyJobStrings(DriverContext* dst, DriverContext* src);
 
