@@ -737,21 +737,7 @@ struct IFIMETRICS;
 struct LOGCOLORSPACEW;
 using PIFIMETRICS = IFIMETRICS*;
 #define FD_ERROR 0xFFFFFFFFu  // DrvQueryFontData: failure
-#define HT_PATSIZE_10x10 8u
-#define HT_PATSIZE_10x10_M 9u
-#define HT_PATSIZE_12x12 10u
-#define HT_PATSIZE_12x12_M 11u
-#define HT_PATSIZE_14x14 12u
-#define HT_PATSIZE_14x14_M 13u
-#define HT_PATSIZE_16x16 14u
-#define TC_OP_CHARACTER 0x00000001u  // GDIINFO flTextCaps
-#define TC_OP_STROKE 0x00000002u
-#define TC_CP_STROKE 0x00000004u
-#define TC_CR_90 0x00000008u
-#define TC_CR_ANY 0x00000010u
-#define TC_UA_ABLE 0x00000800u
-#define TC_SO_ABLE 0x00001000u
-#define TC_RA_ABLE 0x00004000u
+// The halftone pattern sizes and the flTextCaps bits are defined with the other GDIINFO values.
 using PFN_DrvQueryDriverInfo = BOOL (*)(DWORD mode, PVOID buffer, DWORD size, DWORD* needed);
 using PFN_DrvResetPDEV = BOOL (*)(DHPDEV old_pdev, DHPDEV new_pdev);
 using PFN_DrvEscape = ULONG (*)(SURFOBJ* surface, ULONG escape, ULONG in_size, PVOID in,
