@@ -11,6 +11,7 @@
 #include "common/items/itm_ids.h"
 #include "common/items/itm_store.h"
 #include "common/store/env_context.h"
+#include "common/store/env_context_cache.h"
 #include "gr64/gr_devinfo.h"
 #include "gr64/gr_pdev.h"
 #include "gr64/gr_pool.h"
@@ -139,6 +140,65 @@ TEST_F(DevInfoTest, DefaultSettingsDescribeTheSixHundredDpiDevice) {
   EXPECT_EQ(dev.cFonts, 0u);
   EXPECT_NE(dev.hpalDefault, nullptr);
   EXPECT_EQ(dev.hpalDefault, pdev_->defaultPalette);
+}
+
+// The same through the enable path with no device mode, and with an engine that passes a
+// GDIINFO buffer of only 100 bytes: those bytes are the record's first 100, the rest untouched.
+TEST_F(DevInfoTest, EnablingWithoutADeviceModeDescribesSixHundredDpi) {
+  char16_t device_name[] = u"Sample";
+  HDEV engine_device = reinterpret_cast<HDEV>(&device_name);
+  struct Enabled {
+    uint8_t gdi[sizeof(GDIINFO)];
+    DEVINFO dev;
+  };
+  auto enable = [&](ULONG gdi_size, Enabled* out) {
+    std::memset(out, 0xCC, sizeof(*out));
+    HSURF patterns[HS_DDI_MAX];
+    for (HSURF& p : patterns) p = reinterpret_cast<HSURF>(&device_name);
+    DHPDEV pdev = DrvEnablePDEV(nullptr, nullptr, HS_DDI_MAX, patterns, gdi_size,
+                                reinterpret_cast<ULONG*>(out->gdi), sizeof(DEVINFO), &out->dev,
+                                engine_device, device_name, printer_);
+    for (HSURF p : patterns) EXPECT_EQ(p, nullptr);
+    return pdev;
+  };
+  Enabled full;
+  DHPDEV pdev = enable(sizeof(GDIINFO), &full);
+  ASSERT_NE(pdev, nullptr);
+  GDIINFO gdi;
+  std::memcpy(&gdi, full.gdi, sizeof(gdi));
+  EXPECT_EQ(gdi.ulVersion, 0x500u);
+  EXPECT_EQ(gdi.ulLogPixelsX, 600u);
+  EXPECT_EQ(gdi.ulAspectXY, 848u);
+  EXPECT_EQ(gdi.denStyleStep, 24);
+  EXPECT_EQ(gdi.flTextCaps, 0x581Fu);
+  EXPECT_EQ(gdi.ulHTPatternSize, 7u);
+  EXPECT_EQ(gdi.ciDevice.MagentaInYellowDye, 10000);
+  EXPECT_EQ(full.dev.cFonts, 0u);
+  EXPECT_NE(full.dev.hpalDefault, nullptr);
+
+  Enabled short_gdi;
+  DHPDEV second = enable(100, &short_gdi);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(std::memcmp(short_gdi.gdi, full.gdi, 100), 0);
+  for (size_t i = 100; i < sizeof(GDIINFO); ++i) ASSERT_EQ(short_gdi.gdi[i], 0xCC) << "byte " << i;
+  DrvDisablePDEV(second);
+  DrvDisablePDEV(pdev);
+}
+
+// A default palette the engine cannot make fails the enable, and nothing of it is left behind.
+TEST_F(DevInfoTest, EnablingFailsWhenThePaletteCannotBeMade) {
+  EnvPurgeContextCache(1);
+  int32_t live = EnvGetLiveContextCount();
+  char16_t device_name[] = u"Sample";
+  GDIINFO gdi;
+  DEVINFO dev;
+  VxpEngInjectFailure(VXP_ENG_FAIL_PALETTE, 0, 1);
+  EXPECT_EQ(DrvEnablePDEV(nullptr, nullptr, 0, nullptr, sizeof(gdi), reinterpret_cast<ULONG*>(&gdi),
+                          sizeof(dev), &dev, nullptr, device_name, printer_),
+            nullptr);
+  VxpEngInjectFailure(0, 0, 0);
+  EnvPurgeContextCache(1);
+  EXPECT_EQ(EnvGetLiveContextCount(), live);
 }
 
 TEST_F(DevInfoTest, ResolutionSetsAspectStyleHalftoneDitherAndFontCell) {
