@@ -342,7 +342,30 @@ VXP_CHECK_OFFSET(DEVINFO, flGraphicsCaps2, 304);
 #define HT_PATSIZE_6x6_M 5u
 #define HT_PATSIZE_8x8 6u
 #define HT_PATSIZE_8x8_M 7u
+#define HT_PATSIZE_10x10 8u
+#define HT_PATSIZE_10x10_M 9u
+#define HT_PATSIZE_12x12 10u
+#define HT_PATSIZE_12x12_M 11u
+#define HT_PATSIZE_14x14 12u
+#define HT_PATSIZE_14x14_M 13u
+#define HT_PATSIZE_16x16 14u
 #define HT_PATSIZE_16x16_M 15u
+// GDIINFO flTextCaps bits (the clip-object TC_RECTANGLES/TC_PATHOBJ below are another field).
+#define TC_OP_CHARACTER 0x00000001u
+#define TC_OP_STROKE 0x00000002u
+#define TC_CP_STROKE 0x00000004u
+#define TC_CR_90 0x00000008u
+#define TC_CR_ANY 0x00000010u
+#define TC_SF_X_YINDEP 0x00000020u
+#define TC_SA_DOUBLE 0x00000040u
+#define TC_SA_INTEGER 0x00000080u
+#define TC_SA_CONTIN 0x00000100u
+#define TC_EA_DOUBLE 0x00000200u
+#define TC_IA_ABLE 0x00000400u
+#define TC_UA_ABLE 0x00000800u
+#define TC_SO_ABLE 0x00001000u
+#define TC_RA_ABLE 0x00002000u
+#define TC_VA_ABLE 0x00004000u
 #define DCR_SOLID 0u
 #define DCR_DRIVER 1u
 #define DCR_HALFTONE 2u
@@ -714,21 +737,7 @@ struct IFIMETRICS;
 struct LOGCOLORSPACEW;
 using PIFIMETRICS = IFIMETRICS*;
 #define FD_ERROR 0xFFFFFFFFu  // DrvQueryFontData: failure
-#define HT_PATSIZE_10x10 8u
-#define HT_PATSIZE_10x10_M 9u
-#define HT_PATSIZE_12x12 10u
-#define HT_PATSIZE_12x12_M 11u
-#define HT_PATSIZE_14x14 12u
-#define HT_PATSIZE_14x14_M 13u
-#define HT_PATSIZE_16x16 14u
-#define TC_OP_CHARACTER 0x00000001u  // GDIINFO flTextCaps
-#define TC_OP_STROKE 0x00000002u
-#define TC_CP_STROKE 0x00000004u
-#define TC_CR_90 0x00000008u
-#define TC_CR_ANY 0x00000010u
-#define TC_UA_ABLE 0x00000800u
-#define TC_SO_ABLE 0x00001000u
-#define TC_RA_ABLE 0x00004000u
+// The halftone pattern sizes and the flTextCaps bits are defined with the other GDIINFO values.
 using PFN_DrvQueryDriverInfo = BOOL (*)(DWORD mode, PVOID buffer, DWORD size, DWORD* needed);
 using PFN_DrvResetPDEV = BOOL (*)(DHPDEV old_pdev, DHPDEV new_pdev);
 using PFN_DrvEscape = ULONG (*)(SURFOBJ* surface, ULONG escape, ULONG in_size, PVOID in,
