@@ -127,18 +127,9 @@ TEST_F(RenderDllTest, PdevForANullDeviceModeThroughTheLibrary) {
   for (HSURF p : patterns) EXPECT_EQ(p, nullptr);
   EXPECT_EQ(devinfo.cFonts, 0u);
   EXPECT_NE(devinfo.hpalDefault, nullptr);
-  // Only what holds for any settings: paper and colour follow the printer's defaults.
+  // The description itself is checked in-process; here only that the library's enable fills it.
   EXPECT_EQ(gdi.ulVersion, 0x500u);
-  EXPECT_EQ(gdi.ulTechnology, 2u);
   EXPECT_EQ(gdi.ulLogPixelsX, 600u);
-  EXPECT_EQ(gdi.ulLogPixelsY, 600u);
-  EXPECT_EQ(gdi.ulAspectXY, 848u);
-  EXPECT_EQ(gdi.denStyleStep, 24u);
-  EXPECT_EQ(gdi.flTextCaps, 0x581Fu);
-  EXPECT_EQ(gdi.ulPrimaryOrder, 4u);
-  EXPECT_EQ(gdi.ulHTPatternSize, 7u);
-  EXPECT_EQ(gdi.flHTFlags, 2u);
-  EXPECT_EQ(gdi.ciDevice.MagentaInYellowDye, 10000);
   complete(pdev, fake_hdev);
   disable(pdev);
   disableDriver_();
