@@ -43,6 +43,46 @@ DHPDEV Enable(HANDLE printer, DEVMODEW* devmode, ULONG gdi_size = sizeof(GDIINFO
                        &devinfo, nullptr, nullptr, printer);
 }
 
+// The pool frees only its own blocks, wherever they are in its list, and everything at the end.
+TEST(GrPool, FreesOnlyItsOwnBlocks) {
+  GrPool* pool = GrPoolCreate();
+  ASSERT_NE(pool, nullptr);
+  GrPool* other = GrPoolCreate();
+  ASSERT_NE(other, nullptr);
+  void* blocks[3];
+  for (void*& b : blocks) {
+    b = GrPoolAlloc(pool, 13);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 8, 0u);
+    std::memset(b, 0xAB, 13);
+  }
+  void* foreign = GrPoolAlloc(other, 8);
+  EXPECT_EQ(GrPoolCountBlocks(pool), 3u);
+  GrPoolFree(pool, blocks[1]);  // the middle of the list
+  EXPECT_EQ(GrPoolCountBlocks(pool), 2u);
+  GrPoolFree(pool, foreign);  // another pool's block: ignored, still usable
+  GrPoolFree(pool, &blocks);  // not a block at all
+  GrPoolFree(pool, nullptr);
+  GrPoolFree(nullptr, blocks[0]);
+  EXPECT_EQ(GrPoolCountBlocks(pool), 2u);
+  EXPECT_EQ(GrPoolCountBlocks(other), 1u);
+  std::memset(foreign, 0, 8);
+  EXPECT_EQ(GrPoolAlloc(pool, (size_t{1} << 30) + 1), nullptr);  // refused, not wrapped
+  GrPoolDestroy(pool);  // the two left go with the head
+  GrPoolDestroy(other);
+}
+
+TEST(GrPool, ArmedFailureHitsTheNthAllocationOnly) {
+  GrPool* pool = GrPoolCreate();
+  ASSERT_NE(pool, nullptr);
+  GrPoolFailAfter(2);
+  EXPECT_NE(GrPoolAlloc(pool, 4), nullptr);
+  EXPECT_EQ(GrPoolAlloc(pool, 4), nullptr);
+  EXPECT_NE(GrPoolAlloc(pool, 4), nullptr);
+  EXPECT_EQ(GrPoolCountBlocks(pool), 2u);
+  GrPoolDestroy(pool);
+}
+
 TEST_F(RenderTest, EnabledPdevIsReadyBeforeItsFirstPage) {
   GrPdev* pdev = EnablePdev();
   ASSERT_NE(pdev, nullptr);
