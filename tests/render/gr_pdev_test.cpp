@@ -1,6 +1,8 @@
 // The PDEV's life: enable (and every way it can fail), reset inside a document, disable, and
 // the check every hook makes before it reads a PDEV.
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -426,6 +428,69 @@ TEST_F(RenderTest, EveryHookRefusesABadPdevAndTouchesNothing) {
     }
   }
   EXPECT_EQ(GrIsValidPdev(pdev), 1);
+}
+
+// A fake spool library installed in the machine; the test keeps its own reference, so the
+// library's close count outlives the renderer's FreeLibrary.
+class SpoolBindingTest : public ResetTest {
+ protected:
+  void SetUp() override {
+    ResetTest::SetUp();
+    std::string to = machine_.Map(kPath);
+    ASSERT_FALSE(to.empty());
+    std::filesystem::create_directories(std::filesystem::path(to).parent_path());
+    std::filesystem::copy_file(std::string(VRAX_FAKES_DIR) + "/fake_spool_library.so", to,
+                               std::filesystem::copy_options::overwrite_existing);
+    held_ = LoadLibraryW(kPath);
+    ASSERT_NE(held_, nullptr);
+    closeCount_ = reinterpret_cast<int (*)(HANDLE*)>(GetProcAddress(held_, "FakeSplCloseCount"));
+    ASSERT_NE(closeCount_, nullptr);
+  }
+  void TearDown() override {
+    if (held_) FreeLibrary(held_);
+    ResetTest::TearDown();
+  }
+  // Binds the writer as a document start would: its own reference to the library.
+  void Bind(GrJobWriter& w) {
+    ASSERT_EQ(GrBindSpoolLibrary(&w, LoadLibraryW(kPath)), 1);
+    w.spoolHandle = reinterpret_cast<HANDLE>(&spoolTag_);
+  }
+  // Disables a PDEV the fixture would otherwise disable at teardown.
+  void Disable(GrPdev* pdev) {
+    pdevs_.erase(std::find(pdevs_.begin(), pdevs_.end(), pdev));
+    DrvDisablePDEV(pdev);
+  }
+  int Closes(HANDLE* last = nullptr) {
+    HANDLE h = nullptr;
+    int n = closeCount_(&h);
+    if (last) *last = h;
+    return n;
+  }
+  static constexpr char16_t kPath[] =
+      u"C:\\WINDOWS\\system32\\spool\\drivers\\x64\\3\\FAKESPL.DLL";
+  HMODULE held_ = nullptr;
+  int (*closeCount_)(HANDLE*) = nullptr;
+  int spoolTag_ = 0;
+};
+
+TEST_F(SpoolBindingTest, DisablingAPdevStillBoundClosesItsSpoolDocument) {
+  Bind(old_->writer);
+  Disable(old_);
+  HANDLE last = nullptr;
+  EXPECT_EQ(Closes(&last), 1);
+  EXPECT_EQ(last, reinterpret_cast<HANDLE>(&spoolTag_));
+}
+
+TEST_F(SpoolBindingTest, AfterAResetOnlyTheNewPdevClosesTheJob) {
+  old_->flags = kGrFlagInDocument;
+  Bind(old_->writer);
+  ASSERT_TRUE(DrvResetPDEV(old_, new_));
+  Disable(old_);
+  EXPECT_EQ(Closes(), 0);
+  const uint8_t byte = 1;
+  EXPECT_EQ(GrWriteSpool(&new_->writer, &byte, 1), 1);
+  Disable(new_);
+  EXPECT_EQ(Closes(), 1);
 }
 
 TEST_F(RenderTest, GlyphModeAndDitherColourAnswerWithoutAPdev) {
