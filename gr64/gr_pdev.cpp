@@ -72,9 +72,14 @@ void CopyItems(DriverContext* dst, DriverContext* src, const uint32_t* ids, size
   for (size_t i = 0; i < count; ++i) ItmSetValue(dst, ids[i], ItmGetValue(src, ids[i], nullptr));
 }
 
-// Enable fails with this error and nothing allocated left behind.
+// Enable fails with this error and nothing allocated left behind: the default palette is the
+// one thing made outside the pool (a failure after the device description would keep it).
 DHPDEV FailEnable(GrPdev* pdev, DWORD error) {
-  if (pdev) GrFreePdev(pdev);
+  if (pdev) {
+    if (pdev->defaultPalette) EngDeletePalette(pdev->defaultPalette);
+    pdev->defaultPalette = nullptr;
+    GrFreePdev(pdev);
+  }
   SetLastError(error);
   return nullptr;
 }
