@@ -342,7 +342,30 @@ VXP_CHECK_OFFSET(DEVINFO, flGraphicsCaps2, 304);
 #define HT_PATSIZE_6x6_M 5u
 #define HT_PATSIZE_8x8 6u
 #define HT_PATSIZE_8x8_M 7u
+#define HT_PATSIZE_10x10 8u
+#define HT_PATSIZE_10x10_M 9u
+#define HT_PATSIZE_12x12 10u
+#define HT_PATSIZE_12x12_M 11u
+#define HT_PATSIZE_14x14 12u
+#define HT_PATSIZE_14x14_M 13u
+#define HT_PATSIZE_16x16 14u
 #define HT_PATSIZE_16x16_M 15u
+// GDIINFO flTextCaps bits (the clip-object TC_RECTANGLES/TC_PATHOBJ below are another field).
+#define TC_OP_CHARACTER 0x00000001u
+#define TC_OP_STROKE 0x00000002u
+#define TC_CP_STROKE 0x00000004u
+#define TC_CR_90 0x00000008u
+#define TC_CR_ANY 0x00000010u
+#define TC_SF_X_YINDEP 0x00000020u
+#define TC_SA_DOUBLE 0x00000040u
+#define TC_SA_INTEGER 0x00000080u
+#define TC_SA_CONTIN 0x00000100u
+#define TC_EA_DOUBLE 0x00000200u
+#define TC_IA_ABLE 0x00000400u
+#define TC_UA_ABLE 0x00000800u
+#define TC_SO_ABLE 0x00001000u
+#define TC_RA_ABLE 0x00002000u
+#define TC_VA_ABLE 0x00004000u
 #define DCR_SOLID 0u
 #define DCR_DRIVER 1u
 #define DCR_HALFTONE 2u
@@ -707,6 +730,38 @@ using PFN_DrvTextOut = BOOL (*)(SURFOBJ* surface, STROBJ* string, FONTOBJ* font,
                                 BRUSHOBJ* opaque_brush, POINTL* brush_origin, MIX mix);
 using PFN_DrvRealizeBrush = BOOL (*)(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern,
                                      SURFOBJ* mask, XLATEOBJ* xlate, ULONG hatch);
+
+// The renderer's other hooks, its driver query, and the constants its tables name.
+struct GLYPHDATA;
+struct IFIMETRICS;
+struct LOGCOLORSPACEW;
+using PIFIMETRICS = IFIMETRICS*;
+#define FD_ERROR 0xFFFFFFFFu  // DrvQueryFontData: failure
+// The halftone pattern sizes and the flTextCaps bits are defined with the other GDIINFO values.
+using PFN_DrvQueryDriverInfo = BOOL (*)(DWORD mode, PVOID buffer, DWORD size, DWORD* needed);
+using PFN_DrvResetPDEV = BOOL (*)(DHPDEV old_pdev, DHPDEV new_pdev);
+using PFN_DrvEscape = ULONG (*)(SURFOBJ* surface, ULONG escape, ULONG in_size, PVOID in,
+                                ULONG out_size, PVOID out);
+using PFN_DrvGetGlyphMode = ULONG (*)(DHPDEV pdev, FONTOBJ* font);
+using PFN_DrvDitherColor = ULONG (*)(DHPDEV pdev, ULONG mode, ULONG rgb, ULONG* dither);
+using PFN_DrvQueryFont = PIFIMETRICS (*)(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG_PTR* id);
+using PFN_DrvQueryFontTree = PVOID (*)(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG mode,
+                                       ULONG_PTR* id);
+using PFN_DrvQueryFontData = LONG (*)(DHPDEV pdev, FONTOBJ* font, ULONG mode, ULONG glyph,
+                                      GLYPHDATA* glyph_data, PVOID buffer, ULONG size);
+using PFN_DrvQueryAdvanceWidths = BOOL (*)(DHPDEV pdev, FONTOBJ* font, ULONG mode,
+                                           ULONG* glyphs, PVOID widths, ULONG count);
+using PFN_DrvIcmCreateColorTransform = HANDLE (*)(DHPDEV pdev, LOGCOLORSPACEW* color_space,
+                                                  PVOID source, ULONG source_size, PVOID target,
+                                                  ULONG target_size, PVOID proof,
+                                                  ULONG proof_size, DWORD reserved);
+using PFN_DrvIcmDeleteColorTransform = BOOL (*)(DHPDEV pdev, HANDLE transform);
+using PFN_DrvStretchBltROP = BOOL (*)(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask,
+                                      CLIPOBJ* clip, XLATEOBJ* xlate,
+                                      COLORADJUSTMENT* adjustment, POINTL* halftone_origin,
+                                      RECTL* target_rect, RECTL* source_rect,
+                                      POINTL* mask_point, ULONG mode, BRUSHOBJ* brush,
+                                      DWORD rop4);
 
 // ---- Bitmap files ----
 struct BITMAPINFOHEADER {
