@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,12 @@ class Listener {
   void CloseUnused() {
     ::close(fd_);
     fd_ = -1;
+  }
+  // Takes connections into the backlog and never reads: a printer that stopped taking data.
+  void ListenWithoutReading() {
+    int small = 4096;  // a small window, so the sender blocks early
+    ASSERT_EQ(::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    ASSERT_EQ(::listen(fd_, 1), 0);
   }
   void Listen(int wait_ms = 10000) {
     ASSERT_EQ(::listen(fd_, 1), 0);
@@ -273,6 +280,29 @@ TEST_F(SplLibraryTest, PortsDeliverOrFailWithTheErrorKept) {
   }
   // Nothing escaped the machine's folders through the refused names.
   EXPECT_FALSE(TestMachine::ReadFile(machine_.Map(u"C:\\WINDOWS\\system32\\evil.prn")).size());
+}
+
+// A peer that connects but stops reading fails the job after the port timeout (2 s here),
+// instead of holding EndDoc for ever.
+TEST_F(SplLibraryTest, PeerThatStopsReadingTimesOut) {
+  Listener l;
+  ASSERT_NE(l.port(), 0u);
+  l.ListenWithoutReading();
+  SetPort(u"IP_127.0.0.1:" + Wide(std::to_string(l.port())));
+  std::string bytes = Pattern(16u << 20);  // far beyond what the socket buffers hold
+  HANDLE s = e_.start_doc_ex(printer_, 1);
+  ASSERT_NE(s, nullptr);
+  DWORD written = 0;
+  ASSERT_TRUE(e_.write(s, bytes.data(), static_cast<DWORD>(bytes.size()), &written));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(e_.end_doc(s));
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(e_.close(s));
+  EXPECT_LT(took, std::chrono::seconds(20));
+  JobView j = Job(NewestJob());
+  EXPECT_TRUE(j.status & JOB_STATUS_ERROR);
+  EXPECT_TRUE(Has(j.status_text, u"(error 121)"));
+  EXPECT_EQ(j.size, bytes.size());
 }
 
 TEST_F(SplLibraryTest, CloseWithoutEndDocKeepsTheJobCancelledAndUnsent) {
