@@ -34,7 +34,7 @@ struct Machine {
     req.printer = kPrinter;
     req.files = vrax_install::BuildFiles(VRAX_GR_LIB, VRAX_UI_LIB, VRAX_EXC_LIB,
                                          VRAX_SOURCE_DIR "/data",
-                                         VRAX_SOURCE_DIR "/data/QX19M170.VMD");
+                                         VRAX_SOURCE_DIR "/data/QX19M170.VMD", VRAX_SPL_LIB);
     req.runHooks = false;
     std::string what;
     if (vrax_install::InstallPrinter(req, what) != ERROR_SUCCESS) std::abort();

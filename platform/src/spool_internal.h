@@ -176,6 +176,17 @@ void SplDropOpenJob(SplHandle& h);
 // Removes every job of a printer (PRINTER_CONTROL_PURGE, DeletePrinter).
 void SplPurgeJobs(const std::string& ns_dir, const std::string& printer_id);
 
+// ---- Ports (spool_port.cpp) ----
+// What became of a finished job at its port: ERROR_SUCCESS or the reason, and a line for
+// the job record.
+struct SplDelivery {
+  DWORD error = ERROR_SUCCESS;
+  std::string text;
+};
+// Sends the stored bytes at data_path to the port named. Blocks at most the port timeout per
+// wait; never throws.
+SplDelivery SplDeliverJob(std::u16string_view port, const std::string& data_path);
+
 // ---- Packing records into a caller's buffer ----
 // Records first, then the strings and device modes they point to. Pointer fields are written
 // as offsets and turned into addresses of the caller's buffer only when everything fits, so a

@@ -107,6 +107,13 @@ void RefreshRecord(SplHandle& h, DWORD status) {
   h.job_record = SplFormatFields(f);
 }
 
+void SetRecordField(SplHandle& h, const std::string& key, const std::string& value) {
+  SplFields f;
+  if (!SplParseFields(h.job_record, f)) return;
+  SetField(f, key, value);
+  h.job_record = SplFormatFields(f);
+}
+
 SYSTEMTIME ToSystemTime(long long secs) {
   std::time_t t = static_cast<std::time_t>(secs);
   std::tm tm{};
@@ -253,6 +260,7 @@ DWORD GetJobImpl(HANDLE hPrinter, DWORD job_id, DWORD level, LPBYTE buf, DWORD c
   std::u16string printer = SplFullName(*h, p), machine = u"\\\\" + SplComputerName();
   std::u16string user = FieldStr(f, "User"), document = FieldStr(f, "Document");
   std::u16string datatype = FieldStr(f, "Datatype");
+  std::u16string status_text = FieldStr(f, "StatusText");
 
   if (level == 1) {
     JOB_INFO_1W r{};
@@ -270,6 +278,7 @@ DWORD GetJobImpl(HANDLE hPrinter, DWORD job_id, DWORD level, LPBYTE buf, DWORD c
     pk.Str(offsetof(JOB_INFO_1W, pUserName), user);
     pk.Str(offsetof(JOB_INFO_1W, pDocument), document);
     pk.Str(offsetof(JOB_INFO_1W, pDatatype), datatype);
+    pk.StrOrNull(offsetof(JOB_INFO_1W, pStatus), status_text);
     return pk.Emit(buf, cb, needed);
   }
   JOB_INFO_2W r{};
@@ -289,6 +298,7 @@ DWORD GetJobImpl(HANDLE hPrinter, DWORD job_id, DWORD level, LPBYTE buf, DWORD c
   pk.Str(offsetof(JOB_INFO_2W, pDocument), document);
   pk.Str(offsetof(JOB_INFO_2W, pNotifyName), user);
   pk.Str(offsetof(JOB_INFO_2W, pDatatype), datatype);
+  pk.StrOrNull(offsetof(JOB_INFO_2W, pStatus), status_text);
   pk.Str(offsetof(JOB_INFO_2W, pPrintProcessor), p.print_processor);
   pk.Str(offsetof(JOB_INFO_2W, pParameters), u"");
   pk.Str(offsetof(JOB_INFO_2W, pDriverName), p.driver);
@@ -385,9 +395,59 @@ VXP_API BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcW
 }
 
 VXP_API BOOL EndDocPrinter(HANDLE hPrinter) {
-  return WithJob(hPrinter, [](SplHandle& h) -> DWORD {
-    // The job stays on disk as printed, so hosts and tests can read what was sent.
-    RefreshRecord(h, JOB_STATUS_PRINTED);
+  // The job is closed as printing under the locks; the delivery to the port runs without them
+  // (a slow port must not hold every spooler writer), and its outcome is written afterwards.
+  std::string ns_dir, data_path;
+  std::u16string port;
+  DWORD id = 0;
+  bool to_port = false;
+  // The port as the printer record names it now (SplResolve takes the handle's lock itself).
+  SplPrinter p;
+  DWORD resolved = ERROR_INVALID_HANDLE;
+  if (auto known = SplGetHandle(hPrinter, kSplPrinter)) {
+    std::string dir;
+    resolved = SplResolve(*known, p, dir);
+  }
+  BOOL ended = WithJob(hPrinter, [&](SplHandle& h) -> DWORD {
+    // A document printed to a file has gone where the application asked: no port.
+    to_port = resolved == ERROR_SUCCESS && h.job_data_path == JobBase(h.ns_dir, h.job_id) + ".spl";
+    RefreshRecord(h, to_port ? JOB_STATUS_PRINTING : JOB_STATUS_PRINTED);
+    if (to_port) SetRecordField(h, "Port", Utf16ToUtf8(p.port));
+    bool closed = ::close(h.job_fd) == 0;
+    h.job_fd = -1;
+    bool saved = SaveJobRecord(h);
+    ns_dir = h.ns_dir;
+    data_path = h.job_data_path;
+    port = p.port;
+    id = h.job_id;
+    CloseJob(h);
+    if (!closed || !saved) to_port = false;
+    return closed && saved ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  });
+  if (!ended || !to_port) return ended;
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    SplDelivery d = SplDeliverJob(port, data_path);
+    // The bytes stay in the store either way: a failed job can be looked at and sent again.
+    SplLock lock;
+    SplFields f;
+    DWORD err;
+    if (!lock.ok() || !ReadJob(ns_dir, id, f, err)) return Fail(ERROR_CANTWRITE);
+    SetField(f, "Status",
+             std::to_string(d.error == ERROR_SUCCESS ? JOB_STATUS_PRINTED : JOB_STATUS_ERROR));
+    SetField(f, "Error", std::to_string(d.error));
+    SetField(f, "StatusText", d.text);
+    if (!SplWriteAtomic(JobBase(ns_dir, id) + ".job", SplFormatFields(f)))
+      return Fail(ERROR_CANTWRITE);
+    return TRUE;
+  });
+}
+
+VXP_API BOOL VxpCancelDocPrinter(HANDLE hPrinter, DWORD error) {
+  return WithJob(hPrinter, [&](SplHandle& h) -> DWORD {
+    RefreshRecord(h, JOB_STATUS_ERROR);
+    SetRecordField(h, "Error", std::to_string(error));
+    SetRecordField(h, "StatusText", "cancelled before the document ended (error " +
+                                        std::to_string(error) + "); not sent, the job is kept");
     bool closed = ::close(h.job_fd) == 0;
     h.job_fd = -1;
     bool saved = SaveJobRecord(h);

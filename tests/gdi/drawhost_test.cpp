@@ -63,7 +63,7 @@ class DrawHostTest : public vrax_test::MachineTest {
     req.driver = u"Drawing host test driver";
     req.files =
         vrax_install::BuildFiles(VRAX_GR_LIB, VRAX_UI_LIB, VRAX_EXC_LIB, VRAX_SOURCE_DIR "/data",
-                                 VRAX_SOURCE_DIR "/data/QX19M170.VMD");
+                                 VRAX_SOURCE_DIR "/data/QX19M170.VMD", VRAX_SPL_LIB);
     req.files.push_back({driver_file, u"QXFAKEGR.DLL", ""});
     req.graphicsFile = u"QXFAKEGR.DLL";
     req.runHooks = false;

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "common/base/context.h"
 #include "common/store/env_paths.h"
 #include "common/store/env_prndata.h"
 #include "tests/store/env_test_context.h"
 #include "tests/support/sample_printer.h"
 #include "tests/support/test_machine.h"
+#include "tools/install/vrax_install.h"
 #include "vxp/errors.h"
 #include "vxp/machine.h"
 #include "vxp/registry.h"
@@ -49,6 +51,16 @@ TEST_F(EnvIdentityTest, DriverFileNames) {
   EXPECT_EQ(Text(kEnvDriverIniFileValue), u"QX19D170.ini");
   EXPECT_EQ(Text(kEnvDriverGRFileValue), u"VRAXGR.DLL");
   EXPECT_EQ(Text(kEnvDriverEDFileName), u"");
+}
+
+// The renderer loads the spool library by the model record's name: the installer must place
+// the library under that name, and it must be there.
+TEST_F(EnvIdentityTest, SpoolLibraryIsInstalledUnderTheModelRecordName) {
+  EXPECT_EQ(std::u16string(g_EnvModelRecord.userModeDriverName),
+            std::u16string(vrax_install::kSpoolLibraryFile));
+  std::u16string path = vrax_test::SampleDriverDirectory() + u"\\" +
+                        g_EnvModelRecord.userModeDriverName;
+  EXPECT_FALSE(vrax_test::TestMachine::ReadFile(machine_.Map(path.c_str())).empty());
 }
 
 TEST_F(EnvIdentityTest, DriverFileNamesOnlyTheFirstTwoCount) {

@@ -99,7 +99,7 @@ DWORD CheckPrinterName(const std::u16string& name, std::string& why) {
 
 std::vector<DriverFile> BuildFiles(const std::string& gr_lib, const std::string& ui_lib,
                                    const std::string& exc_lib, const std::string& data_dir,
-                                   const std::string& model_path) {
+                                   const std::string& model_path, const std::string& spl_lib) {
   std::vector<DriverFile> files = {
       {gr_lib, u"VRAXGR.DLL", ""},
       {ui_lib, u"VRAXUI.DLL", ""},
@@ -129,6 +129,7 @@ std::vector<DriverFile> BuildFiles(const std::string& gr_lib, const std::string&
     const std::string file = path.filename().string();
     files.push_back({path.string(), std::u16string(file.begin(), file.end()), ""});
   }
+  files.push_back({spl_lib, kSpoolLibraryFile, ""});
   return files;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "vxp/spl.h"
 #include "vxp/spool.h"
 #include "vxp/types.h"
 
@@ -38,13 +39,17 @@ struct Request {
   bool runHooks = true;     // let the installed UI library take part (event, default devmode)
 };
 
+// The spool library's name in the driver folder: the renderer looks it up under this name
+// beside itself.
+inline constexpr char16_t kSpoolLibraryFile[] = VXP_SPOOL_LIBRARY_FILE;
+
 // The files of a build: the three libraries, then the model description (at kModelFileIndex)
 // and those data files of `data_dir` that exist (defaults ini, resource strings, the shipped
-// settings files *.vst, *.vsd, *.vsq).
+// settings files *.vst, *.vsd, *.vsq), last the spool library (spl_lib).
 inline constexpr size_t kModelFileIndex = 3;
 std::vector<DriverFile> BuildFiles(const std::string& gr_lib, const std::string& ui_lib,
                                    const std::string& exc_lib, const std::string& data_dir,
-                                   const std::string& model_path);
+                                   const std::string& model_path, const std::string& spl_lib);
 
 // The driver folder of the current machine ("C:\...\drivers\x64\3"), empty when unknown.
 std::u16string DriverDirectory();

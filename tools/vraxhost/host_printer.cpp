@@ -28,6 +28,7 @@ const BuiltLibrary kLibraries[] = {
     {"vraxgr.so", "gr64"},
     {"vraxui.so", "ui64"},
     {"vraxexc.so", "exclude"},
+    {"vraxspl.so", "platform"},
 };
 
 // Names of values that hold secrets (compared without case, as substrings).
@@ -161,8 +162,8 @@ int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args) {
     std::fprintf(stderr, "vraxhost: model description %s not found\n", model.c_str());
     return kExitFailed;
   }
-  std::string libs[3];
-  for (size_t i = 0; i < 3; ++i) {
+  std::string libs[std::size(kLibraries)];
+  for (size_t i = 0; i < std::size(kLibraries); ++i) {
     libs[i] = opt.libs_dir + "/" + kLibraries[i].folder + "/" + kLibraries[i].built;
     if (!fs::is_regular_file(libs[i])) {
       std::fprintf(stderr, "vraxhost: driver library %s not found (build first)\n",
@@ -178,7 +179,7 @@ int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args) {
   }
   if (!UseMachine(opt)) return kExitFailed;
 
-  req.files = vrax_install::BuildFiles(libs[0], libs[1], libs[2], opt.data_dir, model);
+  req.files = vrax_install::BuildFiles(libs[0], libs[1], libs[2], opt.data_dir, model, libs[3]);
   const vrax_install::DriverFile& model_file = req.files[vrax_install::kModelFileIndex];
   if (vrax_install::CheckModelDescription(model_file, why) != ERROR_SUCCESS) {
     std::fprintf(stderr, "vraxhost: printer add: %s refused: %s; nothing installed\n",

@@ -429,3 +429,7 @@ VXP_API BOOL VxpAddServerPrinter(LPCWSTR server, PRINTER_INFO_2W* info);
 // The Linux path of a job's data file; returns its length (without the terminator), 0 with the
 // last error set. Copies only when it fits capacity.
 VXP_API DWORD VxpGetJobDataPath(HANDLE hPrinter, DWORD JobId, char* buffer, DWORD capacity);
+// Ends the handle's open document without sending it: the job stays in the store, marked
+// JOB_STATUS_ERROR with `error` kept in its record (the spool library's close of a document
+// that was never ended). ERROR_SPL_NO_STARTDOC without an open document.
+VXP_API BOOL VxpCancelDocPrinter(HANDLE hPrinter, DWORD error);
