@@ -13,8 +13,6 @@
 #include "common/items/itm_table.h"
 #include "common/model/mdl_eval.h"
 #include "common/model/mdl_transact.h"
-#include "common/store/env_file.h"
-#include "common/store/env_log.h"
 #include "common/store/env_paths.h"
 #include "common/store/stg_free_size.h"
 #include "common/store/stg_quality.h"
@@ -32,13 +30,6 @@ constexpr int32_t kDuplexHorizontal = 3;  // DMDUP_HORIZONTAL
 constexpr int32_t kQualityKeyChars = 32;
 
 int32_t Signed(uint64_t stored) { return static_cast<int32_t>(static_cast<uint32_t>(stored)); }
-
-void NoteRefusedPath(DriverContext* ctx, const WCHAR* key, const WCHAR* path) {
-  WCHAR note[kEnvLogNoteChars];
-  VxpFormatW(note, kEnvLogNoteChars, u"user print macro %s: refused quality file path \"%s\"",
-             key, path);
-  EnvLogNote(ctx, kDmLogArea, note);
-}
 
 }  // namespace
 
@@ -84,16 +75,9 @@ int DmGetUserMacroFilePath(DriverContext* ctx, WCHAR* path, size_t path_capacity
   if (n < 0 || n > kDmUserMacroLast - kDmUserMacroFirst) return 0;
   StgFormatQualityKey(key, key_capacity, n);
   if (key[0] == 0) return 0;
-  WCHAR raw[kEnvPathChars] = {};
-  EnvIniGetString(EnvGetPrinterName(ctx), key, u"", raw, kEnvPathChars,
-                  EnvGetSettingsIniPath(ctx));
-  if (raw[0] == 0) return 0;  // an unused entry
   // Any user can write the shared settings ini, and the renderer loads the file too.
-  if (!EnvIsPathInDataFolders(ctx, raw, path, path_capacity)) {
-    NoteRefusedPath(ctx, key, raw);
-    return 0;
-  }
-  return 1;
+  if (!StgReadQualityEntryPath(ctx, key, path, path_capacity)) return 0;
+  return path[0] != 0 ? 1 : 0;  // 0 for an unused entry
 }
 
 void DmApplyUserPrintMacro(DriverContext* ctx) {

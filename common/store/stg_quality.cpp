@@ -33,20 +33,6 @@ void SetUserSetName(DriverContext* ctx, const WCHAR* name) {
   if (SettingItem* row = ItmFindById(ctx, kItmId_wdmUserSetName)) ItmSetItemText(ctx, row, name);
 }
 
-// The entry's file: false (with one log note) when the list names a path outside the data
-// folders; an unused entry gives true and an empty path, which the settings-file code refuses.
-bool ReadEntryPath(DriverContext* ctx, const WCHAR* key, WCHAR (&path)[kStgQualityTextChars]) {
-  path[0] = 0;
-  WCHAR raw[kStgQualityTextChars] = {};
-  EnvIniGetString(Section(ctx), key, u"", raw, kTextChars, EnvGetSettingsIniPath(ctx));
-  if (raw[0] == 0) return true;
-  if (EnvIsPathInDataFolders(ctx, raw, path, kStgQualityTextChars)) return true;
-  WCHAR note[kEnvLogNoteChars];
-  VxpFormatW(note, kEnvLogNoteChars, u"quality list %s: refused file path \"%s\"", key, raw);
-  EnvLogNote(ctx, "store", note);
-  return false;
-}
-
 // The companion of a quality file: its name part with extension "vsq" in the data folder. False
 // when the name part has no extension to replace or the path does not fit.
 bool MakeCompanionPath(DriverContext* ctx, const WCHAR* path,
@@ -63,12 +49,12 @@ bool MakeCompanionPath(DriverContext* ctx, const WCHAR* path,
 // save also reports through refused, when given).
 int LoadEntry(DriverContext* ctx, const WCHAR* key) {
   WCHAR path[kStgQualityTextChars];
-  if (!ReadEntryPath(ctx, key, path)) return 0;
+  if (!StgReadQualityEntryPath(ctx, key, path, kStgQualityTextChars)) return 0;
   return StgLoadSettingsFile(ctx->printer, path, kStgFileQuality, ctx);
 }
 int SaveEntry(DriverContext* ctx, const WCHAR* key, bool* refused) {
   WCHAR path[kStgQualityTextChars];
-  bool accepted = ReadEntryPath(ctx, key, path);
+  bool accepted = StgReadQualityEntryPath(ctx, key, path, kStgQualityTextChars) != 0;
   if (refused) *refused = !accepted;
   if (!accepted) return 0;
   return StgSaveSettingsFile(ctx->printer, path, kStgFileQuality, ctx);
@@ -85,6 +71,21 @@ auto WithKey(DriverContext* ctx, int32_t index, Fn fn) {
 }
 
 }  // namespace
+
+int StgReadQualityEntryPath(DriverContext* ctx, const WCHAR* key, WCHAR* path, size_t capacity) {
+  if (!path || capacity == 0) return 0;
+  path[0] = 0;
+  if (!ctx || !key || !key[0]) return 1;
+  WCHAR raw[kStgQualityTextChars] = {};
+  EnvIniGetString(Section(ctx), key, u"", raw, kTextChars, EnvGetSettingsIniPath(ctx));
+  if (raw[0] == 0) return 1;
+  if (EnvIsPathInDataFolders(ctx, raw, path, capacity)) return 1;
+  path[0] = 0;
+  WCHAR note[kEnvLogNoteChars];
+  VxpFormatW(note, kEnvLogNoteChars, u"quality list %s: refused file path \"%s\"", key, raw);
+  EnvLogNote(ctx, "store", note);
+  return 0;
+}
 
 int32_t StgGetQualityCount(DriverContext* ctx) {
   if (!ctx) return 0;
@@ -167,8 +168,8 @@ int StgApplyQualityVsqByKey(DriverContext* ctx, const WCHAR* key) {
   int result = 0;
   WCHAR path[kStgQualityTextChars];
   WCHAR companion[kStgQualityTextChars];
-  if (ReadEntryPath(ctx, key, path) && MakeCompanionPath(ctx, path, companion) &&
-      EnvFileExists(companion)) {
+  if (StgReadQualityEntryPath(ctx, key, path, kStgQualityTextChars) &&
+      MakeCompanionPath(ctx, path, companion) && EnvFileExists(companion)) {
     result = StgLoadSettingsFile(ctx->printer, companion,
                                  kStgFileQuality | kStgFileLanguageSection, ctx);
   }
@@ -187,7 +188,7 @@ void StgLoadQualityDisplayNameByKey(DriverContext* ctx, const WCHAR* key) {
   if (!Usable(ctx, key)) return;
   WCHAR path[kStgQualityTextChars];
   WCHAR companion[kStgQualityTextChars] = {};
-  if (!ReadEntryPath(ctx, key, path)) return;
+  if (!StgReadQualityEntryPath(ctx, key, path, kStgQualityTextChars)) return;
   MakeCompanionPath(ctx, path, companion);
   WCHAR name[kStgQualityTextChars] = {};
   StgReadQualityName(companion[0] ? companion : nullptr, EnvGetLanguageSectionName(ctx), name,

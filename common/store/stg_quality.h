@@ -23,6 +23,11 @@ constexpr int32_t kStgQualityKeyName = 1;
 // Characters of an entry's path or name and of a display name, terminator included.
 constexpr size_t kStgQualityTextChars = 261;
 
+// The file path of the entry under key ("QualityList<n>") in the printer's section of the
+// settings ini, resolved inside the driver's data folders, into path (capacity characters).
+// Every user can write the settings ini: a path elsewhere gives 0, an empty path and one note
+// in the driver log. Otherwise 1, with path empty for an unused entry (or an empty key).
+int StgReadQualityEntryPath(DriverContext* ctx, const WCHAR* key, WCHAR* path, size_t capacity);
 // "QualityCount" of the printer's section; 0 when missing or negative.
 int32_t StgGetQualityCount(DriverContext* ctx);
 // "QualityList<index>" into buffer (capacity in characters); buffer, empty when it does not fit.

@@ -22,9 +22,14 @@
 #include "common/store/env_memory.h"
 #include "common/store/env_msgbox.h"
 #include "common/store/env_paths.h"
+#include "common/store/env_path_expand.h"
 #include "common/store/stg_admin_locks.h"
+#include "common/store/stg_free_size.h"
 #include "common/store/stg_ini_image.h"
 #include "common/store/stg_item_io.h"
+#include "common/store/stg_presets.h"
+#include "common/store/stg_quality.h"
+#include "common/store/stg_stamps.h"
 #include "ui64/engine/common/ui_services.h"
 #include "ui64/setup/common/inst_services.h"
 #include "vxp/errors.h"
@@ -220,11 +225,63 @@ void ShowWarning(DriverContext* ctx, uint16_t text_id, const WCHAR* path) {
 
 // ---- the stores the after-load steps and the saver use ------------------------------------------
 // The custom-size, stamp and quality stores keep their entries in the settings ini; these are
-// the points where a load stores and a save reloads what is selected.
-void StoreSelectedEntriesAfterLoad(DriverContext*) {}
-void ReloadSelectedEntriesBeforeSave(DriverContext*) {}
-// A quality file whose header did not match is rebuilt from the driver's own copy.
-void RebuildQualityFile(const WCHAR*, DriverContext*) {}
+// the points where a load stores and a save reloads what is selected. Each runs with the
+// printer's own name in the printer-name buffer, as the stores read the list from there.
+
+// The custom sizes and the stamp the loaded settings select become the stored entries.
+void StoreSelectedEntriesAfterLoad(DriverContext* ctx) {
+  const int32_t out_slot = DmGetOutPaperFreeSizeSlot(ctx);
+  if (out_slot >= 0) {
+    StgSaveFreeSize(ctx, out_slot);
+    StgGetFreeSizeFromItems(ctx, out_slot);
+  }
+  const int32_t paper_slot = DmGetPaperFreeSizeSlot(ctx);
+  if (paper_slot >= 0) {
+    StgGetFreeSizeFromSrcItems(ctx, paper_slot);
+    StgPutFreeSizeToItems(ctx, paper_slot);
+    StgSaveFreeSize(ctx, paper_slot);
+  }
+  int32_t stamp = DmGetSelectedStampIndex(ctx);
+  if (stamp >= 0) {
+    // A stamp beyond the list joins it as the next one.
+    const int32_t count = StgGetStampCount(ctx);
+    if (stamp >= count) {
+      stamp = count;
+      ItmSetValue(ctx, kItmId_vdmWmID, static_cast<uint64_t>(count));
+    }
+    StgSaveStamp(ctx, stamp);
+  }
+}
+
+// The quality settings of the loaded file become the selected user macro's entry.
+void StoreSelectedQualityAfterLoad(DriverContext* ctx) {
+  const int32_t macro = DmGetUserMacroIndex(ctx);
+  if (macro >= 0) StgSaveQuality(ctx, macro);
+}
+
+// The file carries the stored forms of what is selected, not what the sheets left in the items.
+void ReloadSelectedEntriesBeforeSave(DriverContext* ctx) {
+  const int32_t paper_slot = DmGetPaperFreeSizeSlot(ctx);
+  if (paper_slot >= 0) StgLoadFreeSizeSrc(ctx, paper_slot);
+  const int32_t out_slot = DmGetOutPaperFreeSizeSlot(ctx);
+  if (out_slot >= 0) StgLoadFreeSize(ctx, out_slot);
+  const int32_t stamp = DmGetSelectedStampIndex(ctx);
+  if (stamp >= 0) StgSelectStamp(ctx, stamp);
+  const int32_t macro = DmGetUserMacroIndex(ctx);
+  if (macro >= 0) StgApplyQuality(ctx, macro);
+}
+
+// A quality file whose header did not match is rebuilt from the driver's own copy (same name,
+// extension "vsq", in the driver directory); the current settings stay as they are. Without a
+// driver copy there is nothing to rebuild from: the copy would write the current settings as
+// the entry and leave an empty file in the driver directory.
+void RebuildQualityFile(const WCHAR* path, DriverContext* ctx) {
+  WCHAR source[kEnvPathChars] = {};
+  if (!EnvMakeDriverDirVsqPath(source, path, kEnvPathChars, ctx) || !source[0] ||
+      !EnvFileExists(source))
+    return;
+  StgCopyPresetFile(path, source, kStgFileQuality, ctx);
+}
 
 int MergeLoadedSettings(DriverContext* ctx) {
   DEVMODEW* devmode = nullptr;  // the context's own settings
@@ -837,6 +894,7 @@ void RunAfterLoadSteps(DriverContext* ctx, const uint64_t* specials, uint8_t os_
     ItmSetValue(ctx, kItmId_wdmSpecial1 + i, specials[i]);
   StoreSelectedEntriesAfterLoad(ctx);
   FixForOSKind(ctx, os_kind);
+  StoreSelectedQualityAfterLoad(ctx);
   ItmSetValue(ctx, kItmId_vdmPresetNo, kPresetNoNone);
   const bool ui_mode_change = ItmGetValue(ctx, kItmId_vdmUIModeChange, nullptr) == 1;
   if (ui_mode_change) ItmSetValue(ctx, kItmId_vdmUIModeChange, 0);
@@ -906,11 +964,18 @@ int StgLoadSettingsFile(HANDLE printer, const WCHAR* path, uint32_t flags, Drive
 
 namespace {
 
-int SaveSettingsFileLocked(HANDLE printer, const WCHAR* path, uint32_t flags,
-                           DriverContext* ctx) {
+// section, when given, is held in the printer-name buffer during the passes; the selected
+// entries are reloaded before, under the printer's own name, where their lists are.
+int SaveSettingsFileLocked(HANDLE printer, const WCHAR* path, uint32_t flags, DriverContext* ctx,
+                           const WCHAR* section) {
   MutexScope lock(ctx);
   flags |= kStgFileWrite;
   auto both_passes = [&]() {
+    std::unique_ptr<StgPrinterNameScope> name;
+    if (section) {
+      name = std::make_unique<StgPrinterNameScope>(ctx, section);
+      if (!name->ok()) return 0;
+    }
     const int items = StgTransferSettingItems(printer, path, flags, ctx);
     // A failed rewrite is not followed by profile writes into the old file.
     if (!items || StgGetFileResult(ctx) != kStgFileOk) return 0;
@@ -922,7 +987,6 @@ int SaveSettingsFileLocked(HANDLE printer, const WCHAR* path, uint32_t flags,
   Block kept(static_cast<char*>(EnvAllocZeroed(static_cast<int32_t>(size))));
   if (!kept) return 0;
   std::memcpy(kept.get(), ctx->settings, size);
-  // The file carries the stored forms of what is selected.
   ReloadSelectedEntriesBeforeSave(ctx);
   ItmEnsureChapterDataLoaded(ctx);
   DmSyncDerivedFields(DmGetDevmode(ctx), ctx, 0);
@@ -942,15 +1006,12 @@ int StgSaveSettingsFile(HANDLE printer, const WCHAR* path, uint32_t flags, Drive
   if (substitute && !StgSubstituteCustomMediaTypes(ctx, media)) return 0;
   int result;
   if (flags & kStgFileSaveToLanguage) {
-    StgPrinterNameScope name(ctx, EnvGetLanguageSectionName(ctx));
-    result = name.ok() ? SaveSettingsFileLocked(printer, path, flags & ~kStgFileSaveToLanguage,
-                                                ctx)
-                       : 0;
+    result = SaveSettingsFileLocked(printer, path, flags & ~kStgFileSaveToLanguage, ctx,
+                                    EnvGetLanguageSectionName(ctx));
   } else if (flags & ~(kStgFileWrite | kStgFileQuiet)) {
-    result = SaveSettingsFileLocked(printer, path, flags, ctx);
+    result = SaveSettingsFileLocked(printer, path, flags, ctx, nullptr);
   } else {
-    StgPrinterNameScope name(ctx, EnvGetDriverName(ctx));
-    result = name.ok() ? SaveSettingsFileLocked(printer, path, flags, ctx) : 0;
+    result = SaveSettingsFileLocked(printer, path, flags, ctx, EnvGetDriverName(ctx));
   }
   if (substitute) StgRestoreCustomMediaTypes(ctx, media);
   return result;

@@ -201,7 +201,7 @@ TEST_F(DataPathTest, RefusalIsWrittenToTheLogInTheUserDataFolder) {
   EXPECT_EQ(lines, 2) << body;
   const std::string first = body.substr(0, body.find("\r\n"));
   EXPECT_EQ(first.size() > 20 && first[4] == '-' && first[13] == ':', true) << first;
-  EXPECT_NE(first.find(" settings "), std::string::npos) << first;
+  EXPECT_NE(first.find(" store "), std::string::npos) << first;
   EXPECT_NE(first.find("QualityList1"), std::string::npos) << first;
   EXPECT_NE(first.find("\\\\server\\share\\q.vsq"), std::string::npos) << first;
 }

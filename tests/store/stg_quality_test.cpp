@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/base/context.h"
+#include "common/items/dm_propagate.h"
 #include "common/items/itm_ids.h"
 #include "common/items/itm_store.h"
 #include "common/items/itm_table.h"
@@ -204,6 +205,36 @@ TEST_F(StgQualityTest, PathsOutsideTheDataFoldersAreRefused) {
     if (c.linuxCheck) {
       EXPECT_FALSE(std::filesystem::exists(L(c.linuxCheck)));
     }
+  }
+}
+
+// The user print macro reads its entry's path through the same reader as the list functions.
+TEST_F(StgQualityTest, UserMacroFileIsReadThroughTheListCheck) {
+  struct Case {
+    const char* what;
+    const char16_t* listed;
+    int answer;
+    const char16_t* path;
+    int notes;
+  };
+  const Case cases[] = {
+      {"a file of the data folder", u"C:\\_vrax\\q1.vst", 1, u"C:\\_vrax\\q1.vst", 0},
+      {"resolved before use", u"C:\\_vrax\\sub\\..\\q1.vst", 1, u"C:\\_vrax\\q1.vst", 0},
+      {"an unused entry", u"", 0, u"", 0},
+      {"a network path", u"\\\\server\\share\\q.vst", 0, u"", 1},
+  };
+  ItmSetValue(ctx_.get(), kItmId_vdmUseUserMacro, 1);
+  ItmSetShownValue(ctx_.get(), kItmId_vdmUserPrintMacro, 136);  // macro 2: entry 1
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(u"QualityList1", c.listed);
+    const int notes = LogLinesWith("QualityList1");
+    WCHAR path[kEnvPathChars] = u"stale";
+    WCHAR key[32] = {};
+    EXPECT_EQ(DmGetUserMacroFilePath(ctx_.get(), path, kEnvPathChars, key, 32), c.answer);
+    EXPECT_EQ(std::u16string(path), c.path);
+    EXPECT_EQ(std::u16string(key), u"QualityList1");
+    EXPECT_EQ(LogLinesWith("QualityList1"), notes + c.notes);
   }
 }
 

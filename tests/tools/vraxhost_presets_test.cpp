@@ -1,10 +1,11 @@
-// The host's list commands on a freshly added printer: the shipped presets and stamps seeded at
-// `printer add`, the listing, one preset applied with what changed, a bad index and a preset
+// The host's list commands on a freshly added printer: the shipped presets, quality entries,
+// stamps and custom sizes seeded at `printer add`, the listing, one preset applied with what changed, a bad index and a preset
 // file of another model.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/tools/host_fixture.h"
@@ -21,9 +22,32 @@ class HostPresetsTest : public host_test::HostTest {
     ASSERT_EQ(Host("machine init '" + root_ + "'").status, 0);
     HostRun add = Host(M() + "printer add S");
     ASSERT_EQ(add.status, 0) << add.out;
-    EXPECT_NE(add.out.find("seeded 3 presets, 3 stamps"), std::string::npos) << add.out;
+    EXPECT_NE(add.out.find("seeded 3 presets, 1 quality entries, 3 stamps, 10 custom sizes"),
+              std::string::npos)
+        << add.out;
   }
 };
+
+// The seeded entries live in the printer's own keys of the settings ini and the listing shows
+// them from there.
+TEST_F(HostPresetsTest, SeedsQualityEntriesAndCustomSizesIntoThePrinterKeys) {
+  std::ifstream in(root_ + "/drive/c/_vrax/QX19D170.ini", std::ios::binary);
+  const std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* text : {"QualityCount=1", "QualityList0=C:\\_vrax\\QX19Q01.vsr",
+                           "QualityList0Name=Fine text", "[FreeSize0us]",
+                           "wdmFreeSizeName=Statement", "[FreeSize9us]", "FreeSizeCount=10"})
+    EXPECT_NE(ini.find(text), std::string::npos) << text << "\n" << ini;
+  std::ifstream copy(root_ + "/drive/c/_vrax/QX19Q01.vsr", std::ios::binary);
+  const std::string vsr((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>());
+  EXPECT_NE(vsr.find("[S]"), std::string::npos) << vsr;
+  EXPECT_NE(vsr.find("vdmDstResolutionW=1200"), std::string::npos) << vsr;
+
+  HostRun list = Host(M() + "printer presets S");
+  ASSERT_EQ(list.status, 0) << list.out;
+  for (const char* text : {"Quality entries (QualityCount 1)", "0  Fine text",
+                           "C:\\_vrax\\QX19Q01.vsr", "9  Custom Size 10"})
+    EXPECT_NE(list.out.find(text), std::string::npos) << text << "\n" << list.out;
+}
 
 TEST_F(HostPresetsTest, ListsTheSeededLists) {
   HostRun list = Host(M() + "printer presets S");

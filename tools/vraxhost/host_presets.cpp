@@ -18,8 +18,10 @@
 #include "common/store/env_file.h"
 #include "common/store/env_lang.h"
 #include "common/store/env_paths.h"
+#include "common/store/stg_free_size.h"
 #include "common/store/stg_preset_rules.h"
 #include "common/store/stg_presets.h"
+#include "common/store/stg_quality.h"
 #include "common/store/stg_settings_file.h"
 #include "common/store/stg_stamps.h"
 #include "tools/vraxhost/host.h"
@@ -100,33 +102,80 @@ int32_t SeedStamps(DriverContext* ctx) {
   return shipped;
 }
 
-// The presets the driver's default settings file lists, copied into the data folder.
-int32_t SeedPresets(DriverContext* ctx) {
+// Custom sizes from the shipped defaults ini, when any of the printer's ten lacks a key.
+int32_t SeedFreeSizes(DriverContext* ctx) {
+  const WCHAR* ini = EnvGetSettingsIniPath(ctx);
+  bool complete = true;
+  for (int32_t i = 0; i < kStgFreeSizeSlotCount && complete; ++i) {
+    WCHAR section[32];
+    StgFormatFreeSizeSection(section, 32, i, 0, ctx);
+    for (const WCHAR* key : {u"wdmFreeSizeWidth", u"wdmFreeSizeLength", u"wdmFreeSizeTray",
+                             u"wdmFreeSizeOrient"})
+      if (EnvIniGetInt(section, key, kNoCount, ini) == kNoCount) complete = false;
+  }
+  if (complete) return 0;
+  const int32_t shipped = StgGetDefaultFreeSizeCount(ctx);
+  StgSetFreeSizeCount(ctx, shipped);
+  const int pushed = ItmPushSettings(ctx);
+  for (int32_t i = 0; i < shipped; ++i) {
+    StgLoadDefaultFreeSize(ctx, i);
+    StgSaveFreeSize(ctx, i);
+  }
+  if (pushed) ItmPopSettings(ctx, 1);
+  return shipped;
+}
+
+// Runs add(source, target) for each file "Num<list>" / "<list><n>" of the driver's default
+// settings file names: source in the driver directory, target its copy in the data folder.
+template <typename Add>
+void ForEachShippedFile(DriverContext* ctx, const WCHAR* list, Add add) {
   WCHAR name[kEnvPathChars], vst[kEnvPathChars] = {};
-  if (!InstGetDriverDefaultVst(name, kEnvPathChars, ctx)) return 0;
+  if (!InstGetDriverDefaultVst(name, kEnvPathChars, ctx)) return;
   EnvMakeDriverDirPath(vst, kEnvPathChars, name, ctx->printer);
-  if (vst[0] == 0) return 0;
+  if (vst[0] == 0) return;
   const WCHAR* language = EnvGetLanguageSectionName(ctx);
-  PgClearPresetList(ctx);
-  const UINT count = EnvIniGetInt(language, u"NumDeficonfiles", kNoCount, vst);
+  WCHAR count_key[32];
+  VxpFormatW(count_key, 32, u"Num%s", list);
+  const UINT count = EnvIniGetInt(language, count_key, kNoCount, vst);
   for (UINT i = 1; count != kNoCount && i <= count; ++i) {
     WCHAR key[32], file[kEnvPathChars] = {}, source[kEnvPathChars] = {},
                    target[kEnvPathChars] = {};
-    VxpFormatW(key, 32, u"Deficonfiles%u", i);
+    VxpFormatW(key, 32, u"%s%u", list, i);
     EnvIniGetString(language, key, u"", file, kEnvPathChars, vst);
     if (file[0] == 0) continue;
     EnvMakeDriverDirPath(source, kEnvPathChars, file, ctx->printer);
     if (source[0] == 0 || !EnvMakeDataFolderVsrPath(target, source, kEnvPathChars, ctx)) continue;
+    add(source, target);
+  }
+}
+
+// The presets the driver's default settings file lists, copied into the data folder.
+int32_t SeedPresets(DriverContext* ctx) {
+  PgClearPresetList(ctx);
+  ForEachShippedFile(ctx, u"Deficonfiles", [ctx](const WCHAR* source, const WCHAR* target) {
     if (!StgIsPresetEnabledForDriver(source, ctx) ||
         StgGetPresetCount(ctx) >= kStgPresetEntries)
-      continue;
+      return;
+    const WCHAR* language = EnvGetLanguageSectionName(ctx);
     WCHAR set_name[kTextChars] = {}, comment[kTextChars] = {};
     EnvIniGetString(language, u"setname", u"", set_name, kTextChars, source);
     EnvIniGetString(language, u"setcomment", u"", comment, kTextChars, source);
     StgAddPresetEntryIfAllowed(target, set_name, comment, kSeedFlags & kStgOfferCheckRules, ctx);
     StgCopyPresetFile(target, source, kStgFilePreset, ctx);
-  }
+  });
   return StgGetPresetCount(ctx);
+}
+
+// The quality files the driver's default settings file lists, under their shipped names.
+int32_t SeedQuality(DriverContext* ctx) {
+  StgClearQualityList(ctx);
+  ForEachShippedFile(ctx, u"Defqualityfiles", [ctx](const WCHAR* source, const WCHAR* target) {
+    WCHAR name[kStgQualityTextChars] = {};
+    StgReadQualityName(source, EnvGetLanguageSectionName(ctx), name, kStgQualityTextChars);
+    StgAddQualityEntry(target, name, ctx);
+    StgCopyPresetFile(target, source, kStgFileQuality, ctx);
+  });
+  return StgGetQualityCount(ctx);
 }
 
 const char* FileResultMeaning(int32_t result) {
@@ -147,10 +196,12 @@ void SeedShippedLists(void* printer) {
   // Printer initialisation makes the data folder that holds the settings ini and user files.
   WCHAR folder[kEnvPathChars] = {};
   if (EnvGetDataFolder(folder, kEnvPathChars, ctx) && folder[0] != 0) EnvCreateDirectory(folder);
-  const int32_t presets = SeedPresets(ctx);
+  const int32_t sizes = SeedFreeSizes(ctx);
   const int32_t stamps = SeedStamps(ctx);
-  // Quality entries and custom sizes are seeded by their own list code when it is built.
-  std::printf("seeded %d presets, %d stamps\n", presets, stamps);
+  const int32_t presets = SeedPresets(ctx);
+  const int32_t quality = SeedQuality(ctx);
+  std::printf("seeded %d presets, %d quality entries, %d stamps, %d custom sizes\n", presets,
+              quality, stamps, sizes);
   EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
 }
 
@@ -175,8 +226,8 @@ int CmdPrinterPresets(const Options& opt, const std::vector<std::string>& args) 
     std::printf("  %-2d %-20s %-32s%s\n", i, name.c_str(), path.c_str(),
                 StgIsPresetEditable(ctx, i) ? "" : " read-only");
   }
-  const auto quality = static_cast<int32_t>(EnvIniGetInt(section, u"QualityCount", 0, ini));
-  std::printf("Quality entries (QualityCount %d)\n", quality < 0 ? 0 : quality);
+  const int32_t quality = StgGetQualityCount(ctx);
+  std::printf("Quality entries (QualityCount %d)\n", quality);
   for (int32_t i = 0; i < quality; ++i) {
     std::string name = IniText(section, Wide(Key(u"QualityList%d%s", i, u"Name")).c_str(), ini);
     std::string path = IniText(section, Wide(Key(u"QualityList%d%s", i)).c_str(), ini);
@@ -193,19 +244,17 @@ int CmdPrinterPresets(const Options& opt, const std::vector<std::string>& args) 
     std::printf("  %-2d kind %-3llu %s\n", i, static_cast<unsigned long long>(kind), text.c_str());
   }
   if (pushed) ItmPopSettings(ctx, 1);
-  // Custom sizes through their sections: the printer's own, else the shipped ones.
-  std::printf("Custom sizes (10)\n");
-  for (int32_t i = 0; i < 10; ++i) {
+  // Custom sizes through the printer's own sections.
+  std::printf("Custom sizes (%d)\n", kStgFreeSizeSlotCount);
+  for (int32_t i = 0; i < kStgFreeSizeSlotCount; ++i) {
     WCHAR size_section[32];
-    VxpFormatW(size_section, 32, u"FreeSize%d%s", i, EnvGetLanguageCode(ctx));
-    const WCHAR* from = EnvIniGetInt(size_section, u"wdmFreeSizeWidth", 0, ini) != 0
-                            ? ini : EnvGetDriverDirIniPath(ctx);
-    const UINT width = EnvIniGetInt(size_section, u"wdmFreeSizeWidth", 0, from);
-    const UINT length = EnvIniGetInt(size_section, u"wdmFreeSizeLength", 0, from);
+    StgFormatFreeSizeSection(size_section, 32, i, 0, ctx);
+    const UINT width = EnvIniGetInt(size_section, u"wdmFreeSizeWidth", 0, ini);
+    const UINT length = EnvIniGetInt(size_section, u"wdmFreeSizeLength", 0, ini);
     std::printf("  %-2d %-20s %.1f x %.1f mm   tray %u   orientation %u\n", i,
-                IniText(size_section, u"wdmFreeSizeName", from).c_str(), width * 25.4 / 1200,
-                length * 25.4 / 1200, EnvIniGetInt(size_section, u"wdmFreeSizeTray", 0, from),
-                EnvIniGetInt(size_section, u"wdmFreeSizeOrient", 0, from));
+                IniText(size_section, u"wdmFreeSizeName", ini).c_str(), width * 25.4 / 1200,
+                length * 25.4 / 1200, EnvIniGetInt(size_section, u"wdmFreeSizeTray", 0, ini),
+                EnvIniGetInt(size_section, u"wdmFreeSizeOrient", 0, ini));
   }
   return kExitOk;
 }
