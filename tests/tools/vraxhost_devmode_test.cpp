@@ -64,7 +64,8 @@ TEST_F(DevmodeTest, AddStoresTheDriversDefaultDevmode) {
   HostRun show = Host(M() + "printer show Sample");
   ASSERT_EQ(show.status, 0) << show.out;
   // The public-only device mode of the installer is replaced by the driver's whole one.
-  EXPECT_NE(show.out.find("DevMode:        dmSize 220, dmDriverExtra 1016,"), std::string::npos)
+  EXPECT_NE(show.out.find("DevMode:        dmSize 220, dmDriverExtra 1016, paper 9, copies 1"),
+            std::string::npos)
       << show.out;
 }
 
@@ -80,8 +81,19 @@ TEST_F(DevmodeTest, PrintsTheNonZeroDevmodeItemsOfTheDefaults) {
     EXPECT_TRUE(std::regex_match(line, line_form)) << line;
     EXPECT_FALSE(std::regex_search(line, zero)) << line;
   }
-  for (const char* expected : {"dmSize = 220", "dmDriverExtra = 1016"})
+  for (const char* expected :
+       {"dmSpecVersion = 1025", "dmDriverVersion = 1024", "dmSize = 220", "dmDriverExtra = 1016",
+        "dmOrientation = 1", "dmPaperSize = 9", "dmScale = 100", "dmCopies = 1",
+        "dmDefaultSource = 7", "dmPrintQuality = 600", "dmColor = 2", "dmDuplex = 1",
+        "dmYResolution = 600", "dmTTOption = 3", "dmFormName = \"A4\"", "dmICMMethod = 1",
+        "dmICMIntent = 1", "dmMediaType = 1", "dmDitherType = 1", "vdmMachineID = 144",
+        "vdmDstResolutionW = 600", "vdmIniFileName = \"QX19D170.ini\"",
+        "vdmiCDCVerStr = \"01.00\"", "vdmExtOutputEMFSpool = 1", "vdmCallSrc = 1",
+        "vdmOSKind = 2", "vdmBatchInst = 1"})
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << run.out;
+  // Zero items and unset secrets print nothing: no collation, no device name, no password.
+  for (const char* absent : {"dmCollate ", "dmDeviceName ", "(hidden)"})
+    EXPECT_EQ(run.out.find(absent), std::string::npos) << absent << "\n" << run.out;
 }
 
 TEST_F(DevmodeTest, WritesTheDevmodeForItsOwnerAndReadsItBack) {
@@ -121,12 +133,9 @@ TEST_F(DevmodeTest, NeverPrintsAJobPassword) {
   HostRun run = Devmode("--in '" + file + "'");
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out.find(password), std::string::npos) << run.out;
-  // A merged password shows as "vdmJOBPassword = (hidden)".
-  for (const std::string& line : Lines(run.out)) {
-    if (line.rfind("vdmJOBPassword ", 0) == 0) {
-      EXPECT_EQ(line, "vdmJOBPassword = (hidden)");
-    }
-  }
+  const std::vector<std::string> lines = Lines(run.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "vdmJOBPassword = (hidden)"), lines.end())
+      << run.out;
 }
 
 // A device mode of `size` bytes whose header declares dmSize + dmDriverExtra bytes.
@@ -200,7 +209,8 @@ TEST_F(HostTest, MainJobShowsTheDefaultDevmode) {
     ASSERT_EQ(last.status, 0) << command << "\n" << last.out;
   }
   EXPECT_NE(commands.back().find("printer devmode"), std::string::npos) << commands.back();
-  EXPECT_NE(last.out.find("dmDriverExtra = 1016\n"), std::string::npos) << last.out;
+  EXPECT_NE(last.out.find("\ndmPaperSize = 9\n"), std::string::npos) << last.out;
+  EXPECT_NE(last.out.find("\ndmPrintQuality = 600\n"), std::string::npos) << last.out;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "common/base/context.h"
 #include "common/items/dm_defaults.h"
 #include "common/items/dm_layout.h"
+#include "common/items/dm_merge.h"
 #include "common/items/itm_ids.h"
 #include "common/items/itm_store.h"
 #include "common/items/itm_table.h"
@@ -28,9 +29,6 @@
 
 namespace host {
 namespace {
-
-// The flags of the spooler's conversion work: the document sheets plus the stored items.
-constexpr uint32_t kMergeFlagsConvertWork = 0x04000008;
 
 // A device mode larger than the largest driver part plus the public part is not one; one
 // shorter than the public part up to dmFields neither, nor one whose public size says so.
@@ -204,7 +202,7 @@ int CmdPrinterDevmode(const Options& opt, const std::vector<std::string>& args) 
     ReportError("no driver context for printer \"" + name + "\"", GetLastError());
     rc = kExitFailed;
   } else if (!DmMergeDevmode(ctx, reinterpret_cast<DEVMODEW*>(incoming.get()),
-                             kMergeFlagsConvertWork)) {
+                             kDmMergeFlagsConvertWork)) {
     std::fprintf(stderr, "vraxhost: printer devmode: out of memory\n");
     rc = kExitFailed;
   } else {

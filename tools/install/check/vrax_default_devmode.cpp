@@ -5,6 +5,7 @@
 
 #include "common/items/dm_defaults.h"
 #include "common/items/dm_layout.h"
+#include "common/items/dm_merge.h"
 #include "common/store/env_context.h"
 #include "tools/install/vrax_install.h"
 #include "vxp/errors.h"
@@ -13,11 +14,8 @@
 namespace vrax_install {
 namespace {
 
-// The flags of the spooler's conversion work: the document sheets plus the stored items.
-constexpr uint32_t kMergeFlagsConvertWork = 0x04000008;
-
 DWORD StoreWith(HANDLE printer, DriverContext* ctx, std::string& why) {
-  if (!DmMergeDevmode(ctx, nullptr, kMergeFlagsConvertWork)) {
+  if (!DmMergeDevmode(ctx, nullptr, kDmMergeFlagsConvertWork)) {
     why = "the default settings cannot be made";
     return ERROR_NOT_ENOUGH_MEMORY;
   }
