@@ -169,10 +169,12 @@ TEST_F(DmMergeTest, ScaleOutOfRangeTakesTheDefaultAndItsBitIsCleared) {
 }
 
 TEST_F(DmMergeTest, PrintQuality) {
-  struct Case { int16_t in, out; uint64_t answer; } cases[] = {
-      {1200, 1200, 0}, {-3, 600, 0}, {-1, 600, 0},
-      {700, 700, 0},    // nobody answers: the value stays
-      {700, 600, 600},  // a module answers
+  // dst: the destination resolution, which the model's feature holds to its options 600 and
+  // 1200.
+  struct Case { int16_t in, out; uint64_t answer; int16_t dst; } cases[] = {
+      {1200, 1200, 0, 1200}, {-3, 600, 0, 600}, {-1, 600, 0, 600},
+      {700, 700, 0, 600},    // nobody answers: the value stays, the feature keeps 600
+      {700, 600, 600, 600},  // a module answers
   };
   for (const Case& c : cases) {
     g_qualityAnswer = c.answer;
@@ -181,7 +183,7 @@ TEST_F(DmMergeTest, PrintQuality) {
     EXPECT_EQ(Merge(kDocSheet), 1);
     EXPECT_EQ(GetI16(ctx_, kItmId_dmPrintQuality), c.out) << c.in;
     EXPECT_EQ(GetI16(ctx_, kItmId_dmYResolution), c.out) << c.in;
-    EXPECT_EQ(GetI16(ctx_, kItmId_vdmDstResolutionW), c.out) << c.in;
+    EXPECT_EQ(GetI16(ctx_, kItmId_vdmDstResolutionW), c.dst) << c.in;
     EXPECT_EQ(Fields(ctx_) & (DM_PRINTQUALITY | DM_YRESOLUTION), DM_PRINTQUALITY | DM_YRESOLUTION);
   }
 }
