@@ -1,15 +1,19 @@
 // Driver-context benchmarks on the sample printer of a fresh stand-in machine, installed the way
 // vraxhost installs it (without the UI library's install hooks): a cold create and release
 // (released with the destroy type, so no parked context is ever reused), and the spooler and
-// registry calls a create makes most, alone. Owns one temporary machine, removed at the end.
+// registry calls a create makes most, alone; a create served by the reuse cache; the merge of
+// a full device mode. Owns one temporary machine, removed at the end.
 // Figures are reported, never asserted.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/items/dm_defaults.h"
+#include "common/items/dm_layout.h"
 #include "common/model/mdl_load.h"
 #include "common/store/env_context.h"
 #include "common/store/env_context_cache.h"
@@ -72,6 +76,58 @@ void BM_ColdContext(benchmark::State& state) {
   }
 }
 
+// A context parked by its release and taken again by the next create of the same printer.
+void BM_ContextReuse(benchmark::State& state) {
+  HANDLE printer = TheMachine().printer;
+  EnvPurgeContextCache(1);
+  DriverContext* first = EnvCreateContextWithFlags(printer, printer, kEnvModeReuse, kEnvFlagUi);
+  if (first == nullptr) {
+    state.SkipWithError("no context");
+    return;
+  }
+  EnvReleaseContext(first);  // parks it; the rounds below take it and park it again
+  for (auto _ : state) {
+    DriverContext* ctx = EnvCreateContextWithFlags(printer, printer, kEnvModeReuse, kEnvFlagUi);
+    if (ctx == nullptr) {
+      state.SkipWithError("no context");
+      break;
+    }
+    EnvReleaseContext(ctx);
+  }
+  EnvPurgeContextCache(1);
+}
+
+// A full device mode merged into a context, with the merge flags of the argument: the
+// document sheets (0x02000008) and the spooler's conversion work, which also reads the stored
+// items (0x04000008). The incoming device mode is the context's own, with every public field
+// the merge knows marked as set.
+void BM_MergeFullDevmode(benchmark::State& state) {
+  HANDLE printer = TheMachine().printer;
+  DriverContext* ctx = EnvCreateContext(printer, printer, kEnvFlagUi);
+  if (ctx == nullptr) {
+    state.SkipWithError("no context");
+    return;
+  }
+  const DEVMODEW* own = DmGetDevmode(ctx);
+  const size_t size = own ? size_t{own->dmSize} + own->dmDriverExtra : 0;
+  if (size < sizeof(DEVMODEW) || size > DmGetDevmodeSize()) {
+    state.SkipWithError("no device mode");
+    EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
+    return;
+  }
+  std::vector<uint8_t> incoming(reinterpret_cast<const uint8_t*>(own),
+                                reinterpret_cast<const uint8_t*>(own) + size);
+  reinterpret_cast<DEVMODEW*>(incoming.data())->dmFields = 0x0781FF1F;
+  const auto flags = static_cast<uint32_t>(state.range(0));
+  for (auto _ : state) {
+    if (!DmMergeDevmode(ctx, reinterpret_cast<DEVMODEW*>(incoming.data()), flags)) {
+      state.SkipWithError("merge failed");
+      break;
+    }
+  }
+  EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
+}
+
 // GetPrinterW level 2, sized then filled, as a create asks for it.
 void BM_GetPrinter2(benchmark::State& state) {
   HANDLE printer = TheMachine().printer;
@@ -121,6 +177,8 @@ void BM_RegQueryValue(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ColdContext)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ContextReuse)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MergeFullDevmode)->Arg(0x02000008)->Arg(0x04000008)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetPrinter2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetPrinterData)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegQueryValue)->Unit(benchmark::kMicrosecond);

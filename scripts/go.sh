@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One entry for a fresh Debian machine: installs what is missing, builds, and runs.
-#   scripts/go.sh main   build, make ./machine, install the sample printer, show it
+#   scripts/go.sh main   build, make ./machine, install the sample printer, show it and its
+#                        default device mode
 #   scripts/go.sh test   build and run every test
 #   scripts/go.sh asan   build and run every test under AddressSanitizer + UBSan
 #   scripts/go.sh fuzz [SECONDS]   build the libFuzzer targets (clang) and run each briefly
@@ -31,6 +32,7 @@ case "${1:-test}" in
     "$host" machine init ./machine
     "$host" --machine ./machine printer add "NORVANE Sample" --replace
     "$host" --machine ./machine printer show "NORVANE Sample"
+    "$host" --machine ./machine printer devmode "NORVANE Sample"
     ;;
   test)
     cmake --preset default >/dev/null

@@ -1,22 +1,431 @@
-// Defaults, reset and merge. Holds a neutral body until the defaults are built: fresh settings
-// carry only their private header. Never writes the context's own settings.
+// Defaults and reset of the settings. The fresh buffer of a new context comes from the
+// printer's default device mode when it is ours and complete, else from the model's defaults
+// checked field by field.
 #include "common/items/dm_defaults.h"
 
-#include "common/base/context.h"
-#include "common/items/dm_layout.h"
-#include "common/store/env_memory.h"
+#include <cstddef>
+#include <cstring>
 
-// Will fill the buffer from the printer's default device mode or the model's defaults.
-uint8_t* DmCreateDefaultSettings(DriverContext* ctx, int) {
-  if (!ctx) return nullptr;
-  auto* settings = static_cast<uint8_t*>(EnvAllocZeroed(static_cast<int32_t>(DmGetSettingsSize())));
-  if (settings) DmWritePrivateHeader(settings, ctx->modelRecord);
-  return settings;
+#include "common/base/context.h"
+#include "common/items/cap_switches.h"
+#include "common/items/dm_convert.h"
+#include "common/items/dm_field_reset.h"
+#include "common/items/dm_fields.h"
+#include "common/items/dm_item_rules.h"
+#include "common/items/dm_layout.h"
+#include "common/items/dm_paper_geometry.h"
+#include "common/items/dm_propagate.h"
+#include "common/items/dm_values.h"
+#include "common/items/dm_zcom.h"
+#include "common/items/itm_chars.h"
+#include "common/items/itm_ids.h"
+#include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
+#include "common/model/mdl_image.h"
+#include "common/model/mdl_parse.h"
+#include "common/model/mdl_eval.h"
+#include "common/model/mdl_query.h"
+#include "common/store/env_identity.h"
+#include "common/store/env_lang.h"
+#include "common/store/env_memory.h"
+#include "common/store/env_os.h"
+#include "common/store/env_spooler.h"
+#include "common/store/stg_admin_locks.h"
+#include "common/store/stg_font_names.h"
+#include "ui64/engine/common/ui_services.h"
+#include "vxp/spool.h"
+
+namespace {
+
+// Index of each public default in ModelRecord::defPublic.
+enum DefPublic {
+  kDefOrientation, kDefPaperSize, kDefPaperLength, kDefPaperWidth, kDefScale, kDefCopies,
+  kDefSource, kDefQuality, kDefColor, kDefDuplex, kDefYResolution, kDefTTOption, kDefCollate,
+};
+
+constexpr uint32_t kFirstPseudoItemPosition = 722;  // the row of the first pseudo-item
+constexpr int kCompanionBindery = 2;
+constexpr int kCompanionPreview = 8;
+
+int16_t DefPublicValue(const DriverContext* ctx, int index) {
+  return static_cast<int16_t>(ctx->modelRecord->defPublic[index]);
 }
 
-// Will merge the device mode into the settings; the settings stay as they are meanwhile.
-int DmMergeDevmode(DriverContext*, DEVMODEW*, uint32_t) { return 1; }
-// Will recompute the derived fields.
-void DmSyncDerivedFields(DEVMODEW*, DriverContext*, int) {}
-// Will reset every area to the defaults.
-void DmResetToDefaults(DriverContext*) {}
+uint32_t RowArea(const SettingItem& row) {
+  return static_cast<uint32_t>(row.descriptor >> kItmAreaShift) & 0x3;
+}
+
+bool IsPickOne(uint16_t type) { return type == kMdlUiPickOne; }
+bool IsNumeric(uint16_t type) { return type == kMdlUiNumeric; }
+
+// The lock answers the interface build's reset honours, read before the walk changes them.
+struct ResetLocks {
+  bool tray = false, media = false, nupKind = false, duplex = false, printType = false,
+       resolution = false, color = false;
+
+  bool Skips(uint32_t id) const {
+    switch (id) {
+      case kItmId_dmDefaultSource: return tray;
+      case kItmId_vdmMediaType: return media;
+      case kItmId_vdmNUPPOSTKind: return nupKind;
+      case kItmId_vdmFuncSelectDuplex: return duplex;
+      case kItmId_vdmLockPrnMethod: return printType;
+      case kItmId_vdmLockDstResolutionBoth: return resolution;
+      case kItmId_dmColor: return color;
+      default: return false;
+    }
+  }
+};
+
+ResetLocks ReadResetLocks([[maybe_unused]] DriverContext* ctx) {
+  ResetLocks locks;
+#if defined(VRAX_BUILD_EXC)
+  if (PgIsFeatureSupported(ctx, kPgFeatureAdminLocks, 0)) {
+    locks.tray = StgGetVdmLock000InfoBitTray(ctx) != 0;
+    locks.media = StgGetVdmLock000InfoBitMedia(ctx) != 0;
+    locks.nupKind = StgGetVdmLock000InfoBitNupKind(ctx) != 0;
+    locks.duplex = StgGetVdmLock000InfoBitDuplex(ctx) != 0;
+    locks.printType = StgGetVdmLock000InfoBitPrintType(ctx) != 0;
+    locks.resolution = StgGetVdmLock000InfoBitResolution(ctx) != 0;
+    locks.color = StgGetVdmLock001InfoBitColor(ctx) != 0;
+  }
+#endif
+  return locks;
+}
+
+void SetText(DriverContext* ctx, uint32_t id, const WCHAR* text) {
+  if (SettingItem* row = ItmFindById(ctx, id)) ItmSetItemText(ctx, row, text);
+}
+
+// The keep rule of a field whose node may be PickOne (value > 0) or Numeric (within range).
+bool KeepsPickOneOrRange(uint32_t id, int32_t v, DriverContext* ctx) {
+  const uint16_t type = MdlGetFeatureType(id, ctx);
+  if (IsPickOne(type)) return v > 0;
+  int32_t low = 0, high = 0;
+  return IsNumeric(type) && DmGetNumericRange(id, ctx, &low, &high) && v >= low && v <= high;
+}
+
+}  // namespace
+
+// ---- Public fields ----
+
+void DmCheckPublicFields(DriverContext* ctx) {
+  if (!ctx || !ctx->settings || !ctx->modelRecord) return;
+  const ModelRecord* rec = ctx->modelRecord;
+  auto node = [ctx](uint32_t id) { return MdlGetFeatureNodeAt(ctx, static_cast<int32_t>(id) - 1); };
+  auto type = [ctx](uint32_t id) { return MdlGetFeatureType(id, ctx); };
+  auto get = [ctx](uint32_t id) { return DmGetPublicI16(ctx, id); };
+  auto set = [ctx](uint32_t id, int64_t v) { ItmSetValue(ctx, id, static_cast<uint64_t>(v)); };
+
+  // The header: each member is its model's when the model describes it, else the build's.
+  // dmFields first, so that the later rows set and clear bits in it.
+  if (!node(kItmId_dmFields)) set(kItmId_dmFields, rec->defFields);
+  if (!node(kItmId_dmSpecVersion)) set(kItmId_dmSpecVersion, rec->defSpecVersion);
+  if (!node(kItmId_dmDriverVersion)) set(kItmId_dmDriverVersion, rec->defDriverVersion);
+  if (!node(kItmId_dmSize)) set(kItmId_dmSize, DmGetPublicSize());
+  if (!node(kItmId_dmDriverExtra)) set(kItmId_dmDriverExtra, DmGetPrivateSize());
+
+  int32_t v = get(kItmId_dmOrientation);
+  if (!(node(kItmId_dmOrientation) && IsPickOne(type(kItmId_dmOrientation)) && (v == 1 || v == 2)))
+    set(kItmId_dmOrientation, DefPublicValue(ctx, kDefOrientation));
+  DmSetPublicFieldBits(ctx, DM_ORIENTATION, 0);
+
+  v = get(kItmId_dmPaperSize);
+  if (!(node(kItmId_dmPaperSize) && type(kItmId_dmPaperSize) == kMdlUiPickPage &&
+        ((v >= 1 && v <= 118) || v >= 256)))
+    set(kItmId_dmPaperSize, DefPublicValue(ctx, kDefPaperSize));
+  DmSetPublicFieldBits(ctx, DM_PAPERSIZE, 0);
+
+  // Length and width: 0 leaves everything; a kept value sets its bit when the other is there.
+  struct Side { uint32_t id, other; uint32_t bit; int def; };
+  for (const Side& s : {Side{kItmId_dmPaperLength, kItmId_dmPaperWidth, DM_PAPERLENGTH, kDefPaperLength},
+                        Side{kItmId_dmPaperWidth, kItmId_dmPaperLength, DM_PAPERWIDTH, kDefPaperWidth}}) {
+    v = get(s.id);
+    if (v == 0) continue;
+    if (node(s.id) && IsNumeric(type(s.id)) && v > 0) {
+      if (get(s.other) > 0) DmSetPublicFieldBits(ctx, s.bit, 0);
+      else DmSetPublicFieldBits(ctx, 0, s.bit);
+    } else {
+      set(s.id, DefPublicValue(ctx, s.def));
+      DmSetPublicFieldBits(ctx, 0, s.bit);
+    }
+  }
+
+  if (!(node(kItmId_dmScale) && KeepsPickOneOrRange(kItmId_dmScale, get(kItmId_dmScale), ctx)))
+    set(kItmId_dmScale, DefPublicValue(ctx, kDefScale));
+
+  v = get(kItmId_dmCopies);
+  if (!(node(kItmId_dmCopies) && IsNumeric(type(kItmId_dmCopies)) && v > 0 &&
+        KeepsPickOneOrRange(kItmId_dmCopies, v, ctx)))
+    set(kItmId_dmCopies, DefPublicValue(ctx, kDefCopies));
+  DmSetPublicFieldBits(ctx, DM_COPIES, 0);
+
+  v = get(kItmId_dmDefaultSource);
+  if (!(node(kItmId_dmDefaultSource) && type(kItmId_dmDefaultSource) == kMdlUiPickSlot &&
+        ((v >= 1 && v <= 15) || v >= 256)))
+    set(kItmId_dmDefaultSource, DefPublicValue(ctx, kDefSource));
+  DmSetPublicFieldBits(ctx, DM_DEFAULTSOURCE, 0);
+
+  const bool quality_node = node(kItmId_dmPrintQuality) != nullptr;
+  v = get(kItmId_dmPrintQuality);
+  const uint16_t qtype = type(kItmId_dmPrintQuality);
+  const bool named_quality = v >= -4 && v <= -1 && (IsPickOne(qtype) || IsNumeric(qtype));
+  if (!(quality_node && (named_quality || KeepsPickOneOrRange(kItmId_dmPrintQuality, v, ctx))))
+    set(kItmId_dmPrintQuality, DefPublicValue(ctx, kDefQuality));
+  DmSetPublicFieldBits(ctx, DM_PRINTQUALITY, 0);
+
+  v = get(kItmId_dmColor);
+  if (node(kItmId_dmColor) && IsPickOne(type(kItmId_dmColor)) && v > 0)
+    DmSetPublicFieldBits(ctx, DM_COLOR, 0);
+  else
+    set(kItmId_dmColor, DefPublicValue(ctx, kDefColor));
+
+  v = get(kItmId_dmDuplex);
+  if (!(node(kItmId_dmDuplex) &&
+        (IsPickOne(type(kItmId_dmDuplex)) || type(kItmId_dmDuplex) == kMdlUiBoolean) && v > 0))
+    set(kItmId_dmDuplex, DefPublicValue(ctx, kDefDuplex));
+  DmSetPublicFieldBits(ctx, DM_DUPLEX, 0);
+
+  if (node(kItmId_dmYResolution) &&
+      KeepsPickOneOrRange(kItmId_dmYResolution, get(kItmId_dmYResolution), ctx))
+    DmSetPublicFieldBits(ctx, DM_YRESOLUTION, 0);
+  else if (quality_node)  // the print quality was checked above
+    set(kItmId_dmYResolution, get(kItmId_dmPrintQuality));
+  else
+    set(kItmId_dmYResolution, DefPublicValue(ctx, kDefYResolution));
+
+  v = get(kItmId_dmTTOption);
+  if (!(node(kItmId_dmTTOption) && IsPickOne(type(kItmId_dmTTOption)) && v > 0))
+    set(kItmId_dmTTOption, DefPublicValue(ctx, kDefTTOption));
+  DmSetPublicFieldBits(ctx, DM_TTOPTION, 0);
+
+  if (!CapIsSortAvailable(ctx)) {  // unreachable with this option table; kept for the rule
+    set(kItmId_dmCollate, 0);
+    DmSetPublicFieldBits(ctx, 0, DM_COLLATE);
+  } else if (!(DmGetPublicFields(ctx) & DM_COLLATE)) {
+    set(kItmId_dmCollate, ItmGetValue(ctx, kItmId_vdmFuncSelectSort, nullptr) ? 1 : 0);
+    DmSetPublicFieldBits(ctx, DM_COLLATE, 0);
+  }
+
+  WCHAR form[CCHFORMNAME] = {};
+  DmGetPublicFormName(ctx, form);
+  if (node(kItmId_dmFormName) && form[0]) {
+    DmSetPublicFieldBits(ctx, DM_FORMNAME, 0);
+  } else {
+    if (rec->defFormName) DmSetPublicFormName(ctx, rec->defFormName);
+    DmSetPublicFieldBits(ctx, 0, DM_FORMNAME);
+  }
+
+  struct Icm { uint32_t id; uint32_t bit; uint32_t def; };
+  for (const Icm& f : {Icm{kItmId_dmICMMethod, DM_ICMMETHOD, rec->defIcmMethod},
+                       Icm{kItmId_dmICMIntent, DM_ICMINTENT, rec->defIcmIntent},
+                       Icm{kItmId_dmMediaType, 0, rec->defMediaType},
+                       Icm{kItmId_dmDitherType, DM_DITHERTYPE, rec->defDitherType}}) {
+    if (node(f.id) && IsPickOne(type(f.id)) && ItmGetValue(ctx, f.id, nullptr) != 0)
+      DmSetPublicFieldBits(ctx, f.bit, 0);
+    else
+      set(f.id, f.def);
+  }
+}
+
+void DmSetPublicDefaults(DEVMODEW* dm, DriverContext* ctx) {
+  if (!dm || !ctx || !ctx->modelRecord) return;
+  const ModelRecord* rec = ctx->modelRecord;
+  const size_t size = dm->dmSize;  // the device mode's own public size bounds every write
+  auto fits = [size](size_t offset, size_t bytes) { return offset + bytes <= size; };
+#define VRAX_PUT(field, value)                                                   \
+  do {                                                                           \
+    if (fits(offsetof(DEVMODEW, field), sizeof dm->field))                       \
+      dm->field = static_cast<decltype(dm->field)>(value);                       \
+  } while (0)
+  VRAX_PUT(dmSpecVersion, rec->defSpecVersion);
+  VRAX_PUT(dmDriverVersion, rec->defDriverVersion);
+  // The sizes only where the device mode really is a full one: they describe its buffer.
+  if (size >= DmGetPublicSize()) {
+    dm->dmSize = static_cast<WORD>(DmGetPublicSize());
+    dm->dmDriverExtra = static_cast<WORD>(DmGetPrivateSize());
+  }
+  VRAX_PUT(dmFields, rec->defFields);
+  VRAX_PUT(dmOrientation, DefPublicValue(ctx, kDefOrientation));
+  VRAX_PUT(dmPaperSize, DefPublicValue(ctx, kDefPaperSize));
+  VRAX_PUT(dmPaperLength, DefPublicValue(ctx, kDefPaperLength));
+  VRAX_PUT(dmPaperWidth, DefPublicValue(ctx, kDefPaperWidth));
+  VRAX_PUT(dmScale, DefPublicValue(ctx, kDefScale));
+  VRAX_PUT(dmCopies, DefPublicValue(ctx, kDefCopies));
+  VRAX_PUT(dmDefaultSource, DefPublicValue(ctx, kDefSource));
+  VRAX_PUT(dmPrintQuality, DefPublicValue(ctx, kDefQuality));
+  VRAX_PUT(dmColor, DefPublicValue(ctx, kDefColor));
+  VRAX_PUT(dmDuplex, DefPublicValue(ctx, kDefDuplex));
+  VRAX_PUT(dmYResolution, DefPublicValue(ctx, kDefYResolution));
+  VRAX_PUT(dmTTOption, DefPublicValue(ctx, kDefTTOption));
+  VRAX_PUT(dmCollate, DefPublicValue(ctx, kDefCollate));
+  if (fits(offsetof(DEVMODEW, dmFormName), sizeof dm->dmFormName)) {
+    memset(dm->dmFormName, 0, sizeof dm->dmFormName);
+    if (rec->defFormName) DmCopyFormName(dm->dmFormName, rec->defFormName);
+  }
+  VRAX_PUT(dmLogPixels, 0);
+  VRAX_PUT(dmBitsPerPel, 0);
+  VRAX_PUT(dmPelsWidth, 0);
+  VRAX_PUT(dmPelsHeight, 0);
+  VRAX_PUT(dmDisplayFlags, 0);
+  VRAX_PUT(dmDisplayFrequency, 0);
+  VRAX_PUT(dmICMMethod, rec->defIcmMethod);
+  VRAX_PUT(dmICMIntent, rec->defIcmIntent);
+  VRAX_PUT(dmMediaType, rec->defMediaType);
+  VRAX_PUT(dmDitherType, rec->defDitherType);
+  VRAX_PUT(dmPanningWidth, 0);
+  VRAX_PUT(dmPanningHeight, 0);
+#undef VRAX_PUT
+}
+
+// ---- Reset ----
+
+void DmResetToModelDefaults(DriverContext* ctx) {
+  if (!ctx || !ctx->settings || !ctx->itemTable || !ctx->modelRecord) return;
+  DmInitPrivateHeader(DmGetDevmode(ctx), ctx);
+  const ResetLocks locks = ReadResetLocks(ctx);
+  const SettingItemTable* table = ctx->itemTable;
+  for (int64_t i = 0; i < table->count; ++i) {
+    const auto id = static_cast<uint32_t>(table->rows[i].id);
+    if (DmIsInValueSet(kDmSetFontListItems, static_cast<int32_t>(id)) || locks.Skips(id)) continue;
+    const auto def = static_cast<uint64_t>(static_cast<int64_t>(MdlGetFeatureDefault(id, ctx)));
+    // The preset number takes the shown value: its map turns 119-134 into 0-15.
+    if (id == kItmId_vdmPresetNo) ItmSetShownValue(ctx, id, def);
+    else ItmSetShownValueOrText(ctx, id, def);
+  }
+#if defined(VRAX_BUILD_EXC)
+  const uint16_t language = EnvGetPrinterHelpLanguage(ctx);
+#else
+  const uint16_t language = EnvGetDriverHelpLanguage(ctx);
+#endif
+  ItmSetValue(ctx, kItmId_vdmLanguageID, language);
+  ItmSetValue(ctx, kItmId_vdmDspLanguageID, language);
+  WCHAR font[64] = {};
+  StgGetDefaultFontName(ctx, font, sizeof font / sizeof font[0]);
+  SetText(ctx, kItmId_vdmHFFontName, font);
+  SetText(ctx, kItmId_vdmCopyProtectFontName, font);
+  ItmSetAuthCharSets(ctx, 3);
+  ItmLoadDriverId(ctx);
+  ItmSetCharSetCode(ctx, kItmId_vdmCharSet);
+}
+
+void DmSetStateBytes(DriverContext* ctx) {
+  if (!ctx || !ctx->settings) return;
+  DmSetVdmCallSrc(ctx, 1);
+  DmSetVdmOSKind(ctx, EnvIsNt5OrLater() ? 2 : 1);
+  DmSetVdmTSE(ctx, static_cast<uint32_t>(EnvQueryTerminalServer(ctx->printer)));
+  DmSetVdmAdmin(ctx, static_cast<uint32_t>(EnvIsUserAdmin(ctx)));
+  DmSetVdmBatchInst(ctx, 1);
+  DmSetVdmPrintLog(ctx, 0);
+  DmSetVdmBiDirect(ctx, 0);
+  DmSetVdmNoPermission(ctx, 0);
+  DmSetVdmPresentUIMode(ctx, ItmGetValue(ctx, kItmId_vdmUIModeChange, nullptr) ? 1 : 0);
+  DmSetVdmBidiSupport(ctx, EnvIsBidiEnabled(ctx) ? 1 : 0);
+  DmSetVdmServerClientMode(ctx, EnvIsPrinterConnection(ctx) ? 1 : 0);
+  DmSetVdmUserCodeFIX(ctx, ItmGetValue(ctx, kItmId_vdmLogCodeUse, nullptr) ? 1 : 0);
+  DmSetVdmUserCodeGet(ctx, 0);
+#if defined(VRAX_BUILD_UI)
+  DmSetVdmJBInstalled(ctx, EnvIsCompanionAppInstalled(kCompanionBindery, ctx) ? 1 : 0);
+  DmSetVdmPLInstalled(ctx, EnvIsCompanionAppInstalled(kCompanionPreview, ctx) ? 1 : 0);
+#else
+  DmSetVdmJBInstalled(ctx, 0);  // the companion programs belong to the UI
+  DmSetVdmPLInstalled(ctx, 0);
+#endif
+  DmSetVdmPropertyType(ctx, 0);
+  DmSetVdmUserCodeDLL(ctx, 0);
+}
+
+void DmSyncDeviceState(DEVMODEW* dm, DriverContext* ctx, int32_t mode) {
+  if (!dm || !ctx || !ctx->settings) return;
+  DmSyncQualityFromResolution(dm, ctx);
+  DmSetSrcPaperGeometry(static_cast<int16_t>(ItmGetValue(ctx, kItmId_dmPaperSize, nullptr)),
+                        kItmId_dmPaperSize, ctx, dm);
+  DmSetDstPaperGeometry(static_cast<int16_t>(ItmGetValue(ctx, kItmId_vdmOutPaperSize, nullptr)),
+                        kItmId_vdmOutPaperSize, ctx, dm);
+  DmSyncConnectionState(ctx);
+  // Whatever vdmOther holds: these modes rebuild the driver code.
+  if (mode == 1 || mode == 3 || mode == 4) DmSetVdmOtherCode(ctx);
+  ItmSetValue(ctx, kItmId_wdmUIStart, 0);
+  UiRaiseUcfEvent(ctx, kUcfEvDefaultsApplied, nullptr);
+  ItmSetValue(ctx, kItmId_vdmExtOutputEMFSpool, 1);
+}
+
+void DmSyncDerivedFields(DEVMODEW* dm, DriverContext* ctx, int32_t mode) {
+  if (!dm || !ctx || !ctx->settings) return;
+  DmSyncDeviceState(dm, ctx, mode);
+  DmSyncPublicDuplex(dm, ctx);
+  DmSyncPublicMediaType(dm, ctx);
+}
+
+void DmResetPrivateFields(DEVMODEW* dm, DriverContext* ctx) {
+  if (!dm || !ctx || !ctx->settings) return;
+  DmApplyFieldResetTable(dm, ctx, kDmFieldResetModeReset);
+  DmSyncDeviceState(dm, ctx, 1);
+  DmInitZcomBlock(ctx);
+}
+
+void DmSetDriverVersionText(DriverContext* ctx) {
+  if (!ctx || !ctx->settings || !ctx->modelRecord || !ctx->modelRecord->modelFileVersion) return;
+  SetText(ctx, kItmId_wdmDriverVersion, ctx->modelRecord->modelFileVersion);
+}
+
+void DmResetToDefaults(DriverContext* ctx) {
+  // Without the build's record there are no defaults to reset to.
+  if (!ctx || !ctx->settings || !ctx->modelRecord) return;
+  DmResetToModelDefaults(ctx);
+  DmSetDriverVersionText(ctx);
+  DmCheckPublicFields(ctx);
+  DmResetPrivateFields(DmGetDevmode(ctx), ctx);
+  DmSetStateBytes(ctx);
+  const uint16_t language = EnvGetPrinterHelpLanguage(ctx);
+  ItmSetValue(ctx, kItmId_vdmLanguageID, language);
+  ItmSetValue(ctx, kItmId_vdmDspLanguageID, language);
+}
+
+void DmResetWorkFieldsToModelDefaults(DriverContext* ctx) {
+  if (!ctx || !ctx->settings || !ctx->itemTable) return;
+  const SettingItemTable* table = ctx->itemTable;
+  for (int64_t i = kFirstPseudoItemPosition; i < table->count; ++i) {
+    if (RowArea(table->rows[i]) != 3) continue;
+    const auto id = static_cast<uint32_t>(table->rows[i].id);
+    ItmSetShownValueOrText(ctx, id,
+                           static_cast<uint64_t>(static_cast<int64_t>(MdlGetFeatureDefault(id, ctx))));
+  }
+  DmSetDriverVersionText(ctx);
+}
+
+// ---- Fresh settings ----
+
+void DmLoadPrinterDevmodeIfCompatible(DriverContext* ctx) {
+  if (!ctx || !ctx->settings) return;
+  auto* info = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(ctx->printer, 2));
+  if (!info) return;
+  const DEVMODEW* stored = info->pDevMode;
+  DEVMODEW* own = DmGetDevmode(ctx);
+  // Only a complete device mode of ours: 220 + 1016 bytes declared, so 1,236 are there.
+  if (stored && stored->dmSize == DmGetPublicSize() && stored->dmDriverExtra == DmGetPrivateSize() &&
+      stored->dmDriverVersion == own->dmDriverVersion && DmIsSameModelSizeAndVersion(stored))
+    memcpy(own, stored, DmGetDevmodeSize());
+  EnvFreeMemory(info);
+}
+
+uint8_t* DmCreateDefaultSettings(DriverContext* ctx, int kind) {
+  if (!ctx) return nullptr;
+  auto* settings = static_cast<uint8_t*>(EnvAllocZeroed(static_cast<int32_t>(DmGetSettingsSize())));
+  if (!settings) return nullptr;
+  uint8_t* previous = ctx->settings;
+  ctx->settings = settings;
+  if (kind != 3 && UiLoadPrinterDefaultDevmode(ctx) == 1) {
+    DEVMODEW* dm = DmGetDevmode(ctx);
+    DmSetAreaOffsets(dm);
+#if !defined(VRAX_BUILD_GR)
+    DmResetWorkFieldsToModelDefaults(ctx);
+#endif
+    if (kind == 1) DmSyncDeviceState(dm, ctx, 1);
+  } else {
+    DmResetToDefaults(ctx);
+    DmLoadPrinterDevmodeIfCompatible(ctx);
+  }
+  ctx->settings = previous;
+  return settings;
+}

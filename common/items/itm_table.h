@@ -15,7 +15,7 @@
 // ---- Sizes of the static tables ----
 constexpr int32_t kItmItemCount = 1988;
 constexpr int32_t kItmSymbolCount = 1784;
-constexpr int32_t kItmOption1Count = 2992;
+constexpr int32_t kItmOption1Count = 2994;
 constexpr int32_t kItmOption2Count = 2123;
 constexpr int32_t kItmMessageCount = 47;
 

@@ -5,6 +5,7 @@
 // never overwritten. Values are never logged (some hold user codes).
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 #include "platform/src/spool_internal.h"
 
@@ -180,11 +181,21 @@ bool ParseValue(std::string_view line, Value& v) {
   return v.data.size() <= kMaxValueBytes;
 }
 
-// The values of data.txt as parsed; ok is false for a damaged file.
+// The values of data.txt as parsed; ok is false for a damaged file. Reads look a value up by
+// its key and name folded to upper case (the first of a repeated pair wins, as Find does):
+// a context reads dozens of values one by one.
 struct LoadedValues {
   bool ok = false;
   std::vector<Value> values;
+  std::unordered_map<std::u16string, size_t> index;
 };
+
+std::u16string FoldedPair(std::u16string_view key, std::u16string_view name) {
+  std::u16string folded = WToUpper(key);
+  folded += u'\0';
+  folded += WToUpper(name);
+  return folded;
+}
 
 void ParseValues(const std::string& text, LoadedValues& out) {
   size_t i = 0;
@@ -198,22 +209,31 @@ void ParseValues(const std::string& text, LoadedValues& out) {
     if (!ParseValue(line, v)) return;
     out.values.push_back(std::move(v));
   }
+  for (size_t k = 0; k < out.values.size(); ++k)
+    out.index.emplace(FoldedPair(out.values[k].key, out.values[k].name), k);
   out.ok = true;
 }
 
-// A missing file is an empty set; a damaged one is ERROR_INVALID_DATA.
-DWORD LoadValues(const std::string& printer_dir, std::vector<Value>& values) {
-  values.clear();
-  std::shared_ptr<const LoadedValues> loaded;
+// The parsed file, shared (null when it is missing: an empty set); a damaged one is
+// ERROR_INVALID_DATA.
+DWORD LoadShared(const std::string& printer_dir, std::shared_ptr<const LoadedValues>& loaded) {
+  loaded.reset();
   switch (SplReadCached<LoadedValues>(printer_dir + "/data.txt", kDataFileLimit, ParseValues,
                                       loaded)) {
-    case SplFile::kMissing: return ERROR_SUCCESS;
+    case SplFile::kMissing: loaded.reset(); return ERROR_SUCCESS;
     case SplFile::kBad: return ERROR_INVALID_DATA;
     case SplFile::kRead: break;
   }
-  if (!loaded->ok) return ERROR_INVALID_DATA;
-  values = loaded->values;
-  return ERROR_SUCCESS;
+  return loaded->ok ? ERROR_SUCCESS : ERROR_INVALID_DATA;
+}
+
+// A copy to change and write back; a missing file is an empty set.
+DWORD LoadValues(const std::string& printer_dir, std::vector<Value>& values) {
+  values.clear();
+  std::shared_ptr<const LoadedValues> loaded;
+  DWORD err = LoadShared(printer_dir, loaded);
+  if (err == ERROR_SUCCESS && loaded) values = loaded->values;
+  return err;
 }
 
 DWORD SaveValues(const std::string& printer_dir, const std::vector<Value>& values) {
@@ -281,11 +301,12 @@ DWORD GetImpl(HANDLE hPrinter, LPCWSTR key, LPCWSTR name, LPDWORD type, LPBYTE d
   std::string dir;
   DWORD err = SplResolve(*h, p, dir);
   if (err != ERROR_SUCCESS) return err;
-  std::vector<Value> values;
-  if ((err = LoadValues(dir, values)) != ERROR_SUCCESS) return err;
-  Value* found = Find(values, key, name);
-  if (!found) return ERROR_FILE_NOT_FOUND;
-  return CopyOut(*found, type, data, size, needed);
+  std::shared_ptr<const LoadedValues> loaded;
+  if ((err = LoadShared(dir, loaded)) != ERROR_SUCCESS) return err;
+  if (!loaded) return ERROR_FILE_NOT_FOUND;
+  auto found = loaded->index.find(FoldedPair(key, name));
+  if (found == loaded->index.end()) return ERROR_FILE_NOT_FOUND;
+  return CopyOut(loaded->values[found->second], type, data, size, needed);
 }
 
 // Checks a writer: the handle's access, then (under the lock) the printer's refusal marker.

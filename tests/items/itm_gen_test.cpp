@@ -137,7 +137,7 @@ const BreakCase kBreaks[] = {
     {"symbols.tsv", "QLX_IDC_PRESET_CHOICE_PAPERSIZE2", 2, "461", "value 461 also belongs"},
     {"symbols.tsv", "QLX_DeviceName", 1, "20000", "item 20000 does not exist"},
     {"messages.tsv", "368", 2, "QLX_ScaleIllegalMessage", "repeated"},
-    {"options.tsv", "2", 0, "1", "table 1 has 2993 rows"},
+    {"options.tsv", "2", 0, "1", "table 1 has 2995 rows"},
     // a field name that another item's constant already takes (704's, from its symbol)
     {"items.tsv", "1", 12, "vdmBindery", "kItmId_vdmBindery also names item 1"},
 };

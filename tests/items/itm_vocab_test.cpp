@@ -202,7 +202,7 @@ TEST(ItmVocabulary, OptionClassesAndItems) {
   count(g_ItmOptions1, kItmOption1Count);
   count(g_ItmOptions2, kItmOption2Count);
   EXPECT_EQ(classes["BF_"], 1977);
-  EXPECT_EQ(classes["IDS_"], 1946);
+  EXPECT_EQ(classes["IDS_"], 1948);
   EXPECT_EQ(classes["IDB_"], 829);
   EXPECT_EQ(classes["IDC_"], 95);
   EXPECT_EQ(classes["BUILT_IN_FUNC_"], 66);

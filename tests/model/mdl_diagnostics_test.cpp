@@ -140,15 +140,15 @@ std::string CleanSample() {
 }
 
 constexpr const char* kSampleReport =
-    "M:216: text outside a statement (statement lines begin with '*')\n"
-    "M:217: statement ignored: its '*' is not the first byte of the line\n"
-    "M:218: '*' without a keyword\n"
-    "M:219: no ':' after the keyword and its options\n"
-    "M:220: unknown keyword\n"
-    "M:221: a byte no option may hold (such as '/')\n"
-    "M:222: block number missing or 0\n"
-    "M:223: condition names no setting, option or earlier Judge\n"
-    "M:224: condition incomplete or unbalanced\n";
+    "M:222: text outside a statement (statement lines begin with '*')\n"
+    "M:223: statement ignored: its '*' is not the first byte of the line\n"
+    "M:224: '*' without a keyword\n"
+    "M:225: no ':' after the keyword and its options\n"
+    "M:226: unknown keyword\n"
+    "M:227: a byte no option may hold (such as '/')\n"
+    "M:228: block number missing or 0\n"
+    "M:229: condition names no setting, option or earlier Judge\n"
+    "M:230: condition incomplete or unbalanced\n";
 
 TEST(MdlDiagnostics, SampleReportsItsNineBadLines) {
   StatePtr state = Parse(ReadBytes(kSamplePath));

@@ -120,7 +120,7 @@ TEST_F(ContextCacheTest, ContextParked501msAgoIsDestroyedAndANewOneBuilt) {
   DriverContext* fresh = Create();
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->work->fileResult, 0);
-  EXPECT_EQ(ItmGetValue(fresh, kItmId_dmOrientation, nullptr), 0u);
+  EXPECT_EQ(ItmGetValue(fresh, kItmId_dmOrientation, nullptr), 1u) << "the model's default";
   EXPECT_EQ(EnvCountCachedContexts(0), 0);
   EXPECT_EQ(Live(), 1);  // the parked one is gone
   EnvReleaseContextWithType(fresh, kEnvReleaseDestroy);

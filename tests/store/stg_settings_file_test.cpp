@@ -478,11 +478,11 @@ TEST_F(StgSettingsFileTest, TrayLockRefusesAFileWithAnotherOrNoSource) {
     int32_t file_result;
   } cases[] = {
       {"same source", true, nullptr, 0, kPlainLoadAnswer, 0},
-      {"other source", true, "dmDefaultSource=15", 0, 0, 3},
+      {"other source", true, "dmDefaultSource=3", 0, 0, 3},
       {"key removed", true, "", 0, 0, 3},
       {"empty value", true, "dmDefaultSource=", 0, 0, 3},
-      {"no lock", false, "dmDefaultSource=15", 0, kPlainLoadAnswer, 0},
-      {"quiet load still checks", true, "dmDefaultSource=15", kStgFileQuiet, 0, 3},
+      {"no lock", false, "dmDefaultSource=3", 0, kPlainLoadAnswer, 0},
+      {"quiet load still checks", true, "dmDefaultSource=3", kStgFileQuiet, 0, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -504,7 +504,7 @@ TEST_F(StgSettingsFileTest, TrayLockRefusesAFileWithAnotherOrNoSource) {
       }
     } else {
       EXPECT_EQ(Boxes(), 0u);
-      EXPECT_EQ(Get(kItmId_dmDefaultSource), c.replacement ? 15u : 7u);
+      EXPECT_EQ(Get(kItmId_dmDefaultSource), c.replacement ? 3u : 7u);
     }
   }
   // A plain read never takes the lock bits.

@@ -44,9 +44,11 @@ DWORD PlaceFile(const DriverFile& f, const std::u16string& dir, std::string& wha
   return ERROR_CANTWRITE;
 }
 
-void RunHooks(const std::u16string& dir, const Request& r) {
+// True when the UI library stored the printer's default device mode.
+bool RunHooks(const std::u16string& dir, const Request& r) {
   HMODULE ui = LoadLibraryW((dir + u"\\" + r.uiFile).c_str());
-  if (!ui) return;
+  if (!ui) return false;
+  bool stored = false;
   using PrinterEventFn = BOOL (*)(LPWSTR, INT, DWORD, LPARAM);
   using ConvertFn = BOOL (*)(LPWSTR, DEVMODEW*, DEVMODEW*, LONG*, DWORD);
   constexpr INT kPrinterEventInitialize = 6;
@@ -64,21 +66,24 @@ void RunHooks(const std::u16string& dir, const Request& r) {
     if (conv(printer.data(), nullptr, reinterpret_cast<DEVMODEW*>(dm.data()), &size,
              kCdmDriverDefault) &&
         OpenPrinterW(printer.data(), &h, &pd)) {
-      DWORD needed = 0;
-      GetPrinterW(h, 2, nullptr, 0, &needed);
-      std::vector<uint8_t> buf(needed);
-      if (needed && GetPrinterW(h, 2, buf.data(), needed, &needed)) {
-        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
-        info->pDevMode = reinterpret_cast<DEVMODEW*>(dm.data());
-        SetPrinterW(h, 2, buf.data(), 0);
-      }
+      stored = SetDefaultDevmode(h, reinterpret_cast<DEVMODEW*>(dm.data())) == ERROR_SUCCESS;
       ClosePrinter(h);
     }
   }
   FreeLibrary(ui);
+  return stored;
 }
 
 }  // namespace
+
+DWORD SetDefaultDevmode(HANDLE printer, DEVMODEW* devmode) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<uint8_t> record(needed);
+  if (!needed || !GetPrinterW(printer, 2, record.data(), needed, &needed)) return GetLastError();
+  reinterpret_cast<PRINTER_INFO_2W*>(record.data())->pDevMode = devmode;
+  return SetPrinterW(printer, 2, record.data(), 0) ? ERROR_SUCCESS : GetLastError();
+}
 
 DWORD CheckPrinterName(const std::u16string& name, std::string& why) {
   why.clear();
@@ -165,7 +170,8 @@ void FillPublicDefaults(DEVMODEW& dm, const char16_t* printer) {
   dm.dmICMMethod = dm.dmICMIntent = dm.dmMediaType = dm.dmDitherType = 1;
 }
 
-DWORD InstallPrinter(const Request& r, std::string& what) {
+DWORD InstallPrinter(const Request& r, std::string& what, bool* default_devmode_stored) {
+  if (default_devmode_stored) *default_devmode_stored = false;
   if (DWORD err = CheckPrinterName(r.printer, what); err != ERROR_SUCCESS) return err;
   std::u16string dir = DriverDirectory();
   if (dir.empty()) {
@@ -233,7 +239,7 @@ DWORD InstallPrinter(const Request& r, std::string& what) {
     return GetLastError();
   }
   ClosePrinter(h);
-  if (r.runHooks) RunHooks(dir, r);
+  if (r.runHooks && RunHooks(dir, r) && default_devmode_stored) *default_devmode_stored = true;
   return ERROR_SUCCESS;
 }
 

@@ -67,6 +67,14 @@ DWORD CheckPrinterName(const std::u16string& name, std::string& why);
 // otherwise). The model description is checked by the caller (vrax_model_check.h), so that
 // this library links no build of the common library. Returns ERROR_SUCCESS, or an error
 // code with what failed.
-DWORD InstallPrinter(const Request& request, std::string& what);
+// *default_devmode_stored (when given) tells whether the UI library stored the printer's
+// default device mode; without it the printer keeps the public defaults of FillPublicDefaults.
+DWORD InstallPrinter(const Request& request, std::string& what,
+                     bool* default_devmode_stored = nullptr);
+
+// Stores the device mode (its dmSize + dmDriverExtra bytes) as the default of the printer
+// open with administer access: GetPrinterW level 2, then SetPrinterW with it. ERROR_SUCCESS
+// or the spooler's error.
+DWORD SetDefaultDevmode(HANDLE printer, DEVMODEW* devmode);
 
 }  // namespace vrax_install

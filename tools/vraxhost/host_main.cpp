@@ -38,6 +38,10 @@ const char kUsage[] =
     "                                      the pages as PREFIX-N.png (default PREFIX: page): the\n"
     "                                      driver's bands in raster mode, the engine's rendering\n"
     "                                      in vector mode\n"
+    "  printer devmode NAME [--in FILE] [--out FILE]\n"
+    "                                      merge a device mode (or none) into the printer's\n"
+    "                                      defaults and show the result; --out writes the\n"
+    "                                      resulting device mode (readable by its owner only)\n"
     "  printer export NAME FILE            save the printer's settings as a settings file\n"
     "  printer import NAME FILE            load a settings file into the printer's settings and\n"
     "                                      store them as its defaults (both work on a scratch\n"
@@ -161,6 +165,7 @@ int main(int argc, char** argv) {
   if (group == "printer" && verb == "import") return CmdPrinterImport(opt, rest);
   if (group == "printer" && verb == "presets") return CmdPrinterPresets(opt, rest);
   if (group == "printer" && verb == "preset") return CmdPrinterPreset(opt, rest);
+  if (group == "printer" && verb == "devmode") return CmdPrinterDevmode(opt, rest);
   std::fprintf(stderr, "vraxhost: unknown command '%s %s'\n%s", group.c_str(), verb.c_str(),
                kUsage);
   return kExitUsage;

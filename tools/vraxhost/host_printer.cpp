@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/items/dm_layout.h"
+#include "tools/install/check/vrax_default_devmode.h"
 #include "tools/install/check/vrax_model_check.h"
 #include "tools/install/vrax_install.h"
 #include "tools/vraxhost/host.h"
@@ -188,12 +190,24 @@ int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args) {
   }
   req.dataFile = model_file.name;
   std::string what;
-  if (DWORD err = vrax_install::InstallPrinter(req, what); err != ERROR_SUCCESS) {
+  bool ui_stored_devmode = false;
+  if (DWORD err = vrax_install::InstallPrinter(req, what, &ui_stored_devmode); err != ERROR_SUCCESS) {
     ReportError(what + " \"" + name + "\"", err);
     return kExitFailed;
   }
   std::printf("printer \"%s\" installed with driver \"%s\" in %s\n", name.c_str(),
               Narrow(req.driver.c_str()).c_str(), Narrow(vrax_install::DriverDirectory().c_str()).c_str());
+  // Until the UI library makes it, the driver's own default device mode replaces the public
+  // one the installer stored.
+  if (!ui_stored_devmode) {
+    if (DWORD err = vrax_install::StoreDefaultDevmode(req.printer, what); err != ERROR_SUCCESS) {
+      ReportError("printer installed, but its default device mode could not be stored (" +
+                      what + ")",
+                  err);
+      return kExitFailed;
+    }
+    std::printf("default device mode stored (%u bytes)\n", DmGetDevmodeSize());
+  }
   if (HANDLE h = OpenForUse(name)) {
     SeedShippedLists(h);
     ClosePrinter(h);

@@ -14,7 +14,7 @@ import re
 import sys
 
 AREA_SIZES = {1: 1236, 2: 5264, 3: 3572}
-ITEM_COUNT, SYMBOL_COUNT, OPTION_COUNTS, MESSAGE_COUNT = 1988, 1784, (2992, 2123), 47
+ITEM_COUNT, SYMBOL_COUNT, OPTION_COUNTS, MESSAGE_COUNT = 1988, 1784, (2994, 2123), 47
 KEYED_ITEMS, VALUE_MAPS, UNNAMED_ITEMS = 105, 111, 223
 # Items whose storage lies inside another item's on purpose: the tile bit of the stamp position
 # is bit 6 of the position byte.
@@ -31,7 +31,7 @@ SYMBOL_CLASSES = {  # class: (count, name pattern)
     'radio': (34, r'QLX_RADIOLIST_\d+$'),
 }
 CONTROLS_WITH_ITEM = 288
-OPTION_CLASSES = {'BF_': 1977, 'IDS_': 1946, 'IDB_': 829, 'IDC_': 95, 'BUILT_IN_FUNC_': 66}
+OPTION_CLASSES = {'BF_': 1977, 'IDS_': 1948, 'IDB_': 829, 'IDC_': 95, 'BUILT_IN_FUNC_': 66}
 
 errors = []
 

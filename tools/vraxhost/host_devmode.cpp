@@ -1,0 +1,220 @@
+// vraxhost printer devmode: a context of the interface build for an installed printer, a
+// device mode (or none) merged into it the way the spooler's conversion work merges, and the
+// device-mode items that differ from zero printed one "name = value" line each. Can write the
+// resulting device mode to a file. Never prints a secret.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/base/context.h"
+#include "common/items/dm_defaults.h"
+#include "common/items/dm_layout.h"
+#include "common/items/dm_merge.h"
+#include "common/items/itm_ids.h"
+#include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
+#include "common/store/env_context.h"
+#include "tools/vraxhost/host.h"
+#include "vxp/errors.h"
+#include "vxp/spool.h"
+
+namespace host {
+namespace {
+
+// A device mode larger than the largest driver part plus the public part is not one; one
+// shorter than the public part up to dmFields neither, nor one whose public size says so.
+constexpr size_t kMaxDevmodeFile = 64 * 1024 + 220;
+constexpr size_t kMinDevmodeFile = 72;
+
+// Items that hold codes and passwords: shown as "(hidden)" when set.
+const uint32_t kSecretItems[] = {kItmId_vdmUserCode, kItmId_vdmJOBPassword,
+                                 kItmId_vdmStoredPassword, kItmId_vdmSavePrintPassword,
+                                 kItmId_vdmPrintAndSavePassword};
+
+bool IsSecretItem(uint64_t id) {
+  for (uint32_t secret : kSecretItems)
+    if (id == secret) return true;
+  return false;
+}
+
+// The field name, else the item symbol without "QLX_"; empty for a nameless row.
+std::string ItemName(const DriverContext* ctx, const SettingItem& row) {
+  if (const WCHAR* name = ItmGetName(ctx, static_cast<uint32_t>(row.id))) return Narrow(name);
+  if (row.uiNumber == 0) return std::string();
+  const SymbolEntry* symbol = ItmFindSymbolByUiNumber(static_cast<uint32_t>(row.uiNumber));
+  if (!symbol || !symbol->name || symbol->itemId != row.id) return std::string();
+  std::string name = symbol->name;
+  return name.rfind("QLX_", 0) == 0 ? name.substr(4) : name;
+}
+
+bool AllZero(const uint8_t* bytes, size_t size) {
+  for (size_t i = 0; i < size; ++i)
+    if (bytes[i]) return false;
+  return true;
+}
+
+// True when the storage holds text of units of `unit` bytes: printable up to the first zero
+// unit, zero after it.
+bool HoldsText(const uint8_t* bytes, size_t size, size_t unit) {
+  size_t i = 0;
+  for (; i + unit <= size; i += unit) {
+    uint32_t c = bytes[i];
+    if (unit == 2) c |= static_cast<uint32_t>(bytes[i + 1]) << 8;
+    if (c == 0) break;
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  return AllZero(bytes + (i < size ? i : size), size - (i < size ? i : size));
+}
+
+std::string Hex(const uint8_t* bytes, size_t size) {
+  std::string out;
+  char tmp[4];
+  for (size_t i = 0; i < size; ++i) {
+    std::snprintf(tmp, sizeof tmp, "%02x", bytes[i]);
+    out += tmp;
+  }
+  return out;
+}
+
+// The value text of a device-mode item, or empty when the item is zero.
+std::string DevmodeValue(const DriverContext* ctx, const SettingItem& row) {
+  const uint32_t type = ItmDescType(row.descriptor);
+  const uint32_t size = ItmDescSize(row.descriptor);
+  if (type >= kItmTypeBit0 && type <= kItmTypeBit31)
+    return ItmGetItemValue(ctx, &row) ? "1" : std::string();
+  if (type >= kItmTypeI8 && type <= kItmTypeU32)
+    return ItmGetItemValue(ctx, &row) ? ValueText(ctx, row) : std::string();
+  const uint8_t* bytes = ItmGetItemAddress(ctx, &row);
+  if (!bytes || AllZero(bytes, size)) return std::string();
+  if (IsSecretItem(row.id)) return "(hidden)";
+  const bool ansi = type == kItmTypeAnsiAlt || type == kItmTypeBytes;
+  const bool wide = type == kItmTypeWideAlt || type == kItmTypeWide;
+  if ((ansi && HoldsText(bytes, size, 1)) || (wide && HoldsText(bytes, size, 2)))
+    return ValueText(ctx, row);
+  return Hex(bytes, size);
+}
+
+void PrintDevmodeItems(const DriverContext* ctx) {
+  const auto count = static_cast<int16_t>(ctx->itemTable->count);
+  for (int64_t i = 0; i < count; ++i) {
+    const SettingItem& row = ctx->itemTable->rows[i];
+    if (ItmDescArea(row.descriptor) != kAreaDevmode) continue;
+    std::string name = ItemName(ctx, row);
+    if (name.empty()) continue;
+    std::string value = DevmodeValue(ctx, row);
+    if (!value.empty()) std::printf("%s = %s\n", name.c_str(), value.c_str());
+  }
+}
+
+// Reads a device mode file into an exact-size block; false (with the message printed) when
+// the file is not one.
+bool ReadDevmodeFile(const std::string& path, std::unique_ptr<uint8_t[]>& block) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "vraxhost: printer devmode: cannot read %s\n", path.c_str());
+    return false;
+  }
+  std::vector<char> bytes;
+  char chunk[4096];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+    if (bytes.size() > kMaxDevmodeFile) break;
+  }
+  if (bytes.size() < kMinDevmodeFile || bytes.size() > kMaxDevmodeFile) {
+    std::fprintf(stderr, "vraxhost: printer devmode: %s is not a device mode\n", path.c_str());
+    return false;
+  }
+  DEVMODEW head{};
+  std::memcpy(&head, bytes.data(), std::min(bytes.size(), sizeof head));
+  if (head.dmSize < kMinDevmodeFile || head.dmSize > sizeof(DEVMODEW)) {
+    std::fprintf(stderr, "vraxhost: printer devmode: %s is not a device mode (dmSize %u)\n",
+                 path.c_str(), static_cast<unsigned>(head.dmSize));
+    return false;
+  }
+  const size_t declared = size_t{head.dmSize} + head.dmDriverExtra;
+  // The merge trusts the declared sizes, as every caller of a device mode may.
+  if (declared > bytes.size()) {
+    std::fprintf(stderr, "vraxhost: printer devmode: %s declares %zu bytes but holds %zu\n",
+                 path.c_str(), declared, bytes.size());
+    return false;
+  }
+  block.reset(new uint8_t[bytes.size()]);
+  std::memcpy(block.get(), bytes.data(), bytes.size());
+  return true;
+}
+
+// Writes the device mode readable by its owner only: its private part can carry passwords.
+bool WriteDevmodeFile(const std::string& path, const DEVMODEW* dm) {
+  const size_t size = std::min<size_t>(size_t{dm->dmSize} + dm->dmDriverExtra, DmGetDevmodeSize());
+  FILE* f = nullptr;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd >= 0) f = ::fdopen(fd, "wb");
+  if (!f) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  bool ok = ::fchmod(fd, 0600) == 0;
+  ok = ok && std::fwrite(dm, 1, size, f) == size;
+  return (std::fclose(f) == 0) && ok;
+}
+
+}  // namespace
+
+int CmdPrinterDevmode(const Options& opt, const std::vector<std::string>& args) {
+  std::string name, in_path, out_path;
+  bool have_in = false, have_out = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--in" && i + 1 < args.size() && !have_in) {
+      in_path = args[++i];
+      have_in = true;
+    } else if (args[i] == "--out" && i + 1 < args.size() && !have_out) {
+      out_path = args[++i];
+      have_out = true;
+    } else if (name.empty() && args[i].rfind("--", 0) != 0) {
+      name = args[i];
+    } else {
+      std::fprintf(stderr, "vraxhost: printer devmode: unexpected '%s'\n", args[i].c_str());
+      return kExitUsage;
+    }
+  }
+  if (name.empty()) {
+    std::fprintf(stderr, "vraxhost: printer devmode needs a printer name\n");
+    return kExitUsage;
+  }
+  if (!UseMachine(opt)) return kExitFailed;
+  std::unique_ptr<uint8_t[]> incoming;
+  if (have_in && !ReadDevmodeFile(in_path, incoming)) return kExitFailed;
+  HANDLE h = OpenForUse(name);
+  if (!h) return kExitFailed;
+
+  int rc = kExitOk;
+  DriverContext* ctx = EnvCreateContextWithFlags(h, nullptr, kEnvModeUi, kEnvFlagSession);
+  if (!ctx || !ctx->itemTable || !ctx->settings) {
+    ReportError("no driver context for printer \"" + name + "\"", GetLastError());
+    rc = kExitFailed;
+  } else if (!DmMergeDevmode(ctx, reinterpret_cast<DEVMODEW*>(incoming.get()),
+                             kDmMergeFlagsConvertWork)) {
+    std::fprintf(stderr, "vraxhost: printer devmode: out of memory\n");
+    rc = kExitFailed;
+  } else {
+    PrintDevmodeItems(ctx);
+    if (have_out && !WriteDevmodeFile(out_path, DmGetDevmode(ctx))) {
+      std::fprintf(stderr, "vraxhost: printer devmode: cannot write %s\n", out_path.c_str());
+      rc = kExitFailed;
+    }
+  }
+  if (ctx) EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
+  ClosePrinter(h);
+  return rc;
+}
+
+}  // namespace host
