@@ -140,6 +140,9 @@ TEST_F(DmMergeTest, TypedPaperSize) {
   EXPECT_EQ(Get(ctx_, kItmId_vdmPaperFreeSizeLength), 14030u);
   EXPECT_EQ(Get(ctx_, kItmId_vdmPaperFreeSizeWidth), 9920u);
   EXPECT_EQ(Events(kUcfEvCustomPaperIn), 1);
+  // The merge's last step hands the custom size to the source items.
+  EXPECT_EQ(Get(ctx_, kItmId_wdmSrcFreeSizeLength), 14030u);
+  EXPECT_EQ(Get(ctx_, kItmId_wdmSrcFreeSizeWidth), 9920u);
 }
 
 TEST_F(DmMergeTest, TypedSizeWithoutPaperBitKeepsTheIdExceptInTheRenderer) {
