@@ -44,8 +44,6 @@ enum DefPublic {
 };
 
 constexpr uint32_t kFirstPseudoItemPosition = 722;  // the row of the first pseudo-item
-constexpr int kCompanionBindery = 2;
-constexpr int kCompanionPreview = 8;
 
 int16_t DefPublicValue(const DriverContext* ctx, int index) {
   return static_cast<int16_t>(ctx->modelRecord->defPublic[index]);
@@ -328,8 +326,8 @@ void DmSetStateBytes(DriverContext* ctx) {
   DmSetVdmUserCodeFIX(ctx, ItmGetValue(ctx, kItmId_vdmLogCodeUse, nullptr) ? 1 : 0);
   DmSetVdmUserCodeGet(ctx, 0);
 #if defined(VRAX_BUILD_UI)
-  DmSetVdmJBInstalled(ctx, EnvIsCompanionAppInstalled(kCompanionBindery, ctx) ? 1 : 0);
-  DmSetVdmPLInstalled(ctx, EnvIsCompanionAppInstalled(kCompanionPreview, ctx) ? 1 : 0);
+  DmSetVdmJBInstalled(ctx, EnvIsCompanionAppInstalled(kEnvCompanionBindery, ctx) ? 1 : 0);
+  DmSetVdmPLInstalled(ctx, EnvIsCompanionAppInstalled(kEnvCompanionPreview, ctx) ? 1 : 0);
 #else
   DmSetVdmJBInstalled(ctx, 0);  // the companion programs belong to the UI
   DmSetVdmPLInstalled(ctx, 0);
