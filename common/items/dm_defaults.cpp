@@ -247,19 +247,14 @@ void DmSetPublicDefaults(DEVMODEW* dm, DriverContext* ctx) {
     dm->dmDriverExtra = static_cast<WORD>(DmGetPrivateSize());
   }
   VRAX_PUT(dmFields, rec->defFields);
-  VRAX_PUT(dmOrientation, DefPublicValue(ctx, kDefOrientation));
-  VRAX_PUT(dmPaperSize, DefPublicValue(ctx, kDefPaperSize));
-  VRAX_PUT(dmPaperLength, DefPublicValue(ctx, kDefPaperLength));
-  VRAX_PUT(dmPaperWidth, DefPublicValue(ctx, kDefPaperWidth));
-  VRAX_PUT(dmScale, DefPublicValue(ctx, kDefScale));
-  VRAX_PUT(dmCopies, DefPublicValue(ctx, kDefCopies));
-  VRAX_PUT(dmDefaultSource, DefPublicValue(ctx, kDefSource));
-  VRAX_PUT(dmPrintQuality, DefPublicValue(ctx, kDefQuality));
-  VRAX_PUT(dmColor, DefPublicValue(ctx, kDefColor));
-  VRAX_PUT(dmDuplex, DefPublicValue(ctx, kDefDuplex));
-  VRAX_PUT(dmYResolution, DefPublicValue(ctx, kDefYResolution));
-  VRAX_PUT(dmTTOption, DefPublicValue(ctx, kDefTTOption));
-  VRAX_PUT(dmCollate, DefPublicValue(ctx, kDefCollate));
+  // dmOrientation .. dmCollate: 13 consecutive 16-bit fields, in the record's order.
+  static_assert(offsetof(DEVMODEW, dmCollate) ==
+                offsetof(DEVMODEW, dmOrientation) + sizeof(int16_t) * kDefCollate);
+  for (int i = kDefOrientation; i <= kDefCollate; ++i) {
+    const size_t offset = offsetof(DEVMODEW, dmOrientation) + sizeof(int16_t) * static_cast<size_t>(i);
+    const int16_t value = DefPublicValue(ctx, i);
+    if (fits(offset, sizeof value)) memcpy(reinterpret_cast<uint8_t*>(dm) + offset, &value, sizeof value);
+  }
   if (fits(offsetof(DEVMODEW, dmFormName), sizeof dm->dmFormName)) {
     memset(dm->dmFormName, 0, sizeof dm->dmFormName);
     if (rec->defFormName) DmCopyFormName(dm->dmFormName, rec->defFormName);
