@@ -44,8 +44,6 @@ enum DefPublic {
 };
 
 constexpr uint32_t kFirstPseudoItemPosition = 722;  // the row of the first pseudo-item
-constexpr int kCompanionBindery = 2;
-constexpr int kCompanionPreview = 8;
 
 int16_t DefPublicValue(const DriverContext* ctx, int index) {
   return static_cast<int16_t>(ctx->modelRecord->defPublic[index]);
@@ -125,16 +123,21 @@ void DmCheckPublicFields(DriverContext* ctx) {
   if (!node(kItmId_dmSize)) set(kItmId_dmSize, DmGetPublicSize());
   if (!node(kItmId_dmDriverExtra)) set(kItmId_dmDriverExtra, DmGetPrivateSize());
 
-  int32_t v = get(kItmId_dmOrientation);
-  if (!(node(kItmId_dmOrientation) && IsPickOne(type(kItmId_dmOrientation)) && (v == 1 || v == 2)))
-    set(kItmId_dmOrientation, DefPublicValue(ctx, kDefOrientation));
-  DmSetPublicFieldBits(ctx, DM_ORIENTATION, 0);
+  // Keeps the field or writes the build's default; sets its bit either way.
+  auto check = [&](uint32_t id, bool keep, int def, uint32_t bit) {
+    if (!keep) set(id, DefPublicValue(ctx, def));
+    DmSetPublicFieldBits(ctx, bit, 0);
+  };
 
+  int32_t v = get(kItmId_dmOrientation);
+  check(kItmId_dmOrientation,
+        node(kItmId_dmOrientation) && IsPickOne(type(kItmId_dmOrientation)) && (v == 1 || v == 2),
+        kDefOrientation, DM_ORIENTATION);
   v = get(kItmId_dmPaperSize);
-  if (!(node(kItmId_dmPaperSize) && type(kItmId_dmPaperSize) == kMdlUiPickPage &&
-        ((v >= 1 && v <= 118) || v >= 256)))
-    set(kItmId_dmPaperSize, DefPublicValue(ctx, kDefPaperSize));
-  DmSetPublicFieldBits(ctx, DM_PAPERSIZE, 0);
+  check(kItmId_dmPaperSize,
+        node(kItmId_dmPaperSize) && type(kItmId_dmPaperSize) == kMdlUiPickPage &&
+            ((v >= 1 && v <= 118) || v >= 256),
+        kDefPaperSize, DM_PAPERSIZE);
 
   // Length and width: 0 leaves everything; a kept value sets its bit when the other is there.
   struct Side { uint32_t id, other; uint32_t bit; int def; };
@@ -155,24 +158,23 @@ void DmCheckPublicFields(DriverContext* ctx) {
     set(kItmId_dmScale, DefPublicValue(ctx, kDefScale));
 
   v = get(kItmId_dmCopies);
-  if (!(node(kItmId_dmCopies) && IsNumeric(type(kItmId_dmCopies)) && v > 0 &&
-        KeepsPickOneOrRange(kItmId_dmCopies, v, ctx)))
-    set(kItmId_dmCopies, DefPublicValue(ctx, kDefCopies));
-  DmSetPublicFieldBits(ctx, DM_COPIES, 0);
-
+  check(kItmId_dmCopies,
+        node(kItmId_dmCopies) && IsNumeric(type(kItmId_dmCopies)) && v > 0 &&
+            KeepsPickOneOrRange(kItmId_dmCopies, v, ctx),
+        kDefCopies, DM_COPIES);
   v = get(kItmId_dmDefaultSource);
-  if (!(node(kItmId_dmDefaultSource) && type(kItmId_dmDefaultSource) == kMdlUiPickSlot &&
-        ((v >= 1 && v <= 15) || v >= 256)))
-    set(kItmId_dmDefaultSource, DefPublicValue(ctx, kDefSource));
-  DmSetPublicFieldBits(ctx, DM_DEFAULTSOURCE, 0);
+  check(kItmId_dmDefaultSource,
+        node(kItmId_dmDefaultSource) && type(kItmId_dmDefaultSource) == kMdlUiPickSlot &&
+            ((v >= 1 && v <= 15) || v >= 256),
+        kDefSource, DM_DEFAULTSOURCE);
 
   const bool quality_node = node(kItmId_dmPrintQuality) != nullptr;
   v = get(kItmId_dmPrintQuality);
   const uint16_t qtype = type(kItmId_dmPrintQuality);
   const bool named_quality = v >= -4 && v <= -1 && (IsPickOne(qtype) || IsNumeric(qtype));
-  if (!(quality_node && (named_quality || KeepsPickOneOrRange(kItmId_dmPrintQuality, v, ctx))))
-    set(kItmId_dmPrintQuality, DefPublicValue(ctx, kDefQuality));
-  DmSetPublicFieldBits(ctx, DM_PRINTQUALITY, 0);
+  check(kItmId_dmPrintQuality,
+        quality_node && (named_quality || KeepsPickOneOrRange(kItmId_dmPrintQuality, v, ctx)),
+        kDefQuality, DM_PRINTQUALITY);
 
   v = get(kItmId_dmColor);
   if (node(kItmId_dmColor) && IsPickOne(type(kItmId_dmColor)) && v > 0)
@@ -181,10 +183,10 @@ void DmCheckPublicFields(DriverContext* ctx) {
     set(kItmId_dmColor, DefPublicValue(ctx, kDefColor));
 
   v = get(kItmId_dmDuplex);
-  if (!(node(kItmId_dmDuplex) &&
-        (IsPickOne(type(kItmId_dmDuplex)) || type(kItmId_dmDuplex) == kMdlUiBoolean) && v > 0))
-    set(kItmId_dmDuplex, DefPublicValue(ctx, kDefDuplex));
-  DmSetPublicFieldBits(ctx, DM_DUPLEX, 0);
+  check(kItmId_dmDuplex,
+        node(kItmId_dmDuplex) &&
+            (IsPickOne(type(kItmId_dmDuplex)) || type(kItmId_dmDuplex) == kMdlUiBoolean) && v > 0,
+        kDefDuplex, DM_DUPLEX);
 
   if (node(kItmId_dmYResolution) &&
       KeepsPickOneOrRange(kItmId_dmYResolution, get(kItmId_dmYResolution), ctx))
@@ -195,9 +197,8 @@ void DmCheckPublicFields(DriverContext* ctx) {
     set(kItmId_dmYResolution, DefPublicValue(ctx, kDefYResolution));
 
   v = get(kItmId_dmTTOption);
-  if (!(node(kItmId_dmTTOption) && IsPickOne(type(kItmId_dmTTOption)) && v > 0))
-    set(kItmId_dmTTOption, DefPublicValue(ctx, kDefTTOption));
-  DmSetPublicFieldBits(ctx, DM_TTOPTION, 0);
+  check(kItmId_dmTTOption, node(kItmId_dmTTOption) && IsPickOne(type(kItmId_dmTTOption)) && v > 0,
+        kDefTTOption, DM_TTOPTION);
 
   if (!CapIsSortAvailable(ctx)) {  // unreachable with this option table; kept for the rule
     set(kItmId_dmCollate, 0);
@@ -246,19 +247,14 @@ void DmSetPublicDefaults(DEVMODEW* dm, DriverContext* ctx) {
     dm->dmDriverExtra = static_cast<WORD>(DmGetPrivateSize());
   }
   VRAX_PUT(dmFields, rec->defFields);
-  VRAX_PUT(dmOrientation, DefPublicValue(ctx, kDefOrientation));
-  VRAX_PUT(dmPaperSize, DefPublicValue(ctx, kDefPaperSize));
-  VRAX_PUT(dmPaperLength, DefPublicValue(ctx, kDefPaperLength));
-  VRAX_PUT(dmPaperWidth, DefPublicValue(ctx, kDefPaperWidth));
-  VRAX_PUT(dmScale, DefPublicValue(ctx, kDefScale));
-  VRAX_PUT(dmCopies, DefPublicValue(ctx, kDefCopies));
-  VRAX_PUT(dmDefaultSource, DefPublicValue(ctx, kDefSource));
-  VRAX_PUT(dmPrintQuality, DefPublicValue(ctx, kDefQuality));
-  VRAX_PUT(dmColor, DefPublicValue(ctx, kDefColor));
-  VRAX_PUT(dmDuplex, DefPublicValue(ctx, kDefDuplex));
-  VRAX_PUT(dmYResolution, DefPublicValue(ctx, kDefYResolution));
-  VRAX_PUT(dmTTOption, DefPublicValue(ctx, kDefTTOption));
-  VRAX_PUT(dmCollate, DefPublicValue(ctx, kDefCollate));
+  // dmOrientation .. dmCollate: 13 consecutive 16-bit fields, in the record's order.
+  static_assert(offsetof(DEVMODEW, dmCollate) ==
+                offsetof(DEVMODEW, dmOrientation) + sizeof(int16_t) * kDefCollate);
+  for (int i = kDefOrientation; i <= kDefCollate; ++i) {
+    const size_t offset = offsetof(DEVMODEW, dmOrientation) + sizeof(int16_t) * static_cast<size_t>(i);
+    const int16_t value = DefPublicValue(ctx, i);
+    if (fits(offset, sizeof value)) memcpy(reinterpret_cast<uint8_t*>(dm) + offset, &value, sizeof value);
+  }
   if (fits(offsetof(DEVMODEW, dmFormName), sizeof dm->dmFormName)) {
     memset(dm->dmFormName, 0, sizeof dm->dmFormName);
     if (rec->defFormName) DmCopyFormName(dm->dmFormName, rec->defFormName);
@@ -325,8 +321,8 @@ void DmSetStateBytes(DriverContext* ctx) {
   DmSetVdmUserCodeFIX(ctx, ItmGetValue(ctx, kItmId_vdmLogCodeUse, nullptr) ? 1 : 0);
   DmSetVdmUserCodeGet(ctx, 0);
 #if defined(VRAX_BUILD_UI)
-  DmSetVdmJBInstalled(ctx, EnvIsCompanionAppInstalled(kCompanionBindery, ctx) ? 1 : 0);
-  DmSetVdmPLInstalled(ctx, EnvIsCompanionAppInstalled(kCompanionPreview, ctx) ? 1 : 0);
+  DmSetVdmJBInstalled(ctx, EnvIsCompanionAppInstalled(kEnvCompanionBindery, ctx) ? 1 : 0);
+  DmSetVdmPLInstalled(ctx, EnvIsCompanionAppInstalled(kEnvCompanionPreview, ctx) ? 1 : 0);
 #else
   DmSetVdmJBInstalled(ctx, 0);  // the companion programs belong to the UI
   DmSetVdmPLInstalled(ctx, 0);

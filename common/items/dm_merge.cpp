@@ -41,10 +41,7 @@
 
 namespace {
 
-constexpr uint32_t kJobInfoItemsMask = 0x389F;
-constexpr int kCompanionBindery = 2;
-constexpr int kCompanionPreview = 8;
-constexpr uint32_t kUcfFuncQualityMergeNumber = 124;
+[[maybe_unused]] constexpr uint32_t kJobInfoItemsMask = 0x389F;  // UI build only
 constexpr int16_t kPaperUserDefined = 256;
 constexpr int32_t kOutPaperSameAsDocument = 1024;
 constexpr int32_t kDotsPerInch = 1200;
@@ -547,7 +544,7 @@ void DmApplyPublicToPrivate(DEVMODEW* current, const DEVMODEW* in, DriverContext
   DmApplyUserPrintMacro(ctx);
   UiRaiseUcfEvent(ctx, kUcfEvColorMatchingChanged, nullptr);
   UiRaiseUcfEvent(ctx, kUcfEvQualityMerge, nullptr);
-  UiRunUcfBuiltInFunc(ctx, kUcfFuncQualityMergeNumber);
+  UiRunUcfBuiltInFunc(ctx, kUcfFuncQualityMerge);
   // The custom-to-standard output fit belongs to a build feature this driver leaves out.
 
   if (!(ctx->work->mergeFlags & kDmMergeFileLoad)) DmSyncResolutionFromQuality(current, ctx);
@@ -601,7 +598,10 @@ int DmMergeDevmode(DriverContext* ctx, DEVMODEW* incoming, uint32_t flags) {
       EnvFreeMemory(work);
       return 0;
     }
-    if (kind != 0 && kind != 1) CopyPrivatePart(work, current);  // only the public part is ours
+    // Only the public part is ours when the model or version differs, and also when a private
+    // part of our model would leave an area header the store refuses (a wrong private size).
+    if ((kind != 0 && kind != 1) || !DmCheckAreaHeader(reinterpret_cast<const uint8_t*>(work)))
+      CopyPrivatePart(work, current);
   }
 
 #if defined(VRAX_BUILD_UI)
@@ -638,8 +638,8 @@ int DmMergeDevmode(DriverContext* ctx, DEVMODEW* incoming, uint32_t flags) {
 
 #if defined(VRAX_BUILD_UI)
   // The non-UI builds keep both companion bytes 0, as their state bytes say.
-  DmSetVdmJBInstalled(ctx, EnvIsCompanionAppInstalled(kCompanionBindery, ctx) ? 1 : 0);
-  DmSetVdmPLInstalled(ctx, EnvIsCompanionAppInstalled(kCompanionPreview, ctx) ? 1 : 0);
+  DmSetVdmJBInstalled(ctx, EnvIsCompanionAppInstalled(kEnvCompanionBindery, ctx) ? 1 : 0);
+  DmSetVdmPLInstalled(ctx, EnvIsCompanionAppInstalled(kEnvCompanionPreview, ctx) ? 1 : 0);
   StgApplyProviderUserCode(ctx);
   if (flags & kDmMergePrompt) PlgJcReadItemsOnce(ctx, kJobInfoItemsMask);
 #endif

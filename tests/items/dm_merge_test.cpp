@@ -128,6 +128,20 @@ TEST_F(DmMergeTest, AnotherModelGivesOnlyItsPublicPart) {
   EXPECT_EQ(Get(ctx_, kItmId_vdmMachineID), 144u);
 }
 
+// Our model and version, but a private size word the store would refuse: the context keeps
+// its own private part and takes the public fields.
+TEST_F(DmMergeTest, PrivatePartWithABrokenAreaHeaderIsNotTaken) {
+  const uint32_t wrong_size = 1000;
+  memcpy(in_.data() + kDmOffPrivSize, &wrong_size, sizeof wrong_size);
+  Put(kItmId_vdmMarginOdd, 123);
+  In()->dmFields = DM_COPIES;
+  In()->dmCopies = 5;
+  EXPECT_EQ(Merge(kDocSheet), 1);
+  EXPECT_TRUE(DmCheckAreaHeader(ctx_->settings));
+  EXPECT_EQ(GetI16(ctx_, kItmId_dmCopies), 5);
+  EXPECT_EQ(GetI16(ctx_, kItmId_vdmMarginOdd), 0);
+}
+
 TEST_F(DmMergeTest, TypedPaperSize) {
   In()->dmFields = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
   In()->dmPaperSize = 256;
@@ -140,6 +154,9 @@ TEST_F(DmMergeTest, TypedPaperSize) {
   EXPECT_EQ(Get(ctx_, kItmId_vdmPaperFreeSizeLength), 14030u);
   EXPECT_EQ(Get(ctx_, kItmId_vdmPaperFreeSizeWidth), 9920u);
   EXPECT_EQ(Events(kUcfEvCustomPaperIn), 1);
+  // The merge's last step hands the custom size to the source items.
+  EXPECT_EQ(Get(ctx_, kItmId_wdmSrcFreeSizeLength), 14030u);
+  EXPECT_EQ(Get(ctx_, kItmId_wdmSrcFreeSizeWidth), 9920u);
 }
 
 TEST_F(DmMergeTest, TypedSizeWithoutPaperBitKeepsTheIdExceptInTheRenderer) {
