@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   req.runHooks = false;
   // The libraries are never loaded: the target links the common library itself.
   req.files = vrax_install::BuildFiles("", "", "", VRAX_SOURCE_DIR "/data",
-                                       VRAX_SOURCE_DIR "/data/QX19M170.VMD");
+                                       VRAX_SOURCE_DIR "/data/QX19M170.VMD", "");
   for (size_t i = 0; i < vrax_install::kModelFileIndex; ++i) {
     req.files[i].source.clear();
     req.files[i].content = "x";
