@@ -43,6 +43,7 @@ namespace {
 
 [[maybe_unused]] constexpr uint32_t kJobInfoItemsMask = 0x389F;  // UI build only
 constexpr int16_t kPaperUserDefined = 256;
+[[maybe_unused]] constexpr int16_t kLandscape = 2;  // dmOrientation; renderer build only
 constexpr int32_t kOutPaperSameAsDocument = 1024;
 constexpr int32_t kDotsPerInch = 1200;
 
@@ -283,6 +284,26 @@ void MergeFormName(const DEVMODEW* in, DriverContext* ctx) {
   }
 }
 
+#if defined(VRAX_BUILD_GR)
+// The renderer prints a custom size as the document is turned: in landscape its length and
+// width change places (and the custom size in dots follows a typed size). False when the
+// current paper is no custom size, which then takes the model's dimensions as elsewhere.
+bool TurnCustomSizeForOrientation(DriverContext* ctx) {
+  const uint32_t have = DmGetPublicFields(ctx);
+  const bool special_id = DmIsSpecialPaperId(DmGetPublicI16(ctx, kItmId_dmPaperSize));
+  const int16_t length = DmGetPublicI16(ctx, kItmId_dmPaperLength);
+  const int16_t width = DmGetPublicI16(ctx, kItmId_dmPaperWidth);
+  const bool typed = Has(have, DM_PAPERLENGTH | DM_PAPERWIDTH) && length > 0 && width > 0 &&
+                     (!Has(have, DM_PAPERSIZE) || special_id);
+  if (!typed && !(Has(have, DM_PAPERSIZE) && special_id)) return false;
+  if (DmGetPublicI16(ctx, kItmId_dmOrientation) != kLandscape) return true;
+  Set(ctx, kItmId_dmPaperLength, width);
+  Set(ctx, kItmId_dmPaperWidth, length);
+  if (typed) StoreFreeSizeDots(ctx, width, length);
+  return true;
+}
+#endif
+
 void MergePaperSelection(DEVMODEW* current, const DEVMODEW* in, DriverContext* ctx) {
   uint32_t f = in->dmFields;
   const bool short_over = On(ctx, kItmId_vdmFuncSelectFreeShortOver);
@@ -300,6 +321,9 @@ void MergePaperSelection(DEVMODEW* current, const DEVMODEW* in, DriverContext* c
   } else if (Has(f, DM_PAPERSIZE)) {
     TakePaperId(in, ctx, short_over);
   } else if (Has(f, DM_ORIENTATION)) {
+#if defined(VRAX_BUILD_GR)
+    if (TurnCustomSizeForOrientation(ctx)) return;
+#endif
     if ((DmGetPublicFields(ctx) & DM_PAPERSIZE) &&
         !DmIsFreeSizePaper(DmGetPublicI16(ctx, kItmId_dmPaperSize), ctx))
       RefreshPaperDimensions(ctx);

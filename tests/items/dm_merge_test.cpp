@@ -174,6 +174,43 @@ TEST_F(DmMergeTest, TypedSizeWithoutPaperBitKeepsTheIdExceptInTheRenderer) {
   EXPECT_EQ(Get(ctx_, kItmId_vdmPaperFreeSizeWidth), 7086u);
 }
 
+#if defined(VRAX_BUILD_GR)
+// Only the orientation comes in: the renderer turns the custom size the context holds. The
+// custom size in dots comes with the incoming private part as 111 by 222.
+TEST_F(DmMergeTest, RendererTurnsAHeldCustomSizeForLandscape) {
+  constexpr uint32_t kTyped = DM_PAPERLENGTH | DM_PAPERWIDTH;
+  struct Case {
+    const char* what;
+    uint32_t fields;  // the context's dmFields besides the orientation
+    int16_t paper, orientation, length, width;
+    int16_t out_length, out_width;
+    uint32_t dots_length, dots_width;
+  } cases[] = {
+      {"typed size, landscape", kTyped, 256, 2, 2970, 2100, 2100, 2970, 9920, 14030},
+      {"typed size, portrait", kTyped, 256, 1, 2970, 2100, 2970, 2100, 111, 222},
+      {"typed size without a width", kTyped, 256, 2, 2970, 0, 2970, 0, 111, 222},
+      // A standard paper takes the model's dimensions, which already follow the orientation.
+      {"standard paper", kTyped | DM_PAPERSIZE, 9, 2, 1000, 500, 2100, 2970, 111, 222},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(kItmId_vdmPaperFreeSizeLength, 111);
+    Put(kItmId_vdmPaperFreeSizeWidth, 222);
+    In()->dmFields = DM_ORIENTATION;
+    In()->dmOrientation = c.orientation;
+    ItmSetValue(ctx_, kItmId_dmFields, c.fields | DM_ORIENTATION);
+    ItmSetValue(ctx_, kItmId_dmPaperSize, static_cast<uint64_t>(c.paper));
+    ItmSetValue(ctx_, kItmId_dmPaperLength, static_cast<uint64_t>(c.length));
+    ItmSetValue(ctx_, kItmId_dmPaperWidth, static_cast<uint64_t>(c.width));
+    EXPECT_EQ(Merge(kDocSheet), 1);
+    EXPECT_EQ(GetI16(ctx_, kItmId_dmPaperLength), c.out_length);
+    EXPECT_EQ(GetI16(ctx_, kItmId_dmPaperWidth), c.out_width);
+    EXPECT_EQ(Get(ctx_, kItmId_vdmPaperFreeSizeLength), c.dots_length);
+    EXPECT_EQ(Get(ctx_, kItmId_vdmPaperFreeSizeWidth), c.dots_width);
+  }
+}
+#endif
+
 TEST_F(DmMergeTest, ScaleOutOfRangeTakesTheDefaultAndItsBitIsCleared) {
   struct Case { int16_t in, out; } cases[] = {{5000, 100}, {0, 100}, {1000, 1000}, {-5, 100}, {1, 1}};
   for (const Case& c : cases) {

@@ -165,9 +165,11 @@ TEST_F(EntriesTest, PlainSaveWritesTheStoredFormsAndKeepsTheSettings) {
          Set(kItmId_vdmOutPaperSize, 390);
        },
        kItmId_wdmFreeSizeWidth, u"5555"},
+      // Custom size 3 is stored as every custom size is, under the current keys; the file
+      // carries it as the source size of the paper.
       {"paper custom size 3",
        [this] {
-         Write(Ini(), u"FreeSize3us", u"wdmSrcFreeSizeWidth", u"6666");
+         Write(Ini(), u"FreeSize3us", u"wdmFreeSizeWidth", u"6666");
          Set(kItmId_dmPaperSize, 387);
        },
        kItmId_wdmSrcFreeSizeWidth, u"6666"},
