@@ -80,12 +80,13 @@ bool PathHolds(std::u16string_view path, std::u16string_view directory) {
   return false;
 }
 
-// Ends the spool document and frees the library it belongs to. The handle and write entry are
-// cleared whatever FreeLibrary answers: the library they came from is gone or going.
-void ReleaseSpoolLibrary(GrJobWriter* w) {
+// Ends the spool document and frees the library it belongs to. An aborted document is only
+// closed: the library keeps it as cancelled, so it never reaches the printer. The handle and
+// write entry are cleared whatever FreeLibrary answers: the library they came from is going.
+void ReleaseSpoolLibrary(GrJobWriter* w, bool aborted = false) {
   if (!w->spoolLibrary) return;
-  if (auto end_doc = Entry<PFN_DrvSplEndDoc>(w->spoolLibrary, "DrvSplEndDoc"))
-    end_doc(w->spoolHandle);
+  auto end_doc = Entry<PFN_DrvSplEndDoc>(w->spoolLibrary, "DrvSplEndDoc");
+  if (end_doc && !aborted) end_doc(w->spoolHandle);
   if (auto close = Entry<PFN_DrvSplClose>(w->spoolLibrary, "DrvSplClose")) close(w->spoolHandle);
   FreeLibrary(w->spoolLibrary);
   w->spoolLibrary = nullptr;
@@ -445,11 +446,11 @@ BOOL DrvSendPage(SURFOBJ* surface) {
   return TRUE;
 }
 
-BOOL DrvEndDoc(SURFOBJ* surface, FLONG) {
+BOOL DrvEndDoc(SURFOBJ* surface, FLONG flags) {
   GrPdev* pdev = GrCheckedSurfacePdev(surface);
   if (!pdev) return FALSE;
   // Commands after the last page are not flushed: they are discarded with the document.
-  ReleaseSpoolLibrary(&pdev->writer);
+  ReleaseSpoolLibrary(&pdev->writer, (flags & ED_ABORTDOC) != 0);
   DropJobName(pdev);
   pdev->flags &= ~(kGrFlagInDocument | kGrFlagContinuedAfterReset);
   return TRUE;
