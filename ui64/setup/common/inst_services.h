@@ -58,9 +58,6 @@ int BidiDeleteInfoFileSection(DriverContext* ctx);
 int XferGetServerPrinterData(HANDLE printer, const WCHAR* value_name, DWORD* out_type,
                              BYTE* buffer, DWORD size, DWORD* out_count, DWORD reg_type,
                              int remote_source);
-// The printer's information at `level` in a GlobalAlloc block the caller frees with GlobalFree;
-// null when the printer cannot answer or memory is short.
-void* PlgGetPrinterInfo(HANDLE printer, DWORD level);
 // Makes sure the information file QX00C171.ini of the data folder exists (holding CR LF when
 // new) and that Everyone may write it; reports nothing.
 void XferSecureBidiInfoFile(DriverContext* ctx);
