@@ -292,6 +292,14 @@ TEST_F(DocumentTest, AfterAResetTheJobHeaderIsWrittenAgainWithoutTheJobName) {
   EXPECT_EQ(Count(Log(), "startdoc"), 1u);
 }
 
+TEST_F(DocumentTest, ADocumentNameCannotAddALineToTheJobHeader) {
+  ASSERT_TRUE(DrvStartDoc(&surface_, const_cast<LPWSTR>(u"A\"B\r\n@PJL SET X=1"), 7));
+  ASSERT_TRUE(Page());
+  std::vector<Record> records = Written();
+  ASSERT_GE(records.size(), 2u);
+  EXPECT_EQ(records[1].body, "@PJL SET JOBNAME = \"A B  @PJL SET X=1\"\r\n");
+}
+
 TEST_F(DocumentTest, ALongDocumentNameIsCutSoItsLengthDoesNotWrap) {
   std::u16string name(40000, u'a');
   ASSERT_TRUE(DrvStartDoc(&surface_, name.data(), 7));
@@ -342,13 +350,11 @@ TEST_F(RenderTest, AnEmptyTwoPageJobReachesTheStoreFramedAndClean) {
   EXPECT_EQ(records[4].body, kBeginEnd600);
   EXPECT_EQ(records[8].body, kBeginEnd600);
   // The job header's lines come from the model's job-start group through the expander.
-  if (!records[0].body.empty()) {
-    for (const char* line :
-         {"@PJL SET DATE = \"2026/12/14\" \r\n", "@PJL SET TIME = \"10:20:30\" \r\n",
-          "@PJL SET VRAXDRIVERNAME = \"NORVANE VX-C4500 VRAX\" \r\n",
-          "@PJL SET PRINTERNAME = \"Sample\" \r\n"})
-      EXPECT_NE(records[0].body.find(line), std::string::npos) << line;
-  }
+  for (const char* line :
+       {"@PJL SET DATE = \"2026/12/14\" \r\n", "@PJL SET TIME = \"10:20:30\" \r\n",
+        "@PJL SET VRAXDRIVERNAME = \"NORVANE VX-C4500 VRAX\" \r\n",
+        "@PJL SET PRINTERNAME = \"Sample\" \r\n"})
+    EXPECT_NE(records[0].body.find(line), std::string::npos) << line << "\n" << records[0].body;
 }
 
 TEST_F(RenderTest, TheSpoolLibrarySitsBesideTheDriver) {
