@@ -10,6 +10,8 @@
 
 #include "vxp/types.h"
 
+struct PRINTER_INFO_2W;
+
 struct DriverContext;
 
 // Job-information item masks the common library passes.
@@ -47,6 +49,10 @@ int BidiCanWritePrinterData(DriverContext* ctx);
 int BidiIsInfoFileFlagOn(DriverContext* ctx);
 // Loads the printer's items from the information file; the settings-file reader's result.
 int BidiLoadInfoFile(DriverContext* ctx);
+// 1 when the information file and its function byte were loaded for the printer.
+int BidiLoadInfoFileAndFunc(DriverContext* ctx);
+// Applies the function byte of the information file to the settings.
+void BidiSetFuncData(DriverContext* ctx);
 // Deletes the printer's section from the information file; 1, 0 when memory is short.
 int BidiDeleteInfoFileSection(DriverContext* ctx);
 // Fetches a printer-data value from the print server and stores it locally; 1 when the data
@@ -59,6 +65,9 @@ int XferGetServerPrinterData(HANDLE printer, const WCHAR* value_name, DWORD* out
 void XferSecureBidiInfoFile(DriverContext* ctx);
 
 // ---- Plug-in bridges ----
+// The printer's information at level 2 (only 2 is asked for) in a GlobalAlloc block the caller
+// frees with GlobalFree; null when the printer cannot be read.
+PRINTER_INFO_2W* PlgGetPrinterInfo(HANDLE printer, DWORD level);
 // Opens the job-information plug-in, reads the masked items into the settings and closes it,
 // when the extension interface is on; its result, else the switch's value.
 int PlgJcReadItemsOnce(DriverContext* ctx, uint32_t item_mask);
