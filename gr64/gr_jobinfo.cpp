@@ -226,8 +226,8 @@ int GrFetchJobStrings(DriverContext* ctx, HANDLE printer, DWORD job_id, uint32_t
 
 int GrGetJobStringItem(DWORD version, const JcItemsTable* table, HANDLE connection, DWORD item,
                        DWORD kind, DWORD buffer_size, char* ansi_out, DWORD* needed) {
-  if (version != kJcVersionItems || !table || !table->getItem || !ansi_out || !needed ||
-      buffer_size < 2 * sizeof(WCHAR))
+  (void)version;  // only the items interface (517) has this read
+  if (!table || !table->getItem || !ansi_out || !needed || buffer_size < 2 * sizeof(WCHAR))
     return 0;
   *needed = 0;
   DWORD result = table->getItem(connection, item, kind, nullptr, 0, needed);
