@@ -168,6 +168,7 @@ TEST(GrCmdString, DeviceFontLine) {
     auto m = Context(Model("", "  Type : FontType"));
     SetDeviceFonts(*m, c.fonts);
     EXPECT_EQ(Expand(&m->ctx, GrExpandJobStart).text, c.expected);
+    ItmFreeAllFontBuffers(&m->ctx);  // the test context does not own a font table
   }
 }
 
