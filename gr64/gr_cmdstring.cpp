@@ -378,8 +378,8 @@ int ExpandSpecial(DriverContext* ctx, const SettingItem* row, uint64_t value,
       return 1;
     }
     case kItmTextPageForm:
-      // The localized override of escape 122 is not reachable from here yet: the option's
-      // own text is written.
+      // Will write the escape's override text of the option's key (GrGetOverrideText of the
+      // escapes) when a row has it; until that is linked here, the option's own text.
       EmitOptionText(feature, value, out);
       return 1;
     case kItmTextColourFile1:
@@ -395,6 +395,7 @@ struct ExpandCache {
   const DriverContext* ctx = nullptr;
   const void* branch = nullptr;
   bool valid = false;
+  int32_t result = 0;
   std::string text;
 };
 thread_local ExpandCache t_cache;
@@ -547,6 +548,7 @@ int32_t GrExpandGroup(DriverContext* ctx, const CommandBranch* branch, uint32_t 
     t_cache.ctx = ctx;
     t_cache.branch = branch;
     t_cache.valid = true;
+    t_cache.result = result;
     t_cache.text = std::move(text);
     return t_cache.text.empty() ? result : 1;
   }
@@ -555,6 +557,7 @@ int32_t GrExpandGroup(DriverContext* ctx, const CommandBranch* branch, uint32_t 
   if (t_cache.valid && t_cache.ctx == ctx && t_cache.branch == branch &&
       t_cache.text.size() <= size) {
     text = std::move(t_cache.text);
+    result = t_cache.result;
   } else {
     // No matching measure: walk again and report the real length (the record writer
     // refuses a length other than the measured one).

@@ -2,6 +2,9 @@
 // generated lines (scaled numbers, fonts, chapters, log file), the cleaning of outside texts,
 // the failures, and the two calls of the record writer giving the same bytes.
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "gr64/gr_cmdstring.h"
 #include "gr64/gr_stream.h"
 #include "tests/model/mdl_eval_fixture.h"
+#include "tests/model/mdl_test_util.h"
 #include "tests/render/render_fixture.h"
 #include "ui64/pages/common/pg_services.h"
 #include "vxp/machine.h"
@@ -164,6 +168,7 @@ TEST(GrCmdString, DeviceFontLine) {
     auto m = Context(Model("", "  Type : FontType"));
     SetDeviceFonts(*m, c.fonts);
     EXPECT_EQ(Expand(&m->ctx, GrExpandJobStart).text, c.expected);
+    ItmFreeAllFontBuffers(&m->ctx);  // the test context does not own a font table
   }
 }
 
@@ -325,6 +330,81 @@ TEST_F(CmdStringPrinterTest, EmptyPageGroupStillWritesItsRecords) {
   ASSERT_EQ(GrWriteTextRecord(&pdev_->writer, ctx_, kGrRecPageHeader, GrExpandPageEnd), 1);
   ASSERT_FALSE(fake_.calls.empty());
   EXPECT_EQ(fake_.calls[0][0], kGrRecPageHeader);
+}
+
+
+// The golden file shows ESC as \x1B and CR LF as \r\n, one line per CR LF.
+std::string ReadGolden(const char* name) {
+  std::ifstream file(std::string(VRAX_SOURCE_DIR) + "/tests/render/golden/" + name, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string out;
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text.compare(k, 4, "\\x1B") == 0) {
+      out += '\x1B';
+      k += 3;
+    } else if (text.compare(k, 4, "\\r\\n") == 0) {
+      out += "\r\n";
+      k += 3;
+    } else if (text[k] != '\n') {
+      out += text[k];
+    }
+  }
+  return out;
+}
+
+void ReplaceLine(std::string* text, const std::string& line, const std::string& by) {
+  size_t at = text->find(line);
+  ASSERT_NE(at, std::string::npos) << line;
+  text->replace(at, line.size(), by);
+}
+
+TEST_F(CmdStringPrinterTest, SampleJobStartMatchesTheGoldenFile) {
+  const std::string golden = ReadGolden("jobstart_sample.txt");
+  ASSERT_FALSE(golden.empty());
+  auto shown = [&](const char* symbol, const char* option) {
+    SettingItem* row = ItmFindByUiNumber(ctx_, mdl_test::UiOf(symbol));
+    ASSERT_NE(row, nullptr) << symbol;
+    ItmSetItemShownValue(ctx_, row, option == nullptr ? 1 : mdl_test::OptionId(option));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> set;
+    std::vector<std::pair<std::string, std::string>> changes;  // line of the golden text -> lines
+  };
+  const Case cases[] = {
+      {"defaults", [] {}, {}},
+      {"duplex long edge",
+       [&] {
+         shown("QLX_IDC_EDIT_CHOICE_FUNCSELECTDUPLEX", nullptr);
+         shown("QLX_IDC_EDIT_CHOICE_DUPLEXTYPE", "IDB_E_DUP_1_P");
+       },
+       {{"@PJL SET DUPLEX=OFF\r\n", "@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=LONGEDGE\r\n"}}},
+      {"finisher with a staple",
+       [&] {
+         shown("QLX_OptionFinMF", nullptr);
+         shown("QLX_IDC_FINISH_CHOICE_STAPLETYPE", "IDB_E_STP_1_A_P");
+         shown("QLX_IDC_FINISH_CHOICE_PUNCHTYPE", "IDB_E_PUN_OFF_P");
+       },
+       {{"@PJL SET FINISHER=OFF\r\n", "@PJL SET FINISHER=ON\r\n@PJL SET STAPLE=LEFTTOP\r\n"}}},
+      {"user id",
+       [&] { ItmSetItemText(ctx_, ItmFindById(ctx_, kItmId_vdmUserID), u"u1"); },
+       {{"@PJL SET DEVFONTID", "@PJL SET USERID=\"u1\"\r\n@PJL SET DEVFONTID"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case on a fresh PDEV (the settings of a fresh document).
+    pdev_ = EnablePdev();
+    ASSERT_NE(pdev_, nullptr);
+    ctx_ = pdev_->context;
+    c.set();
+    std::string expected = golden;
+    for (const auto& [line, by] : c.changes) ReplaceLine(&expected, line, by);
+    Expanded e = Expand(ctx_, GrExpandJobStart);
+    EXPECT_EQ(e.measured, 1);
+    EXPECT_GE(e.written, 0);
+    EXPECT_EQ(e.written_length, e.measured_length);
+    EXPECT_EQ(e.text, expected);
+  }
 }
 
 }  // namespace
