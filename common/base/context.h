@@ -147,6 +147,14 @@ struct SettingItem;
 struct ItmFontBufferTable;
 
 // One per context, zero-filled at creation, owned by the context. Fields in this order.
+// What the print-time fit rules changed, so the rendering library can undo or report it.
+struct DmOutputFitRecord {
+  uint32_t applied;
+  uint32_t outPaperSize;
+  uint32_t funcSelectScale;
+  uint32_t scaleType;
+};
+
 struct WorkBlock {
   WCHAR settingsIniPath[kWorkPathChars];
   uint8_t* stackBuffers[3];          // settings-buffer size each, the transaction stack
@@ -264,4 +272,7 @@ struct WorkBlock {
   // (itm_stack.cpp); fontSubstKeptHandle is the handle of the kept table above.
   uint32_t fontSubstKeptHandle;
   ItmFontBufferTable* fontBuffers;
+  // Written by the rendering library at the start of a document: [0] the output fit to the fit
+  // paper, [1] the fit of a listed paper.
+  DmOutputFitRecord outputFit[2];
 };

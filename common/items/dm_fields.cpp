@@ -13,6 +13,7 @@
 #include "common/items/dm_layout.h"
 #include "common/items/itm_store.h"
 #include "common/items/itm_table.h"
+#include "vxp/system.h"
 
 namespace {
 
@@ -183,6 +184,28 @@ DM_STATE_TO(OSKind, 2)
 DM_STATE_TO(OSKind, 0)
 DM_STATE_TO(OSKind, 3)
 #endif
+
+void ApiSetVdmOSKind(DriverContext* ctx) {
+  if (!ctx) return;
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (!GetVersionExW(&version)) return;
+  if (version.dwPlatformId == VER_PLATFORM_WIN32_NT) {
+    if (version.dwMajorVersion >= 5)
+      DmSetVdmOSKindTo2(ctx);
+    else
+      DmSetVdmOSKindTo1(ctx);
+    return;
+  }
+#if !defined(VRAX_BUILD_UI)
+  if (version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS) {
+    if (version.dwMinorVersion != 0)
+      DmSetVdmOSKindTo3(ctx);
+    else
+      DmSetVdmOSKindTo0(ctx);
+  }
+#endif
+}
 
 #undef DM_STATE_SET
 #undef DM_STATE_GET

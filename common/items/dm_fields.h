@@ -239,6 +239,9 @@ void DmSetVdmOSKindTo2(DriverContext* ctx);
 void DmSetVdmOSKindTo0(DriverContext* ctx);
 void DmSetVdmOSKindTo3(DriverContext* ctx);
 #endif
+// vdmOSKind from the running system's version: NT 5 or later 2, NT 4 1; outside the UI build a
+// Windows 9x system gives 3 for a non-zero minor version (98), else 0 (95).
+void ApiSetVdmOSKind(DriverContext* ctx);
 
 // ---- Family D: other device-mode words (any device mode of the driver's layout) ----
 // Positions from the start of the device mode.

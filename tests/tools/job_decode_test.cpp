@@ -165,7 +165,7 @@ TEST(JobDecode, ListsAPageRecordByRecord) {
 
   EXPECT_EQ(JdListText(j.b.data(), j.b.size(), r),
             "000000  243 job header   len 16\n"
-            "          @PJL SET A = 1\n"
+            "          PJL SET A = 1\n"
             "000018  244 page header  len 1\n"
             "          P\n"
             "000021  240 page header end\n"
@@ -504,6 +504,116 @@ TEST_F(HostTest, DecodeExitCodes) {
     EXPECT_EQ(r.status, 2) << f.args << "\n" << r.out;
     EXPECT_NE(r.out.find(f.says), std::string::npos) << f.args << "\n" << r.out;
   }
+}
+
+
+// ---- text records and begin-page values ----
+
+std::vector<std::string> Notes(const JdResult& r) {
+  std::vector<std::string> notes;
+  for (const JdNote& n : r.notes) notes.push_back(n.text);
+  return notes;
+}
+
+TEST(JobDecodePjl, SetLinesAreParsedIntoKeyAndValue) {
+  const std::string body =
+      "\x1B%-12345X@PJL\r\n@PJL JOB\r\n@PJL SET DATE = \"2026/12/14\" \r\n"
+      "@PJL SET JOBNAME = \"Report\"\r\n@PJLX\r\n";
+  std::vector<JdTextLine> lines =
+      JdSplitTextLines(reinterpret_cast<const uint8_t*>(body.data()),
+                       static_cast<uint32_t>(body.size()));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_FALSE(lines[0].pjl);  // starts with ESC: text
+  EXPECT_TRUE(lines[1].pjl);
+  EXPECT_EQ(lines[1].command, "JOB");
+  EXPECT_FALSE(lines[1].hasValue);
+  EXPECT_EQ(lines[2].key, "DATE");
+  EXPECT_EQ(lines[2].value, "\"2026/12/14\"");
+  EXPECT_EQ(lines[3].key, "JOBNAME");
+  EXPECT_EQ(lines[3].value, "\"Report\"");
+  EXPECT_FALSE(lines[4].pjl);
+}
+
+TEST(JobDecodePjl, ListingsShowParsedLines) {
+  Job j;
+  j.Rec(243, std::string("@PJL SET DATE = \"2026/12/14\" \r\n\x1B%-12345X\r\n"));
+  JdResult r = Decode(j.b);
+  ASSERT_FALSE(r.malformed) << r.error_reason;
+  EXPECT_EQ(JdListText(j.b.data(), j.b.size(), r),
+            "000000  243 job header   len 42\n"
+            "          PJL SET DATE = \"2026/12/14\"\n"
+            "          \\x1B%-12345X\n"
+            "clean: 1 record, 0 pages, 0 commands\n");
+  Json doc;
+  std::string listing = JdListJson(j.b.data(), j.b.size(), r);
+  ASSERT_TRUE(JsonReader(listing).Read(&doc)) << listing;
+  const Json& lines = doc["records"].items[0]["lines"];
+  ASSERT_EQ(lines.items.size(), 2u);
+  EXPECT_EQ(lines.items[0]["pjl"]["key"].text, "DATE");
+  EXPECT_EQ(lines.items[0]["pjl"]["value"].text, "\"2026/12/14\"");
+  EXPECT_EQ(lines.items[1]["text"].text, "\x1B%-12345X");
+}
+
+// Streams that stay clean but carry one note each.
+struct NoteCase {
+  const char* name;
+  Bytes stream;
+  const char* note;
+};
+
+Bytes WithHeader(const std::string& header) {
+  Job j;
+  j.Rec(243, header).Rec(244, std::string("P")).Rec(240, Bytes());
+  j.Data({job_test::BeginPage(4760, 6814, 600, 600), job_test::EndPage()});
+  return j.Rec(241, std::string()).b;
+}
+
+Bytes WithBeginPage(uint32_t w, uint32_t l, uint16_t x, uint16_t y) {
+  Job j;
+  j.OpenPage().Data({job_test::BeginPage(w, l, x, y), job_test::EndPage()});
+  return j.Rec(241, std::string()).b;
+}
+
+TEST(JobDecodePjl, SuspiciousTextAndPageValuesAreNotes) {
+  Job late;
+  late.b = WithHeader("@PJL SET A = 1 \r\n");
+  late.Rec(243, std::string("@PJL SET JOBNAME = \"R\"\r\n"));
+  const NoteCase cases[] = {
+      {"bare CR", WithHeader("@PJL SET A = 1\r@PJL SET B = 2 \r\n"),
+       "a CR without LF in a text record"},
+      {"control byte", WithHeader("@PJL SET A = \"x\x01y\" \r\n"),
+       "control byte 1 in a text record"},
+      {"quote in a value", WithHeader("@PJL SET JOBNAME = \"A\"B\"\r\n"),
+       "a quote inside the quoted value of JOBNAME"},
+      {"job name after page 1", late.b, "a job-name line after page 1"},
+      {"empty page", WithBeginPage(0, 6814, 600, 600), "begin page with an empty page size"},
+      {"two resolutions", WithBeginPage(10, 10, 600, 300),
+       "begin page with two different resolutions"},
+      {"odd resolution", WithBeginPage(10, 10, 400, 400), "begin page with resolution 400"},
+  };
+  for (const NoteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    JdResult r = Decode(c.stream);
+    EXPECT_FALSE(r.malformed) << r.error_reason;
+    EXPECT_EQ(Notes(r), std::vector<std::string>{c.note});
+  }
+  // The clean form of each raises none.
+  for (const Bytes& clean : {WithHeader("@PJL SET A = \"x\" \r\n\x1B%-12345X\f"),
+                             WithBeginPage(4763, 6818, 1200, 1200)}) {
+    JdResult r = Decode(clean);
+    EXPECT_FALSE(r.malformed);
+    EXPECT_TRUE(r.notes.empty()) << r.notes[0].text;
+  }
+}
+
+TEST(JobDecodePjl, ABeginPageWithAReservedByteSetIsMalformedThere) {
+  Job j;
+  j.OpenPage();
+  size_t at = j.Size() + 8;
+  j.Data({job_test::BeginPage(4760, 6814, 600, 600).U8(1, 1), job_test::EndPage()});
+  JdResult r = Decode(j.b);
+  ASSERT_TRUE(r.malformed);
+  EXPECT_EQ(r.error_offset, at + 1);
 }
 
 }  // namespace

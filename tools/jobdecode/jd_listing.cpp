@@ -30,21 +30,27 @@ bool IsText(const JdRecord& r, size_t size) {
 // A command whose size never varies has no length worth printing.
 bool FixedSize(uint8_t op) { return (op >= 49 && op <= 55) || op == 96 || op == 97; }
 
+void Escaped(std::string& out, const std::string& text) {
+  for (char ch : text) {
+    auto b = static_cast<uint8_t>(ch);
+    if (b < 0x20 || b >= 0x7F)
+      Append(out, "\\x%02X", b);
+    else
+      out += ch;
+  }
+}
+
+// One line per CR LF; a parsed PJL SET line as "PJL SET KEY = value".
 void TextBody(std::string& out, const uint8_t* body, uint32_t length) {
-  const char kIndent[] = "          ";
-  uint32_t i = 0;
-  while (i < length) {
-    out += kIndent;
-    for (; i < length; ++i) {
-      uint8_t b = body[i];
-      if (b == '\r' && i + 1 < length && body[i + 1] == '\n') {
-        i += 2;
-        break;
-      }
-      if (b < 0x20 || b >= 0x7F)
-        Append(out, "\\x%02X", b);
-      else
-        out += static_cast<char>(b);
+  for (const JdTextLine& line : JdSplitTextLines(body, length)) {
+    out += "          ";
+    if (line.pjl && line.hasValue) {
+      out += "PJL " + line.command + " ";
+      Escaped(out, line.key);
+      out += " = ";
+      Escaped(out, line.value);
+    } else {
+      Escaped(out, line.text);
     }
     out += '\n';
   }
@@ -115,6 +121,28 @@ std::string JdListJson(const uint8_t* data, size_t size, const JdResult& result)
     if (IsText(r, size)) {
       out += ", \"text\": ";
       JsonString(out, data + r.offset + kJdRecordHeaderSize, r.length);
+      out += ", \"lines\": [";
+      const char* lsep = "";
+      for (const JdTextLine& line :
+           JdSplitTextLines(data + r.offset + kJdRecordHeaderSize, r.length)) {
+        out += lsep;
+        out += "{\"text\": ";
+        JsonString(out, line.text);
+        if (line.pjl) {
+          out += ", \"pjl\": {\"command\": ";
+          JsonString(out, line.command);
+          if (line.hasValue) {
+            out += ", \"key\": ";
+            JsonString(out, line.key);
+            out += ", \"value\": ";
+            JsonString(out, line.value);
+          }
+          out += '}';
+        }
+        out += '}';
+        lsep = ", ";
+      }
+      out += ']';
     }
     out += ", \"commands\": [";
     const char* csep = "";

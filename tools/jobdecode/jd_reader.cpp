@@ -39,6 +39,8 @@ class Reader {
            static_cast<uint32_t>(data_[at + 3]) << 24;
   }
   bool Record(uint64_t at);
+  void CheckText(uint8_t type, uint64_t body, uint32_t length);
+  void CheckBeginPage(const JdCommand& c);
   bool Walk();
   bool CloseStream(uint64_t at);
   void OpenStream() {
@@ -94,9 +96,11 @@ bool Reader::Record(uint64_t at) {
     Note(at, "the first record is not a job header");
   out_->records.push_back({at, type, length, {}});
 
-  if (IsTextRecord(type))
+  if (IsTextRecord(type)) {
     for (uint64_t i = 0; i < length; ++i)
       if (data_[body + i] == 0) return Fail(body + i, "zero byte in a text record");
+    CheckText(type, body, length);
+  }
 
   // A page's command stream ends at any record that is not page data.
   if (type != kJdRecPageData && page_ == Page::kOpen) {
@@ -151,6 +155,42 @@ bool Reader::Record(uint64_t at) {
   return true;
 }
 
+// The driver cleans every text it puts into a line, so a control byte other than the ones the
+// format uses, or a bare CR, means a text reached the job header uncleaned.
+void Reader::CheckText(uint8_t type, uint64_t body, uint32_t length) {
+  for (uint64_t i = 0; i < length; ++i) {
+    uint8_t b = data_[body + i];
+    if (b == '\r' && !(i + 1 < length && data_[body + i + 1] == '\n')) {
+      Note(body + i, "a CR without LF in a text record");
+    } else if ((b < 0x20 && b != 0x1B && b != '\r' && b != '\n' && b != '\f') || b == 0x7F) {
+      Note(body + i, "control byte " + Num(b) + " in a text record");
+    }
+  }
+  std::vector<JdTextLine> lines = JdSplitTextLines(data_ + body, length);
+  uint64_t line_at = body;
+  for (const JdTextLine& line : lines) {
+    if (line.hasValue && line.value.size() >= 2 && line.value.front() == '"' &&
+        line.value.back() == '"' &&
+        line.value.find('"', 1) != line.value.size() - 1)
+      Note(line_at, "a quote inside the quoted value of " + line.key);
+    line_at += line.text.size() + 2;
+  }
+  if (type == kJdRecJobHeader && out_->pages > 0 && lines.size() == 1 && lines[0].pjl &&
+      lines[0].key == "JOBNAME")
+    Note(body, "a job-name line after page 1");
+}
+
+// The driver writes the printable size and its one resolution twice; values that cannot be a
+// page are listed, not refused (the settings may still be zero).
+void Reader::CheckBeginPage(const JdCommand& c) {
+  const int64_t width = c.fields[0].value, length = c.fields[1].value;
+  const int64_t xres = c.fields[2].value, yres = c.fields[3].value;
+  if (width == 0 || length == 0) Note(c.file_offset, "begin page with an empty page size");
+  if (xres != yres) Note(c.file_offset, "begin page with two different resolutions");
+  if (xres != 300 && xres != 600 && xres != 1200)
+    Note(c.file_offset, "begin page with resolution " + Num(static_cast<uint64_t>(xres)));
+}
+
 // Reads every command whose bytes are all in the stream.
 bool Reader::Walk() {
   while (cursor_ < stream_.End()) {
@@ -170,6 +210,7 @@ bool Reader::Walk() {
       c.fields[2] = {"xres", stream_.U16(cursor_ + 12)};
       c.fields[3] = {"yres", stream_.U16(cursor_ + 14)};
       c.field_count = 4;
+      CheckBeginPage(c);
     }
     // The record the command starts in: the last one unless the command began earlier.
     JdRecord* home = &out_->records.back();

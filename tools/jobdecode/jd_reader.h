@@ -67,6 +67,19 @@ bool JdDecode(const uint8_t* data, size_t size, JdResult* out);
 const char* JdRecordName(uint8_t type);
 const char* JdOpcodeName(uint8_t opcode);
 
+// One line of a text record (split at CR LF). A line "@PJL <COMMAND> ..." is PJL; for SET the
+// key and the value are parsed ("@PJL SET DATE = "x" " gives DATE and "x" with its quotes; the
+// blank before CR LF belongs to the format and is not part of the value).
+struct JdTextLine {
+  std::string text;  // the line's bytes without CR LF
+  bool pjl = false;
+  std::string command;  // "SET", "JOB", "ENTER"...
+  std::string key;      // SET only
+  std::string value;    // SET only
+  bool hasValue = false;
+};
+std::vector<JdTextLine> JdSplitTextLines(const uint8_t* body, uint32_t length);
+
 // The listings of a decoded stream (`data` is the stream JdDecode read, for the text bodies).
 // Text: one line per record, commands indented, notes, and a last line "clean: ..." or
 // "malformed at 0x...: reason". JSON: {"records": [...], "notes": [...], "error": null|{...}}.

@@ -17,3 +17,9 @@ int BidiLoadInfoFile(DriverContext*) { return 0; }
 
 // Will delete the printer's section from the information file.
 int BidiDeleteInfoFileSection(DriverContext*) { return 0; }
+
+// Will load the information file and its function byte for a job's settings.
+int BidiLoadInfoFileAndFunc(DriverContext*) { return 0; }
+
+// Will apply the information file's function byte to the settings.
+void BidiSetFuncData(DriverContext*) {}

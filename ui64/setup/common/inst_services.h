@@ -47,6 +47,10 @@ int BidiCanWritePrinterData(DriverContext* ctx);
 int BidiIsInfoFileFlagOn(DriverContext* ctx);
 // Loads the printer's items from the information file; the settings-file reader's result.
 int BidiLoadInfoFile(DriverContext* ctx);
+// 1 when the information file and its function byte were loaded for the printer.
+int BidiLoadInfoFileAndFunc(DriverContext* ctx);
+// Applies the function byte of the information file to the settings.
+void BidiSetFuncData(DriverContext* ctx);
 // Deletes the printer's section from the information file; 1, 0 when memory is short.
 int BidiDeleteInfoFileSection(DriverContext* ctx);
 // Fetches a printer-data value from the print server and stores it locally; 1 when the data
@@ -54,6 +58,9 @@ int BidiDeleteInfoFileSection(DriverContext* ctx);
 int XferGetServerPrinterData(HANDLE printer, const WCHAR* value_name, DWORD* out_type,
                              BYTE* buffer, DWORD size, DWORD* out_count, DWORD reg_type,
                              int remote_source);
+// The printer's information at `level` in a GlobalAlloc block the caller frees with GlobalFree;
+// null when the printer cannot answer or memory is short.
+void* PlgGetPrinterInfo(HANDLE printer, DWORD level);
 // Makes sure the information file QX00C171.ini of the data folder exists (holding CR LF when
 // new) and that Everyone may write it; reports nothing.
 void XferSecureBidiInfoFile(DriverContext* ctx);

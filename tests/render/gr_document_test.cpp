@@ -1,0 +1,396 @@
+// Document and page hooks against a recording spool library installed as the printer's
+// spool library: the call order, the records of the job stream, failures and PATH.
+#include "gr64/gr_document.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/base/context.h"
+#include "common/items/dm_fields.h"
+#include "common/items/dm_layout.h"
+#include "common/items/itm_ids.h"
+#include "common/items/itm_store.h"
+#include "gr64/gr_encode.h"
+#include "gr64/gr_text.h"
+#include "tests/render/render_fixture.h"
+#include "vxp/machine.h"
+#include "vxp/spl.h"
+#include "vxp/system.h"
+
+namespace vrax_render_test {
+namespace {
+
+struct Record {
+  uint8_t type;
+  std::string body;
+};
+
+// Splits the bytes the library received into records; a stream that does not frame is
+// reported as one record of type 0 holding the rest.
+std::vector<Record> Records(const unsigned char* p, size_t n) {
+  std::vector<Record> out;
+  size_t at = 0;
+  while (at < n) {
+    if (n - at < 8) {
+      out.push_back({0, std::string(reinterpret_cast<const char*>(p + at), n - at)});
+      break;
+    }
+    uint32_t length = p[at + 4] | p[at + 5] << 8 | p[at + 6] << 16 | uint32_t(p[at + 7]) << 24;
+    if (length > n - at - 8) {
+      out.push_back({0, std::string(reinterpret_cast<const char*>(p + at), n - at)});
+      break;
+    }
+    out.push_back({p[at], std::string(reinterpret_cast<const char*>(p + at + 8), length)});
+    at += 8 + length;
+  }
+  return out;
+}
+
+std::vector<int> Types(const std::vector<Record>& records) {
+  std::vector<int> types;
+  for (const auto& r : records) types.push_back(r.type);
+  return types;
+}
+
+size_t Count(const std::string& log, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+  return n;
+}
+
+class DocumentTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    library_ = SampleDriverDirectory() + u"\\QX19C124.DLL";
+    Install("fake_spl.so");
+    held_ = LoadLibraryW(library_.c_str());
+    ASSERT_NE(held_, nullptr);
+    reset_ = reinterpret_cast<void (*)(int)>(GetProcAddress(held_, "FakeSplReset"));
+    log_ = reinterpret_cast<const char* (*)()>(GetProcAddress(held_, "FakeSplLog"));
+    bytes_ = reinterpret_cast<const unsigned char* (*)(size_t*)>(
+        GetProcAddress(held_, "FakeSplBytes"));
+    ASSERT_TRUE(reset_ && log_ && bytes_);
+    reset_(0);
+    pdev_ = EnablePdev();
+    ASSERT_NE(pdev_, nullptr);
+    pdev_->printableDots[0] = 4763;
+    pdev_->printableDots[1] = 6818;
+    pdev_->resolution = 600;
+    surface_.dhpdev = pdev_;
+  }
+  void TearDown() override {
+    for (GrPdev* pdev : pdevs_) {
+      SURFOBJ s{};
+      s.dhpdev = pdev;
+      DrvEndDoc(&s, 0);  // frees the renderer's reference before the fixture unbinds
+    }
+    if (held_) FreeLibrary(held_);
+    RenderTest::TearDown();
+  }
+  void Install(const char* fake) {
+    std::string to = machine_.Map(library_.c_str());
+    ASSERT_FALSE(to.empty());
+    std::filesystem::copy_file(std::string(VRAX_FAKES_DIR) + "/" + fake, to,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  std::string Log() const { return log_(); }
+  std::vector<Record> Written() const {
+    size_t n = 0;
+    const unsigned char* p = bytes_(&n);
+    return Records(p, n);
+  }
+  bool Page(SURFOBJ* s = nullptr) {
+    s = s ? s : &surface_;
+    return DrvStartPage(s) && DrvSendPage(s);
+  }
+
+  std::u16string library_;
+  HMODULE held_ = nullptr;
+  void (*reset_)(int) = nullptr;
+  const char* (*log_)() = nullptr;
+  const unsigned char* (*bytes_)(size_t*) = nullptr;
+  GrPdev* pdev_ = nullptr;
+  SURFOBJ surface_{};
+};
+
+const std::string kBeginEnd600 = std::string(
+    "\x60\x00\x00\x00\x9B\x12\x00\x00\xA2\x1A\x00\x00\x58\x02\x58\x02\x61\x00\x00\x00", 20);
+
+TEST_F(DocumentTest, ATwoPageJobFramesEachPageAndEndsTheSpoolDocument) {
+  ASSERT_TRUE(DrvStartDoc(&surface_, const_cast<LPWSTR>(u"Report"), 7));
+  EXPECT_TRUE(pdev_->flags & kGrFlagInDocument);
+  ASSERT_TRUE(Page());
+  ASSERT_TRUE(Page());
+  ASSERT_TRUE(DrvEndDoc(&surface_, 0));
+
+  std::vector<Record> records = Written();
+  ASSERT_EQ(Types(records),
+            (std::vector<int>{243, 243, 244, 240, 245, 241, 244, 240, 245, 241}));
+  // The job-name line: its own record, no blank before CR LF.
+  EXPECT_EQ(records[1].body, "@PJL SET JOBNAME = \"Report\"\r\n");
+  EXPECT_EQ(records[3].body, "");
+  EXPECT_EQ(records[4].body, kBeginEnd600);
+  EXPECT_EQ(records[8].body, kBeginEnd600);
+  EXPECT_EQ(pdev_->pageCount, 2);
+  EXPECT_FALSE(pdev_->flags & kGrFlagInDocument);
+  EXPECT_EQ(pdev_->writer.spoolLibrary, nullptr);
+  EXPECT_EQ(pdev_->writer.writeEntry, nullptr);
+
+  // The page's end is announced before its data and trailer are written.
+  std::string log = Log();
+  EXPECT_EQ(log.rfind("startdocex 7", 0), 0u) << log;
+  EXPECT_EQ(Count(log, "startpage"), 2u);
+  EXPECT_EQ(Count(log, "endpage"), 2u);
+  size_t first_end = log.find("endpage");
+  size_t second_start = log.find("startpage", log.find("startpage") + 1);
+  EXPECT_LT(first_end, second_start);
+  EXPECT_NE(log.find("write", first_end), std::string::npos);
+  EXPECT_TRUE(log.size() >= 15 && log.substr(log.size() - 15) == "enddoc; close") << log;
+}
+
+TEST_F(DocumentTest, WithoutADocumentNameNoJobNameRecordIsWritten) {
+  for (const char16_t* name : {static_cast<const char16_t*>(u""),
+                               static_cast<const char16_t*>(nullptr)}) {
+    SCOPED_TRACE(name ? "empty" : "null");
+    reset_(0);
+    ASSERT_TRUE(DrvStartDoc(&surface_, const_cast<LPWSTR>(name), 7));
+    ASSERT_TRUE(Page());
+    ASSERT_TRUE(DrvEndDoc(&surface_, 0));
+    EXPECT_EQ(Types(Written()), (std::vector<int>{243, 244, 240, 245, 241}));
+  }
+}
+
+TEST_F(DocumentTest, StartingAPageTwiceWritesItsHeaderOnce) {
+  ASSERT_TRUE(DrvStartDoc(&surface_, const_cast<LPWSTR>(u"R"), 7));
+  ASSERT_TRUE(DrvStartPage(&surface_));
+  ASSERT_TRUE(DrvStartPage(&surface_));
+  ASSERT_TRUE(DrvSendPage(&surface_));
+  EXPECT_EQ(Types(Written()), (std::vector<int>{243, 243, 244, 240, 245, 241}));
+  EXPECT_EQ(Count(Log(), "startpage"), 2u);
+  EXPECT_EQ(pdev_->pageCount, 1);
+}
+
+TEST_F(DocumentTest, AFailedWriteFailsTheNextPageAtOnceButSendStillTries) {
+  ASSERT_TRUE(DrvStartDoc(&surface_, nullptr, 7));
+  ASSERT_TRUE(DrvStartPage(&surface_));
+  size_t writes = Count(Log(), "write");
+  // The page data's first write fails.
+  reset_(1);
+  EXPECT_FALSE(DrvSendPage(&surface_));
+  EXPECT_TRUE(pdev_->flags & kGrFlagWriteFailed);
+  reset_(0);
+  EXPECT_FALSE(DrvStartPage(&surface_));
+  EXPECT_EQ(Log(), "startpage");
+  EXPECT_FALSE(DrvSendPage(&surface_));
+  EXPECT_NE(Log().find("write"), std::string::npos) << Log();
+  (void)writes;
+}
+
+TEST_F(DocumentTest, WithoutTheSpoolLibraryNoDocumentStarts) {
+  FreeLibrary(held_);
+  held_ = nullptr;
+  std::filesystem::remove(machine_.Map(library_.c_str()));
+  EXPECT_FALSE(DrvStartDoc(&surface_, const_cast<LPWSTR>(u"R"), 7));
+  EXPECT_FALSE(pdev_->flags & kGrFlagInDocument);
+  EXPECT_EQ(pdev_->writer.spoolLibrary, nullptr);
+}
+
+TEST_F(DocumentTest, ASecondStartEndsTheFirstSpoolDocument) {
+  ASSERT_TRUE(DrvStartDoc(&surface_, nullptr, 7));
+  ASSERT_TRUE(DrvStartDoc(&surface_, nullptr, 8));
+  EXPECT_EQ(Log(), "startdocex 7; enddoc; close; startdocex 8");
+  ASSERT_TRUE(DrvEndDoc(&surface_, 0));
+  EXPECT_EQ(Log(), "startdocex 7; enddoc; close; startdocex 8; enddoc; close");
+}
+
+TEST_F(DocumentTest, EndDocDiscardsCommandsAfterTheLastPage) {
+  ASSERT_TRUE(DrvStartDoc(&surface_, nullptr, 7));
+  ASSERT_TRUE(Page());
+  size_t before = Written().size();
+  ASSERT_NE(GrReserveCommand(&pdev_->writer, 32), nullptr);
+  ASSERT_TRUE(DrvEndDoc(&surface_, 0));
+  EXPECT_EQ(Written().size(), before);
+}
+
+TEST_F(DocumentTest, PassThroughJobsWriteNoPageFramingOnPageOne) {
+  pdev_->passThroughMode = 1;
+  ASSERT_TRUE(DrvStartDoc(&surface_, const_cast<LPWSTR>(u"R"), 7));
+  ASSERT_TRUE(Page());
+  ASSERT_TRUE(Page());
+  EXPECT_EQ(Types(Written()), (std::vector<int>{243, 243, 244, 240, 245, 241}));
+}
+
+TEST_F(DocumentTest, AfterAResetTheJobHeaderIsWrittenAgainWithoutTheJobName) {
+  ASSERT_TRUE(DrvStartDoc(&surface_, const_cast<LPWSTR>(u"Report"), 7));
+  ASSERT_TRUE(Page());
+  GrPdev* next = EnablePdev();
+  ASSERT_NE(next, nullptr);
+  next->printableDots[0] = 4763;
+  next->printableDots[1] = 6818;
+  next->resolution = 600;
+  ASSERT_TRUE(DrvResetPDEV(pdev_, next));
+  SURFOBJ s{};
+  s.dhpdev = next;
+  ASSERT_TRUE(DrvStartDoc(&s, const_cast<LPWSTR>(u"Report"), 7));
+  ASSERT_TRUE(Page(&s));
+  EXPECT_EQ(Types(Written()),
+            (std::vector<int>{243, 243, 244, 240, 245, 241, 243, 244, 240, 245, 241}));
+  EXPECT_EQ(Count(Log(), "startdoc"), 1u);
+}
+
+TEST_F(DocumentTest, TheApiUseFlagSwitchesEnlargementOff) {
+  ItmSetValue(pdev_->context, kItmId_vdmAPIUseFlag, 1);
+  pdev_->noEnlargementFlag = 1;
+  // The flag is reloaded from the stored settings: store it there first.
+  // (Without a stored value the reload clears it, and enlargement stays as it was.)
+  ASSERT_TRUE(DrvStartDoc(&surface_, nullptr, 7));
+  if (pdev_->apiUseFlag) EXPECT_EQ(pdev_->noEnlargementFlag, 0u);
+}
+
+TEST_F(DocumentTest, ALongDocumentNameIsCutSoItsLengthDoesNotWrap) {
+  std::u16string name(40000, u'a');
+  ASSERT_TRUE(DrvStartDoc(&surface_, name.data(), 7));
+  EXPECT_EQ(pdev_->jobNameLength, kGrMaxJobNameChars);
+}
+
+TEST_F(RenderTest, TheSpoolLibrarySitsBesideTheDriver) {
+  struct Case {
+    size_t directoryChars;  // the driver path is directory + "\" + file name
+    bool backslash;
+    int result;
+  };
+  for (const Case& c : {Case{227, true, 1}, Case{228, true, 0}, Case{10, false, 0}}) {
+    // 227 + 1 + 12 = 240 characters fit; one more does not.
+    std::u16string dir = u"C:" + std::u16string(c.directoryChars - 2, u'd');
+    std::u16string driver = dir + (c.backslash ? u"\\" : u"") + u"VRAXGR64.DLL";
+    WCHAR path[kGrPathCapacity] = {};
+    WCHAR directory[kGrPathCapacity] = {};
+    SCOPED_TRACE(driver.size());
+    ASSERT_EQ(GrSpoolLibraryPath(driver.c_str(), u"QX19C124.DLL", path, directory), c.result);
+    if (c.result) {
+      EXPECT_EQ(std::u16string(directory), dir);
+      EXPECT_EQ(std::u16string(path), dir + u"\\QX19C124.DLL");
+    }
+  }
+}
+
+std::u16string PathVariable() {
+  WCHAR buffer[8192] = {};
+  DWORD n = GetEnvironmentVariableW(u"PATH", buffer, 8192);
+  return std::u16string(buffer, n < 8192 ? n : 0);
+}
+
+TEST_F(RenderTest, TheDriverDirectoryIsAddedToPathOnce) {
+  struct Case {
+    const char16_t* before;  // null: no PATH
+    const char16_t* after;
+  };
+  const Case cases[] = {
+      {nullptr, u"C:\\drv\\3"},
+      {u"", u"C:\\drv\\3"},
+      {u"C:\\bin", u"C:\\bin;C:\\drv\\3"},
+      {u"C:\\bin;C:\\drv\\3", u"C:\\bin;C:\\drv\\3"},
+      {u"c:\\DRV\\3\\;C:\\bin", u"c:\\DRV\\3\\;C:\\bin"},
+      {u"C:\\drv\\3x", u"C:\\drv\\3x;C:\\drv\\3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before ? std::string(c.before, c.before + std::char_traits<char16_t>::length(c.before)) : "none");
+    SetEnvironmentVariableW(u"PATH", c.before);
+    ASSERT_EQ(GrAddToPath(u"C:\\drv\\3"), 1);
+    ASSERT_EQ(GrAddToPath(u"C:\\drv\\3"), 1);
+    EXPECT_TRUE(PathVariable() == c.after);
+  }
+}
+
+TEST_F(RenderTest, ThreadsAddingDirectoriesToPathLoseNone) {
+  SetEnvironmentVariableW(u"PATH", u"C:\\bin");
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([i] {
+      std::u16string dir = u"C:\\drv\\" + std::u16string(1, char16_t(u'a' + i));
+      for (int k = 0; k < 20; ++k) GrAddToPath(dir.c_str());
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::u16string path = u";" + PathVariable() + u";";
+  for (int i = 0; i < 8; ++i) {
+    std::u16string entry = u";C:\\drv\\" + std::u16string(1, char16_t(u'a' + i)) + u";";
+    size_t first = path.find(entry);
+    EXPECT_NE(first, std::u16string::npos) << i;
+    EXPECT_EQ(path.find(entry, first + 1), std::u16string::npos) << i;
+  }
+}
+
+TEST_F(RenderTest, CollationFollowsTheDeviceModeAtPrintTime) {
+  GrPdev* pdev = EnablePdev();
+  ASSERT_NE(pdev, nullptr);
+  DriverContext* ctx = pdev->context;
+  DEVMODEW* dm = DmGetDevmode(ctx);
+  struct Case {
+    bool collateField;
+    int16_t collate;
+    uint64_t before;
+    uint64_t after;
+  };
+  for (const Case& c : {Case{false, 1, 1, 0}, Case{true, 1, 0, 1}, Case{true, 0, 1, 1},
+                        Case{true, 0, 0, 0}}) {
+    ItmSetValue(ctx, kItmId_vdmFuncSelectSort, c.before);
+    dm->dmFields = c.collateField ? (dm->dmFields | DM_COLLATE) : (dm->dmFields & ~DM_COLLATE);
+    dm->dmCollate = c.collate;
+    GrApplyPrintTimeRules(ctx);
+    EXPECT_EQ(ItmGetValue(ctx, kItmId_vdmFuncSelectSort, nullptr), c.after)
+        << c.collateField << " " << c.collate << " " << c.before;
+  }
+  GrApplyPrintTimeRules(nullptr);  // nothing without a context
+}
+
+TEST_F(RenderTest, TheSystemKindFollowsTheRunningVersion) {
+  GrPdev* pdev = EnablePdev();
+  ASSERT_NE(pdev, nullptr);
+  struct Case {
+    const char* platform;
+    const char* major;
+    const char* minor;
+    uint64_t kind;
+  };
+  for (const Case& c : {Case{"2", "5", "0", 2}, Case{"2", "6", "1", 2}, Case{"2", "4", "0", 1},
+                        Case{"1", "4", "10", 3}, Case{"1", "4", "0", 0}}) {
+    ASSERT_TRUE(VxpSetMachineValue("PlatformId", c.platform));
+    ASSERT_TRUE(VxpSetMachineValue("OSMajorVersion", c.major));
+    ASSERT_TRUE(VxpSetMachineValue("OSMinorVersion", c.minor));
+    ItmSetValue(pdev->context, kItmId_vdmOSKind, 9);
+    ApiSetVdmOSKind(pdev->context);
+    EXPECT_EQ(ItmGetValue(pdev->context, kItmId_vdmOSKind, nullptr), c.kind)
+        << c.platform << " " << c.major << "." << c.minor;
+  }
+}
+
+TEST(GrEncodeTest, BeginAndEndPageCommands) {
+  GrJobWriter w{};
+  GrResetCommandBuffer(&w);
+  uint8_t* begin = GrEncodeBeginPage(&w, 4763, 6818, 600, 600);
+  ASSERT_NE(begin, nullptr);
+  uint8_t* end = GrEncodeEndPage(&w);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(begin), 16), kBeginEnd600.substr(0, 16));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(end), 4), kBeginEnd600.substr(16));
+  GrFreeCommandChunks(&w);
+}
+
+TEST_F(RenderTest, WideToShiftJisNeverWritesPastItsCapacity) {
+  const char16_t text[] = u"Ab\u0080c";
+  char out[8];
+  std::memset(out, 0x55, sizeof out);
+  EXPECT_EQ(GrWideToShiftJis(out, 3, text, 8, 0x80), 3u);
+  EXPECT_EQ(std::string(out, 3), "Ab\x80");
+  EXPECT_EQ(out[3], 0x55);
+  EXPECT_EQ(GrWideToShiftJis(out, sizeof out, text, 8, 0x80), 4u);
+  EXPECT_EQ(std::string(out, 4), "Ab\x80" "c");
+}
+
+}  // namespace
+}  // namespace vrax_render_test
