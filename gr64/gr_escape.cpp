@@ -173,10 +173,17 @@ ULONG StoreOverrides(ULONG in_size, PVOID in) {
   return 1;
 }
 
-ULONG SpoolLibraryName(const GrPdev*, ULONG, PVOID) {
-  // The Shift-JIS conversion (GrWideToShiftJis) is not on this branch yet: answer as without
-  // an output until it is.
-  return 0;
+ULONG SpoolLibraryName(const GrPdev* pdev, ULONG out_size, PVOID out) {
+  if (!out) return 0;
+  const WCHAR* name = pdev->spoolLibraryName ? pdev->spoolLibraryName : u"";
+  size_t chars = 0;
+  while (chars < kSpoolNameChars && name[chars] != 0) ++chars;
+  // Converted into a local first: the caller's size is compared with the real length.
+  char converted[2 * kSpoolNameChars + 1];
+  size_t bytes = GrWideToShiftJis(converted, sizeof converted - 1, name,
+                                  static_cast<ULONG>(chars * sizeof(WCHAR)), kShiftJisCharset);
+  converted[bytes] = 0;
+  return CopyText(converted, bytes + 1, out_size, out);
 }
 
 }  // namespace

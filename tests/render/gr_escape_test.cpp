@@ -245,7 +245,7 @@ TEST_F(EscapeTest, FixedTextsNeedRoomForTheirTerminator) {
   }
 }
 
-TEST_F(EscapeTest, DISABLED_SpoolLibraryNameIsConvertedAndTerminated) {
+TEST_F(EscapeTest, SpoolLibraryNameIsConvertedAndTerminated) {
   pdev_->spoolLibraryName = u"QX19C124.DLL";
   char out[20];
   std::memset(out, '#', sizeof out);
