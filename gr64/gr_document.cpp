@@ -19,8 +19,10 @@
 #include "common/store/env_file.h"
 #include "common/store/env_paths.h"
 #include "common/store/stg_device.h"
+#include "gr64/gr_cmdstring.h"
 #include "gr64/gr_encode.h"
 #include "gr64/gr_glyph.h"
+#include "gr64/gr_jobinfo.h"
 #include "gr64/gr_pdev.h"
 #include "gr64/gr_pool.h"
 #include "gr64/gr_stream.h"
@@ -80,12 +82,13 @@ bool PathHolds(std::u16string_view path, std::u16string_view directory) {
   return false;
 }
 
-// Ends the spool document and frees the library it belongs to. The handle and write entry are
-// cleared whatever FreeLibrary answers: the library they came from is gone or going.
-void ReleaseSpoolLibrary(GrJobWriter* w) {
+// Ends the spool document and frees the library it belongs to. An aborted document is only
+// closed: the library keeps it as cancelled, so it never reaches the printer. The handle and
+// write entry are cleared whatever FreeLibrary answers: the library they came from is going.
+void ReleaseSpoolLibrary(GrJobWriter* w, bool aborted = false) {
   if (!w->spoolLibrary) return;
-  if (auto end_doc = Entry<PFN_DrvSplEndDoc>(w->spoolLibrary, "DrvSplEndDoc"))
-    end_doc(w->spoolHandle);
+  auto end_doc = Entry<PFN_DrvSplEndDoc>(w->spoolLibrary, "DrvSplEndDoc");
+  if (end_doc && !aborted) end_doc(w->spoolHandle);
   if (auto close = Entry<PFN_DrvSplClose>(w->spoolLibrary, "DrvSplClose")) close(w->spoolHandle);
   FreeLibrary(w->spoolLibrary);
   w->spoolLibrary = nullptr;
@@ -127,8 +130,8 @@ void StoreJobName(GrPdev* pdev, const WCHAR* name) {
   if (!block) return;
   size_t n = GrWideToShiftJis(block, 2 * len, name, static_cast<ULONG>(2 * len), 0x80);
   block[n] = 0;
-  // The cleaning of the name for the job header (quotes and control bytes) belongs to the
-  // command-string expander's GrPjlCleanText; it is called here once that has landed.
+  // The name goes into a PJL line: it must neither end the line nor start another command.
+  GrPjlCleanText(block, n);
   pdev->jobName = block;
   pdev->jobNameLength = static_cast<int16_t>(n);
 }
@@ -303,7 +306,6 @@ void GrApplyPrintTimeRules(DriverContext* ctx) {
 
 int GrPrepareJobSettings(DriverContext* ctx, DEVMODEW* devmode_copy, uint32_t merge_flags,
                          HANDLE printer, DWORD job_id) {
-  (void)job_id;
   if (!ctx) return 1;
   constexpr size_t kCount = sizeof kKeptStrings / sizeof kKeptStrings[0];
   WCHAR kept[kCount][kKeptCapacity] = {};
@@ -330,8 +332,8 @@ int GrPrepareJobSettings(DriverContext* ctx, DEVMODEW* devmode_copy, uint32_t me
   }
   ItmSetValue(ctx, kItmId_vdmTelLine, tel_line);
   std::memset(kept, 0, sizeof kept);  // passwords among them
-  // The job-information plug-in (GrRunJobInfoPlugin) runs here once its bridge has landed; its
-  // answers overwrite the escapes' strings.
+  // The plug-in's answers overwrite the strings the escapes set.
+  GrRunJobInfoPlugin(ctx, printer, job_id);
   ItmSetValue(ctx, kItmId_vdmFunc2SelectPreviewFlag, 1);
   return 1;
 }
@@ -445,11 +447,11 @@ BOOL DrvSendPage(SURFOBJ* surface) {
   return TRUE;
 }
 
-BOOL DrvEndDoc(SURFOBJ* surface, FLONG) {
+BOOL DrvEndDoc(SURFOBJ* surface, FLONG flags) {
   GrPdev* pdev = GrCheckedSurfacePdev(surface);
   if (!pdev) return FALSE;
   // Commands after the last page are not flushed: they are discarded with the document.
-  ReleaseSpoolLibrary(&pdev->writer);
+  ReleaseSpoolLibrary(&pdev->writer, (flags & ED_ABORTDOC) != 0);
   DropJobName(pdev);
   pdev->flags &= ~(kGrFlagInDocument | kGrFlagContinuedAfterReset);
   return TRUE;

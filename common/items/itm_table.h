@@ -92,6 +92,10 @@ enum ItemTextKind : uint64_t {
   kItmTextChapter = 11,         // vdmFuncSelectChapter
   kItmTextDitherFileName = 12,  // wdmDitherFileName
   kItmTextPageForm = 13,        // vdmHFPageForm
+  // No item of this build carries the next three; the job header's expander still knows them.
+  kItmTextStripped = 8,         // the item's text without '-', '(' and ')'
+  kItmTextColourFile1 = 101,    // colour-matching file by model, mode and media
+  kItmTextColourFile2 = 102,    // colour-matching file by mode, or the user's profile
 };
 
 // ---- Records ----

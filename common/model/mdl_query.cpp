@@ -25,13 +25,17 @@ bool IsListType(uint16_t uiType) {
   return low == kMdlUiPickOne || low == kMdlUiPickMany;
 }
 
-const FeatureNode* FindByUiItem(uint32_t ui_number, const DriverContext* ctx) {
+// base_id < 0: any variant.
+const FeatureNode* FindByUiItem(uint32_t ui_number, const DriverContext* ctx,
+                                int64_t base_id = -1) {
   const ModelImageHeader* header = HeaderOf(ctx);
   if (header == nullptr) return nullptr;
   uint16_t wanted = static_cast<uint16_t>(ui_number);
   for (const FeatureNode* node = header->features; node != nullptr;) {
     ImgFeature r = Node(node);
-    if (r.uiItem == wanted) return node;
+    if (r.uiItem == wanted && (base_id < 0 || r.baseId == static_cast<uint16_t>(base_id))) {
+      return node;
+    }
     node = Address<FeatureNode>(r.next);
   }
   return nullptr;
@@ -131,6 +135,11 @@ const WCHAR* MdlGetUIResDLLName(const DriverContext* ctx) {
 
 const FeatureNode* MdlFindFeatureByItem(uint32_t ui_number, const DriverContext* ctx) {
   return FindByUiItem(ui_number, ctx);
+}
+
+const FeatureNode* MdlFindFeatureVariantByItem(uint32_t ui_number, uint32_t base_id,
+                                              const DriverContext* ctx) {
+  return FindByUiItem(ui_number, ctx, static_cast<uint16_t>(base_id));
 }
 
 const FeatureNode* MdlGetFeatureByItem(const DriverContext* ctx, uint32_t ui_number) {

@@ -52,6 +52,9 @@ const WCHAR* MdlGetUIResDLLName(const DriverContext* ctx);
 
 // The first node of the feature list with the UI item number; null when none or no image.
 const FeatureNode* MdlFindFeatureByItem(uint32_t ui_number, const DriverContext* ctx);
+// The first node with the UI item number and the base id (the variant a command node names).
+const FeatureNode* MdlFindFeatureVariantByItem(uint32_t ui_number, uint32_t base_id,
+                                              const DriverContext* ctx);
 // The same lookup, context first (pages and controls).
 const FeatureNode* MdlGetFeatureByItem(const DriverContext* ctx, uint32_t ui_number);
 // The same lookup (the preset condition test).

@@ -1,8 +1,8 @@
 // A recording spool library for the renderer's document tests. It keeps a call log
 // ("startdocex 7", "startpage", "write 8", "endpage", "enddoc", "close") and every byte written;
-// a test holds its own reference to the library to read them and to make one write fail.
-// Installed without DrvSplStartDocEx (FakeSplHideStartDocEx), the renderer must use
-// DrvSplStartDoc; the entry then answers null, as an absent export would be found.
+// a test holds its own reference to the library to read them and to make writes fail from one
+// on, as a lost connection does.
+// fake_spl_plain.cpp builds the same library without DrvSplStartDocEx.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,7 +14,7 @@ namespace {
 std::string g_log;
 std::vector<unsigned char> g_bytes;
 int g_writes = 0;
-int g_fail_write = 0;  // the k-th write (1-based) fails; 0: none
+int g_fail_write = 0;  // from the k-th write (1-based) on every write fails; 0: none
 int g_spool_tag = 0;
 
 void Log(const std::string& line) {
@@ -24,10 +24,12 @@ void Log(const std::string& line) {
 
 }  // namespace
 
+#if !defined(FAKE_SPL_NO_STARTDOCEX)
 VRAX_EXPORT HANDLE DrvSplStartDocEx(HANDLE, DWORD job_id) {
   Log("startdocex " + std::to_string(job_id));
   return &g_spool_tag;
 }
+#endif
 
 VRAX_EXPORT HANDLE DrvSplStartDoc(HANDLE, DWORD job_id) {
   Log("startdoc " + std::to_string(job_id));
@@ -42,7 +44,7 @@ VRAX_EXPORT BOOL DrvSplStartPage(HANDLE) {
 VRAX_EXPORT BOOL DrvSplWritePrinter(HANDLE, LPVOID bytes, DWORD count, LPDWORD written) {
   ++g_writes;
   Log("write " + std::to_string(count));
-  if (g_writes == g_fail_write) {
+  if (g_fail_write > 0 && g_writes >= g_fail_write) {
     *written = 0;
     return FALSE;
   }

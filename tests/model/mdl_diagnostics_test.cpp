@@ -140,15 +140,15 @@ std::string CleanSample() {
 }
 
 constexpr const char* kSampleReport =
-    "M:222: text outside a statement (statement lines begin with '*')\n"
-    "M:223: statement ignored: its '*' is not the first byte of the line\n"
-    "M:224: '*' without a keyword\n"
-    "M:225: no ':' after the keyword and its options\n"
-    "M:226: unknown keyword\n"
-    "M:227: a byte no option may hold (such as '/')\n"
-    "M:228: block number missing or 0\n"
-    "M:229: condition names no setting, option or earlier Judge\n"
-    "M:230: condition incomplete or unbalanced\n";
+    "M:233: text outside a statement (statement lines begin with '*')\n"
+    "M:234: statement ignored: its '*' is not the first byte of the line\n"
+    "M:235: '*' without a keyword\n"
+    "M:236: no ':' after the keyword and its options\n"
+    "M:237: unknown keyword\n"
+    "M:238: a byte no option may hold (such as '/')\n"
+    "M:239: block number missing or 0\n"
+    "M:240: condition names no setting, option or earlier Judge\n"
+    "M:241: condition incomplete or unbalanced\n";
 
 TEST(MdlDiagnostics, SampleReportsItsNineBadLines) {
   StatePtr state = Parse(ReadBytes(kSamplePath));

@@ -173,6 +173,30 @@ TEST(MdlQuerySample, FeatureByUiItemNumberIsTheFirstOfTheList) {
   EXPECT_EQ(MdlFindFeatureByItem(9999, ctx.get()), nullptr);
 }
 
+TEST(MdlQuery, VariantByItemAndBaseIdOnTheRelocatedImage) {
+  ImagePtr image = Relocated("*FileVersion: 7.60\n"
+                             "*OpenUI *QLX_IDC_PRESET_CHOICE_PAPERSIZE: PickPage\n"
+                             "*QLX_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPER_A4: \"A4\"\n"
+                             "*OptionCommand: { \"first\" }\n"
+                             "*CloseUI: *QLX_IDC_PRESET_CHOICE_PAPERSIZE\n"
+                             "*OpenUI *QLX_IDC_PRESET_CHOICE_PAPERSIZE 2: PickPage\n"
+                             "*OptionCommand: { \"variant\" }\n"
+                             "*CloseUI: *QLX_IDC_PRESET_CHOICE_PAPERSIZE\n");
+  ImageContext ctx(image.get());
+  uint16_t ui = UiOf(mdl_test::kPaper);
+  const FeatureNode* base = MdlFindFeatureVariantByItem(ui, 0, ctx.get());
+  const FeatureNode* variant = MdlFindFeatureVariantByItem(ui, 2, ctx.get());
+  ASSERT_NE(base, nullptr);
+  ASSERT_NE(variant, nullptr);
+  EXPECT_NE(base, variant);
+  EXPECT_EQ(NodeRecord(base).baseId, 0);
+  EXPECT_EQ(NodeRecord(variant).baseId, 2);
+  // Both numbers compared as 16 bits; an unknown base id finds nothing.
+  EXPECT_EQ(MdlFindFeatureVariantByItem(ui + 0x10000u, 0x10002u, ctx.get()), variant);
+  EXPECT_EQ(MdlFindFeatureVariantByItem(ui, 3, ctx.get()), nullptr);
+  EXPECT_EQ(MdlFindFeatureVariantByItem(ui, 0, nullptr), nullptr);
+}
+
 TEST(MdlQuery, NothingWithoutAnImage) {
   const DriverContext empty{};
   const DriverContext* const contexts[] = {nullptr, &empty};

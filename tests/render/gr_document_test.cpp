@@ -16,7 +16,9 @@
 #include "gr64/gr_encode.h"
 #include "gr64/gr_text.h"
 #include "tests/render/render_fixture.h"
+#include "tools/jobdecode/jd_reader.h"
 #include "vxp/machine.h"
+#include "vxp/spool.h"
 #include "vxp/spl.h"
 #include "vxp/system.h"
 
@@ -61,20 +63,18 @@ size_t Count(const std::string& log, const std::string& what) {
   return n;
 }
 
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 class DocumentTest : public RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
-    library_ = SampleDriverDirectory() + u"\\QX19C124.DLL";
+    library_ = vrax_test::SampleDriverDirectory() + u"\\QX19C124.DLL";
     Install("fake_spl.so");
-    held_ = LoadLibraryW(library_.c_str());
-    ASSERT_NE(held_, nullptr);
-    reset_ = reinterpret_cast<void (*)(int)>(GetProcAddress(held_, "FakeSplReset"));
-    log_ = reinterpret_cast<const char* (*)()>(GetProcAddress(held_, "FakeSplLog"));
-    bytes_ = reinterpret_cast<const unsigned char* (*)(size_t*)>(
-        GetProcAddress(held_, "FakeSplBytes"));
-    ASSERT_TRUE(reset_ && log_ && bytes_);
-    reset_(0);
+    Hold();
+    if (HasFatalFailure()) return;
     pdev_ = EnablePdev();
     ASSERT_NE(pdev_, nullptr);
     pdev_->printableDots[0] = 4763;
@@ -90,6 +90,24 @@ class DocumentTest : public RenderTest {
     }
     if (held_) FreeLibrary(held_);
     RenderTest::TearDown();
+  }
+  // Replaces the installed library by another fake; the held reference follows it.
+  void Reinstall(const char* fake) {
+    FreeLibrary(held_);
+    held_ = nullptr;
+    Install(fake);
+    Hold();
+  }
+  // The test's own reference to the installed fake, and its test-side entries.
+  void Hold() {
+    held_ = LoadLibraryW(library_.c_str());
+    ASSERT_NE(held_, nullptr);
+    reset_ = reinterpret_cast<void (*)(int)>(GetProcAddress(held_, "FakeSplReset"));
+    log_ = reinterpret_cast<const char* (*)()>(GetProcAddress(held_, "FakeSplLog"));
+    bytes_ = reinterpret_cast<const unsigned char* (*)(size_t*)>(
+        GetProcAddress(held_, "FakeSplBytes"));
+    ASSERT_TRUE(reset_ && log_ && bytes_);
+    reset_(0);
   }
   void Install(const char* fake) {
     std::string to = machine_.Map(library_.c_str());
@@ -149,7 +167,7 @@ TEST_F(DocumentTest, ATwoPageJobFramesEachPageAndEndsTheSpoolDocument) {
   size_t second_start = log.find("startpage", log.find("startpage") + 1);
   EXPECT_LT(first_end, second_start);
   EXPECT_NE(log.find("write", first_end), std::string::npos);
-  EXPECT_TRUE(log.size() >= 15 && log.substr(log.size() - 15) == "enddoc; close") << log;
+  EXPECT_TRUE(EndsWith(log, "; enddoc; close")) << log;
 }
 
 TEST_F(DocumentTest, WithoutADocumentNameNoJobNameRecordIsWritten) {
@@ -177,17 +195,15 @@ TEST_F(DocumentTest, StartingAPageTwiceWritesItsHeaderOnce) {
 TEST_F(DocumentTest, AFailedWriteFailsTheNextPageAtOnceButSendStillTries) {
   ASSERT_TRUE(DrvStartDoc(&surface_, nullptr, 7));
   ASSERT_TRUE(DrvStartPage(&surface_));
-  size_t writes = Count(Log(), "write");
-  // The page data's first write fails.
+  // From the page data's first write on, the library fails.
   reset_(1);
   EXPECT_FALSE(DrvSendPage(&surface_));
   EXPECT_TRUE(pdev_->flags & kGrFlagWriteFailed);
-  reset_(0);
+  reset_(1);
   EXPECT_FALSE(DrvStartPage(&surface_));
   EXPECT_EQ(Log(), "startpage");
   EXPECT_FALSE(DrvSendPage(&surface_));
   EXPECT_NE(Log().find("write"), std::string::npos) << Log();
-  (void)writes;
 }
 
 TEST_F(DocumentTest, WithoutTheSpoolLibraryNoDocumentStarts) {
@@ -205,6 +221,40 @@ TEST_F(DocumentTest, ASecondStartEndsTheFirstSpoolDocument) {
   EXPECT_EQ(Log(), "startdocex 7; enddoc; close; startdocex 8");
   ASSERT_TRUE(DrvEndDoc(&surface_, 0));
   EXPECT_EQ(Log(), "startdocex 7; enddoc; close; startdocex 8; enddoc; close");
+}
+
+TEST_F(DocumentTest, AnAbortedDocumentIsClosedWithoutEndingIt) {
+  ASSERT_TRUE(DrvStartDoc(&surface_, nullptr, 7));
+  ASSERT_TRUE(Page());
+  ASSERT_TRUE(DrvEndDoc(&surface_, ED_ABORTDOC));
+  std::string log = Log();
+  EXPECT_EQ(Count(log, "enddoc"), 0u) << log;
+  EXPECT_TRUE(EndsWith(log, "; close")) << log;
+  EXPECT_EQ(pdev_->writer.spoolLibrary, nullptr);
+}
+
+TEST_F(DocumentTest, ALibraryWithoutTheExtendedStartUsesThePlainOne) {
+  Reinstall("fake_spl_plain.so");
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(DrvStartDoc(&surface_, nullptr, 7));
+  EXPECT_EQ(Log(), "startdoc 7");
+  EXPECT_NE(pdev_->writer.spoolHandle, nullptr);
+}
+
+TEST_F(DocumentTest, WithEmfSpoolingTheJobsDocumentNameIsTheJobName) {
+  HANDLE spooler = Open(kPrinter);
+  ASSERT_NE(spooler, nullptr);
+  DOC_INFO_1W info{};
+  info.pDocName = const_cast<LPWSTR>(u"FromJob");
+  DWORD job = StartDocPrinterW(spooler, 1, reinterpret_cast<LPBYTE>(&info));
+  ASSERT_NE(job, 0u);
+  pdev_->emfSpoolSwitch = 1;
+  ASSERT_TRUE(DrvStartDoc(&surface_, const_cast<LPWSTR>(u"Other"), job));
+  ASSERT_TRUE(Page());
+  EndDocPrinter(spooler);
+  std::vector<Record> records = Written();
+  ASSERT_GE(records.size(), 2u);
+  EXPECT_EQ(records[1].body, "@PJL SET JOBNAME = \"FromJob\"\r\n");
 }
 
 TEST_F(DocumentTest, EndDocDiscardsCommandsAfterTheLastPage) {
@@ -242,19 +292,69 @@ TEST_F(DocumentTest, AfterAResetTheJobHeaderIsWrittenAgainWithoutTheJobName) {
   EXPECT_EQ(Count(Log(), "startdoc"), 1u);
 }
 
-TEST_F(DocumentTest, TheApiUseFlagSwitchesEnlargementOff) {
-  ItmSetValue(pdev_->context, kItmId_vdmAPIUseFlag, 1);
-  pdev_->noEnlargementFlag = 1;
-  // The flag is reloaded from the stored settings: store it there first.
-  // (Without a stored value the reload clears it, and enlargement stays as it was.)
-  ASSERT_TRUE(DrvStartDoc(&surface_, nullptr, 7));
-  if (pdev_->apiUseFlag) EXPECT_EQ(pdev_->noEnlargementFlag, 0u);
+TEST_F(DocumentTest, ADocumentNameCannotAddALineToTheJobHeader) {
+  ASSERT_TRUE(DrvStartDoc(&surface_, const_cast<LPWSTR>(u"A\"B\r\n@PJL SET X=1"), 7));
+  ASSERT_TRUE(Page());
+  std::vector<Record> records = Written();
+  ASSERT_GE(records.size(), 2u);
+  EXPECT_EQ(records[1].body, "@PJL SET JOBNAME = \"A B  @PJL SET X=1\"\r\n");
 }
 
 TEST_F(DocumentTest, ALongDocumentNameIsCutSoItsLengthDoesNotWrap) {
   std::u16string name(40000, u'a');
   ASSERT_TRUE(DrvStartDoc(&surface_, name.data(), 7));
   EXPECT_EQ(pdev_->jobNameLength, kGrMaxJobNameChars);
+}
+
+// The real spool library: the job lands in the printer's store and decodes cleanly.
+TEST_F(RenderTest, AnEmptyTwoPageJobReachesTheStoreFramedAndClean) {
+  ASSERT_TRUE(VxpSetMachineValue("FixedTime", "2026-12-14 10:20:30"));
+  ASSERT_TRUE(VxpSetMachineValue("TimeZoneBias", "0"));
+  GrPdev* pdev = EnablePdev();
+  ASSERT_NE(pdev, nullptr);
+  pdev->printableDots[0] = 4763;
+  pdev->printableDots[1] = 6818;
+  pdev->resolution = 600;
+  SURFOBJ s{};
+  s.dhpdev = pdev;
+  ASSERT_TRUE(DrvStartDoc(&s, const_cast<LPWSTR>(u"Report"), 0));
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_TRUE(DrvStartPage(&s));
+    ASSERT_TRUE(DrvSendPage(&s));
+  }
+  ASSERT_TRUE(DrvEndDoc(&s, 0));
+
+  // The library opened a store job of its own: the newest one of the printer.
+  DWORD newest = 0, needed = 0;
+  for (DWORD id = 1; id < 100; ++id) {
+    GetJobW(printer_, id, 1, nullptr, 0, &needed);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+    newest = id;
+  }
+  ASSERT_NE(newest, 0u);
+  char path[4096];
+  ASSERT_GT(VxpGetJobDataPath(printer_, newest, path, sizeof path), 0u);
+  std::string job = vrax_test::TestMachine::ReadFile(path);
+  const auto* data = reinterpret_cast<const uint8_t*>(job.data());
+  JdResult decoded;
+  ASSERT_TRUE(JdDecode(data, job.size(), &decoded))
+      << decoded.error_reason << "\n" << JdListText(data, job.size(), decoded);
+  EXPECT_TRUE(decoded.notes.empty()) << JdListText(data, job.size(), decoded);
+  EXPECT_EQ(decoded.pages, 2);
+  std::vector<int> types;
+  for (const JdRecord& r : decoded.records) types.push_back(r.type);
+  EXPECT_EQ(types, (std::vector<int>{243, 243, 244, 240, 245, 241, 244, 240, 245, 241}));
+  std::vector<Record> records = Records(data, job.size());
+  ASSERT_EQ(records.size(), 10u);
+  EXPECT_EQ(records[1].body, "@PJL SET JOBNAME = \"Report\"\r\n");
+  EXPECT_EQ(records[4].body, kBeginEnd600);
+  EXPECT_EQ(records[8].body, kBeginEnd600);
+  // The job header's lines come from the model's job-start group through the expander.
+  for (const char* line :
+       {"@PJL SET DATE = \"2026/12/14\" \r\n", "@PJL SET TIME = \"10:20:30\" \r\n",
+        "@PJL SET VRAXDRIVERNAME = \"NORVANE VX-C4500 VRAX\" \r\n",
+        "@PJL SET PRINTERNAME = \"Sample\" \r\n"})
+    EXPECT_NE(records[0].body.find(line), std::string::npos) << line << "\n" << records[0].body;
 }
 
 TEST_F(RenderTest, TheSpoolLibrarySitsBesideTheDriver) {

@@ -558,7 +558,7 @@ TEST(JobDecodePjl, ListingsShowParsedLines) {
 struct NoteCase {
   const char* name;
   Bytes stream;
-  const char* note;
+  std::vector<std::string> notes;
 };
 
 Bytes WithHeader(const std::string& header) {
@@ -580,22 +580,22 @@ TEST(JobDecodePjl, SuspiciousTextAndPageValuesAreNotes) {
   late.Rec(243, std::string("@PJL SET JOBNAME = \"R\"\r\n"));
   const NoteCase cases[] = {
       {"bare CR", WithHeader("@PJL SET A = 1\r@PJL SET B = 2 \r\n"),
-       "a CR without LF in a text record"},
+       {"a CR without LF in a text record"}},
       {"control byte", WithHeader("@PJL SET A = \"x\x01y\" \r\n"),
-       "control byte 1 in a text record"},
+       {"control byte 1 in a text record"}},
       {"quote in a value", WithHeader("@PJL SET JOBNAME = \"A\"B\"\r\n"),
-       "a quote inside the quoted value of JOBNAME"},
-      {"job name after page 1", late.b, "a job-name line after page 1"},
-      {"empty page", WithBeginPage(0, 6814, 600, 600), "begin page with an empty page size"},
+       {"a quote inside the quoted value of JOBNAME"}},
+      {"job name after page 1", late.b, {"a job-name line after page 1", "job header again"}},
+      {"empty page", WithBeginPage(0, 6814, 600, 600), {"begin page with an empty page size"}},
       {"two resolutions", WithBeginPage(10, 10, 600, 300),
-       "begin page with two different resolutions"},
-      {"odd resolution", WithBeginPage(10, 10, 400, 400), "begin page with resolution 400"},
+       {"begin page with two different resolutions"}},
+      {"odd resolution", WithBeginPage(10, 10, 400, 400), {"begin page with resolution 400"}},
   };
   for (const NoteCase& c : cases) {
     SCOPED_TRACE(c.name);
     JdResult r = Decode(c.stream);
     EXPECT_FALSE(r.malformed) << r.error_reason;
-    EXPECT_EQ(Notes(r), std::vector<std::string>{c.note});
+    EXPECT_EQ(Notes(r), c.notes);
   }
   // The clean form of each raises none.
   for (const Bytes& clean : {WithHeader("@PJL SET A = \"x\" \r\n\x1B%-12345X\f"),

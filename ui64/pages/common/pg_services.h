@@ -60,3 +60,19 @@ int PgIsBlankableTextItem(uint16_t item_id);
 int PgLoadChapters(DriverContext* ctx, const WCHAR* ini_path);
 // Writes the chapter array into the ini file (null: the settings ini).
 void PgSaveChapters(DriverContext* ctx, const WCHAR* ini_path);
+
+// One chapter, cover or slip sheet of the chapter store.
+struct ChapterEntry {
+  uint16_t page;          // 1-30000; 0 ends the list
+  uint16_t tray;          // stored value of wdmChapterTray
+  uint8_t kind;           // 0-3
+  uint8_t print;          // 0-2
+  WCHAR rangeText[16];    // "a-b" page range
+};
+static_assert(sizeof(ChapterEntry) == 38);
+// The context's entry of that index; null for an index outside 0 .. wdmChapterNum - 1 or
+// while the context has no chapter array.
+const ChapterEntry* PgGetChapterEntry(DriverContext* ctx, int32_t index);
+// The colour-matching page's profile-file edit control (control 2825 of page 4011); null when
+// the context's page table has none.
+ControlDesc* PgGetCmmFileEdit(DriverContext* ctx);

@@ -10,6 +10,8 @@
 
 #include "vxp/types.h"
 
+struct PRINTER_INFO_2W;
+
 struct DriverContext;
 
 // Job-information item masks the common library passes.
@@ -58,14 +60,14 @@ int BidiDeleteInfoFileSection(DriverContext* ctx);
 int XferGetServerPrinterData(HANDLE printer, const WCHAR* value_name, DWORD* out_type,
                              BYTE* buffer, DWORD size, DWORD* out_count, DWORD reg_type,
                              int remote_source);
-// The printer's information at `level` in a GlobalAlloc block the caller frees with GlobalFree;
-// null when the printer cannot answer or memory is short.
-void* PlgGetPrinterInfo(HANDLE printer, DWORD level);
 // Makes sure the information file QX00C171.ini of the data folder exists (holding CR LF when
 // new) and that Everyone may write it; reports nothing.
 void XferSecureBidiInfoFile(DriverContext* ctx);
 
 // ---- Plug-in bridges ----
+// The printer's information at level 2 (only 2 is asked for) in a GlobalAlloc block the caller
+// frees with GlobalFree; null when the printer cannot be read.
+PRINTER_INFO_2W* PlgGetPrinterInfo(HANDLE printer, DWORD level);
 // Opens the job-information plug-in, reads the masked items into the settings and closes it,
 // when the extension interface is on; its result, else the switch's value.
 int PlgJcReadItemsOnce(DriverContext* ctx, uint32_t item_mask);
