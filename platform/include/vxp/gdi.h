@@ -50,6 +50,12 @@ VXP_CHECK_OFFSET(DRVENABLEDATA, pdrvfn, 8);
 #define DRVQUERY_USERMODE 1u
 #define DDI_ERROR 0xFFFFFFFFu
 
+// Standard escapes (ExtEscape / DrvEscape).
+#define QUERYESCSUPPORT 8u
+#define SETCOPYCOUNT 17u
+#define PASSTHROUGH 19u
+#define GETTECHNOLOGY 20u
+
 // Hook indexes (DRVFN::iFunc).
 #define INDEX_DrvEnablePDEV 0u
 #define INDEX_DrvCompletePDEV 1u
