@@ -281,6 +281,7 @@ void DmResetToModelDefaults(DriverContext* ctx) {
   DmInitPrivateHeader(DmGetDevmode(ctx), ctx);
   const ResetLocks locks = ReadResetLocks(ctx);
   const SettingItemTable* table = ctx->itemTable;
+  const UiResourceMissScope once(ctx);  // a missing resource module is looked for once
   for (int64_t i = 0; i < table->count; ++i) {
     const auto id = static_cast<uint32_t>(table->rows[i].id);
     if (DmIsInValueSet(kDmSetFontListItems, static_cast<int32_t>(id)) || locks.Skips(id)) continue;
@@ -381,6 +382,7 @@ void DmResetToDefaults(DriverContext* ctx) {
 void DmResetWorkFieldsToModelDefaults(DriverContext* ctx) {
   if (!ctx || !ctx->settings || !ctx->itemTable) return;
   const SettingItemTable* table = ctx->itemTable;
+  const UiResourceMissScope once(ctx);
   for (int64_t i = kFirstPseudoItemPosition; i < table->count; ++i) {
     if (RowArea(table->rows[i]) != 3) continue;
     const auto id = static_cast<uint32_t>(table->rows[i].id);

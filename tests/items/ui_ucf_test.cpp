@@ -334,6 +334,29 @@ TEST_F(UiStringTest, MissingModuleLeavesBufferEmpty) {
   EXPECT_EQ(buf[0], 0);
 }
 
+// Inside a miss scope a module found missing stays missing for that context only; the
+// scope's end (not a nested one's) makes the next load look again.
+TEST_F(UiStringTest, MissScopeRemembersAMissingModuleUntilItEnds) {
+  TestContext other;
+  std::u16string dir = kDriverDir;
+  std::copy(dir.begin(), dir.end(), other.work->driverDirectory);
+  {
+    const UiResourceMissScope scope(&tc.ctx);
+    EXPECT_EQ(Load(370, 64), u"");
+    Install();
+    {
+      const UiResourceMissScope inner(&tc.ctx);
+    }
+    EXPECT_EQ(Load(370, 64), u"") << "looked again inside the scope";
+    EXPECT_EQ(tc.ctx.resModule1, nullptr);
+    EXPECT_NE(UiGetResourceModule(&other.ctx), nullptr) << "another context is not in the scope";
+    UiFreeResourceModules(&other.ctx);
+  }
+  EXPECT_EQ(Load(370, 64), u"On");
+  EXPECT_NE(tc.ctx.resModule1, nullptr);
+  UiFreeResourceModules(&tc.ctx);
+}
+
 TEST_F(UiStringTest, BufferArgumentsAreChecked) {
   Install();
   EXPECT_EQ(UiLoadString(&tc.ctx, 370, nullptr, 64, 0), 0);

@@ -183,6 +183,19 @@ void UiRunBuiltInFunc(DriverContext* ctx, uint16_t number);
 HMODULE UiGetResourceModule(DriverContext* ctx);
 // Frees both resource modules of the context when loaded and clears both slots.
 void UiFreeResourceModules(DriverContext* ctx);
+// While alive, a resource module of this context found missing is not looked for again on
+// this thread: a loop over every item loads a string per item, and each look-up walks the
+// driver folders. Scopes do not nest; an inner one leaves the outer one in charge.
+class UiResourceMissScope {
+ public:
+  explicit UiResourceMissScope(DriverContext* ctx);
+  ~UiResourceMissScope();
+  UiResourceMissScope(const UiResourceMissScope&) = delete;
+  UiResourceMissScope& operator=(const UiResourceMissScope&) = delete;
+
+ private:
+  bool owner_;
+};
 // Loads a string into the buffer (capacity in characters, terminator included); with decorate
 // set, completes it with live values. The buffer always ends up terminated; a missing module
 // or string leaves it empty. Returns the characters stored.

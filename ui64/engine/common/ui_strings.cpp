@@ -6,12 +6,34 @@
 #include "ui64/engine/common/ui_services.h"
 #include "vxp/module.h"
 
+namespace {
+
+// The context of the live miss scope of this thread, and whether its module was found missing.
+struct MissScope {
+  const DriverContext* ctx = nullptr;
+  bool missing = false;
+};
+thread_local MissScope t_missScope;
+
+}  // namespace
+
+UiResourceMissScope::UiResourceMissScope(DriverContext* ctx)
+    : owner_(ctx != nullptr && t_missScope.ctx == nullptr) {
+  if (owner_) t_missScope = MissScope{ctx, false};
+}
+
+UiResourceMissScope::~UiResourceMissScope() {
+  if (owner_) t_missScope = MissScope{};
+}
+
 HMODULE UiGetResourceModule(DriverContext* ctx) {
   if (!ctx) return nullptr;
   if (ctx->resModule1) return ctx->resModule1;
+  const bool scoped = t_missScope.ctx == ctx;
+  if (scoped && t_missScope.missing) return nullptr;
   const WCHAR* path = EnvGetResourceDllPath(ctx);
-  if (!path || !path[0]) return nullptr;
-  ctx->resModule1 = LoadLibraryW(path);
+  if (path && path[0]) ctx->resModule1 = LoadLibraryW(path);
+  if (scoped && !ctx->resModule1) t_missScope.missing = true;
   return ctx->resModule1;
 }
 
