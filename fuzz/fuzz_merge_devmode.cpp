@@ -23,7 +23,7 @@
 #include "common/items/dm_defaults.h"
 #include "common/items/dm_layout.h"
 #include "common/store/env_context.h"
-#include "tools/install/vrax_install.h"
+#include "fuzz/fuzz_printer.h"
 #include "vxp/errors.h"
 #include "vxp/machine.h"
 #include "vxp/spool.h"
@@ -52,26 +52,7 @@ void Check(bool ok, const char* what) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/vrax-fuzz-merge.XXXXXX";
-  if (mkdtemp(pattern) == nullptr || !VxpCreateMachine(pattern)) std::abort();
-  VxpSetMachineRoot(pattern);
-  vrax_install::Request req;
-  req.printer = u"Fuzz";
-  req.runHooks = false;
-  // The libraries are never loaded: the target links the common library itself.
-  req.files = vrax_install::BuildFiles("", "", "", VRAX_SOURCE_DIR "/data",
-                                       VRAX_SOURCE_DIR "/data/QX19M170.VMD", "");
-  for (size_t i = 0; i < vrax_install::kModelFileIndex; ++i) {
-    req.files[i].source.clear();
-    req.files[i].content = "x";
-  }
-  std::string what;
-  if (vrax_install::InstallPrinter(req, what) != ERROR_SUCCESS) {
-    std::fprintf(stderr, "install: %s\n", what.c_str());
-    std::abort();
-  }
-  std::u16string name = u"Fuzz";
-  PRINTER_DEFAULTSW pd{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!OpenPrinterW(name.data(), &g_printer, &pd)) std::abort();
+  g_printer = FuzzInstallSamplePrinter(pattern, u"Fuzz");
   g_ctx = EnvCreateContext(g_printer, g_printer, kEnvFlagUi);
   if (!g_ctx || !g_ctx->settings || !g_ctx->work) std::abort();
   g_settings.assign(g_ctx->settings, g_ctx->settings + DmGetSettingsSize());

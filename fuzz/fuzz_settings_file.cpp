@@ -24,7 +24,7 @@
 #include "common/items/itm_store.h"
 #include "common/store/env_context.h"
 #include "common/store/stg_settings_file.h"
-#include "tools/install/vrax_install.h"
+#include "fuzz/fuzz_printer.h"
 #include "vxp/errors.h"
 #include "vxp/machine.h"
 #include "vxp/spool.h"
@@ -56,26 +56,7 @@ void PutFile(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/vrax-fuzz-settings.XXXXXX";
-  if (mkdtemp(pattern) == nullptr || !VxpCreateMachine(pattern)) std::abort();
-  VxpSetMachineRoot(pattern);
-  vrax_install::Request req;
-  req.printer = u"Sample";
-  req.runHooks = false;
-  // The libraries are never loaded: the target links the interface build itself.
-  req.files = vrax_install::BuildFiles("", "", "", VRAX_SOURCE_DIR "/data",
-                                       VRAX_SOURCE_DIR "/data/QX19M170.VMD", "");
-  for (size_t i = 0; i < vrax_install::kModelFileIndex; ++i) {
-    req.files[i].source.clear();
-    req.files[i].content = "placeholder";
-  }
-  std::string what;
-  if (vrax_install::InstallPrinter(req, what) != ERROR_SUCCESS) {
-    std::fprintf(stderr, "install: %s\n", what.c_str());
-    std::abort();
-  }
-  std::u16string name = u"Sample";
-  PRINTER_DEFAULTSW pd{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!OpenPrinterW(name.data(), &g_printer, &pd)) std::abort();
+  g_printer = FuzzInstallSamplePrinter(pattern, u"Sample");
   g_ctx = EnvCreateContextWithFlags(g_printer, g_printer, kEnvModeUi, kEnvFlagUi);
   if (!g_ctx || !g_ctx->settings || !g_ctx->work) std::abort();
   char path[4096];
