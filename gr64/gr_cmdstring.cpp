@@ -21,6 +21,7 @@
 #include "common/store/env_paths.h"
 #include "common/store/env_prndata.h"
 #include "gr64/gr_colourfile.h"
+#include "gr64/gr_escape.h"
 #include "ui64/pages/common/pg_services.h"
 #include "vxp/eng.h"
 #include "vxp/gdi.h"
@@ -84,6 +85,24 @@ void EmitOptionText(const FeatureNode* feature, uint64_t id, GrTextSink* out) {
   if (option == nullptr) return;
   const char* text = At<char>(MdlImgRead<ImgOption>(option).text);
   if (text == nullptr) return;
+  GrEmitAffixed(CommandOf(feature), text, std::strlen(text), out);
+}
+
+// The page form: the option of the value, written as the localized text of the override row
+// whose key is the option's id when there is one (an application may have sent it), else as
+// the option's own text. An option without a text writes nothing, override or not.
+void EmitPageForm(DriverContext* ctx, const FeatureNode* feature, uint64_t id, GrTextSink* out) {
+  const void* option = FindOption(feature, id);
+  if (option == nullptr) return;
+  ImgOption record = MdlImgRead<ImgOption>(option);
+  const char* text = At<char>(record.text);
+  if (text == nullptr) return;
+  WCHAR localized[kEscTextChars] = {};
+  if (GrGetOverrideText(ctx, static_cast<uint16_t>(record.optionId), localized, kEscTextChars) == 1) {
+    // 260 characters may take twice as many bytes in a double-byte code page.
+    EmitAffixedString(feature, CleanAnsi(localized, 2 * kPathBytes), out);
+    return;
+  }
   GrEmitAffixed(CommandOf(feature), text, std::strlen(text), out);
 }
 
@@ -378,9 +397,7 @@ int ExpandSpecial(DriverContext* ctx, const SettingItem* row, uint64_t value,
       return 1;
     }
     case kItmTextPageForm:
-      // Will write the escape's override text of the option's key (GrGetOverrideText of the
-      // escapes) when a row has it; until that is linked here, the option's own text.
-      EmitOptionText(feature, value, out);
+      EmitPageForm(ctx, feature, value, out);
       return 1;
     case kItmTextColourFile1:
     case kItmTextColourFile2:

@@ -1,6 +1,7 @@
 // The job header and command-string expander: the walk over hand-made command groups, the
 // generated lines (scaled numbers, fonts, chapters, log file), the cleaning of outside texts,
 // the failures, and the two calls of the record writer giving the same bytes.
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -12,8 +13,10 @@
 #include "common/items/itm_stack.h"
 #include "common/model/mdl_fonts.h"
 #include "common/store/env_memory.h"
+#include "common/store/env_lang.h"
 #include "common/store/env_prndata.h"
 #include "gr64/gr_cmdstring.h"
+#include "gr64/gr_escape.h"
 #include "gr64/gr_stream.h"
 #include "tests/model/mdl_eval_fixture.h"
 #include "tests/model/mdl_test_util.h"
@@ -307,6 +310,55 @@ TEST_F(CmdStringPrinterTest, LogFileAndItsDriverName) {
   m->ctx.printer = printer_;
   EXPECT_EQ(Expand(&m->ctx, GrExpandJobStart).text, "[C:\\log\\job.DLL]");
   m->ctx.printer = nullptr;
+}
+
+// The page form takes the localized text of the override row whose key is the option's id.
+// No option name of the item tables carries a key of the override table (731, 733, 735), so
+// the model's second option is given key 733 in the built image, and the item's value map
+// shows stored 1 as 733.
+TEST_F(CmdStringPrinterTest, PageFormTakesTheOverrideTextOfItsOptionsKey) {
+  // The driver's resource module with the string of key 733's row, holding bytes that
+  // would end the job-header line.
+  std::string strings = vrax_test::TestMachine::ReadFile(std::string(VRAX_SOURCE_DIR) +
+                                                         "/data/strings_us.res");
+  strings += "STRING 15001 \"Page \\\"n\\\"\\r\\n@PJL X\"\n";
+  const std::u16string dir = vrax_test::SampleDriverDirectory() + u"\\";
+  vrax_test::TestMachine::WriteFile(machine_.Map((dir + u"QX19R1us.DLL").c_str()), strings);
+
+  auto m = Context(Model("*OpenUI *QLX_IDC_MARGIN_CHOICE_HFPAGEFORM: PickOne\r\n"
+                         "*QLX_IDC_MARGIN_CHOICE_HFPAGEFORM IDS_HFPAGEFORM_0: \"P0\"\r\n"
+                         "*QLX_IDC_MARGIN_CHOICE_HFPAGEFORM IDS_HFPAGEFORM_1: \"P1\"\r\n"
+                         "*OptionCommand: { \"@PJL SET PAGEFORM=\" \"<0D><0A>\" }\r\n"
+                         "*CloseUI: *QLX_IDC_MARGIN_CHOICE_HFPAGEFORM",
+                         "  Type : GroupType QLX_IDC_MARGIN_CHOICE_HFPAGEFORM"));
+  std::copy(dir.begin(), dir.end(), m->ctx.work->driverDirectory);
+  m->Set(kItmId_vdmLanguageID, EnvFindLanguageByCode(u"us"));
+  const FeatureNode* feature = m->Node("QLX_IDC_MARGIN_CHOICE_HFPAGEFORM");
+  ASSERT_NE(feature, nullptr);
+  auto at = [](uint64_t address) { return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address)); };
+  uint64_t second = MdlImgRead<ImgOption>(at(MdlImgRead<ImgFeature>(feature).options)).next;
+  ASSERT_NE(second, 0u);
+  const uint64_t key = 733;
+  std::memcpy(at(second) + offsetof(ImgOption, optionId), &key, sizeof key);
+  static const ItemValueMap kMap[] = {{0, mdl_test::OptionId("IDS_HFPAGEFORM_0")}, {1, 733}, {0, 0}};
+  SettingItemRefs refs{kMap, nullptr};
+  SettingItem* row = ItmFindById(&m->ctx, kItmId_vdmHFPageForm);
+  ASSERT_NE(row, nullptr);
+  row->refs = &refs;
+
+  m->Set(kItmId_vdmHFPageForm, 1);
+  // The row's text is reloaded from the module, whatever an application sent before.
+  EscTextEntry sent[4] = {{731, 15000, {}}, {733, 15001, {}}, {735, 15002, {}}, {0, 0, {}}};
+  for (EscTextEntry& r : sent) std::memcpy(r.text, u"sent", 5 * sizeof(WCHAR));
+  SURFOBJ surface{};
+  surface.dhpdev = pdev_;
+  ASSERT_EQ(DrvEscape(&surface, kGrEscOverrideTexts, sizeof sent, sent, 0, nullptr), 1u);
+  EXPECT_EQ(Expand(&m->ctx, GrExpandJobStart).text, "@PJL SET PAGEFORM=Page  n   @PJL X\r\n");
+  // Without a row for the option's id: the option's own text.
+  m->Set(kItmId_vdmHFPageForm, 0);
+  EXPECT_EQ(Expand(&m->ctx, GrExpandJobStart).text, "@PJL SET PAGEFORM=P0\r\n");
+  row->refs = nullptr;
+  UiFreeResourceModules(&m->ctx);
 }
 
 TEST_F(CmdStringPrinterTest, TheWrittenTextIsTheMeasuredOneEvenWhenTheClockMoved) {

@@ -353,7 +353,8 @@ TEST_F(RenderTest, AnEmptyTwoPageJobReachesTheStoreFramedAndClean) {
   for (const char* line :
        {"@PJL SET DATE = \"2026/12/14\" \r\n", "@PJL SET TIME = \"10:20:30\" \r\n",
         "@PJL SET VRAXDRIVERNAME = \"NORVANE VX-C4500 VRAX\" \r\n",
-        "@PJL SET PRINTERNAME = \"Sample\" \r\n"})
+        "@PJL SET PRINTERNAME = \"Sample\" \r\n",
+        "@PJL SET DEVFONTID = \"1+Courier/2+Helvetica/3+Times/4+Symbol\" \r\n"})
     EXPECT_NE(records[0].body.find(line), std::string::npos) << line << "\n" << records[0].body;
 }
 
