@@ -218,17 +218,23 @@ const CleanCase kClean[] = {
     {"ImageSplitOverTwoRecords", [] { return SplitImage(false); }, {32}, 0},
     {"EarlyFlushLeavesAnEmptyRecord",
      [] {
-       return Job().OpenPage().Rec(245, Bytes()).Data({job_test::EndPage()}).Rec(241, "").b;
+       return Job().OpenPage().Data({job_test::BeginPage(4760, 6814, 600, 600)}).Rec(245, Bytes())
+           .Data({job_test::EndPage()}).Rec(241, "").b;
      },
-     {97}, 0},
+     {96, 97}, 0},
     {"PageDataBeforeAnyPage",
-     [] { return Job().Rec(243, std::string("J")).Data({job_test::EndPage()}).b; }, {97}, 1},
+     [] {
+       return Job().Rec(243, std::string("J"))
+           .Data({job_test::BeginPage(4760, 6814, 600, 600), job_test::EndPage()}).b;
+     },
+     {96, 97}, 1},
     {"PageHeaderWithoutItsEnd",
      [] {
-       return Job().Rec(243, std::string("J")).Rec(244, "P").Data({job_test::EndPage()})
+       return Job().Rec(243, std::string("J")).Rec(244, "P")
+           .Data({job_test::BeginPage(4760, 6814, 600, 600), job_test::EndPage()})
            .Rec(241, "").b;
      },
-     {97}, 1},
+     {96, 97}, 1},
     {"JobHeaderAgainAfterAReset",
      [] {
        Job j;
@@ -614,6 +620,133 @@ TEST(JobDecodePjl, ABeginPageWithAReservedByteSetIsMalformedThere) {
   JdResult r = Decode(j.b);
   ASSERT_TRUE(r.malformed);
   EXPECT_EQ(r.error_offset, at + 1);
+}
+
+// ---- the printer's page: begin page to end page ----
+
+TEST(JobDecodePageOrder, BeginAndEndPageOutOfOrderAreNotes) {
+  const Cmd begin = job_test::BeginPage(4760, 6814, 600, 600), end = job_test::EndPage();
+  Job second_page_without_end;
+  second_page_without_end.OpenPage().Data({begin}).Rec(241, "").Rec(244, "P").Rec(240, Bytes());
+  second_page_without_end.Data({begin, end}).Rec(241, "");
+  const NoteCase cases[] = {
+      {"end page without a begin", Job().OpenPage().Data({end}).Rec(241, "").b,
+       {"end page without a begin page"}},
+      {"begin inside a page", Job().OpenPage().Data({begin, begin, end}).Rec(241, "").b,
+       {"begin page inside a page (no end page before it)"}},
+      {"next page begins before the end", second_page_without_end.b,
+       {"begin page inside a page (no end page before it)"}},
+      {"job ends inside a page", Job().OpenPage().Data({begin}).Rec(241, "").b,
+       {"the job ends between a begin page and its end page"}},
+      {"two ends", Job().OpenPage().Data({begin, end, end}).Rec(241, "").b,
+       {"end page without a begin page"}},
+      // Begin and end in different records of one page are in order.
+      {"split over records", Job().OpenPage().Data({begin}).Data({end}).Rec(241, "").b, {}},
+  };
+  for (const NoteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    JdResult r = Decode(c.stream);
+    EXPECT_FALSE(r.malformed) << r.error_reason;
+    EXPECT_EQ(Notes(r), c.notes);
+  }
+}
+
+// ---- pass-through jobs: the first page is unframed after the job header ----
+
+// The job header and job name, raw bytes, then a framed second page.
+Bytes PassThroughJob(const Bytes& raw, bool second_page) {
+  Job j;
+  j.Rec(243, std::string("@PJL SET A = 1 \r\n")).Rec(243, std::string("@PJL SET JOBNAME = \"R\"\r\n"));
+  j.b.insert(j.b.end(), raw.begin(), raw.end());
+  if (second_page) {
+    j.Rec(244, std::string("@VRAX PAGE\r\n")).Rec(240, Bytes());
+    j.Data({job_test::BeginPage(4760, 6814, 600, 600), job_test::EndPage()});
+    j.Rec(241, std::string("@VRAX ENDPAGE\r\n\f"));
+  }
+  return j.b;
+}
+
+JdResult DecodeRaw(const Bytes& b) {
+  JdResult r;
+  JdOptions options;
+  options.raw_after_header = true;
+  JdDecode(b.data(), b.size(), &r, options);
+  return r;
+}
+
+std::vector<int> Types(const JdResult& r) {
+  std::vector<int> types;
+  for (const JdRecord& rec : r.records) types.push_back(rec.type);
+  return types;
+}
+
+TEST(JobDecodeRaw, BytesAfterTheJobHeaderAreTakenAsTheyAre) {
+  // The application's bytes may hold zeros and record-type bytes: a 244 not followed by its
+  // end record does not end them.
+  const std::string text("\x1B%-12345X@PJL ENTER\r\n\x00\xF4\x00\x00\x00\x01\x00\x00\x00Z", 32);
+  const Bytes raw(text.begin(), text.end());
+  const size_t header_bytes = PassThroughJob({}, false).size();
+  struct Case {
+    const char* name;
+    bool second_page;
+    std::vector<int> types;
+    int pages;
+  };
+  for (const Case& c : {Case{"with a second page", true, {243, 243, 244, 240, 245, 241}, 1},
+                        Case{"one page", false, {243, 243}, 0}}) {
+    SCOPED_TRACE(c.name);
+    Bytes job = PassThroughJob(raw, c.second_page);
+    JdResult r = DecodeRaw(job);
+    ASSERT_FALSE(r.malformed) << r.error_reason << " at " << r.error_offset;
+    EXPECT_EQ(r.raw_offset, header_bytes);
+    EXPECT_EQ(r.raw_length, raw.size());
+    EXPECT_EQ(Types(r), c.types);
+    EXPECT_EQ(r.pages, c.pages);
+    EXPECT_TRUE(r.notes.empty()) << r.notes[0].text;
+    // Without the option the first raw byte is where the stream stops following the format.
+    JdResult plain = Decode(job);
+    EXPECT_TRUE(plain.malformed);
+    EXPECT_EQ(plain.error_offset, header_bytes);
+  }
+  // A framed job decodes the same with the option: nothing is raw.
+  Bytes seed = job_test::SeedJob();
+  JdResult framed = DecodeRaw(seed);
+  EXPECT_FALSE(framed.malformed);
+  EXPECT_EQ(framed.raw_length, 0u);
+  EXPECT_EQ(framed.records.size(), Decode(seed).records.size());
+}
+
+TEST(JobDecodeRaw, ListingsShowTheRawBytesBetweenTheirRecords) {
+  const Bytes raw = {'A', 'B', 0x00, 0x1B, 0xFF};
+  Bytes job = PassThroughJob(raw, true);
+  JdResult r = DecodeRaw(job);
+  ASSERT_FALSE(r.malformed) << r.error_reason;
+  std::string text = JdListText(job.data(), job.size(), r);
+  // 16 bytes a line: the missing 11 leave their columns blank.
+  const std::string dump = "000039  raw bytes         len 5\n"
+                           "          41 42 00 1B FF" + std::string(11 * 3 + 2, ' ') + "|AB...|\n"
+                           "00003E  244 page header";
+  EXPECT_NE(text.find(dump), std::string::npos) << text;
+  Json doc;
+  std::string listing = JdListJson(job.data(), job.size(), r);
+  ASSERT_TRUE(JsonReader(listing).Read(&doc)) << listing;
+  EXPECT_EQ(doc["raw"]["offset"].number, 0x39);
+  EXPECT_EQ(doc["raw"]["length"].number, 5);
+  EXPECT_EQ(doc["raw"]["bytes"].text, std::string("AB\x00\x1B\xFF", 5));
+  std::string plain = JdListJson(job.data(), job.size(), DecodeRaw(job_test::SeedJob()));
+  ASSERT_TRUE(JsonReader(plain).Read(&doc)) << plain;
+  EXPECT_EQ(doc["raw"].kind, Json::kNull);
+}
+
+TEST_F(HostTest, DecodeDumpsRawBytesAfterTheHeaderOnRequest) {
+  std::string path = dir_ + "/pass.spl";
+  WriteFile(path, PassThroughJob({'x', 'y'}, true));
+  HostRun plain = Host("decode '" + path + "'");
+  EXPECT_EQ(plain.status, 1) << plain.out;
+  HostRun raw = Host("decode '" + path + "' --raw-after-header");
+  EXPECT_EQ(raw.status, 0) << raw.out;
+  EXPECT_NE(raw.out.find("raw bytes         len 2"), std::string::npos) << raw.out;
+  EXPECT_NE(raw.out.find("\nclean: 6 records, 1 page, 2 commands\n"), std::string::npos) << raw.out;
 }
 
 }  // namespace

@@ -76,11 +76,36 @@ void JsonString(std::string& out, const std::string& s) {
   JsonString(out, reinterpret_cast<const uint8_t*>(s.data()), s.size());
 }
 
+// The raw bytes as they are: 16 a line, hex then the printable ones.
+void RawDump(std::string& out, const uint8_t* data, size_t size, const JdResult& result) {
+  Append(out, "%06" PRIX64 "  raw bytes         len %" PRIu64 "\n", result.raw_offset,
+         result.raw_length);
+  const uint64_t end = result.raw_offset + result.raw_length;
+  for (uint64_t line = result.raw_offset; line < end && line < size; line += 16) {
+    out += "         ";
+    std::string shown;
+    for (uint64_t i = line; i < line + 16; ++i) {
+      if (i < end && i < size) {
+        Append(out, " %02X", data[i]);
+        shown += data[i] >= 0x20 && data[i] < 0x7F ? static_cast<char>(data[i]) : '.';
+      } else {
+        out += "   ";
+      }
+    }
+    out += "  |" + shown + "|\n";
+  }
+}
+
 }  // namespace
 
 std::string JdListText(const uint8_t* data, size_t size, const JdResult& result) {
   std::string out;
+  bool raw_listed = result.raw_length == 0;
   for (const JdRecord& r : result.records) {
+    if (!raw_listed && r.offset > result.raw_offset) {
+      RawDump(out, data, size, result);
+      raw_listed = true;
+    }
     Append(out, "%06" PRIX64 "  %3u %-13s", r.offset, r.type, JdRecordName(r.type));
     if (r.type != kJdRecPageEnd) Append(out, "len %u", r.length);
     out += '\n';
@@ -97,6 +122,7 @@ std::string JdListText(const uint8_t* data, size_t size, const JdResult& result)
       out += '\n';
     }
   }
+  if (!raw_listed) RawDump(out, data, size, result);
   for (const JdNote& n : result.notes)
     Append(out, "note at 0x%06" PRIX64 ": %s\n", n.offset, n.text.c_str());
   if (result.malformed) {
@@ -158,7 +184,16 @@ std::string JdListJson(const uint8_t* data, size_t size, const JdResult& result)
     }
     out += "]}";
   }
-  out += "],\n \"notes\": [";
+  out += "],\n \"raw\": ";
+  if (result.raw_length > 0 && result.raw_offset + result.raw_length <= size) {
+    Append(out, "{\"offset\": %" PRIu64 ", \"length\": %" PRIu64 ", \"bytes\": ",
+           result.raw_offset, result.raw_length);
+    JsonString(out, data + result.raw_offset, result.raw_length);
+    out += '}';
+  } else {
+    out += "null";
+  }
+  out += ",\n \"notes\": [";
   sep = "";
   for (const JdNote& n : result.notes) {
     Append(out, "%s\n  {\"offset\": %" PRIu64 ", \"text\": ", sep, n.offset);

@@ -19,7 +19,8 @@ bool IsTextRecord(uint8_t type) {
 
 class Reader {
  public:
-  Reader(const uint8_t* data, size_t size, JdResult* out) : data_(data), size_(size), out_(out) {
+  Reader(const uint8_t* data, size_t size, JdResult* out, const JdOptions& options)
+      : data_(data), size_(size), out_(out), options_(options) {
     stream_.Reset(data);
   }
   bool Run();
@@ -39,6 +40,9 @@ class Reader {
            static_cast<uint32_t>(data_[at + 3]) << 24;
   }
   bool Record(uint64_t at);
+  uint64_t RawEnd(uint64_t at) const;
+  bool StartsPage(uint64_t at) const;
+  void CheckPageOrder(const JdCommand& c);
   void CheckText(uint8_t type, uint64_t body, uint32_t length);
   void CheckBeginPage(const JdCommand& c);
   bool Walk();
@@ -52,7 +56,9 @@ class Reader {
   const uint8_t* data_;
   uint64_t size_;
   JdResult* out_;
+  JdOptions options_;
   Page page_ = Page::kNone;
+  bool printer_page_ = false;  // a begin page seen and its end page not yet
   JdStream stream_;
   bool streaming_ = false;
   uint64_t cursor_ = 0;  // stream offset of the next command
@@ -60,14 +66,52 @@ class Reader {
 
 bool Reader::Run() {
   uint64_t at = 0;
+  bool headers_only = true;
   while (at < size_) {
+    if (options_.raw_after_header && headers_only && !out_->records.empty() &&
+        data_[at] != kJdRecJobHeader) {
+      headers_only = false;
+      const uint64_t end = RawEnd(at);
+      if (end > at) {
+        out_->raw_offset = at;
+        out_->raw_length = end - at;
+        at = end;
+      }
+      continue;
+    }
     if (!Record(at)) return false;
+    headers_only = headers_only && out_->records.back().type == kJdRecJobHeader;
     at += kJdRecordHeaderSize + out_->records.back().length;
   }
   if (page_ != Page::kNone) {
     if (!CloseStream(size_)) return false;
     Note(size_, "the file ends inside a page");
   }
+  if (printer_page_) Note(size_, "the job ends between a begin page and its end page");
+  return true;
+}
+
+// The end of the raw bytes starting at `at`: the first page header that is followed by its end
+// record, or the end of the file.
+uint64_t Reader::RawEnd(uint64_t at) const {
+  for (uint64_t p = at; p < size_; ++p)
+    if (StartsPage(p)) return p;
+  return size_;
+}
+
+// A page header record at `at` (reserved bytes zero, a text body without zero bytes inside the
+// file) right followed by an empty page header end record.
+bool Reader::StartsPage(uint64_t at) const {
+  if (size_ - at < 2 * kJdRecordHeaderSize || data_[at] != kJdRecPageHeader) return false;
+  if (data_[at + 1] || data_[at + 2] || data_[at + 3]) return false;
+  const uint64_t length = U32(at + 4);
+  const uint64_t end = at + kJdRecordHeaderSize + length;
+  if (length > size_ - at - 2 * kJdRecordHeaderSize) return false;
+  for (uint64_t i = at + kJdRecordHeaderSize; i < end; ++i)
+    if (data_[i] == 0) return false;
+  static const uint8_t kPageEnd[kJdRecordHeaderSize] = {kJdRecPageEnd, 0, 0, 0, 0, 0, 0, 0};
+  for (uint64_t i = 0; i < kJdRecordHeaderSize; ++i)
+    if (data_[end + i] != kPageEnd[i]) return false;
   return true;
 }
 
@@ -191,6 +235,17 @@ void Reader::CheckBeginPage(const JdCommand& c) {
     Note(c.file_offset, "begin page with resolution " + Num(static_cast<uint64_t>(xres)));
 }
 
+// The printer's page runs from a begin page to its end page, across records and streams.
+void Reader::CheckPageOrder(const JdCommand& c) {
+  if (c.opcode == kJdOpBeginPage) {
+    if (printer_page_) Note(c.file_offset, "begin page inside a page (no end page before it)");
+    printer_page_ = true;
+  } else if (c.opcode == kJdOpEndPage) {
+    if (!printer_page_) Note(c.file_offset, "end page without a begin page");
+    printer_page_ = false;
+  }
+}
+
 // Reads every command whose bytes are all in the stream.
 bool Reader::Walk() {
   while (cursor_ < stream_.End()) {
@@ -212,6 +267,7 @@ bool Reader::Walk() {
       c.field_count = 4;
       CheckBeginPage(c);
     }
+    CheckPageOrder(c);
     // The record the command starts in: the last one unless the command began earlier.
     JdRecord* home = &out_->records.back();
     for (size_t i = out_->records.size(); i-- > 0;) {
@@ -254,7 +310,11 @@ const char* JdRecordName(uint8_t type) {
 }
 
 bool JdDecode(const uint8_t* data, size_t size, JdResult* out) {
+  return JdDecode(data, size, out, JdOptions());
+}
+
+bool JdDecode(const uint8_t* data, size_t size, JdResult* out, const JdOptions& options) {
   *out = JdResult();
   if (!data) size = 0;
-  return Reader(data, size, out).Run();
+  return Reader(data, size, out, options).Run();
 }

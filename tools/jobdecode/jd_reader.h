@@ -57,11 +57,23 @@ struct JdResult {
   std::string error_reason;
   int pages = 0;           // page headers seen
   uint64_t commands = 0;   // commands read in all records
+  // Raw bytes after the job header (JdOptions::raw_after_header): offset and length, 0 when none.
+  uint64_t raw_offset = 0;
+  uint64_t raw_length = 0;
+};
+
+struct JdOptions {
+  // A pass-through job's first page is the application's own bytes, written unframed after the
+  // job header records: take everything after the leading job headers, up to the next page
+  // header followed by its end record (or the end of the file), as raw bytes. Off by default so
+  // a damaged stream is still reported malformed.
+  bool raw_after_header = false;
 };
 
 // Reads `size` bytes of a job stream into `out` (cleared first). Returns true when the stream is
 // clean, false when it is malformed (out->error_offset and error_reason say where and why).
 bool JdDecode(const uint8_t* data, size_t size, JdResult* out);
+bool JdDecode(const uint8_t* data, size_t size, JdResult* out, const JdOptions& options);
 
 // The name of a record type or an opcode ("page data", "begin page"); "?" when unknown.
 const char* JdRecordName(uint8_t type);
@@ -81,7 +93,8 @@ struct JdTextLine {
 std::vector<JdTextLine> JdSplitTextLines(const uint8_t* body, uint32_t length);
 
 // The listings of a decoded stream (`data` is the stream JdDecode read, for the text bodies).
-// Text: one line per record, commands indented, notes, and a last line "clean: ..." or
-// "malformed at 0x...: reason". JSON: {"records": [...], "notes": [...], "error": null|{...}}.
+// Text: one line per record, commands indented, the raw bytes as a hex dump where the records
+// stopped for them, notes, and a last line "clean: ..." or "malformed at 0x...: reason".
+// JSON: {"records": [...], "raw": null|{...}, "notes": [...], "error": null|{...}}.
 std::string JdListText(const uint8_t* data, size_t size, const JdResult& result);
 std::string JdListJson(const uint8_t* data, size_t size, const JdResult& result);

@@ -32,19 +32,22 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
 int CmdDecode(const Options&, const std::vector<std::string>& args) {
   std::string path;
   bool json = false;
+  JdOptions options;
   for (const std::string& a : args) {
     if (a == "--json") {
       json = true;
+    } else if (a == "--raw-after-header") {
+      options.raw_after_header = true;
     } else if (path.empty() && !a.empty() && a[0] != '-') {
       path = a;
     } else {
-      std::fprintf(stderr, "vraxhost: decode: unexpected '%s'\nusage: vraxhost decode JOB [--json]\n",
+      std::fprintf(stderr, "vraxhost: decode: unexpected '%s'\nusage: vraxhost decode JOB [--json] [--raw-after-header]\n",
                    a.c_str());
       return kExitUsage;
     }
   }
   if (path.empty()) {
-    std::fputs("usage: vraxhost decode JOB [--json]\n", stderr);
+    std::fputs("usage: vraxhost decode JOB [--json] [--raw-after-header]\n", stderr);
     return kExitUsage;
   }
   std::vector<uint8_t> bytes;
@@ -56,7 +59,7 @@ int CmdDecode(const Options&, const std::vector<std::string>& args) {
     return kExitUsage;
   }
   JdResult result;
-  bool clean = JdDecode(bytes.data(), bytes.size(), &result);
+  bool clean = JdDecode(bytes.data(), bytes.size(), &result, options);
   std::string listing = json ? JdListJson(bytes.data(), bytes.size(), result)
                              : JdListText(bytes.data(), bytes.size(), result);
   std::fwrite(listing.data(), 1, listing.size(), stdout);
