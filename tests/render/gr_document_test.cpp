@@ -3,6 +3,7 @@
 #include "gr64/gr_document.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -11,12 +12,18 @@
 #include "common/base/context.h"
 #include "common/items/dm_fields.h"
 #include "common/items/dm_layout.h"
+#include "common/items/dm_merge.h"
+#include "common/items/itm_table.h"
 #include "common/items/itm_ids.h"
 #include "common/items/itm_store.h"
 #include "gr64/gr_encode.h"
+#include "gr64/gr_escape.h"
+#include "gr64/gr_pool.h"
 #include "gr64/gr_text.h"
 #include "tests/render/render_fixture.h"
 #include "tools/jobdecode/jd_reader.h"
+#include "ui64/engine/common/ui_services.h"
+#include "ui64/pages/common/pg_services.h"
 #include "vxp/machine.h"
 #include "vxp/spool.h"
 #include "vxp/spl.h"
@@ -274,6 +281,40 @@ TEST_F(DocumentTest, PassThroughJobsWriteNoPageFramingOnPageOne) {
   EXPECT_EQ(Types(Written()), (std::vector<int>{243, 243, 244, 240, 245, 241}));
 }
 
+TEST_F(DocumentTest, PassThroughBytesOfPageOneReachTheJobUnchanged) {
+  pdev_->passThroughMode = 1;
+  // Every byte value, so record types, zeros and line ends are among them.
+  std::string raw;
+  for (int i = 0; i < 256; ++i) raw += static_cast<char>(i);
+  std::vector<uint8_t> in(2 + raw.size());
+  const uint16_t count = static_cast<uint16_t>(raw.size());
+  std::memcpy(in.data(), &count, 2);
+  std::memcpy(in.data() + 2, raw.data(), raw.size());
+  ASSERT_TRUE(DrvStartDoc(&surface_, const_cast<LPWSTR>(u"R"), 7));
+  ASSERT_TRUE(DrvStartPage(&surface_));
+  for (int call = 0; call < 2; ++call)
+    ASSERT_EQ(DrvEscape(&surface_, PASSTHROUGH, static_cast<ULONG>(in.size()), in.data(), 0, nullptr),
+              count);
+  ASSERT_TRUE(DrvSendPage(&surface_));
+  ASSERT_TRUE(Page());
+  ASSERT_TRUE(DrvEndDoc(&surface_, 0));
+
+  size_t n = 0;
+  const unsigned char* job = bytes_(&n);
+  JdOptions options;
+  options.raw_after_header = true;
+  JdResult decoded;
+  ASSERT_TRUE(JdDecode(job, n, &decoded, options)) << decoded.error_reason;
+  std::vector<int> types;
+  for (const JdRecord& r : decoded.records) types.push_back(r.type);
+  EXPECT_EQ(types, (std::vector<int>{243, 243, 244, 240, 245, 241}));
+  ASSERT_EQ(decoded.raw_length, 2 * raw.size());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(job + decoded.raw_offset), decoded.raw_length),
+            raw + raw);
+  // The raw bytes follow the job header and job name records directly.
+  EXPECT_EQ(decoded.raw_offset, decoded.records[1].offset + 8 + decoded.records[1].length);
+}
+
 TEST_F(DocumentTest, AfterAResetTheJobHeaderIsWrittenAgainWithoutTheJobName) {
   ASSERT_TRUE(DrvStartDoc(&surface_, const_cast<LPWSTR>(u"Report"), 7));
   ASSERT_TRUE(Page());
@@ -304,6 +345,62 @@ TEST_F(DocumentTest, ALongDocumentNameIsCutSoItsLengthDoesNotWrap) {
   std::u16string name(40000, u'a');
   ASSERT_TRUE(DrvStartDoc(&surface_, name.data(), 7));
   EXPECT_EQ(pdev_->jobNameLength, kGrMaxJobNameChars);
+}
+
+// A module that counts the merges the context announces.
+int g_merges = 0;
+int CountMerges(DriverContext*, uint32_t code, void*, void*) {
+  if (code == kUcfEvMergeDone) ++g_merges;
+  return 0;
+}
+int NoFunc(DriverContext*, uint16_t, void*) { return 0; }
+const UcfModule kMergeCounter[1] = {{0, nullptr, NoFunc, PgNoControlHandler, CountMerges}};
+
+TEST_F(DocumentTest, TheSettingsAreMergedAgainWhenThePrintMethodChanged) {
+  DriverContext* ctx = pdev_->context;
+  UiTermUcfModules(ctx);
+  UiInitUcfModulesFrom(ctx, kMergeCounter, 1);
+  const uint64_t stored = ItmGetValue(ctx, kItmId_vdmPrnMethod, nullptr);
+  // The job's device mode carries a print method other than the one the settings file holds.
+  ItmSetValue(ctx, kItmId_vdmPrnMethod, stored == 1 ? 3 : 1);
+  const uint32_t size = DmGetDevmodeSize();
+  auto* changed = static_cast<DEVMODEW*>(GrPoolAlloc(pdev_->pool, size));
+  ASSERT_NE(changed, nullptr);
+  std::memcpy(changed, DmGetDevmode(ctx), size);
+  ItmSetValue(ctx, kItmId_vdmPrnMethod, stored);
+  struct Case {
+    const char* name;
+    DEVMODEW* devmode;
+    int merges;
+  };
+  for (const Case& c : {Case{"same method", nullptr, 1}, Case{"method changed", changed, 2}}) {
+    SCOPED_TRACE(c.name);
+    pdev_->devmodeCopy = c.devmode;
+    g_merges = 0;
+    ASSERT_TRUE(DrvStartDoc(&surface_, nullptr, 7));
+    EXPECT_EQ(g_merges, c.merges);
+    ASSERT_TRUE(DrvEndDoc(&surface_, 0));
+  }
+  UiTermUcfModules(ctx);
+}
+
+TEST_F(DocumentTest, JobStringsSetByEscapeOutliveTheReloadOfTheSettings) {
+  DriverContext* ctx = pdev_->context;
+  // The application's device mode, which the start merges again, holds other strings.
+  ItmSetItemText(ctx, ItmFindById(ctx, kItmId_vdmUserCode), u"FROMDM");
+  ItmSetItemText(ctx, ItmFindById(ctx, kItmId_vdmTelNo), u"999");
+  const uint32_t size = DmGetDevmodeSize();
+  pdev_->devmodeCopy = static_cast<DEVMODEW*>(GrPoolAlloc(pdev_->pool, size));
+  ASSERT_NE(pdev_->devmodeCopy, nullptr);
+  std::memcpy(pdev_->devmodeCopy, DmGetDevmode(ctx), size);
+  ASSERT_EQ(DrvEscape(&surface_, kGrEscUserCode, 4, const_cast<char*>("U12"), 0, nullptr), 1u);
+  ASSERT_EQ(DrvEscape(&surface_, kGrEscTelNo, 5, const_cast<char*>("0123"), 0, nullptr), 1u);
+  ASSERT_TRUE(DrvStartDoc(&surface_, nullptr, 7));
+  auto text = [&](uint32_t id) {
+    return std::string(reinterpret_cast<const char*>(ItmGetValue(ctx, id, nullptr)));
+  };
+  EXPECT_EQ(text(kItmId_vdmUserCode), "U12");
+  EXPECT_EQ(text(kItmId_vdmTelNo), "0123");
 }
 
 // The real spool library: the job lands in the printer's store and decodes cleanly.
