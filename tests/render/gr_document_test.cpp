@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -347,19 +348,19 @@ TEST_F(DocumentTest, ALongDocumentNameIsCutSoItsLengthDoesNotWrap) {
   EXPECT_EQ(pdev_->jobNameLength, kGrMaxJobNameChars);
 }
 
-// A module that counts the merges the context announces.
-int g_merges = 0;
-int CountMerges(DriverContext*, uint32_t code, void*, void*) {
-  if (code == kUcfEvMergeDone) ++g_merges;
+// A module that counts the events the context raises, by code.
+std::map<uint32_t, int> g_events;
+int CountEvent(DriverContext*, uint32_t code, void*, void*) {
+  ++g_events[code];
   return 0;
 }
 int NoFunc(DriverContext*, uint16_t, void*) { return 0; }
-const UcfModule kMergeCounter[1] = {{0, nullptr, NoFunc, PgNoControlHandler, CountMerges}};
+const UcfModule kEventCounter[1] = {{0, nullptr, NoFunc, PgNoControlHandler, CountEvent}};
 
 TEST_F(DocumentTest, TheSettingsAreMergedAgainWhenThePrintMethodChanged) {
   DriverContext* ctx = pdev_->context;
   UiTermUcfModules(ctx);
-  UiInitUcfModulesFrom(ctx, kMergeCounter, 1);
+  UiInitUcfModulesFrom(ctx, kEventCounter, 1);
   const uint64_t stored = ItmGetValue(ctx, kItmId_vdmPrnMethod, nullptr);
   // The job's device mode carries a print method other than the one the settings file holds.
   ItmSetValue(ctx, kItmId_vdmPrnMethod, stored == 1 ? 3 : 1);
@@ -376,9 +377,9 @@ TEST_F(DocumentTest, TheSettingsAreMergedAgainWhenThePrintMethodChanged) {
   for (const Case& c : {Case{"same method", nullptr, 1}, Case{"method changed", changed, 2}}) {
     SCOPED_TRACE(c.name);
     pdev_->devmodeCopy = c.devmode;
-    g_merges = 0;
+    g_events.clear();
     ASSERT_TRUE(DrvStartDoc(&surface_, nullptr, 7));
-    EXPECT_EQ(g_merges, c.merges);
+    EXPECT_EQ(g_events[kUcfEvMergeDone], c.merges);
     ASSERT_TRUE(DrvEndDoc(&surface_, 0));
   }
   UiTermUcfModules(ctx);
@@ -544,6 +545,56 @@ TEST_F(RenderTest, CollationFollowsTheDeviceModeAtPrintTime) {
         << c.collateField << " " << c.collate << " " << c.before;
   }
   GrApplyPrintTimeRules(nullptr);  // nothing without a context
+}
+
+// The fit rules save the output settings they would change into the work block's two fit
+// records. This build's fit-paper list is empty, so no paper is ever "listed" and the output fit
+// is never needed: the rules only mark and save the records here.
+TEST_F(RenderTest, FitRulesMarkTheirRecordsOnlyForTheFitOutputPapers) {
+  GrPdev* pdev = EnablePdev();
+  ASSERT_NE(pdev, nullptr);
+  DriverContext* ctx = pdev->context;
+  UiTermUcfModules(ctx);
+  UiInitUcfModulesFrom(ctx, kEventCounter, 1);
+  const uint32_t kUntouched = 0xEEEE;
+  struct Case {
+    uint64_t front;
+    uint64_t outPaper;
+    uint32_t outputFit;  // applied mark of the first record afterwards
+    uint32_t listedFit;  // applied mark of the second record afterwards
+  };
+  const Case cases[] = {
+      {0x00, 1024, kUntouched, kUntouched},
+      {0x08, 1024, 0, kUntouched},  // output fit asked for but not needed
+      {0x08, 1028, 0, kUntouched},
+      {0x08, 1029, kUntouched, kUntouched},  // not a fit output paper
+      {0x08, 9, kUntouched, kUntouched},
+      {0x20, 1024, kUntouched, 1},  // listed-paper fit: the settings saved first
+      {0x20, 1023, kUntouched, kUntouched},
+      {0x28, 1026, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "front " << c.front << " out paper " << c.outPaper);
+    ItmSetValue(ctx, kItmId_vdmFrontFunc, c.front);
+    ItmSetValue(ctx, kItmId_vdmOutPaperSize, c.outPaper);
+    ItmSetValue(ctx, kItmId_vdmFuncSelectScale, 1);
+    ItmSetValue(ctx, kItmId_vdmScaleType, 3);
+    for (DmOutputFitRecord& fit : ctx->work->outputFit) fit = {kUntouched, 0, 0, 0};
+    g_events.clear();
+    GrApplyPrintTimeRules(ctx);
+    EXPECT_EQ(ctx->work->outputFit[0].applied, c.outputFit);
+    EXPECT_EQ(ctx->work->outputFit[1].applied, c.listedFit);
+    if (c.listedFit == 1) {
+      EXPECT_EQ(ctx->work->outputFit[1].outPaperSize, c.outPaper);
+      EXPECT_EQ(ctx->work->outputFit[1].funcSelectScale, 1u);
+      EXPECT_EQ(ctx->work->outputFit[1].scaleType, 3u);
+    }
+    // No paper is listed: the output settings stay.
+    EXPECT_EQ(ItmGetValue(ctx, kItmId_vdmOutPaperSize, nullptr), c.outPaper);
+    EXPECT_EQ(ItmGetValue(ctx, kItmId_vdmScaleType, nullptr), 3u);
+    EXPECT_EQ(g_events[37], 1);  // the print-time event, whatever the rules did
+  }
+  UiTermUcfModules(ctx);
 }
 
 TEST_F(RenderTest, TheSystemKindFollowsTheRunningVersion) {
