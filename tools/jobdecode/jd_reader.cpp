@@ -6,6 +6,7 @@
 #include "tools/jobdecode/jd_reader.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "tools/jobdecode/jd_opcodes.h"
 
@@ -41,7 +42,6 @@ class Reader {
   }
   bool Record(uint64_t at);
   uint64_t RawEnd(uint64_t at) const;
-  bool StartsPage(uint64_t at) const;
   void CheckPageOrder(const JdCommand& c);
   void CheckText(uint8_t type, uint64_t body, uint32_t length);
   void CheckBeginPage(const JdCommand& c);
@@ -91,28 +91,23 @@ bool Reader::Run() {
   return true;
 }
 
-// The end of the raw bytes starting at `at`: the first page header that is followed by its end
-// record, or the end of the file.
+// The end of the raw bytes starting at `at`: the first page header (reserved bytes zero, a text
+// body without zero bytes inside the file) right followed by an empty page header end record;
+// else the end of the file. One pass: the next zero byte is only ever searched forwards.
 uint64_t Reader::RawEnd(uint64_t at) const {
-  for (uint64_t p = at; p < size_; ++p)
-    if (StartsPage(p)) return p;
-  return size_;
-}
-
-// A page header record at `at` (reserved bytes zero, a text body without zero bytes inside the
-// file) right followed by an empty page header end record.
-bool Reader::StartsPage(uint64_t at) const {
-  if (size_ - at < 2 * kJdRecordHeaderSize || data_[at] != kJdRecPageHeader) return false;
-  if (data_[at + 1] || data_[at + 2] || data_[at + 3]) return false;
-  const uint64_t length = U32(at + 4);
-  const uint64_t end = at + kJdRecordHeaderSize + length;
-  if (length > size_ - at - 2 * kJdRecordHeaderSize) return false;
-  for (uint64_t i = at + kJdRecordHeaderSize; i < end; ++i)
-    if (data_[i] == 0) return false;
   static const uint8_t kPageEnd[kJdRecordHeaderSize] = {kJdRecPageEnd, 0, 0, 0, 0, 0, 0, 0};
-  for (uint64_t i = 0; i < kJdRecordHeaderSize; ++i)
-    if (data_[end + i] != kPageEnd[i]) return false;
-  return true;
+  uint64_t zero = at;  // the first zero byte at or after the last body start looked at
+  for (uint64_t p = at; size_ - p >= 2 * kJdRecordHeaderSize; ++p) {
+    if (data_[p] != kJdRecPageHeader || data_[p + 1] || data_[p + 2] || data_[p + 3]) continue;
+    const uint64_t length = U32(p + 4);
+    if (length > size_ - p - 2 * kJdRecordHeaderSize) continue;
+    const uint64_t body = p + kJdRecordHeaderSize, end = body + length;
+    if (zero < body) zero = body;
+    while (zero < end && data_[zero] != 0) ++zero;
+    if (zero < end) continue;
+    if (std::memcmp(data_ + end, kPageEnd, kJdRecordHeaderSize) == 0) return p;
+  }
+  return size_;
 }
 
 // Reads the record at `at`: framing first, then what its type means for the page.
