@@ -98,7 +98,8 @@ void EmitPageForm(DriverContext* ctx, const FeatureNode* feature, uint64_t id, G
   const char* text = At<char>(record.text);
   if (text == nullptr) return;
   WCHAR localized[kEscTextChars] = {};
-  if (GrGetOverrideText(ctx, static_cast<uint16_t>(record.optionId), localized, kEscTextChars) == 1) {
+  const auto key = static_cast<uint16_t>(record.optionId);
+  if (GrGetOverrideText(ctx, key, localized, kEscTextChars) == 1) {
     // 260 characters may take twice as many bytes in a double-byte code page.
     EmitAffixedString(feature, CleanAnsi(localized, 2 * kPathBytes), out);
     return;

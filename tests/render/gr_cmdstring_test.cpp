@@ -335,12 +335,15 @@ TEST_F(CmdStringPrinterTest, PageFormTakesTheOverrideTextOfItsOptionsKey) {
   m->Set(kItmId_vdmLanguageID, EnvFindLanguageByCode(u"us"));
   const FeatureNode* feature = m->Node("QLX_IDC_MARGIN_CHOICE_HFPAGEFORM");
   ASSERT_NE(feature, nullptr);
-  auto at = [](uint64_t address) { return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address)); };
+  auto at = [](uint64_t address) {
+    return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
+  };
   uint64_t second = MdlImgRead<ImgOption>(at(MdlImgRead<ImgFeature>(feature).options)).next;
   ASSERT_NE(second, 0u);
   const uint64_t key = 733;
   std::memcpy(at(second) + offsetof(ImgOption, optionId), &key, sizeof key);
-  static const ItemValueMap kMap[] = {{0, mdl_test::OptionId("IDS_HFPAGEFORM_0")}, {1, 733}, {0, 0}};
+  static const ItemValueMap kMap[] = {
+      {0, mdl_test::OptionId("IDS_HFPAGEFORM_0")}, {1, 733}, {0, 0}};
   SettingItemRefs refs{kMap, nullptr};
   SettingItem* row = ItmFindById(&m->ctx, kItmId_vdmHFPageForm);
   ASSERT_NE(row, nullptr);

@@ -294,7 +294,8 @@ TEST_F(DocumentTest, PassThroughBytesOfPageOneReachTheJobUnchanged) {
   ASSERT_TRUE(DrvStartDoc(&surface_, const_cast<LPWSTR>(u"R"), 7));
   ASSERT_TRUE(DrvStartPage(&surface_));
   for (int call = 0; call < 2; ++call)
-    ASSERT_EQ(DrvEscape(&surface_, PASSTHROUGH, static_cast<ULONG>(in.size()), in.data(), 0, nullptr),
+    ASSERT_EQ(DrvEscape(&surface_, PASSTHROUGH, static_cast<ULONG>(in.size()), in.data(), 0,
+                        nullptr),
               count);
   ASSERT_TRUE(DrvSendPage(&surface_));
   ASSERT_TRUE(Page());
@@ -310,7 +311,8 @@ TEST_F(DocumentTest, PassThroughBytesOfPageOneReachTheJobUnchanged) {
   for (const JdRecord& r : decoded.records) types.push_back(r.type);
   EXPECT_EQ(types, (std::vector<int>{243, 243, 244, 240, 245, 241}));
   ASSERT_EQ(decoded.raw_length, 2 * raw.size());
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(job + decoded.raw_offset), decoded.raw_length),
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(job) + decoded.raw_offset,
+                        decoded.raw_length),
             raw + raw);
   // The raw bytes follow the job header and job name records directly.
   EXPECT_EQ(decoded.raw_offset, decoded.records[1].offset + 8 + decoded.records[1].length);

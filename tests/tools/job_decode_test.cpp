@@ -656,7 +656,8 @@ TEST(JobDecodePageOrder, BeginAndEndPageOutOfOrderAreNotes) {
 // The job header and job name, raw bytes, then a framed second page.
 Bytes PassThroughJob(const Bytes& raw, bool second_page) {
   Job j;
-  j.Rec(243, std::string("@PJL SET A = 1 \r\n")).Rec(243, std::string("@PJL SET JOBNAME = \"R\"\r\n"));
+  j.Rec(243, std::string("@PJL SET A = 1 \r\n"));
+  j.Rec(243, std::string("@PJL SET JOBNAME = \"R\"\r\n"));
   j.b.insert(j.b.end(), raw.begin(), raw.end());
   if (second_page) {
     j.Rec(244, std::string("@VRAX PAGE\r\n")).Rec(240, Bytes());

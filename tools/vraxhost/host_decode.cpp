@@ -41,7 +41,9 @@ int CmdDecode(const Options&, const std::vector<std::string>& args) {
     } else if (path.empty() && !a.empty() && a[0] != '-') {
       path = a;
     } else {
-      std::fprintf(stderr, "vraxhost: decode: unexpected '%s'\nusage: vraxhost decode JOB [--json] [--raw-after-header]\n",
+      std::fprintf(stderr,
+                   "vraxhost: decode: unexpected '%s'\n"
+                   "usage: vraxhost decode JOB [--json] [--raw-after-header]\n",
                    a.c_str());
       return kExitUsage;
     }
