@@ -28,6 +28,7 @@
 #include "common/store/stg_item_io.h"
 #include "ui64/engine/common/ui_services.h"
 #include "ui64/setup/common/inst_services.h"
+#include "vxp/machine.h"
 #include "vxp/memory.h"
 #include "vxp/spool.h"
 #include "vxp/text.h"
@@ -306,6 +307,19 @@ WCHAR* EnvDupPrinterName(HANDLE printer) {
   return name;
 }
 
+namespace {
+
+// A create or release reads the same printer, driver and machine files many times over: one
+// read scope lets the platform look at each once. Another process's change lands after it.
+struct ReadScope {
+  ReadScope() { VxpBeginReadScope(); }
+  ~ReadScope() { VxpEndReadScope(); }
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+};
+
+}  // namespace
+
 DriverContext* EnvCreateContext(HANDLE printer, HANDLE printer2, uint32_t flags) {
   return EnvBuildContext(printer, printer2, 0, flags, 0, nullptr);
 }
@@ -327,6 +341,7 @@ DriverContext* EnvCreateContextFromPrinterInfo(HANDLE printer, HANDLE printer2, 
 
 DriverContext* EnvBuildContext(HANDLE printer, HANDLE printer2, uint16_t mode, uint32_t flags,
                                int32_t call_mode, const PRINTER_INFO_2W* info) {
+  ReadScope scope;
   if (g_EnvSharedFolderSwitch == 1) flags |= kEnvCreateSharedFolder;
   PRINTER_INFO_2W* own = nullptr;
   if (!info) {
@@ -356,6 +371,7 @@ void EnvReleaseContextWithType(DriverContext* ctx, int type) { EnvDisposeContext
 
 void EnvDisposeContext(DriverContext* ctx, int type) {
   if (!ctx) return;
+  ReadScope scope;
   DriverContext* doomed = ctx;
   if (type == kEnvReleasePark || type == kEnvReleaseParkDevcaps) {
     doomed = EnvParkContext(ctx, type);
