@@ -343,16 +343,27 @@ DriverContext* EnvBuildContext(HANDLE printer, HANDLE printer2, uint16_t mode, u
                                int32_t call_mode, const PRINTER_INFO_2W* info) {
   ReadScope scope;
   if (g_EnvSharedFolderSwitch == 1) flags |= kEnvCreateSharedFolder;
-  PRINTER_INFO_2W* own = nullptr;
-  if (!info) {
-    own = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(printer, 2));
-    info = own;
-  }
   if (flags == kEnvFlagRenderer) flags = kEnvFlagRendererStored;
 
-  // Without a printer record there is no name to look a parked context up by.
-  DriverContext* ctx =
-      info ? EnvTakeCachedContext(printer, mode, flags, call_mode, info) : nullptr;
+  // Without a printer record there is no name to look a parked context up by. A parked
+  // context is found by the name alone, which level 4 carries without the device mode and the
+  // job count of level 2: level 2 is read only for a context to build.
+  PRINTER_INFO_2W* own = nullptr;
+  DriverContext* ctx = nullptr;
+  if (info) {
+    ctx = EnvTakeCachedContext(printer, mode, flags, call_mode, info);
+  } else {
+    if (auto* named = static_cast<PRINTER_INFO_4W*>(EnvGetPrinterInfo(printer, 4))) {
+      PRINTER_INFO_2W key{};
+      key.pPrinterName = named->pPrinterName;
+      ctx = EnvTakeCachedContext(printer, mode, flags, call_mode, &key);
+      EnvFreeMemory(named);
+    }
+    if (!ctx) {
+      own = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(printer, 2));
+      info = own;
+    }
+  }
   if (ctx) {
     // A parked context may have been made for another handle of the printer, which its
     // caller may have closed since: the context now works on the handles of this caller.
