@@ -115,6 +115,12 @@ struct FileStamp {
 int ScopedStat(const std::string& path, struct stat& st);
 void NoteWrite();
 bool InReadScope();
+// A value worked out from stored files, kept under a name inside a read scope until it ends
+// or this process writes; ScopedKeep keeps it only when no write came since WritesSoFar()
+// was taken before the work. Outside a scope nothing is kept and Recall says false.
+unsigned long long WritesSoFar();
+bool ScopedRecall(const std::string& name, unsigned long& value);
+void ScopedKeep(const std::string& name, unsigned long value, unsigned long long since);
 // Notes a write when it goes out of scope, on every return path.
 struct WriteNote {
   WriteNote() = default;

@@ -28,11 +28,41 @@ struct Scope {
   int depth = 0;
   unsigned long long writes = 0;  // g_writes when the answers below were taken
   std::unordered_map<std::string, Answer> answers;
+  std::unordered_map<std::string, unsigned long> kept;  // ScopedKeep's values, by name
 };
 
 thread_local Scope t_scope;
 
+// The write count, after forgetting what was taken before the last write.
+unsigned long long Current(Scope& s) {
+  const unsigned long long now = g_writes.load(std::memory_order_acquire);
+  if (now != s.writes) {
+    s.answers.clear();
+    s.kept.clear();
+    s.writes = now;
+  }
+  return now;
+}
+
 }  // namespace
+
+unsigned long long WritesSoFar() { return g_writes.load(std::memory_order_acquire); }
+
+bool ScopedRecall(const std::string& name, unsigned long& value) {
+  Scope& s = t_scope;
+  if (s.depth == 0) return false;
+  Current(s);
+  auto it = s.kept.find(name);
+  if (it == s.kept.end()) return false;
+  value = it->second;
+  return true;
+}
+
+void ScopedKeep(const std::string& name, unsigned long value, unsigned long long since) {
+  Scope& s = t_scope;
+  if (s.depth == 0 || Current(s) != since) return;
+  s.kept.insert_or_assign(name, value);
+}
 
 void NoteWrite() { g_writes.fetch_add(1, std::memory_order_acq_rel); }
 
@@ -41,11 +71,7 @@ bool InReadScope() { return t_scope.depth > 0; }
 int ScopedStat(const std::string& path, struct stat& st) {
   Scope& s = t_scope;
   if (s.depth == 0) return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
-  const unsigned long long now = g_writes.load(std::memory_order_acquire);
-  if (now != s.writes) {
-    s.answers.clear();
-    s.writes = now;
-  }
+  const unsigned long long now = Current(s);
   auto it = s.answers.find(path);
   if (it == s.answers.end()) {
     Answer a;
@@ -67,5 +93,8 @@ void VxpBeginReadScope(void) { ++vxp::t_scope.depth; }
 
 void VxpEndReadScope(void) {
   vxp::Scope& s = vxp::t_scope;
-  if (s.depth > 0 && --s.depth == 0) s.answers.clear();
+  if (s.depth > 0 && --s.depth == 0) {
+    s.answers.clear();
+    s.kept.clear();
+  }
 }

@@ -313,6 +313,11 @@ DWORD GetJobImpl(HANDLE hPrinter, DWORD job_id, DWORD level, LPBYTE buf, DWORD c
 }  // namespace
 
 DWORD SplCountJobs(const std::string& ns_dir, const std::string& printer_id) {
+  // A context create asks level 2 several times: inside its read scope the folder is listed once.
+  const std::string name = "jobs\n" + ns_dir + "\n" + printer_id;
+  unsigned long kept = 0;
+  if (ScopedRecall(name, kept)) return static_cast<DWORD>(kept);
+  const unsigned long long since = WritesSoFar();
   DWORD n = 0;
   for (DWORD id : JobIds(ns_dir)) {
     SplFields f;
@@ -321,6 +326,7 @@ DWORD SplCountJobs(const std::string& ns_dir, const std::string& printer_id) {
         *SplField(f, "PrinterId") == printer_id)
       ++n;
   }
+  ScopedKeep(name, n, since);
   return n;
 }
 

@@ -1,7 +1,8 @@
 // The read scope: inside it the platform looks at each stored file once, yet every write of
 // this process (on any thread) is seen at once, and a change another process made is seen once
 // the outermost scope ends. Run over the stores a driver reads while it builds a context: an
-// ini file that does not exist yet, printer data, the printer record and a registry value.
+// ini file that does not exist yet, printer data, the printer record and a registry value; and
+// the job count of the printer record, which a scope keeps once worked out.
 #include <functional>
 #include <string>
 #include <thread>
@@ -157,6 +158,36 @@ TEST_F(ReadScopeTest, AnotherProcessChangeIsSeenWhenTheOutermostScopeEnds) {
     EXPECT_EQ(s.read(office_), "child");
     End();
   }
+}
+
+DWORD Jobs(HANDLE h) {
+  std::vector<BYTE> buf = Level2(h);
+  return reinterpret_cast<PRINTER_INFO_2W*>(buf.data())->cJobs;
+}
+
+DWORD StartJob(HANDLE h) {
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"scope"), nullptr, nullptr};
+  return StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc));
+}
+
+TEST_F(ReadScopeTest, JobCountFollowsOwnJobsAtOnceAndOthersAfterTheScope) {
+  Begin();
+  EXPECT_EQ(Jobs(office_), 0u);
+  ASSERT_NE(StartJob(office_), 0u);
+  EXPECT_EQ(Jobs(office_), 1u);
+  int status = vrax_test::RunInChild([] {
+    PRINTER_DEFAULTSW def{nullptr, nullptr, PRINTER_ACCESS_USE};
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(u"Office"), &h, &def)) return 1;
+    return StartJob(h) != 0 ? 0 : 2;  // left spooling when the child ends
+  });
+  ASSERT_EQ(status, 0);
+  Jobs(office_);  // inside the scope either count may come back
+  End();
+  EXPECT_EQ(Jobs(office_), 2u);
+  Begin();
+  EXPECT_EQ(Jobs(office_), 2u);
+  End();
 }
 
 }  // namespace
