@@ -28,6 +28,7 @@
 #include "common/store/stg_item_io.h"
 #include "ui64/engine/common/ui_services.h"
 #include "ui64/setup/common/inst_services.h"
+#include "vxp/machine.h"
 #include "vxp/memory.h"
 #include "vxp/spool.h"
 #include "vxp/text.h"
@@ -306,6 +307,19 @@ WCHAR* EnvDupPrinterName(HANDLE printer) {
   return name;
 }
 
+namespace {
+
+// A create or release reads the same printer, driver and machine files many times over: one
+// read scope lets the platform look at each once. Another process's change lands after it.
+struct ReadScope {
+  ReadScope() { VxpBeginReadScope(); }
+  ~ReadScope() { VxpEndReadScope(); }
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+};
+
+}  // namespace
+
 DriverContext* EnvCreateContext(HANDLE printer, HANDLE printer2, uint32_t flags) {
   return EnvBuildContext(printer, printer2, 0, flags, 0, nullptr);
 }
@@ -327,17 +341,29 @@ DriverContext* EnvCreateContextFromPrinterInfo(HANDLE printer, HANDLE printer2, 
 
 DriverContext* EnvBuildContext(HANDLE printer, HANDLE printer2, uint16_t mode, uint32_t flags,
                                int32_t call_mode, const PRINTER_INFO_2W* info) {
+  ReadScope scope;
   if (g_EnvSharedFolderSwitch == 1) flags |= kEnvCreateSharedFolder;
-  PRINTER_INFO_2W* own = nullptr;
-  if (!info) {
-    own = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(printer, 2));
-    info = own;
-  }
   if (flags == kEnvFlagRenderer) flags = kEnvFlagRendererStored;
 
-  // Without a printer record there is no name to look a parked context up by.
-  DriverContext* ctx =
-      info ? EnvTakeCachedContext(printer, mode, flags, call_mode, info) : nullptr;
+  // Without a printer record there is no name to look a parked context up by. A parked
+  // context is found by the name alone, which level 4 carries without the device mode and the
+  // job count of level 2: level 2 is read only for a context to build.
+  PRINTER_INFO_2W* own = nullptr;
+  DriverContext* ctx = nullptr;
+  if (info) {
+    ctx = EnvTakeCachedContext(printer, mode, flags, call_mode, info);
+  } else {
+    if (auto* named = static_cast<PRINTER_INFO_4W*>(EnvGetPrinterInfo(printer, 4))) {
+      PRINTER_INFO_2W key{};
+      key.pPrinterName = named->pPrinterName;
+      ctx = EnvTakeCachedContext(printer, mode, flags, call_mode, &key);
+      EnvFreeMemory(named);
+    }
+    if (!ctx) {
+      own = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(printer, 2));
+      info = own;
+    }
+  }
   if (ctx) {
     // A parked context may have been made for another handle of the printer, which its
     // caller may have closed since: the context now works on the handles of this caller.
@@ -356,6 +382,7 @@ void EnvReleaseContextWithType(DriverContext* ctx, int type) { EnvDisposeContext
 
 void EnvDisposeContext(DriverContext* ctx, int type) {
   if (!ctx) return;
+  ReadScope scope;
   DriverContext* doomed = ctx;
   if (type == kEnvReleasePark || type == kEnvReleaseParkDevcaps) {
     doomed = EnvParkContext(ctx, type);

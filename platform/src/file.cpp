@@ -300,8 +300,10 @@ struct File : Object {
         // Only if the name still holds the file this handle had.
         struct stat st {};
         if (::stat(lpath.c_str(), &st) == 0 && st.st_dev == id.dev && st.st_ino == id.ino &&
-            ::unlink(lpath.c_str()) == 0)
+            ::unlink(lpath.c_str()) == 0) {
+          NoteWrite();
           MetaErase(full);
+        }
       }
     } catch (...) {
     }
@@ -358,6 +360,7 @@ bool WriteFully(int fd, const BYTE* buf, size_t n, const off_t* at, size_t& done
 
 // ---- CreateFileW ----
 HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+  WriteNote note;
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
     return SetLastError(ERROR_INVALID_PARAMETER), INVALID_HANDLE_VALUE;
   Rights want = RightsOf(access);
@@ -693,6 +696,7 @@ VXP_API BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes_to_read, LPDWORD b
 
 VXP_API BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_written,
                        LPOVERLAPPED overlapped) {
+  WriteNote note;
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     auto f = FileOf(file);
     if (!f) return FALSE;
@@ -798,6 +802,7 @@ VXP_API BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGE
 }
 
 VXP_API BOOL SetEndOfFile(HANDLE file) {
+  WriteNote note;
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     auto f = FileOf(file);
     if (!f) return FALSE;
@@ -855,6 +860,7 @@ VXP_API BOOL FlushFileBuffers(HANDLE file) {
 
 VXP_API HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD protect,
                                   DWORD maximum_size_high, DWORD maximum_size_low, LPCWSTR name) {
+  WriteNote note;
   (void)security;
   return Guarded<HANDLE>(nullptr, [&] {
     return CreateMappingImpl(file, protect, maximum_size_high, maximum_size_low, name);
@@ -883,6 +889,7 @@ VXP_API BOOL UnmapViewOfFile(LPCVOID base_address) {
 }
 
 VXP_API BOOL FlushViewOfFile(LPCVOID base_address, SIZE_T bytes) {
+  WriteNote note;
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     ViewTable& vt = Views();
     std::lock_guard<std::mutex> g(vt.lock);
@@ -920,6 +927,7 @@ VXP_API BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME last_acces
 
 VXP_API BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* last_access,
                          const FILETIME* last_write) {
+  WriteNote note;
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     auto f = FileOf(file);
     if (!f) return FALSE;
@@ -1000,6 +1008,7 @@ VXP_API BOOL SetFileAttributesW(LPCWSTR file_name, DWORD attributes) {
 // ---- Names in folders ----
 
 VXP_API BOOL DeleteFileW(LPCWSTR file_name) {
+  WriteNote note;
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     Target t;
     DWORD err = Resolve(file_name, t);
@@ -1025,6 +1034,7 @@ std::atomic<unsigned> g_temp_counter{0};
 // rename() that refuses an existing target. Where the file system lacks RENAME_NOREPLACE,
 // a hard link does the same for files: it fails when the name is taken.
 int RenameNoReplace(const std::string& from, const std::string& to) {
+  WriteNote note;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
   if (::link(from.c_str(), to.c_str()) != 0) {
@@ -1050,6 +1060,7 @@ std::string TempBeside(const std::string& target) {
 // Copies src's bytes and write time into a fresh file, then renames it onto dst (refusing an
 // existing dst when no_replace). The target is never written in place.
 DWORD CopyBytes(const Target& src, const Target& dst, bool no_replace) {
+  WriteNote note;
   int in = ::open(src.lpath.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return WinErrorFromErrno(errno);
   std::string tmp = TempBeside(dst.lpath);
@@ -1135,6 +1146,7 @@ BOOL CopyImpl(LPCWSTR existing, LPCWSTR target, BOOL fail_if_exists) {
 }
 
 BOOL MoveImpl(LPCWSTR existing, LPCWSTR target, DWORD flags) {
+  WriteNote note;
   if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return Fail(ERROR_NOT_SUPPORTED);
   if (!existing || !target) return Fail(ERROR_INVALID_PARAMETER);
   Target src, dst;
@@ -1205,6 +1217,7 @@ VXP_API BOOL MoveFileExW(LPCWSTR existing_file, LPCWSTR new_file, DWORD flags) {
 }
 
 VXP_API BOOL CreateDirectoryW(LPCWSTR path_name, LPSECURITY_ATTRIBUTES security) {
+  WriteNote note;
   (void)security;
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     Target t;
@@ -1221,6 +1234,7 @@ VXP_API BOOL CreateDirectoryW(LPCWSTR path_name, LPSECURITY_ATTRIBUTES security)
 }
 
 VXP_API BOOL RemoveDirectoryW(LPCWSTR path_name) {
+  WriteNote note;
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     Target t;
     DWORD err = Resolve(path_name, t);

@@ -108,6 +108,27 @@ struct FileStamp {
   }
 };
 
+// ---- Read scope (readscope.cpp) ----
+// stat() of a stored file or folder, remembered per thread inside a read scope. Returns 0 or
+// the errno. Every function that writes, renames or removes a file notes it (WriteNote) when
+// it is done, so no answer taken before the change outlives it.
+int ScopedStat(const std::string& path, struct stat& st);
+void NoteWrite();
+bool InReadScope();
+// A value worked out from stored files, kept under a name inside a read scope until it ends
+// or this process writes; ScopedKeep keeps it only when no write came since WritesSoFar()
+// was taken before the work. Outside a scope nothing is kept and Recall says false.
+unsigned long long WritesSoFar();
+bool ScopedRecall(const std::string& name, unsigned long& value);
+void ScopedKeep(const std::string& name, unsigned long value, unsigned long long since);
+// Notes a write when it goes out of scope, on every return path.
+struct WriteNote {
+  WriteNote() = default;
+  WriteNote(const WriteNote&) = delete;
+  WriteNote& operator=(const WriteNote&) = delete;
+  ~WriteNote() { NoteWrite(); }
+};
+
 // ---- Paths (path.cpp) ----
 // Makes a Windows path absolute and canonical: separators '\', '.' and '..' resolved, drive
 // letter upper case. Fails with ERROR_INVALID_NAME, ERROR_BAD_PATHNAME (escape above the drive

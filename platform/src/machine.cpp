@@ -19,7 +19,7 @@ namespace vxp {
 
 bool IsDir(const std::string& p) {
   struct stat st {};
-  return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return !p.empty() && ScopedStat(p, st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
@@ -89,7 +89,7 @@ void RefreshLocked(MachineState& s) {
   std::string root = ConfiguredLocked(s);
   std::string path = root + "/" VXP_MACHINE_INI;
   struct stat st {};
-  bool have = !root.empty() && stat(path.c_str(), &st) == 0;
+  bool have = !root.empty() && ScopedStat(path, st) == 0;
   if (root == s.cached_root && have && st.st_size == s.cached_size &&
       st.st_dev == s.cached_dev && st.st_ino == s.cached_ino &&
       SameTime(st.st_mtim, s.cached_mtime) && SameTime(st.st_ctim, s.cached_ctime))
@@ -132,6 +132,7 @@ const char* const kDefaults[][2] = {
 };
 
 bool WriteFileAtomic(const std::string& path, const std::string& text) {
+  WriteNote note;
   std::string tmp = path + ".tmp" + std::to_string(::getpid());
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -178,6 +179,7 @@ long MachineGetInt(std::string_view key, long def) {
 using namespace vxp;
 
 VXP_API BOOL VxpCreateMachine(const char* linux_root) {
+  WriteNote note;
   if (!linux_root || !*linux_root) return Fail(ERROR_INVALID_PARAMETER);
   std::string root = linux_root;
   while (root.size() > 1 && root.back() == '/') root.pop_back();

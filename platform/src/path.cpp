@@ -131,7 +131,7 @@ Lookup FindInFolder(const std::string& dir, std::u16string_view comp, std::strin
   struct timespec before {};
   clock_gettime(CLOCK_REALTIME_COARSE, &before);
   struct stat st {};
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Lookup::kNoFolder;
+  if (ScopedStat(dir, st) != 0 || !S_ISDIR(st.st_mode)) return Lookup::kNoFolder;
   ListingCache& c = Listings();
   std::shared_ptr<const Listing> l;
   {
@@ -147,6 +147,11 @@ Lookup FindInFolder(const std::string& dir, std::u16string_view comp, std::strin
     }
   }
   if (!l) {
+    // A listing is kept under a stat taken just now, never under one a read scope remembers.
+    if (InReadScope()) {
+      clock_gettime(CLOCK_REALTIME_COARSE, &before);
+      if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Lookup::kNoFolder;
+    }
     if (!OldEnough(st.st_mtim, before)) return ScanFolder(dir, comp, name, type);
     l = ReadListing(dir, st);
     if (!l) return ScanFolder(dir, comp, name, type);

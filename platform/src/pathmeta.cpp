@@ -203,6 +203,7 @@ std::string Serialise(const MetaCache& c) {
 // file's, so a reader that caches by (inode, size, mtime) always sees the change even when
 // the kernel reuses the inode number within one clock tick.
 bool WriteLocked(MetaCache& c, const std::string& root) {
+  WriteNote note;
   std::string dir = root + "/meta";
   std::string path = dir + "/paths.txt";
   std::string tmp = path + ".tmp" + std::to_string(::getpid());
@@ -245,6 +246,7 @@ bool WriteLocked(MetaCache& c, const std::string& root) {
 // change. False when there is no machine or the file cannot be read or written.
 template <class Edit>
 bool Modify(Edit edit) {
+  WriteNote note;
   std::string root = MachineRoot();
   if (root.empty()) return false;
   MetaCache& c = Cache();

@@ -276,6 +276,12 @@ void SplitLines(std::string_view body, std::vector<std::string_view>& lines) {
 // Reads and splits the file. ERROR_FILE_NOT_FOUND when it does not exist; only a regular file
 // is read (a FIFO or device would block or never end).
 DWORD LoadIni(const std::string& path, Ini& ini) {
+  // Inside a read scope a file found missing once is not opened again.
+  struct stat known {};
+  if (InReadScope()) {
+    int err = ScopedStat(path, known);
+    if (err == ENOENT || err == ENOTDIR) return ErrnoToError(err);
+  }
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return ErrnoToError(errno);
   struct stat st;
@@ -342,6 +348,7 @@ std::string Serialize(const Ini& ini) {
 // new one, never a mix, and a crashed writer leaves the old file intact. No fsync, like the
 // platform's other stores: the stand-in machine guards against dying processes, not power loss.
 DWORD SaveIni(const std::string& path, const Ini& ini) {
+  WriteNote note;
   static std::atomic<unsigned> counter{0};
   std::string data = Serialize(ini);
   size_t slash = path.rfind('/');

@@ -561,7 +561,7 @@ std::string HiveFile(const std::string& root, const HiveId& id) {
 
 FileStamp StampOf(const std::string& file) {
   struct stat st;
-  return stat(file.c_str(), &st) == 0 ? FileStamp(st) : FileStamp{};
+  return ScopedStat(file, st) == 0 ? FileStamp(st) : FileStamp{};
 }
 
 // An inode is reused and the clock behind file times is coarse, so two rewrites within one tick
@@ -629,6 +629,7 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 bool WriteFileAtomic(const std::string& file, const std::string& text) {
+  WriteNote note;
   std::string tmp = file + ".tmp" + std::to_string(getpid());
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
@@ -641,6 +642,7 @@ bool WriteFileAtomic(const std::string& file, const std::string& text) {
 
 // Keeps the exact bytes of a damaged hive beside it, in the first free backup name.
 bool BackUpDamaged(const std::string& file, const std::string& text) {
+  WriteNote note;
   for (int n = 1; n <= 9; ++n) {
     std::string bak = file + ".bad" + (n == 1 ? std::string() : std::to_string(n));
     int fd = open(bak.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -733,6 +735,7 @@ struct FileLock {
 // Read-modify-write of a hive: re-reads the file under the lock, applies change, and writes the
 // result atomically when change succeeds and reports a modification.
 LONG MutateHive(const HiveId& id, const std::function<LONG(HiveData&, bool&)>& change) {
+  WriteNote note;
   std::string root = MachineRoot();
   if (root.empty()) return ERROR_NOT_READY;
   std::string file = HiveFile(root, id);

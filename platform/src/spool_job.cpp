@@ -136,6 +136,7 @@ std::shared_ptr<SplHandle> JobHandle(HANDLE hPrinter, DWORD& err) {
 }
 
 DWORD StartDocImpl(HANDLE hPrinter, DWORD level, LPBYTE info, DWORD& job_id) {
+  WriteNote note;
   DWORD err;
   auto h = JobHandle(hPrinter, err);
   if (!h) return err;
@@ -222,6 +223,7 @@ void CloseJob(SplHandle& h) {
 }
 
 void DropJobLocked(SplHandle& h) {
+  WriteNote note;
   if (!h.job_id) return;
   std::string base = JobBase(h.ns_dir, h.job_id);
   ::unlink(h.job_data_path.c_str());
@@ -311,6 +313,11 @@ DWORD GetJobImpl(HANDLE hPrinter, DWORD job_id, DWORD level, LPBYTE buf, DWORD c
 }  // namespace
 
 DWORD SplCountJobs(const std::string& ns_dir, const std::string& printer_id) {
+  // A context create asks level 2 several times: inside its read scope the folder is listed once.
+  const std::string name = "jobs\n" + ns_dir + "\n" + printer_id;
+  unsigned long kept = 0;
+  if (ScopedRecall(name, kept)) return static_cast<DWORD>(kept);
+  const unsigned long long since = WritesSoFar();
   DWORD n = 0;
   for (DWORD id : JobIds(ns_dir)) {
     SplFields f;
@@ -319,10 +326,12 @@ DWORD SplCountJobs(const std::string& ns_dir, const std::string& printer_id) {
         *SplField(f, "PrinterId") == printer_id)
       ++n;
   }
+  ScopedKeep(name, n, since);
   return n;
 }
 
 void SplPurgeJobs(const std::string& ns_dir, const std::string& printer_id) {
+  WriteNote note;
   for (DWORD id : JobIds(ns_dir)) {
     SplFields f;
     DWORD ignored;
@@ -376,6 +385,7 @@ VXP_API BOOL EndPagePrinter(HANDLE hPrinter) {
 }
 
 VXP_API BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
+  WriteNote note;
   if (pcWritten) *pcWritten = 0;
   if (!pcWritten || (!pBuf && cbBuf)) return Fail(ERROR_INVALID_PARAMETER);
   return WithJob(hPrinter, [&](SplHandle& h) -> DWORD {

@@ -99,6 +99,7 @@ DWORD OpenErrorCode(int e) {
 // A new file at the Linux path, written beside it and renamed over it, so a reader never
 // sees half a job.
 DWORD DeliverToFile(const std::string& target, int in, unsigned long long& sent) {
+  WriteNote note;
   std::string tmp = target + ".part";
   int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (out < 0) return OpenErrorCode(errno);

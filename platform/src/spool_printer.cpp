@@ -239,6 +239,7 @@ DWORD ApplyCommand(const std::string& ns_dir, SplPrinter& p, DWORD command, LPBY
 // Level 2: the fields a caller may change. Null text keeps name, port, driver, print
 // processor and data type (a record needs them) and empties the optional texts.
 DWORD ApplyLevel2(SplHandle& h, const PRINTER_INFO_2W& in, SplPrinter& p, std::string& dir) {
+  WriteNote note;
   auto text = [](LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); };
   if (in.pDriverName && *in.pDriverName && !WEqualNoCase(in.pDriverName, p.driver)) {
     SplDriver d;
@@ -501,6 +502,7 @@ VXP_API HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
 }
 
 VXP_API BOOL DeletePrinter(HANDLE hPrinter) {
+  WriteNote note;
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     auto h = SplGetHandle(hPrinter, kSplPrinter);
     if (!h) return Fail(ERROR_INVALID_HANDLE);

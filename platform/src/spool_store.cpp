@@ -191,8 +191,8 @@ SplFile SplReadParsed(const std::string& path, size_t limit,
   out.reset();
   ParsedCache& cache = Parsed();
   struct stat now {};
-  if (::stat(path.c_str(), &now) != 0)
-    return errno == ENOENT || errno == ENOTDIR ? SplFile::kMissing : SplFile::kBad;
+  if (int err = ScopedStat(path, now); err != 0)
+    return err == ENOENT || err == ENOTDIR ? SplFile::kMissing : SplFile::kBad;
   if (!Readable(now, limit)) return SplFile::kBad;
   {
     std::lock_guard<std::mutex> g(cache.lock);
@@ -228,6 +228,7 @@ void SplForgetParsed(const std::string& path) {
 }
 
 bool SplWriteAtomic(const std::string& path, const std::string& bytes) {
+  WriteNote note;
   static std::atomic<unsigned> counter{0};
   std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(++counter);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -253,6 +254,7 @@ bool SplWriteAtomic(const std::string& path, const std::string& bytes) {
 }
 
 bool SplMakeDirs(const std::string& path) {
+  WriteNote note;
   if (path.empty()) return false;
   size_t pos = 1;
   while (true) {
@@ -267,6 +269,7 @@ bool SplMakeDirs(const std::string& path) {
 }
 
 void SplRemoveTree(const std::string& path) {
+  WriteNote note;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return;
   if (S_ISDIR(st.st_mode)) {
@@ -287,7 +290,7 @@ void SplRemoveTree(const std::string& path) {
 
 bool SplExists(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+  return ScopedStat(path, st) == 0;
 }
 
 // ---- Text records ----

@@ -441,6 +441,33 @@ TEST_F(StgDeviceTest, CustomMediaListFillsAtMostTheSlotsThereAre) {
 
 // ---- A new process ----
 
+// Another process changes the printer data and the settings ini after a create: the next
+// create in this process reads the new values, not what the first create saw.
+TEST_F(StgDeviceTest, ChangesOfAnotherProcessAfterACreateAreSeenByTheNext) {
+  const std::string ini = machine_.Map(SettingsIni().c_str());
+  {
+    ContextPtr ctx = NewContext();
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_NE(ItmGetValue(ctx.get(), kItmId_vdmPrinterMemory, nullptr), 256u);
+    ASSERT_EQ(ItmGetValue(ctx.get(), kItmId_vdmActionSecurity, nullptr), 0u);
+  }
+  EnvPurgeContextCache(1);
+  HANDLE printer = printer_;
+  int status = vrax_test::RunInChild([&] {
+    BYTE ram[4] = {0x00, 0x01, 0x00, 0x00};
+    if (SetPrinterDataW(printer, const_cast<LPWSTR>(u"RAM"), REG_BINARY, ram, sizeof ram) !=
+        ERROR_SUCCESS)
+      return 1;
+    vrax_test::TestMachine::WriteFile(ini, "[Sample]\r\nvdmAction=1\r\n");
+    return 0;
+  });
+  ASSERT_EQ(status, 0);
+  ContextPtr ctx = NewContext();
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_EQ(ItmGetValue(ctx.get(), kItmId_vdmPrinterMemory, nullptr), 256u);
+  EXPECT_EQ(ItmGetValue(ctx.get(), kItmId_vdmActionSecurity, nullptr), 1u);
+}
+
 TEST_F(StgDeviceTest, DeviceSettingsSurviveANewProcess) {
   {
     ContextPtr ctx = NewContext();

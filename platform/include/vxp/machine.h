@@ -11,6 +11,11 @@
 VXP_API BOOL VxpCreateMachine(const char* linux_root);
 // Chooses the machine for this process; null goes back to $VRAX_MACHINE.
 VXP_API void VxpSetMachineRoot(const char* linux_root);
+// A read scope on the calling thread (nestable): inside it the platform looks at each of its
+// stored files once, so one driver operation sees one state of the machine; another process's
+// change is seen after the outermost end; every write of this process is seen at once.
+VXP_API void VxpBeginReadScope(void);
+VXP_API void VxpEndReadScope(void);
 // Copies the Linux folder of the current machine; returns its length, 0 when there is none.
 VXP_API DWORD VxpGetMachineRoot(char* buffer, DWORD capacity);
 // Sets one value of [Machine] in machine.ini (tests switch user, administrator, clock...).

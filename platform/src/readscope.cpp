@@ -1,0 +1,100 @@
+// The read scope: while a thread is inside one, the platform's checks of its own stored files
+// (machine.ini, the spooler's records, the registry hives, ini files and the folders a path
+// walks) stat each path once and remember the answer. A change another process makes is seen
+// once the scope ends; every write this process makes through the platform forgets every
+// remembered answer at once (one counter, so a write on another thread counts too).
+// Never remembers anything outside a scope.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+#include <unordered_map>
+
+#include "platform/src/internal.h"
+#include "vxp/machine.h"
+
+namespace vxp {
+namespace {
+
+std::atomic<unsigned long long> g_writes{0};
+
+struct Answer {
+  int err = 0;  // 0, or the errno of the failed stat
+  struct stat st {};
+};
+
+struct Scope {
+  int depth = 0;
+  unsigned long long writes = 0;  // g_writes when the answers below were taken
+  std::unordered_map<std::string, Answer> answers;
+  std::unordered_map<std::string, unsigned long> kept;  // ScopedKeep's values, by name
+};
+
+thread_local Scope t_scope;
+
+// The write count, after forgetting what was taken before the last write.
+unsigned long long Current(Scope& s) {
+  const unsigned long long now = g_writes.load(std::memory_order_acquire);
+  if (now != s.writes) {
+    s.answers.clear();
+    s.kept.clear();
+    s.writes = now;
+  }
+  return now;
+}
+
+}  // namespace
+
+unsigned long long WritesSoFar() { return g_writes.load(std::memory_order_acquire); }
+
+bool ScopedRecall(const std::string& name, unsigned long& value) {
+  Scope& s = t_scope;
+  if (s.depth == 0) return false;
+  Current(s);
+  auto it = s.kept.find(name);
+  if (it == s.kept.end()) return false;
+  value = it->second;
+  return true;
+}
+
+void ScopedKeep(const std::string& name, unsigned long value, unsigned long long since) {
+  Scope& s = t_scope;
+  if (s.depth == 0 || Current(s) != since) return;
+  s.kept.insert_or_assign(name, value);
+}
+
+void NoteWrite() { g_writes.fetch_add(1, std::memory_order_acq_rel); }
+
+bool InReadScope() { return t_scope.depth > 0; }
+
+int ScopedStat(const std::string& path, struct stat& st) {
+  Scope& s = t_scope;
+  if (s.depth == 0) return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+  const unsigned long long now = Current(s);
+  auto it = s.answers.find(path);
+  if (it == s.answers.end()) {
+    Answer a;
+    a.err = ::stat(path.c_str(), &a.st) == 0 ? 0 : errno;
+    // A write that landed during the stat may or may not be in the answer: keep nothing.
+    if (g_writes.load(std::memory_order_acquire) != now) {
+      st = a.st;
+      return a.err;
+    }
+    it = s.answers.emplace(path, a).first;
+  }
+  st = it->second.st;
+  return it->second.err;
+}
+
+}  // namespace vxp
+
+void VxpBeginReadScope(void) { ++vxp::t_scope.depth; }
+
+void VxpEndReadScope(void) {
+  vxp::Scope& s = vxp::t_scope;
+  if (s.depth > 0 && --s.depth == 0) {
+    s.answers.clear();
+    s.kept.clear();
+  }
+}

@@ -1,0 +1,193 @@
+// The read scope: inside it the platform looks at each stored file once, yet every write of
+// this process (on any thread) is seen at once, and a change another process made is seen once
+// the outermost scope ends. Run over the stores a driver reads while it builds a context: an
+// ini file that does not exist yet, printer data, the printer record and a registry value; and
+// the job count of the printer record, which a scope keeps once worked out.
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/platform/spool_fixture.h"
+#include "vxp/profile.h"
+#include "vxp/registry.h"
+
+namespace {
+
+using spool_test::SpoolTest;
+
+constexpr WCHAR kIni[] = u"C:\\WINDOWS\\scope.ini";
+constexpr WCHAR kKey[] = u"SOFTWARE\\VraxScope";
+
+std::string Narrow(const WCHAR* s) { return spool_test::Utf16(s); }
+
+std::vector<BYTE> Level2(HANDLE h) {
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed ? needed : 1);
+  if (!GetPrinterW(h, 2, buf.data(), needed, &needed)) buf.assign(sizeof(PRINTER_INFO_2W), 0);
+  return buf;
+}
+
+class ReadScopeTest : public SpoolTest {
+ protected:
+  void TearDown() override {
+    while (depth_-- > 0) VxpEndReadScope();
+    SpoolTest::TearDown();
+  }
+  void Begin() {
+    VxpBeginReadScope();
+    ++depth_;
+  }
+  void End() {
+    VxpEndReadScope();
+    --depth_;
+  }
+  int depth_ = 0;
+};
+
+// One store: what a read gives ("none" when nothing is there) and a write of a value.
+struct Store {
+  const char* name;
+  std::function<std::string(HANDLE printer)> read;
+  std::function<bool(HANDLE printer, const WCHAR* value)> write;
+};
+
+const std::vector<Store>& Stores() {
+  static const std::vector<Store> stores = {
+      {"missing ini file",
+       [](HANDLE) {
+         WCHAR buf[64] = {};
+         GetPrivateProfileStringW(u"S", u"K", u"none", buf, 64, kIni);
+         return Narrow(buf);
+       },
+       [](HANDLE, const WCHAR* v) { return WritePrivateProfileStringW(u"S", u"K", v, kIni) != 0; }},
+      {"printer data",
+       [](HANDLE h) {
+         WCHAR buf[64] = {};
+         DWORD type = 0, needed = 0;
+         if (GetPrinterDataExW(h, u"PrinterDriverData", u"Scope", &type,
+                               reinterpret_cast<BYTE*>(buf), sizeof buf - 2,
+                               &needed) != ERROR_SUCCESS)
+           return std::string("none");
+         return Narrow(buf);
+       },
+       [](HANDLE h, const WCHAR* v) {
+         DWORD size = static_cast<DWORD>((std::char_traits<WCHAR>::length(v) + 1) * 2);
+         return SetPrinterDataExW(h, u"PrinterDriverData", u"Scope", REG_SZ,
+                                  reinterpret_cast<BYTE*>(const_cast<WCHAR*>(v)),
+                                  size) == ERROR_SUCCESS;
+       }},
+      {"printer record",
+       [](HANDLE h) {
+         std::vector<BYTE> buf = Level2(h);
+         return Narrow(reinterpret_cast<PRINTER_INFO_2W*>(buf.data())->pComment);
+       },
+       [](HANDLE h, const WCHAR* v) {
+         std::vector<BYTE> buf = Level2(h);
+         auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
+         info->pComment = const_cast<WCHAR*>(v);
+         return SetPrinterW(h, 2, buf.data(), 0) != 0;
+       }},
+      {"registry value",
+       [](HANDLE) {
+         HKEY key = nullptr;
+         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+           return std::string("none");
+         WCHAR buf[64] = {};
+         DWORD type = 0, size = sizeof buf - 2;
+         LONG r = RegQueryValueExW(key, u"Scope", nullptr, &type, reinterpret_cast<BYTE*>(buf),
+                                   &size);
+         RegCloseKey(key);
+         return r == ERROR_SUCCESS ? Narrow(buf) : std::string("none");
+       },
+       [](HANDLE, const WCHAR* v) {
+         HKEY key = nullptr;
+         if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                             &key, nullptr) != ERROR_SUCCESS)
+           return false;
+         DWORD size = static_cast<DWORD>((std::char_traits<WCHAR>::length(v) + 1) * 2);
+         LONG r = RegSetValueExW(key, u"Scope", 0, REG_SZ, reinterpret_cast<const BYTE*>(v), size);
+         RegCloseKey(key);
+         return r == ERROR_SUCCESS;
+       }},
+  };
+  return stores;
+}
+
+TEST_F(ReadScopeTest, OwnWriteIsSeenAtOnce) {
+  for (const Store& s : Stores()) {
+    SCOPED_TRACE(s.name);
+    Begin();
+    std::string before = s.read(office_);
+    ASSERT_TRUE(s.write(office_, u"first"));
+    EXPECT_EQ(s.read(office_), "first");
+    ASSERT_TRUE(s.write(office_, u"second"));
+    EXPECT_EQ(s.read(office_), "second");
+    End();
+    EXPECT_NE(before, "second");
+  }
+}
+
+TEST_F(ReadScopeTest, WriteOnAnotherThreadIsSeenAtOnce) {
+  for (const Store& s : Stores()) {
+    SCOPED_TRACE(s.name);
+    Begin();
+    EXPECT_NE(s.read(office_), "threaded");
+    bool wrote = false;
+    std::thread([&] { wrote = s.write(office_, u"threaded"); }).join();
+    ASSERT_TRUE(wrote);
+    EXPECT_EQ(s.read(office_), "threaded");
+    End();
+  }
+}
+
+TEST_F(ReadScopeTest, AnotherProcessChangeIsSeenWhenTheOutermostScopeEnds) {
+  for (const Store& s : Stores()) {
+    SCOPED_TRACE(s.name);
+    Begin();
+    Begin();
+    EXPECT_NE(s.read(office_), "child");
+    End();  // the inner end keeps what the outer scope remembers
+    HANDLE h = office_;
+    ASSERT_EQ(vrax_test::RunInChild([&] { return s.write(h, u"child") ? 0 : 1; }), 0);
+    s.read(office_);  // inside the scope either state may come back
+    End();
+    EXPECT_EQ(s.read(office_), "child");
+    Begin();  // a later scope keeps nothing of an earlier one
+    EXPECT_EQ(s.read(office_), "child");
+    End();
+  }
+}
+
+DWORD Jobs(HANDLE h) {
+  std::vector<BYTE> buf = Level2(h);
+  return reinterpret_cast<PRINTER_INFO_2W*>(buf.data())->cJobs;
+}
+
+DWORD StartJob(HANDLE h) {
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"scope"), nullptr, nullptr};
+  return StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc));
+}
+
+TEST_F(ReadScopeTest, JobCountFollowsOwnJobsAtOnceAndOthersAfterTheScope) {
+  Begin();
+  EXPECT_EQ(Jobs(office_), 0u);
+  ASSERT_NE(StartJob(office_), 0u);
+  EXPECT_EQ(Jobs(office_), 1u);
+  int status = vrax_test::RunInChild([] {
+    PRINTER_DEFAULTSW def{nullptr, nullptr, PRINTER_ACCESS_USE};
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(u"Office"), &h, &def)) return 1;
+    return StartJob(h) != 0 ? 0 : 2;  // left spooling when the child ends
+  });
+  ASSERT_EQ(status, 0);
+  Jobs(office_);  // inside the scope either count may come back
+  End();
+  EXPECT_EQ(Jobs(office_), 2u);
+  Begin();
+  EXPECT_EQ(Jobs(office_), 2u);
+  End();
+}
+
+}  // namespace
