@@ -237,7 +237,7 @@ DriverContext* BuildNew(HANDLE printer, HANDLE printer2, uint16_t mode, uint32_t
   if (!w) return Fail(ctx);
   memcpy(w, tpl->work, sizeof(WorkBlock));
   ctx->work = w;
-  memset(w->jcSession, 0, sizeof w->jcSession);
+  w->jcPlugin = {};
   w->connectionState = 0;
   w->printerAttributesCached = 0;
   w->printerAttributes = 0;
