@@ -1,6 +1,6 @@
 // The job-information plug-in bridge: loading the plug-in, its connection and the items read
 // and written through it or kept in printer data. Placeholders until the bridge is built: no
-// plug-in is loaded and nothing is read or written.
+// plug-in is loaded, nothing is read or written, and every operation answers 0.
 #include "ui64/setup/common/inst_services.h"
 
 #include <vector>
@@ -19,35 +19,49 @@ int PlgJcGetTestLog(PlgJcCall* calls, int capacity) {
 
 void PlgJcClearTestLog() { t_log.clear(); }
 
-// Will open the job-information plug-in, read the masked items and close it.
-int PlgJcReadItemsOnce(DriverContext*, uint32_t) { return 0; }
+DWORD PlgJcRequest(DriverContext*, uint32_t, uint32_t) { return 0; }
 
-// Will load the job-information plug-in and open a connection.
-int PlgJcOpen(DriverContext*) {
+DWORD PlgJcOpen(DriverContext*) {
   t_log.push_back({kPlgJcCallOpen, 0});
   return 0;
 }
 
-// Will close the connection and unload the plug-in.
-int PlgJcClose(DriverContext*) {
+DWORD PlgJcClose(DriverContext*) {
   t_log.push_back({kPlgJcCallClose, 0});
   return 0;
 }
 
-// Will read the masked items from the open connection.
-int PlgJcGetItems(DriverContext*, uint32_t mask) {
+DWORD PlgJcGetItems(DriverContext*, uint32_t mask) {
   t_log.push_back({kPlgJcCallGetItems, mask});
   return 0;
 }
 
-// Will write the masked items into the open connection.
-int PlgJcSetItems(DriverContext*, uint32_t mask) {
+DWORD PlgJcSetItems(DriverContext*, uint32_t mask) {
   t_log.push_back({kPlgJcCallSetItems, mask});
   return 0;
 }
 
-// Will read each masked job-information kind from printer data.
-void PlgJcReadItemsFromPrinterData(DriverContext*, uint32_t) {}
-
-// Will write the masked kinds into the plug-in once.
-int PlgJcWriteItemsOnce(DriverContext*, uint32_t) { return 0; }
+DWORD PlgJcResetItems(DriverContext*, uint32_t) { return 0; }
+DWORD PlgJcReadItemsOnce(DriverContext*, uint32_t) { return 0; }
+DWORD PlgJcWriteItemsOnce(DriverContext*, uint32_t) { return 0; }
+DWORD PlgJcResetUserCodeFlags(DriverContext*) { return 0; }
+DWORD PlgJcSendRequest(DriverContext*, uint32_t) { return 0; }
+DWORD PlgJcSetLanguage(DriverContext*) { return 0; }
+DWORD PlgJcClearItems(DriverContext*, uint32_t) { return 0; }
+DWORD PlgJcReadItemsFromPrinterData(DriverContext*, uint32_t) { return 0; }
+DWORD PlgJcWriteItemsToPrinterData(DriverContext*, uint32_t) { return 0; }
+DWORD PlgJcSyncPrinterItems(DriverContext*) { return 0; }
+void PlgJcForgetConnection(DriverContext*) {}
+void PlgJcForgetPrinter(DriverContext*) {}
+DWORD PlgJcLoad(DriverContext*) { return 0; }
+DWORD PlgJcUnload(DriverContext*) { return 0; }
+DWORD PlgJcOpenLink(DriverContext*) { return 0; }
+DWORD PlgJcCloseLink(DriverContext*) { return 0; }
+DWORD PlgJcGetItem(DriverContext*, uint32_t) { return 0; }
+DWORD PlgJcSetItem(DriverContext*, uint32_t, uint32_t) { return 0; }
+DWORD PlgJcClearItem(DriverContext*, uint32_t) { return 0; }
+DWORD PlgJcReadItemFromPrinterData(DriverContext*, uint32_t) { return 0; }
+DWORD PlgJcWriteItemToPrinterData(DriverContext*, uint32_t) { return 0; }
+int PlgJcCanOpenLink(DriverContext*) { return 0; }
+int PlgJcSendPrinterUserCode(DriverContext*) { return 1; }
+uint32_t PlgJcLanguageId(uint16_t, uint16_t) { return 0; }
