@@ -1,0 +1,258 @@
+// The printer command encoders: the bytes of every record, the lengths that the record's own
+// field cannot carry, and every record read back by the job decoder's checks (written from the
+// format, not from the encoders), so the two sides check each other.
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "gr64/gr_encode.h"
+#include "gr64/gr_pdev.h"
+#include "gr64/gr_state.h"
+#include "gr64/gr_stream.h"
+#include "gr64/gr_text.h"
+#include "tests/render/render_fixture.h"
+#include "tools/jobdecode/jd_opcodes.h"
+
+namespace vrax_render_test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+Bytes Repeat(size_t n, uint8_t v) { return Bytes(n, v); }
+Bytes I32(int32_t v) {
+  auto u = static_cast<uint32_t>(v);
+  return {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
+          static_cast<uint8_t>(u >> 24)};
+}
+Bytes Rect(int32_t l, int32_t t, int32_t r, int32_t b) { return I32(l) + I32(t) + I32(r) + I32(b); }
+
+// The decoder's verdict on one whole command: empty when it reads it as a command of its size.
+std::string DecoderComplaint(const Bytes& record) {
+  JdStream s;
+  s.Reset(record.data());
+  s.Append(0, record.size());
+  JdCheck length = JdCommandLength(s, 0);
+  if (length.verdict != kJdOk) return "length: " + length.reason;
+  if (length.length != record.size())
+    return "length " + std::to_string(length.length) + " of " + std::to_string(record.size());
+  JdCheck body = JdCommandBody(s, 0, record.size());
+  return body.verdict == kJdOk ? "" : "at " + std::to_string(body.at) + ": " + body.reason;
+}
+
+// A brush with `n` pattern bytes after it, as a realised brush is laid out.
+struct BrushBlock {
+  explicit BrushBlock(size_t n) : storage((offsetof(GrBrush, bits) + n) / 8 + 1) {
+    brush = new (storage.data()) GrBrush{};
+  }
+  std::vector<uint64_t> storage;
+  GrBrush* brush;
+};
+
+GrPaint Paint(int16_t mode, int16_t third, uint32_t c1, uint32_t c2, uint32_t c3,
+              int16_t space = 0, uint32_t icm = 0) {
+  GrPaint p{};
+  p.rop2 = 13;
+  p.mode = mode;
+  p.thirdColor = third;
+  p.color1 = c1;
+  p.color2 = c2;
+  p.color3 = c3;
+  p.colorSpace = space;
+  p.hostIcm = icm;
+  return p;
+}
+
+class EncoderTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    pdev_ = EnablePdev();
+    ASSERT_NE(pdev_, nullptr);
+    w_ = &pdev_->writer;
+    GrResetCommandBuffer(w_);
+  }
+  // The bytes reserved from `p` to the end of the last reservation.
+  Bytes Reserved(const uint8_t* p) const { return Bytes(p, static_cast<const uint8_t*>(w_->last->cursor)); }
+  GrPdev* pdev_ = nullptr;
+  GrJobWriter* w_ = nullptr;
+};
+
+TEST_F(EncoderTest, EveryFixedRecordHasItsBytesAndTheDecoderReadsIt) {
+  static const uint8_t kPattern16[32] = {0xA5, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                                         0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
+                                         0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
+                                         0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x5A};
+  BrushBlock solid(0), solid_icm(0), one_bit(32), own_one_bit(128), own_24(12288);
+  solid_icm.brush->hostIcm = 1;
+  one_bit.brush->kind = kGrBrushOneColour;
+  one_bit.brush->patternSize = 16;
+  one_bit.brush->bitsPerPixel = 1;
+  std::memcpy(one_bit.brush->bits, kPattern16, 32);
+  own_one_bit.brush->kind = kGrBrushOwnColours;
+  own_one_bit.brush->patternSize = 32;
+  own_one_bit.brush->bitsPerPixel = 1;
+  std::memset(own_one_bit.brush->bits, 0x3C, 128);
+  own_24.brush->kind = kGrBrushOwnColours;
+  own_24.brush->patternSize = 64;
+  own_24.brush->bitsPerPixel = 24;
+  for (size_t i = 0; i < 12288; ++i) own_24.brush->bits[i] = static_cast<uint8_t>(i * 7 + 1);
+  Bytes own_24_bits(own_24.brush->bits, own_24.brush->bits + 12288);
+
+  const RECTL r{1, 2, 3, 4};
+  const RECTL negative{-1, -20, 300, 7000};
+  struct Case {
+    const char* name;
+    std::function<uint8_t*(GrJobWriter*)> encode;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      // Only the low 24 bits of a colour travel, low byte first.
+      {"colours: transparent, one colour",
+       [](GrJobWriter* w) { return GrEncodeColors(w, Paint(1, 0, 0xAA332211, 0xFFFFFF, 0)); },
+       {0x30, 0x08, 0x01, 0x00, 0x11, 0x22, 0x33, 0x00}},
+      {"colours: opaque with a third colour",
+       [](GrJobWriter* w) { return GrEncodeColors(w, Paint(2, 1, 0x030201, 0x060504, 0x090807)); },
+       {0x30, 0x10, 0x19, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0, 0, 0}},
+      {"colours: opaque, colour space 2, host matched",
+       [](GrJobWriter* w) {
+         return GrEncodeColors(w, Paint(2, 0, 0x0A0B0C, 0x0D0E0F, 0x55, 2, 1));
+       },
+       {0x30, 0x0C, 0xC9, 0x00, 0x0C, 0x0B, 0x0A, 0x0F, 0x0E, 0x0D, 0x00, 0x00}},
+      // The third colour follows the foreground when no background is sent.
+      {"colours: transparent with a third colour",
+       [](GrJobWriter* w) { return GrEncodeColors(w, Paint(1, 1, 0x030201, 0x060504, 0x090807)); },
+       {0x30, 0x0C, 0x11, 0x00, 0x01, 0x02, 0x03, 0x07, 0x08, 0x09, 0x00, 0x00}},
+      {"colours: colour space other than 2 is not marked",
+       [](GrJobWriter* w) { return GrEncodeColors(w, Paint(1, 0, 0, 0, 0, 3)); },
+       {0x30, 0x08, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00}},
+      {"pattern copy is sent as source copy", [](GrJobWriter* w) { return GrEncodeRop(w, 0xF0); },
+       {0x31, 0xCC, 0x00, 0x00}},
+      {"other ROPs as given", [](GrJobWriter* w) { return GrEncodeRop(w, 0x0F); },
+       {0x31, 0x0F, 0x00, 0x00}},
+      {"background mode", [](GrJobWriter* w) { return GrEncodeBackMode(w, 2); },
+       {0x32, 0x02, 0x00, 0x00}},
+      {"line width and dash",
+       [](GrJobWriter* w) { return GrEncodeLineWidth(w, 2, 0xFFFFFF00, 3); },
+       {0x33, 0x03, 0x02, 0x00, 0x00, 0xFF, 0xFF, 0xFF}},
+      {"line width fields little-endian",
+       [](GrJobWriter* w) { return GrEncodeLineWidth(w, 0x1234, 0x12345678, 255); },
+       {0x33, 0xFF, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12}},
+      {"dash offset", [](GrJobWriter* w) { return GrEncodeLineStyleOffset(w, 5); },
+       {0x34, 0x05, 0x00, 0x00}},
+      {"end cap", [](GrJobWriter* w) { return GrEncodeLineCap(w, 2); }, {0x35, 0x02, 0x00, 0x00}},
+      {"join and miter limit", [](GrJobWriter* w) { return GrEncodeLineJoin(w, 2, 2560); },
+       {0x36, 0x02, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00}},
+      {"clip reset", [](GrJobWriter* w) { return GrEncodeClipReset(w); }, {0x37, 0x00, 0x00, 0x00}},
+      {"clip rectangle", [&](GrJobWriter* w) { return GrEncodeClipRect(w, r); },
+       Bytes{0x10, 0x00, 0x05, 0x00, 0x18, 0x00, 0x00, 0x00} + Rect(1, 2, 3, 4)},
+      {"fill rectangle, both rectangles",
+       [&](GrJobWriter* w) { return GrEncodeRect(w, negative, r, kGrRectFill); },
+       Bytes{0x10, 0x00, 0x01, 0x00, 0x28, 0x00, 0x00, 0x00} + Rect(-1, -20, 300, 7000) +
+           Rect(1, 2, 3, 4)},
+      {"solid brush", [&](GrJobWriter* w) { return GrEncodeBrush(w, *solid.brush); },
+       {0x40, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}},
+      {"solid brush, host matched",
+       [&](GrJobWriter* w) { return GrEncodeBrush(w, *solid_icm.brush); },
+       {0x40, 0x40, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}},
+      {"16 x 16 one-colour pattern", [&](GrJobWriter* w) { return GrEncodeBrush(w, *one_bit.brush); },
+       Bytes{0x40, 0x80, 0x10, 0x01, 0x20, 0x00} + Bytes(kPattern16, kPattern16 + 32) +
+           Bytes{0x00, 0x00}},
+      {"32 x 32 pattern of its own colours, 1 bit",
+       [&](GrJobWriter* w) { return GrEncodeBrush(w, *own_one_bit.brush); },
+       Bytes{0x40, 0x80, 0x20, 0x01, 0x80, 0x00} + Repeat(128, 0x3C) + Bytes{0x00, 0x00}},
+      {"64 x 64 pattern, 24 bits",
+       [&](GrJobWriter* w) { return GrEncodeBrush(w, *own_24.brush); },
+       Bytes{0x40, 0x81, 0x40, 0x01, 0x00, 0x30} + own_24_bits + Bytes{0x00, 0x00}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GrResetCommandBuffer(w_);
+    std::memset(w_->inlineChunk.data, 0xEE, 64);  // the encoder must write every byte
+    uint8_t* p = c.encode(w_);
+    ASSERT_NE(p, nullptr);
+    Bytes got = Reserved(p);
+    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(DecoderComplaint(got), "");
+  }
+}
+
+TEST_F(EncoderTest, ABrushThePrinterHasNoFormForIsNotSent) {
+  struct Case {
+    const char* name;
+    uint16_t kind;
+    int16_t bits_per_pixel;
+    uint16_t size;
+  };
+  const Case cases[] = {
+      {"8-bit pattern", kGrBrushOwnColours, 8, 16},
+      {"kind 1", 1, 1, 16},
+      {"kind 4", 4, 24, 16},
+      // A tile size the printer does not know: its byte count would be read from nothing.
+      {"24-pixel tile", kGrBrushOneColour, 1, 24},
+      {"no tile size", kGrBrushOneColour, 1, 0},
+      {"128-pixel tile", kGrBrushOwnColours, 24, 128},
+  };
+  BrushBlock block(128 * 128 * 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    block.brush->kind = c.kind;
+    block.brush->bitsPerPixel = c.bits_per_pixel;
+    block.brush->patternSize = c.size;
+    const uint32_t before = w_->pending;
+    EXPECT_EQ(GrEncodeBrush(w_, *block.brush), nullptr);
+    EXPECT_EQ(w_->pending, before) << "nothing reserved";
+  }
+  EXPECT_EQ(GrEncodeBrushOrigin(w_, *block.brush), 1);
+  EXPECT_EQ(w_->pending, 0u) << "the origin is never sent";
+}
+
+TEST_F(EncoderTest, Rop2MapsToThePrintersRop3WithBlackAndWhiteAsThePrinterHasThem) {
+  // Index: the ROP2 code; 1 (black) gives 0xFF and 16 (white) gives 0x00.
+  const uint8_t expected[17] = {0xCC, 0xFF, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x00};
+  for (int code = 0; code <= 16; ++code)
+    EXPECT_EQ(GrRop2ToRop3(static_cast<uint8_t>(code)), expected[code]) << "code " << code;
+  EXPECT_EQ(GrRop2ToRop3(R2_BLACK), 0xFF);
+  EXPECT_EQ(GrRop2ToRop3(R2_COPYPEN), 0xCC);
+  EXPECT_EQ(GrRop2ToRop3(17), 0xCC);
+  EXPECT_EQ(GrRop2ToRop3(255), 0xCC);
+}
+
+TEST_F(EncoderTest, AFailedReservationGivesNullAndReservesNothing) {
+  BrushBlock solid(0);
+  const RECTL r{0, 0, 8, 8};
+  const std::function<uint8_t*()> encoders[] = {
+      [&] { return GrEncodeColors(w_, Paint(1, 0, 0, 0, 0)); },
+      [&] { return GrEncodeRop(w_, 0xCC); },
+      [&] { return GrEncodeBackMode(w_, 1); },
+      [&] { return GrEncodeLineWidth(w_, 1, ~0u, 1); },
+      [&] { return GrEncodeLineStyleOffset(w_, 0); },
+      [&] { return GrEncodeLineCap(w_, 0); },
+      [&] { return GrEncodeLineJoin(w_, 0, 2560); },
+      [&] { return GrEncodeClipReset(w_); },
+      [&] { return GrEncodeClipRect(w_, r); },
+      [&] { return GrEncodeRect(w_, r, r, kGrRectFill); },
+      [&] { return GrEncodeBrush(w_, *solid.brush); },
+  };
+  // The inline chunk keeps 4 bytes: every command needs a new chunk, which the pool refuses.
+  ASSERT_NE(GrReserveCommand(w_, kGrChunkBytes - 4), nullptr);
+  const uint32_t pending = w_->pending;
+  for (size_t i = 0; i < std::size(encoders); ++i) {
+    GrPoolFailAfter(1);
+    EXPECT_EQ(encoders[i](), nullptr) << "encoder " << i;
+    GrPoolFailAfter(0);
+    EXPECT_EQ(w_->pending, pending) << "encoder " << i;
+    EXPECT_EQ(w_->last, w_->first) << "encoder " << i;
+  }
+}
+
+}  // namespace
+}  // namespace vrax_render_test
