@@ -254,5 +254,223 @@ TEST_F(EncoderTest, AFailedReservationGivesNullAndReservesNothing) {
   }
 }
 
+GrTextFont Font(const char* face, uint8_t kind) {
+  GrTextFont f{};
+  f.kind = kind;
+  f.charSet = 0x80;
+  f.pitchAndFamily = 0x31;
+  f.weight = 400;
+  f.angle = 90;
+  f.width = 12;
+  f.height = 24;
+  f.internalLeading = 3;
+  f.defaultChar = 0x8140;
+  std::strncpy(f.faceName, face, sizeof f.faceName);
+  return f;
+}
+
+uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+
+TEST_F(EncoderTest, FontSelectRecordsCarryTheFontAndItsNameAsWholeUnits) {
+  const Bytes fields = {0x08, 0x00, 0x90, 0x01, 0x5A, 0x00, 0x0C, 0x00, 0x18, 0x00};
+  // The fifth character and the name's zero form the third 16-bit unit: six bytes, then zero.
+  const Bytes select = Bytes{0x50, 0x00, 0x80, 0x31} + fields +
+                       Bytes{0x20, 0x00, 0, 0, 0, 0, 0x03, 0x00, 0x40, 0x81} +
+                       Bytes{'A', 'B', 'C', 'D', 'E', 0, 0, 0};
+  const Bytes download = Bytes{0x56, 0x80, 0x31, 0x00} + fields +
+                         Bytes{0x28, 0x00, 0, 0, 0, 0, 0x03, 0x00, 0x40, 0x81} + Repeat(8, 0) +
+                         Bytes{'A', 'B', 'C', 'D', 'E', 0, 0, 0};
+  const GrTextFont font = Font("ABCDE", 2);
+  uint8_t* p = GrEncodeFontSelect(w_, font);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Reserved(p), select);
+  EXPECT_EQ(DecoderComplaint(Reserved(p)), "");
+  p = GrEncodeDownloadFontSelect(w_, font);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Reserved(p), download);
+  EXPECT_EQ(DecoderComplaint(Reserved(p)), "");
+}
+
+TEST_F(EncoderTest, FontFlagsFollowTheFontKindStyleAndCodeMode) {
+  struct Case {
+    const char* name;
+    std::function<void(GrTextFont&)> set;
+    uint16_t flags;
+  };
+  const Case cases[] = {
+      {"device font", [](GrTextFont& f) { f.kind = 2; }, 0x0008},
+      {"kind 1", [](GrTextFont& f) { f.kind = 1; }, 0x2004},
+      {"kind 3", [](GrTextFont& f) { f.kind = 3; }, 0x2010},
+      {"outlines (4)", [](GrTextFont& f) { f.kind = 4; }, 0x2200},
+      // Downloaded glyphs (5) have no kind bit of their own.
+      {"downloaded glyphs (5)", [](GrTextFont& f) { f.kind = 5; }, 0x2000},
+      {"spare switch", [](GrTextFont& f) { f.spareSwitch = 1; }, 0x0048},
+      {"spare switch other than 1", [](GrTextFont& f) { f.spareSwitch = 2; }, 0x0008},
+      {"every style, glyph indices",
+       [](GrTextFont& f) {
+         f.kind = 5;
+         f.italic = f.bold = f.boldAgain = f.vertical = 1;
+         f.codeMode = 3;
+       },
+       0x20B3},
+      {"codes (2) add nothing", [](GrTextFont& f) { f.codeMode = 2; }, 0x0008},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GrTextFont font = Font("X", 2);
+    c.set(font);
+    for (auto encode : {&GrEncodeFontSelect, &GrEncodeDownloadFontSelect}) {
+      uint8_t* p = encode(w_, font);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(U16At(Reserved(p), 4), c.flags);
+    }
+  }
+}
+
+TEST_F(EncoderTest, FaceNameLengthsAndANameThatFillsItsWholeField) {
+  struct Case {
+    std::string face;
+    uint16_t select_length;
+    uint16_t download_length;
+  };
+  const Case cases[] = {
+      {"", 28, 36},          {"ABCD", 32, 40},     {"ABCDE", 32, 40},
+      {"ABCDEF", 32, 40},    {"ABCDEFGH", 36, 44}, {std::string(258, 'N'), 284, 292},
+      {std::string(259, 'N'), 288, 296},
+      // No zero unit in the 260-byte field: the name is cut there, and its zero byte still fits.
+      {std::string(260, 'N'), 288, 296},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face.size());
+    GrTextFont font = Font("", 2);
+    std::memcpy(font.faceName, c.face.data(), c.face.size());
+    std::memset(font.familyName, 'F', sizeof font.familyName);  // never read as the name
+    font.internalLeading = 0x4747;                               // right after the field
+    struct Form {
+      uint8_t* (*encode)(GrJobWriter*, const GrTextFont&);
+      uint16_t length;
+      size_t name_at;
+    };
+    for (const Form& form : {Form{&GrEncodeFontSelect, c.select_length, 24},
+                             Form{&GrEncodeDownloadFontSelect, c.download_length, 32}}) {
+      uint8_t* p = form.encode(w_, font);
+      ASSERT_NE(p, nullptr);
+      const Bytes got = Reserved(p);
+      ASSERT_EQ(got.size(), form.length);
+      EXPECT_EQ(U16At(got, 14), form.length);
+      EXPECT_EQ(Bytes(got.begin() + form.name_at, got.begin() + form.name_at + c.face.size()),
+                Bytes(c.face.begin(), c.face.end()));
+      EXPECT_EQ(got[form.name_at + c.face.size()], 0);
+      EXPECT_EQ(DecoderComplaint(got), "");
+    }
+  }
+}
+
+TEST_F(EncoderTest, CharacterStringAndGlyphRecords) {
+  const RECTL cell{10, 20, 30, 40};
+  const Bytes cell_bytes = Rect(10, 20, 30, 40);
+  // An outline as the path records give it: size estimate, one subpath of one line.
+  const Bytes outline = I32(6) + I32(1) + I32(0) + I32(0) + I32(0) + I32(160) + I32(-16);
+  const uint16_t codes[3] = {0x8140, 0x0041, 0xFFFF};
+  const int16_t advances[3] = {24, -2, 0x1234};
+  const uint8_t glyph_data[8] = {0xF0, 0x0F, 0xAA, 0x55, 0x81, 0x7E, 0xEE, 0xEE};
+  const GrGlyphStringEntry entries[3] = {{1, -1, 0x10}, {-300, 2, 0x11}, {0, 0, 0xFFFF}};
+  struct Case {
+    const char* name;
+    std::function<uint8_t*()> encode;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"one character", [&] { return GrEncodeChar(w_, cell, 7, 8, 0x8140); },
+       Bytes{0x51, 0, 0, 0, 0x24, 0, 0, 0} + cell_bytes + I32(7) + I32(8) + Bytes{0x40, 0x81, 0, 0}},
+      {"one character from its outline",
+       [&] {
+         return GrEncodeCharPath(w_, cell, -7, 8, 0x41, outline.data(),
+                                 static_cast<uint32_t>(outline.size()));
+       },
+       Bytes{0x51, 0, 1, 0, 0x40, 0, 0, 0} + cell_bytes + I32(-7) + I32(8) + Bytes{0x41, 0, 0, 0} +
+           outline},
+      {"string, one common advance",
+       [&] { return GrEncodeString(w_, cell, 5, 6, codes, advances, 3, 1); },
+       Bytes{0x52, 0, 0x00, 0, 0x2C, 0, 0, 0} + cell_bytes + I32(5) + I32(6) +
+           Bytes{3, 0, 0, 0, 24, 0, 0x40, 0x81, 0x41, 0x00, 0xFF, 0xFF}},
+      {"string, one advance per code",
+       [&] { return GrEncodeString(w_, cell, 5, 6, codes, advances, 3, 3); },
+       Bytes{0x52, 0, 0x80, 0, 0x30, 0, 0, 0} + cell_bytes + I32(5) + I32(6) +
+           Bytes{3, 0, 0, 0, 24, 0, 0xFE, 0xFF, 0x34, 0x12, 0x40, 0x81, 0x41, 0x00, 0xFF, 0xFF}},
+      // One code, one advance: both forms read alike; marked per code.
+      {"string of one code",
+       [&] { return GrEncodeString(w_, cell, 5, 6, codes, advances, 1, 1); },
+       Bytes{0x52, 0, 0x80, 0, 0x28, 0, 0, 0} + cell_bytes + I32(5) + I32(6) +
+           Bytes{1, 0, 0, 0, 24, 0, 0x40, 0x81}},
+      // Six data bytes in an 8-byte padded slot: the caller's last two bytes are not its data.
+      {"glyph kept for the page",
+       [&] {
+         return GrEncodeGlyph(w_, true, cell, 0x48, 0x1234, 3, 4, -1, -2, 9, 5, glyph_data, 8, 6,
+                              0);
+       },
+       Bytes{0x53, 0, 0x48, 0, 0x48, 0, 0, 0} + cell_bytes + I32(3) + I32(4) + I32(64) + I32(-1) +
+           I32(-2) + I32(9) + I32(5) + I32(6) + I32(0) + Bytes{0x34, 0x12, 0, 0} +
+           Bytes{0xF0, 0x0F, 0xAA, 0x55, 0x81, 0x7E, 0, 0}},
+      {"glyph for this use only, a reference without bits",
+       [&] { return GrEncodeGlyph(w_, false, cell, 0x44, 7, 3, 4, 0, 0, 9, 5, nullptr, 0, 0, 2); },
+       Bytes{0x57, 0, 0x44, 0, 0x40, 0, 0, 0} + cell_bytes + I32(3) + I32(4) + I32(0) + I32(0) +
+           I32(0) + I32(9) + I32(5) + I32(0) + I32(0) + Bytes{7, 0, 2, 0}},
+      {"glyph definition",
+       [&] { return GrEncodeGlyphDefine(w_, 0x08, 0x0102, 9, 5, glyph_data, 8, 6, 2); },
+       Bytes{0x54, 0, 0x08, 0, 0x24, 0, 0, 0} + I32(6) + I32(9) + I32(5) + I32(0) +
+           Bytes{0x02, 0x01, 2, 0} + Bytes{0xF0, 0x0F, 0xAA, 0x55, 0x81, 0x7E, 0, 0}},
+      {"glyph string", [&] { return GrEncodeGlyphString(w_, cell, 0x08, -5, 6, entries, 3); },
+       Bytes{0x55, 0, 0x08, 0, 0x38, 0, 0, 0} + cell_bytes + I32(-5) + I32(6) + Bytes{3, 0, 0, 0} +
+           Bytes{1, 0, 0xFF, 0xFF, 0x10, 0, 0xD4, 0xFE, 2, 0, 0x11, 0, 0, 0, 0, 0, 0xFF, 0xFF} +
+           Bytes{0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GrResetCommandBuffer(w_);
+    std::memset(w_->inlineChunk.data, 0xEE, 128);
+    uint8_t* p = c.encode();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Reserved(p), c.expected);
+    EXPECT_EQ(DecoderComplaint(Reserved(p)), "");
+  }
+}
+
+TEST_F(EncoderTest, TextRecordsThatCannotBeDescribedAreNotSent) {
+  const RECTL cell{0, 0, 1, 1};
+  const uint16_t codes[3] = {1, 2, 3};
+  const int16_t advances[3] = {1, 2, 3};
+  const uint8_t data[4] = {1, 2, 3, 4};
+  struct Case {
+    const char* name;
+    std::function<uint8_t*()> encode;
+  };
+  const Case cases[] = {
+      // A glyph definition without data makes no record: not a failure of the writer.
+      {"definition, padded length 0", [&] { return GrEncodeGlyphDefine(w_, 8, 1, 1, 1, data, 0, 4, 0); }},
+      {"definition, no data", [&] { return GrEncodeGlyphDefine(w_, 8, 1, 1, 1, nullptr, 4, 4, 0); }},
+      {"definition, data length 0", [&] { return GrEncodeGlyphDefine(w_, 8, 1, 1, 1, data, 4, 0, 0); }},
+      // The printer reads one common advance or one per code, nothing between.
+      {"string, two advances for three codes",
+       [&] { return GrEncodeString(w_, cell, 0, 0, codes, advances, 3, 2); }},
+      {"string, no advance", [&] { return GrEncodeString(w_, cell, 0, 0, codes, advances, 3, 0); }},
+      {"string, codes missing", [&] { return GrEncodeString(w_, cell, 0, 0, nullptr, advances, 3, 1); }},
+      {"glyph string, entries missing",
+       [&] { return GrEncodeGlyphString(w_, cell, 8, 0, 0, nullptr, 2); }},
+      {"outline missing", [&] { return GrEncodeCharPath(w_, cell, 0, 0, 1, nullptr, 28); }},
+      {"outline beyond any reservation",
+       [&] { return GrEncodeCharPath(w_, cell, 0, 0, 1, data, kGrMaxReservation); }},
+      {"glyph beyond any reservation",
+       [&] {
+         return GrEncodeGlyph(w_, true, cell, 8, 1, 0, 0, 0, 0, 1, 1, data, 0xFFFFFFFC, 4, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.encode(), nullptr);
+    EXPECT_EQ(w_->pending, 0u) << "nothing reserved";
+  }
+}
+
 }  // namespace
 }  // namespace vrax_render_test
