@@ -1,6 +1,8 @@
 // The printer command encoders: the bytes of every record, the lengths that the record's own
 // field cannot carry, and every record read back by the job decoder's checks (written from the
 // format, not from the encoders), so the two sides check each other.
+#include "gr64/gr_encode.h"
+
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "gr64/gr_encode.h"
 #include "gr64/gr_pdev.h"
 #include "gr64/gr_state.h"
 #include "gr64/gr_stream.h"
@@ -56,8 +57,8 @@ struct BrushBlock {
   GrBrush* brush;
 };
 
-GrPaint Paint(int16_t mode, int16_t third, uint32_t c1, uint32_t c2, uint32_t c3,
-              int16_t space = 0, uint32_t icm = 0) {
+GrPaint Paint(int16_t mode, int16_t third, uint32_t c1, uint32_t c2, uint32_t c3, int16_t space = 0,
+              uint32_t icm = 0) {
   GrPaint p{};
   p.rop2 = 13;
   p.mode = mode;
@@ -80,7 +81,9 @@ class EncoderTest : public RenderTest {
     GrResetCommandBuffer(w_);
   }
   // The bytes reserved from `p` to the end of the last reservation.
-  Bytes Reserved(const uint8_t* p) const { return Bytes(p, static_cast<const uint8_t*>(w_->last->cursor)); }
+  Bytes Reserved(const uint8_t* p) const {
+    return Bytes(p, static_cast<const uint8_t*>(w_->last->cursor));
+  }
   GrPdev* pdev_ = nullptr;
   GrJobWriter* w_ = nullptr;
 };
@@ -133,11 +136,14 @@ TEST_F(EncoderTest, EveryFixedRecordHasItsBytesAndTheDecoderReadsIt) {
       {"colours: colour space other than 2 is not marked",
        [](GrJobWriter* w) { return GrEncodeColors(w, Paint(1, 0, 0, 0, 0, 3)); },
        {0x30, 0x08, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00}},
-      {"pattern copy is sent as source copy", [](GrJobWriter* w) { return GrEncodeRop(w, 0xF0); },
+      {"pattern copy is sent as source copy",
+       [](GrJobWriter* w) { return GrEncodeRop(w, 0xF0); },
        {0x31, 0xCC, 0x00, 0x00}},
-      {"other ROPs as given", [](GrJobWriter* w) { return GrEncodeRop(w, 0x0F); },
+      {"other ROPs as given",
+       [](GrJobWriter* w) { return GrEncodeRop(w, 0x0F); },
        {0x31, 0x0F, 0x00, 0x00}},
-      {"background mode", [](GrJobWriter* w) { return GrEncodeBackMode(w, 2); },
+      {"background mode",
+       [](GrJobWriter* w) { return GrEncodeBackMode(w, 2); },
        {0x32, 0x02, 0x00, 0x00}},
       {"line width and dash",
        [](GrJobWriter* w) { return GrEncodeLineWidth(w, 2, 0xFFFFFF00, 3); },
@@ -145,10 +151,12 @@ TEST_F(EncoderTest, EveryFixedRecordHasItsBytesAndTheDecoderReadsIt) {
       {"line width fields little-endian",
        [](GrJobWriter* w) { return GrEncodeLineWidth(w, 0x1234, 0x12345678, 255); },
        {0x33, 0xFF, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12}},
-      {"dash offset", [](GrJobWriter* w) { return GrEncodeLineStyleOffset(w, 5); },
+      {"dash offset",
+       [](GrJobWriter* w) { return GrEncodeLineStyleOffset(w, 5); },
        {0x34, 0x05, 0x00, 0x00}},
       {"end cap", [](GrJobWriter* w) { return GrEncodeLineCap(w, 2); }, {0x35, 0x02, 0x00, 0x00}},
-      {"join and miter limit", [](GrJobWriter* w) { return GrEncodeLineJoin(w, 2, 2560); },
+      {"join and miter limit",
+       [](GrJobWriter* w) { return GrEncodeLineJoin(w, 2, 2560); },
        {0x36, 0x02, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00}},
       {"clip reset", [](GrJobWriter* w) { return GrEncodeClipReset(w); }, {0x37, 0x00, 0x00, 0x00}},
       {"clip rectangle", [&](GrJobWriter* w) { return GrEncodeClipRect(w, r); },
@@ -157,19 +165,20 @@ TEST_F(EncoderTest, EveryFixedRecordHasItsBytesAndTheDecoderReadsIt) {
        [&](GrJobWriter* w) { return GrEncodeRect(w, negative, r, kGrRectFill); },
        Bytes{0x10, 0x00, 0x01, 0x00, 0x28, 0x00, 0x00, 0x00} + Rect(-1, -20, 300, 7000) +
            Rect(1, 2, 3, 4)},
-      {"solid brush", [&](GrJobWriter* w) { return GrEncodeBrush(w, *solid.brush); },
+      {"solid brush",
+       [&](GrJobWriter* w) { return GrEncodeBrush(w, *solid.brush); },
        {0x40, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}},
       {"solid brush, host matched",
        [&](GrJobWriter* w) { return GrEncodeBrush(w, *solid_icm.brush); },
        {0x40, 0x40, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}},
-      {"16 x 16 one-colour pattern", [&](GrJobWriter* w) { return GrEncodeBrush(w, *one_bit.brush); },
+      {"16 x 16 one-colour pattern",
+       [&](GrJobWriter* w) { return GrEncodeBrush(w, *one_bit.brush); },
        Bytes{0x40, 0x80, 0x10, 0x01, 0x20, 0x00} + Bytes(kPattern16, kPattern16 + 32) +
            Bytes{0x00, 0x00}},
       {"32 x 32 pattern of its own colours, 1 bit",
        [&](GrJobWriter* w) { return GrEncodeBrush(w, *own_one_bit.brush); },
        Bytes{0x40, 0x80, 0x20, 0x01, 0x80, 0x00} + Repeat(128, 0x3C) + Bytes{0x00, 0x00}},
-      {"64 x 64 pattern, 24 bits",
-       [&](GrJobWriter* w) { return GrEncodeBrush(w, *own_24.brush); },
+      {"64 x 64 pattern, 24 bits", [&](GrJobWriter* w) { return GrEncodeBrush(w, *own_24.brush); },
        Bytes{0x40, 0x81, 0x40, 0x01, 0x00, 0x30} + own_24_bits + Bytes{0x00, 0x00}},
   };
   for (const Case& c : cases) {
@@ -350,8 +359,12 @@ TEST_F(EncoderTest, FaceNameLengthsAndANameThatFillsItsWholeField) {
     uint16_t download_length;
   };
   const Case cases[] = {
-      {"", 28, 36},          {"ABCD", 32, 40},     {"ABCDE", 32, 40},
-      {"ABCDEF", 32, 40},    {"ABCDEFGH", 36, 44}, {std::string(258, 'N'), 284, 292},
+      {"", 28, 36},
+      {"ABCD", 32, 40},
+      {"ABCDE", 32, 40},
+      {"ABCDEF", 32, 40},
+      {"ABCDEFGH", 36, 44},
+      {std::string(258, 'N'), 284, 292},
       {std::string(259, 'N'), 288, 296},
       // No zero unit in the 260-byte field: the name is cut there, and its zero byte still fits.
       {std::string(260, 'N'), 288, 296},
@@ -361,7 +374,7 @@ TEST_F(EncoderTest, FaceNameLengthsAndANameThatFillsItsWholeField) {
     GrTextFont font = Font("", 2);
     std::memcpy(font.faceName, c.face.data(), c.face.size());
     std::memset(font.familyName, 'F', sizeof font.familyName);  // never read as the name
-    font.internalLeading = 0x4747;                               // right after the field
+    font.internalLeading = 0x4747;                              // right after the field
     struct Form {
       uint8_t* (*encode)(GrJobWriter*, const GrTextFont&);
       uint16_t length;
@@ -398,7 +411,8 @@ TEST_F(EncoderTest, CharacterStringAndGlyphRecords) {
   };
   const Case cases[] = {
       {"one character", [&] { return GrEncodeChar(w_, cell, 7, 8, 0x8140); },
-       Bytes{0x51, 0, 0, 0, 0x24, 0, 0, 0} + cell_bytes + I32(7) + I32(8) + Bytes{0x40, 0x81, 0, 0}},
+       Bytes{0x51, 0, 0, 0, 0x24, 0, 0, 0} + cell_bytes + I32(7) + I32(8) +
+           Bytes{0x40, 0x81, 0, 0}},
       {"one character from its outline",
        [&] {
          return GrEncodeCharPath(w_, cell, -7, 8, 0x41, outline.data(),
@@ -415,8 +429,7 @@ TEST_F(EncoderTest, CharacterStringAndGlyphRecords) {
        Bytes{0x52, 0, 0x80, 0, 0x30, 0, 0, 0} + cell_bytes + I32(5) + I32(6) +
            Bytes{3, 0, 0, 0, 24, 0, 0xFE, 0xFF, 0x34, 0x12, 0x40, 0x81, 0x41, 0x00, 0xFF, 0xFF}},
       // One code, one advance: both forms read alike; marked per code.
-      {"string of one code",
-       [&] { return GrEncodeString(w_, cell, 5, 6, codes, advances, 1, 1); },
+      {"string of one code", [&] { return GrEncodeString(w_, cell, 5, 6, codes, advances, 1, 1); },
        Bytes{0x52, 0, 0x80, 0, 0x28, 0, 0, 0} + cell_bytes + I32(5) + I32(6) +
            Bytes{1, 0, 0, 0, 24, 0, 0x40, 0x81}},
       // Six data bytes in an 8-byte padded slot: the caller's last two bytes are not its data.
@@ -463,14 +476,18 @@ TEST_F(EncoderTest, TextRecordsThatCannotBeDescribedAreNotSent) {
   };
   const Case cases[] = {
       // A glyph definition without data makes no record: not a failure of the writer.
-      {"definition, padded length 0", [&] { return GrEncodeGlyphDefine(w_, 8, 1, 1, 1, data, 0, 4, 0); }},
-      {"definition, no data", [&] { return GrEncodeGlyphDefine(w_, 8, 1, 1, 1, nullptr, 4, 4, 0); }},
-      {"definition, data length 0", [&] { return GrEncodeGlyphDefine(w_, 8, 1, 1, 1, data, 4, 0, 0); }},
+      {"definition, padded length 0",
+       [&] { return GrEncodeGlyphDefine(w_, 8, 1, 1, 1, data, 0, 4, 0); }},
+      {"definition, no data",
+       [&] { return GrEncodeGlyphDefine(w_, 8, 1, 1, 1, nullptr, 4, 4, 0); }},
+      {"definition, data length 0",
+       [&] { return GrEncodeGlyphDefine(w_, 8, 1, 1, 1, data, 4, 0, 0); }},
       // The printer reads one common advance or one per code, nothing between.
       {"string, two advances for three codes",
        [&] { return GrEncodeString(w_, cell, 0, 0, codes, advances, 3, 2); }},
       {"string, no advance", [&] { return GrEncodeString(w_, cell, 0, 0, codes, advances, 3, 0); }},
-      {"string, codes missing", [&] { return GrEncodeString(w_, cell, 0, 0, nullptr, advances, 3, 1); }},
+      {"string, codes missing",
+       [&] { return GrEncodeString(w_, cell, 0, 0, nullptr, advances, 3, 1); }},
       {"glyph string, entries missing",
        [&] { return GrEncodeGlyphString(w_, cell, 8, 0, 0, nullptr, 2); }},
       {"outline missing", [&] { return GrEncodeCharPath(w_, cell, 0, 0, 1, nullptr, 28); }},
@@ -502,8 +519,8 @@ class ImageEncoderTest : public EncoderTest {
     EncoderTest::SetUp();
     Device(1, kGrColorColour);
   }
-  void Device(uint32_t colour_machine, uint32_t job_colour, int16_t raster = 0,
-              uint32_t method = 0, uint32_t api = 0, uint32_t method7 = 0) {
+  void Device(uint32_t colour_machine, uint32_t job_colour, int16_t raster = 0, uint32_t method = 0,
+              uint32_t api = 0, uint32_t method7 = 0) {
     pdev_->colorMachine = colour_machine;
     pdev_->color = job_colour;
     pdev_->rasterMode = raster;
@@ -517,8 +534,8 @@ TEST_F(ImageEncoderTest, ImageRecordsOfEachDepthAndDevice) {
   const Bytes palette2 = {0, 0, 0, 255, 255, 255};
   const Bytes one_bit = {0xAA, 0xBB, 0xCC, 0xDD, 0x11, 0x22, 0x33, 0x44};
   // Three 8-bit rows of 4 pixels in rows of 8 bytes, stored bottom-up.
-  const Bytes eight_bit = {1, 2, 3, 4, 0xEE, 0xEE, 0xEE, 0xEE, 5, 6, 7, 8, 0xEE, 0xEE, 0xEE, 0xEE,
-                           9, 10, 11, 12};
+  const Bytes eight_bit = {1, 2, 3,    4,    0xEE, 0xEE, 0xEE, 0xEE, 5,  6,
+                           7, 8, 0xEE, 0xEE, 0xEE, 0xEE, 9,    10,   11, 12};
   const Bytes bgr = {0, 0, 255, 0, 255, 0, 0xEE, 0xEE};  // red, green; B,G,R per pixel
   Bytes palette16;
   for (int i = 0; i < 48; ++i) palette16.push_back(static_cast<uint8_t>(i));
@@ -542,36 +559,41 @@ TEST_F(ImageEncoderTest, ImageRecordsOfEachDepthAndDevice) {
        ImageHeader(0, 0x00, 0, 72, 5, 6, 16, 2, 0, 0, 16, 2) + palette2 + one_bit + Bytes{0, 0}},
       {"8 bit bottom-up, no palette given", [] {}, kBoth, 4, 3, 2, eight_bit.data() + 16, nullptr,
        true, 8,
-       ImageHeader(0, 0x22, 0, 68, 5, 6, 16, 2, 0, 0, 4, 3) + Bytes{9, 10, 11, 12, 5, 6, 7, 8,
-                                                                    1, 2, 3, 4}},
-      {"4 bit with 16 colours", [] {}, kBoth, 3, 1, 1, four_bit.data(), palette16.data(), false,
-       4, ImageHeader(0, 0x01, 0, 108, 5, 6, 16, 2, 0, 0, 3, 1) + palette16 + four_bit},
+       ImageHeader(0, 0x22, 0, 68, 5, 6, 16, 2, 0, 0, 4, 3) +
+           Bytes{9, 10, 11, 12, 5, 6, 7, 8, 1, 2, 3, 4}},
+      {"4 bit with 16 colours", [] {}, kBoth, 3, 1, 1, four_bit.data(), palette16.data(), false, 4,
+       ImageHeader(0, 0x01, 0, 108, 5, 6, 16, 2, 0, 0, 3, 1) + palette16 + four_bit},
       {"24 bit on a colour job", [] {}, kBoth, 2, 1, 4, bgr.data(), nullptr, false, 8,
-       ImageHeader(0, 0x24, 0, 64, 5, 6, 16, 2, 0, 0, 2, 1) + Bytes{0, 0, 255, 0, 255, 0, 0xEE, 0xEE}},
+       ImageHeader(0, 0x24, 0, 64, 5, 6, 16, 2, 0, 0, 2, 1) +
+           Bytes{0, 0, 255, 0, 255, 0, 0xEE, 0xEE}},
       // Grey = (306 R + 601 G + 117 B) >> 10: red 76, green 149.
       {"24 bit on a monochrome machine", [&] { Device(0, kGrColorColour); }, kImage, 2, 1, 4,
        bgr.data(), nullptr, false, 8,
        ImageHeader(0, 0x32, 0, 60, 5, 6, 16, 2, 0, 0, 2, 1) + Bytes{0x4C, 0x95, 0, 0}},
-      {"24 bit on a monochrome job", [&] { Device(1, kGrColorMono); }, kImage, 2, 1, 4,
-       bgr.data(), nullptr, false, 8,
+      {"24 bit on a monochrome job", [&] { Device(1, kGrColorMono); }, kImage, 2, 1, 4, bgr.data(),
+       nullptr, false, 8,
        ImageHeader(0, 0x32, 0, 60, 5, 6, 16, 2, 0, 0, 2, 1) + Bytes{0x4C, 0x95, 0, 0}},
       {"rows as given on a monochrome job", [&] { Device(1, kGrColorMono); }, kRows, 2, 1, 4,
        bgr.data(), nullptr, false, 8,
-       ImageHeader(0, 0x24, 0, 64, 5, 6, 16, 2, 0, 0, 2, 1) + Bytes{0, 0, 255, 0, 255, 0, 0xEE, 0xEE}},
+       ImageHeader(0, 0x24, 0, 64, 5, 6, 16, 2, 0, 0, 2, 1) +
+           Bytes{0, 0, 255, 0, 255, 0, 0xEE, 0xEE}},
       // Only the format word 4 itself is converted; the callers' other bits pass through.
       {"caller's format bits, raster mode", [&] { Device(0, kGrColorMono, 1); }, kImage, 2, 1,
        0x00AB1304, bgr.data(), nullptr, false, 8,
        ImageHeader(0xAB, 0x24, 0x17, 64, 5, 6, 16, 2, 0, 0, 2, 1) +
            Bytes{0, 0, 255, 0, 255, 0, 0xEE, 0xEE}},
-      {"print method 5 sends rows as given", [&] { Device(0, kGrColorMono, 0, 5); }, kImage, 2,
-       1, 4, bgr.data(), nullptr, false, 8,
-       ImageHeader(0, 0x24, 0, 64, 5, 6, 16, 2, 0, 0, 2, 1) + Bytes{0, 0, 255, 0, 255, 0, 0xEE, 0xEE}},
+      {"print method 5 sends rows as given", [&] { Device(0, kGrColorMono, 0, 5); }, kImage, 2, 1,
+       4, bgr.data(), nullptr, false, 8,
+       ImageHeader(0, 0x24, 0, 64, 5, 6, 16, 2, 0, 0, 2, 1) +
+           Bytes{0, 0, 255, 0, 255, 0, 0xEE, 0xEE}},
       {"API use sends rows as given", [&] { Device(0, kGrColorMono, 0, 0, 1); }, kImage, 2, 1, 4,
        bgr.data(), nullptr, false, 8,
-       ImageHeader(0, 0x24, 0, 64, 5, 6, 16, 2, 0, 0, 2, 1) + Bytes{0, 0, 255, 0, 255, 0, 0xEE, 0xEE}},
+       ImageHeader(0, 0x24, 0, 64, 5, 6, 16, 2, 0, 0, 2, 1) +
+           Bytes{0, 0, 255, 0, 255, 0, 0xEE, 0xEE}},
       {"method 7 sends rows as given", [&] { Device(0, kGrColorMono, 0, 0, 0, 1); }, kImage, 2, 1,
        4, bgr.data(), nullptr, false, 8,
-       ImageHeader(0, 0x24, 0, 64, 5, 6, 16, 2, 0, 0, 2, 1) + Bytes{0, 0, 255, 0, 255, 0, 0xEE, 0xEE}},
+       ImageHeader(0, 0x24, 0, 64, 5, 6, 16, 2, 0, 0, 2, 1) +
+           Bytes{0, 0, 255, 0, 255, 0, 0xEE, 0xEE}},
   };
   for (const Case& c : cases) {
     Device(1, kGrColorColour);
@@ -623,7 +645,8 @@ TEST_F(ImageEncoderTest, ALargeImageGoesInGroupsAcrossAnEarlyWriteAndArrivesWhol
       source;
   ASSERT_EQ(stream.size(), expected.size());
   size_t first_difference = 0;
-  while (first_difference < expected.size() && stream[first_difference] == expected[first_difference])
+  while (first_difference < expected.size() &&
+         stream[first_difference] == expected[first_difference])
     ++first_difference;
   EXPECT_EQ(first_difference, expected.size()) << "the stream differs from here";
   EXPECT_EQ(DecoderComplaint(stream), "");
@@ -650,9 +673,9 @@ TEST_F(ImageEncoderTest, AnImageThatCannotBeDescribedOrReservedGivesNull) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto encode = c.rows_encoder ? &GrEncodeImageRows : &GrEncodeImage;
-    EXPECT_EQ(encode(pdev_, 0, 0, 1, 1, 0, 0, c.width, c.rows, c.format, c.first_row, nullptr,
-                     false, 8),
-              nullptr);
+    EXPECT_EQ(
+        encode(pdev_, 0, 0, 1, 1, 0, 0, c.width, c.rows, c.format, c.first_row, nullptr, false, 8),
+        nullptr);
     EXPECT_EQ(w_->pending, 0u) << "nothing reserved";
   }
 }
