@@ -11,6 +11,7 @@
 
 #include "gr64/gr_document.h"
 #include "gr64/gr_encode.h"
+#include "gr64/gr_path.h"
 #include "gr64/gr_pdev.h"
 #include "gr64/gr_pool.h"
 #include "tests/render/command_list.h"
@@ -267,6 +268,50 @@ TEST_F(StateTest, FailedClipResetFails) {
   GrPoolFailAfter(0);
   EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, nullptr), 0); }),
             std::vector<int>{kGrCmdClipReset});
+}
+
+TEST_F(StateTest, PathClipIsSentOncePerClipObject) {
+  CLIPOBJ* region = Clip({{10, 10, 50, 50}, {100, 100, 150, 150}});
+  CLIPOBJ* same_region = Clip({{10, 10, 50, 50}, {100, 100, 150, 150}});
+  ASSERT_EQ(region->iDComplexity, DC_COMPLEX);
+  ASSERT_NE(region->iUniq, 0u);
+  BufferMark mark = MarkBuffer(pdev_->writer);
+  ASSERT_EQ(GrSetClip(pdev_, region), 1);
+  std::vector<Command> sent = CommandsSince(mark);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].opcode, kGrCmdPathLines);
+  EXPECT_EQ(sent[0].bytes[2] & 0x07, kGrPathClip);
+  const std::vector<int> path{kGrCmdPathLines};
+  EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, region), 1); }), kNothing);
+  // The engine names each region by its id, not by its shape.
+  EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, same_region), 1); }), path);
+  CLIPOBJ* rect = Clip({{10, 20, 300, 400}});
+  EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, rect), 1); }), std::vector<int>{kGrCmdRect});
+  EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, same_region), 1); }), path);
+  EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, nullptr), 0); }),
+            std::vector<int>{kGrCmdClipReset});
+}
+
+TEST_F(StateTest, PathClipWithoutIdIsAlwaysSent) {
+  CLIPOBJ* region = Clip({{10, 10, 50, 50}, {100, 100, 150, 150}});
+  region->iUniq = 0;  // a region the engine does not keep
+  const std::vector<int> path{kGrCmdPathLines};
+  EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, region), 1); }), path);
+  EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, region), 1); }), path);
+}
+
+TEST_F(StateTest, PathClipThatCannotBeSentFails) {
+  CLIPOBJ* region = Clip({{10, 10, 50, 50}, {100, 100, 150, 150}});
+  // No path from the engine.
+  VxpEngInjectFailure(VXP_ENG_FAIL_PATH, 0, 1);
+  EXPECT_EQ(Sent([&] { EXPECT_EQ(GrSetClip(pdev_, region), -1); }), kNothing);
+  VxpEngInjectFailure(0, 0, 0);
+  // No room for the path: nothing of it stays, and drawing must not go on unclipped.
+  StarveBuffer(pdev_->writer, 4);
+  EXPECT_EQ(Sent([&] { EXPECT_EQ(GrSetClip(pdev_, region), -1); }), kNothing);
+  GrPoolFailAfter(0);
+  EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, region), 1); }),
+            std::vector<int>{kGrCmdPathLines});
 }
 
 TEST_F(StateTest, MixSplitsIntoRopAndBackgroundMode) {
