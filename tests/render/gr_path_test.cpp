@@ -14,8 +14,8 @@
 #include "gr64/gr_pdev.h"
 #include "gr64/gr_state.h"
 #include "gr64/gr_stream.h"
+#include "tests/render/command_list.h"
 #include "tests/render/render_fixture.h"
-#include "tools/jobdecode/jd_opcodes.h"
 #include "tools/jobdecode/jd_reader.h"
 #include "vxp/eng.h"
 
@@ -110,44 +110,21 @@ class PathTest : public RenderTest {
     RenderTest::TearDown();
   }
 
-  // Every byte the writer holds, in chunk order.
+  // Every byte the writer holds.
   Bytes Held() const {
-    Bytes all;
-    for (GrChunk* c = pdev_->writer.first; c; c = c->next)
-      all.insert(all.end(), c->Data(), c->cursor);
-    return all;
+    const GrJobWriter& w = pdev_->writer;
+    return BytesSince({w.first, w.first->Data()});
   }
-  // The commands the writer holds, each checked by the job decoder unless told not to.
-  std::vector<Bytes> Commands(bool checked = true) const {
-    Bytes all = Held();
-    JdStream s;
-    s.Reset(all.data());
-    s.Append(0, all.size());
+  // The commands the writer holds, each checked by the job decoder.
+  std::vector<Bytes> Commands() const {
     std::vector<Bytes> out;
-    for (uint64_t at = 0; at < all.size();) {
-      JdCheck len = JdCommandLength(s, at);
-      if (len.verdict != kJdOk) {
-        ADD_FAILURE() << "command at " << at << ": " << len.reason;
-        break;
-      }
-      JdCheck body = JdCommandBody(s, at, len.length);
-      if (checked) {
-        EXPECT_EQ(body.verdict, kJdOk) << "command at " << at << ": " << body.reason;
-      }
-      out.emplace_back(all.begin() + at, all.begin() + at + len.length);
-      at += len.length;
-    }
+    for (Command& c : ReadCommands(Held())) out.push_back(std::move(c.bytes));
     return out;
   }
   std::vector<Bytes> PathCommands() const {
     std::vector<Bytes> out;
     for (Bytes& c : Commands())
       if (IsPath(c)) out.push_back(std::move(c));
-    return out;
-  }
-  std::vector<int> Opcodes() const {
-    std::vector<int> out;
-    for (const Bytes& c : Commands()) out.push_back(c[0]);
     return out;
   }
   BOOL Stroke(PATHOBJ* path, BRUSHOBJ* brush, LINEATTRS* line, CLIPOBJ* clip = nullptr) {
@@ -246,8 +223,17 @@ TEST_F(PathTest, ASplitStrokeKeepsTheCurveOpcodeAfterTheFirstCurve) {
   Figure curved = {{0, 0}, {{true, {{1, 1}, {2, 2}, {3, 0}}}}, true};
   Path path = MakePath({Rect(0, 0, 4, 4), curved, Rect(8, 8, 9, 9)});
   ASSERT_NE(GrSendPath(pdev_, path.get(), kGrPathStroke), nullptr);
-  // Not through the decoder's checks: it takes a 17 without a curve for a fault.
-  std::vector<Bytes> cmds = Commands(false);
+  // Split by the length fields alone: the decoder takes a 17 without a curve for a fault.
+  const Bytes held = Held();
+  std::vector<Bytes> cmds;
+  for (size_t at = 0; at < held.size();) {
+    const uint32_t n = U32(held, at + 4);
+    ASSERT_GE(n, kGrPathHeaderBytes);
+    ASSERT_LE(at + n, held.size());
+    cmds.emplace_back(held.begin() + static_cast<ptrdiff_t>(at),
+                      held.begin() + static_cast<ptrdiff_t>(at + n));
+    at += n;
+  }
   ASSERT_EQ(cmds.size(), 3u);
   EXPECT_EQ(cmds[0][0], kGrCmdPathLines);
   EXPECT_EQ(cmds[1][0], kGrCmdPathCurves);
@@ -509,13 +495,8 @@ TEST_F(PathTest, AClipRectangleThatCannotBeSentFailsTheDrawing) {
   ASSERT_TRUE(VxpEngSetClipRects(clip_, 1, &r));
   ASSERT_EQ(clip_->iDComplexity, static_cast<BYTE>(DC_RECT));
   // Leave the chunk 8 bytes short of the clip command, and let no new chunk be had once.
-  GrJobWriter& w = pdev_->writer;
-  const uint32_t free = static_cast<uint32_t>(w.last->end - w.last->cursor);
-  uint8_t* pad = GrReserveCommand(&w, free - 8);
-  ASSERT_NE(pad, nullptr);
-  std::memset(pad, 0, free - 8);
+  StarveBuffer(pdev_->writer, 8);
   const size_t held = Held().size();
-  GrPoolFailAfter(1);
   EXPECT_EQ(Fill(path.get(), blue_, FP_ALTERNATEMODE, clip_), FALSE);
   GrPoolFailAfter(0);
   EXPECT_EQ(Held().size(), held) << "nothing drawn unclipped";
