@@ -14,8 +14,7 @@
 #include "gr64/gr_pdev.h"
 #include "gr64/gr_state.h"
 #include "gr64/gr_stream.h"
-#include "tests/render/command_list.h"
-#include "tests/render/render_fixture.h"
+#include "tests/render/draw_support.h"
 #include "tools/jobdecode/jd_reader.h"
 #include "vxp/eng.h"
 
@@ -85,29 +84,19 @@ PathCmd ReadPath(const Bytes& c) {
 }
 bool IsPath(const Bytes& c) { return c[0] == kGrCmdPathCurves || c[0] == kGrCmdPathLines; }
 
-class PathTest : public RenderTest {
+class PathTest : public DrawTest {
  protected:
   void SetUp() override {
-    RenderTest::SetUp();
-    pdev_ = EnablePdev();
-    ASSERT_NE(pdev_, nullptr);
+    DrawTest::SetUp();
+    if (HasFatalFailure()) return;
     pdev_->resolution = 600;
     surface_.dhpdev = pdev_;
     GrResetCommandBuffer(&pdev_->writer);
-    XFORML identity{1, 0, 0, 1, 0, 0};
-    xform_ = VxpEngCreateXform(&identity);
-    black_ = VxpEngCreateSolidBrush(0x000000, 0x000000);
-    blue_ = VxpEngCreateSolidBrush(0x0000FF, 0xFF0000);
-    clip_ = EngCreateClip();
+    xform_ = eng_.Scale(1, 1);
+    black_ = eng_.Solid(0x000000, 0x000000);
+    blue_ = eng_.Solid(0x0000FF, 0xFF0000);
     cosmetic_.elWidth.l = 1;
     cosmetic_.eMiterLimit = 10;
-  }
-  void TearDown() override {
-    EngDeleteClip(clip_);
-    VxpEngDeleteBrush(black_);
-    VxpEngDeleteBrush(blue_);
-    VxpEngDeleteXform(xform_);
-    RenderTest::TearDown();
   }
 
   // Every byte the writer holds.
@@ -140,12 +129,10 @@ class PathTest : public RenderTest {
                                 kCopyPen, options);
   }
 
-  GrPdev* pdev_ = nullptr;
   SURFOBJ surface_{};
   XFORMOBJ* xform_ = nullptr;
   BRUSHOBJ* black_ = nullptr;
   BRUSHOBJ* blue_ = nullptr;
-  CLIPOBJ* clip_ = nullptr;
   LINEATTRS cosmetic_{};
 };
 
@@ -420,7 +407,7 @@ class PatternPathTest : public PathTest {
     VxpEngDeleteBrush(pattern_);
     EngUnlockSurface(tile_);
     EngDeleteSurface(reinterpret_cast<HSURF>(bitmap_));
-    PathTest::TearDown();
+    DrawTest::TearDown();
   }
   HBITMAP bitmap_ = nullptr;
   SURFOBJ* tile_ = nullptr;
@@ -491,18 +478,17 @@ TEST_F(PatternPathTest, APatternFillWithAStrokeIsAFillThenAStroke) {
 TEST_F(PathTest, AClipRectangleThatCannotBeSentFailsTheDrawing) {
   Path path = MakePath({Rect(10, 10, 50, 50)});
   ASSERT_EQ(Fill(path.get(), blue_), TRUE);  // every state but the clip is now in force
-  const RECTL r{0, 0, 40, 40};
-  ASSERT_TRUE(VxpEngSetClipRects(clip_, 1, &r));
-  ASSERT_EQ(clip_->iDComplexity, static_cast<BYTE>(DC_RECT));
+  CLIPOBJ* clip = eng_.Clip({{0, 0, 40, 40}});
+  ASSERT_EQ(clip->iDComplexity, static_cast<BYTE>(DC_RECT));
   // Leave the chunk 8 bytes short of the clip command, and let no new chunk be had once.
   StarveBuffer(pdev_->writer, 8);
   const size_t held = Held().size();
-  EXPECT_EQ(Fill(path.get(), blue_, FP_ALTERNATEMODE, clip_), FALSE);
+  EXPECT_EQ(Fill(path.get(), blue_, FP_ALTERNATEMODE, clip), FALSE);
   GrPoolFailAfter(0);
   EXPECT_EQ(Held().size(), held) << "nothing drawn unclipped";
   EXPECT_FALSE(pdev_->clipCache->valid);
   // The next drawing sends the clip, then the path.
-  ASSERT_EQ(Fill(path.get(), blue_, FP_ALTERNATEMODE, clip_), TRUE);
+  ASSERT_EQ(Fill(path.get(), blue_, FP_ALTERNATEMODE, clip), TRUE);
   Bytes after = Held();
   after.erase(after.begin(), after.begin() + static_cast<ptrdiff_t>(held));
   ASSERT_GE(after.size(), kGrRectOneBytes);
@@ -521,12 +507,10 @@ TEST_F(PathTest, AFillAndStrokePageSendsStateOnlyWhenItChanges) {
   Path b = MakePath({Rect(60, 10, 90, 50)});
   Path c = MakePath({Rect(10, 60, 50, 90)});
   Path d = MakePath({Rect(60, 60, 90, 90)});
-  const RECTL r{0, 0, 80, 80};
-  CLIPOBJ* again = EngCreateClip();  // another clip object with the same bounds
-  ASSERT_TRUE(VxpEngSetClipRects(clip_, 1, &r));
-  ASSERT_TRUE(VxpEngSetClipRects(again, 1, &r));
+  CLIPOBJ* clip = eng_.Clip({{0, 0, 80, 80}});
+  CLIPOBJ* again = eng_.Clip({{0, 0, 80, 80}});  // another clip object, the same bounds
   ASSERT_TRUE(DrvStartPage(&surface_));
-  EXPECT_EQ(Fill(a.get(), blue_, FP_ALTERNATEMODE, clip_), TRUE);
+  EXPECT_EQ(Fill(a.get(), blue_, FP_ALTERNATEMODE, clip), TRUE);
   EXPECT_EQ(Fill(b.get(), blue_, FP_ALTERNATEMODE, again), TRUE);
   EXPECT_EQ(Stroke(c.get(), black_, &cosmetic_), TRUE);
   EXPECT_EQ(Both(d.get(), black_, blue_), TRUE);
@@ -534,7 +518,6 @@ TEST_F(PathTest, AFillAndStrokePageSendsStateOnlyWhenItChanges) {
   ASSERT_TRUE(DrvStartPage(&surface_));
   EXPECT_EQ(Fill(a.get(), blue_), TRUE);
   ASSERT_TRUE(DrvSendPage(&surface_));
-  EngDeleteClip(again);
 
   const Bytes job = fake_.Joined();
   JdResult decoded;
