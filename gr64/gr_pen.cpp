@@ -98,8 +98,8 @@ StyleResult BuildStyle(GrPdev* pdev, const LINEATTRS* la, bool geometric, uint32
   }
   if (sum == 0) return kStyleSolid;
 
-  // The start gap is in style units and the sum in pixels: the printer has always been sent
-  // this offset. The pattern repeats every 32 steps, so the offset is kept within them.
+  // The start gap is in style units and the sum in pixels: mixed units, as the driver has
+  // always sent it. The pattern repeats every 32 steps, so the offset is kept within them.
   uint32_t offset = static_cast<uint32_t>((start * kMaskSteps / sum) % kMaskSteps);
   FillZeroEntries(e, n);
   int64_t total = 0;
