@@ -54,9 +54,8 @@ uint8_t* PutColor(uint8_t* p, uint32_t color) {
 
 uint8_t* GrEncodeBeginPage(GrJobWriter* w, int32_t width, int32_t length, uint16_t res_x,
                            uint16_t res_y) {
-  uint8_t* p = GrReserveCommand(w, kGrBeginPageBytes);
+  uint8_t* p = ReserveZeroed(w, kGrBeginPageBytes);
   if (!p) return nullptr;
-  std::memset(p, 0, kGrBeginPageBytes);
   p[0] = kGrCmdBeginPage;
   GrPutU32(p + 4, static_cast<uint32_t>(width));
   GrPutU32(p + 8, static_cast<uint32_t>(length));
@@ -65,13 +64,7 @@ uint8_t* GrEncodeBeginPage(GrJobWriter* w, int32_t width, int32_t length, uint16
   return p;
 }
 
-uint8_t* GrEncodeEndPage(GrJobWriter* w) {
-  uint8_t* p = GrReserveCommand(w, kGrEndPageBytes);
-  if (!p) return nullptr;
-  std::memset(p, 0, kGrEndPageBytes);
-  p[0] = kGrCmdEndPage;
-  return p;
-}
+uint8_t* GrEncodeEndPage(GrJobWriter* w) { return EncodeByteCommand(w, kGrCmdEndPage, 0); }
 
 uint8_t GrRop2ToRop3(uint8_t rop2) {
   // Black (1) gives 0xFF and white (16) gives 0x00: the printer's sense, not the other way round.
@@ -81,7 +74,7 @@ uint8_t GrRop2ToRop3(uint8_t rop2) {
 }
 
 uint8_t* GrEncodeRect(GrJobWriter* w, const RECTL& rect, const RECTL& second, uint8_t kind) {
-  const bool one = kind == kGrRectClip || kind == 6;
+  const bool one = kind == kGrRectClip || kind == kGrRectKind6;
   const uint32_t length = one ? kGrRectOneBytes : kGrRectBytes;
   uint8_t* p = ReserveZeroed(w, length);
   if (!p) return nullptr;
@@ -103,7 +96,8 @@ uint8_t* GrEncodeColors(GrJobWriter* w, const GrPaint& paint) {
   if (paint.thirdColor) flags |= kGrColorsThird;
   if (paint.colorSpace == 2) flags |= kGrColorsSpace2;
   if (paint.hostIcm) flags |= kGrColorsHostIcm;
-  const uint32_t colours = 1 + ((flags & kGrColorsOpaque) ? 1 : 0) + ((flags & kGrColorsThird) ? 1 : 0);
+  const uint32_t colours =
+      1 + ((flags & kGrColorsOpaque) ? 1 : 0) + ((flags & kGrColorsThird) ? 1 : 0);
   const uint64_t length = RoundUp4(4 + 3 * colours);
   uint8_t* p = ReserveZeroed(w, length, UINT8_MAX);
   if (!p) return nullptr;
@@ -206,10 +200,14 @@ struct ImageHead {
 
 uint32_t ImageBits(uint32_t format) {
   switch (format & kGrImageDepthMask) {
-    case 0: return 1;
-    case 1: return 4;
-    case 2: return 8;
-    default: return 24;
+    case 0:
+      return 1;
+    case 1:
+      return 4;
+    case 2:
+      return 8;
+    default:
+      return 24;
   }
 }
 
@@ -247,10 +245,10 @@ const uint8_t* SourceRow(const uint8_t* first_row, uint32_t i, bool bottom_up, i
 
 }  // namespace
 
-uint8_t* GrEncodeImageRows(GrPdev* pdev, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
-                           int32_t sx, int32_t sy, uint32_t source_width, uint32_t rows,
-                           uint32_t format, const uint8_t* first_row, const uint8_t* palette,
-                           bool bottom_up, int32_t source_stride) {
+uint8_t* GrEncodeImageRows(GrPdev* pdev, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx,
+                           int32_t sy, uint32_t source_width, uint32_t rows, uint32_t format,
+                           const uint8_t* first_row, const uint8_t* palette, bool bottom_up,
+                           int32_t source_stride) {
   const ImageHead h{dx, dy, dw, dh, sx, sy, source_width, rows, format};
   const uint32_t bits = ImageBits(format);
   const uint64_t row = ImageRowBytes(source_width, bits);
@@ -273,8 +271,8 @@ uint8_t* GrEncodeImage(GrPdev* pdev, int32_t dx, int32_t dy, int32_t dw, int32_t
                        const uint8_t* first_row, const uint8_t* palette, bool bottom_up,
                        int32_t source_stride) {
   if (pdev->printMethod == kGrPrintMethod5 || pdev->apiUseFlag || pdev->method7Flag)
-    return GrEncodeImageRows(pdev, dx, dy, dw, dh, sx, sy, source_width, rows, format,
-                             first_row, palette, bottom_up, source_stride);
+    return GrEncodeImageRows(pdev, dx, dy, dw, dh, sx, sy, source_width, rows, format, first_row,
+                             palette, bottom_up, source_stride);
   ImageHead h{dx, dy, dw, dh, sx, sy, source_width, rows, format};
   const bool grey = format == 4 && (!pdev->colorMachine || pdev->color == kGrColorMono);
   const uint32_t bits = ImageBits(format);
@@ -305,8 +303,8 @@ uint8_t* GrEncodeImage(GrPdev* pdev, int32_t dx, int32_t dy, int32_t dw, int32_t
 
   const uint64_t per_group = row <= kImageGroupBytes ? kImageGroupBytes / row : 1;
   for (uint32_t start = 0; start < rows;) {
-    const uint32_t count = static_cast<uint32_t>(
-        rows - start < per_group ? rows - start : per_group);
+    const uint32_t count =
+        static_cast<uint32_t>(rows - start < per_group ? rows - start : per_group);
     const uint32_t pending = w->pending;
     uint8_t* q = ReserveZeroed(w, row * count);
     if (!q) return nullptr;
@@ -340,8 +338,7 @@ constexpr uint32_t kFaceUnits = sizeof(GrTextFont::faceName) / 2;
 // that fills the field has no zero unit). An odd-length name keeps its zero in the last unit.
 uint32_t FaceBytes(const GrTextFont& font) {
   uint32_t units = 0;
-  while (units < kFaceUnits &&
-         (font.faceName[2 * units] != 0 || font.faceName[2 * units + 1] != 0))
+  while (units < kFaceUnits && (font.faceName[2 * units] != 0 || font.faceName[2 * units + 1] != 0))
     ++units;
   return 2 * units;
 }
@@ -352,11 +349,20 @@ uint16_t FontFlags(const GrTextFont& font) {
   if (font.bold) flags |= kGrFontBold;
   if (font.boldAgain) flags |= kGrFontBoldAgain;
   switch (font.kind) {
-    case 1: flags |= kGrFontKind1; break;
-    case 2: flags |= kGrFontKind2; break;
-    case 3: flags |= kGrFontKind3; break;
-    case 4: flags |= kGrFontKind4; break;
-    default: break;  // downloaded glyphs (5) carry no kind bit
+    case 1:
+      flags |= kGrFontKind1;
+      break;
+    case 2:
+      flags |= kGrFontKind2;
+      break;
+    case 3:
+      flags |= kGrFontKind3;
+      break;
+    case 4:
+      flags |= kGrFontKind4;
+      break;
+    default:
+      break;  // downloaded glyphs (5) carry no kind bit
   }
   if (font.codeMode == 3) flags |= kGrFontKind3;  // glyph indices
   if (font.spareSwitch == 1) flags |= kGrFontSpare;
@@ -463,8 +469,8 @@ uint8_t* GrEncodeString(GrJobWriter* w, const RECTL& background, int32_t x, int3
 
 uint8_t* GrEncodeGlyph(GrJobWriter* w, bool registered, const RECTL& bitmap_rect, uint8_t flags,
                        uint16_t code, int32_t cell_x, int32_t cell_y, int32_t left, int32_t top,
-                       uint32_t width, uint32_t height, const uint8_t* data,
-                       uint32_t padded_length, int32_t data_length, uint8_t compression) {
+                       uint32_t width, uint32_t height, const uint8_t* data, uint32_t padded_length,
+                       int32_t data_length, uint8_t compression) {
   const uint64_t length = 64 + RoundUp4(padded_length);
   uint8_t* p = ReserveZeroed(w, length);
   if (!p) return nullptr;
