@@ -353,6 +353,13 @@ TEST_F(BlitTest, StretchSendsSourceCopyFirstAndRefusesWhatIsNotABitmap) {
                              nullptr, &to, &from, nullptr, COLORONCOLOR));
   EXPECT_FALSE(DrvStretchBltROP(&device_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                 &to, &from, nullptr, COLORONCOLOR, nullptr, 0xCCCC));
+  // A monochrome job on a monochrome device surface is halftoned by the engine onto the
+  // surface, which has no bits here: the engine's answer, and no command.
+  pdev_->monoDeviceSurfaceSwitch = 1;
+  pdev_->colorProcess = 1;
+  pdev_->color = kGrColorMono;
+  EXPECT_FALSE(DrvStretchBlt(&device_, source.so(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                             &to, &from, nullptr, COLORONCOLOR));
   EXPECT_TRUE(Commands().empty());
 }
 
