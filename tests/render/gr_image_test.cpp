@@ -323,6 +323,22 @@ TEST_F(StretchTest, WithoutATemporaryBitmapRowsGoFromTheSourceOrASmallerBitmapIs
   EXPECT_EQ(m.dw, 10);
 }
 
+TEST_F(ImageWriterTest, FormatsThePrinterLacksAreConvertedToTwentyFourBits) {
+  // 16 bits, used whole and at its own size: converted all the same.
+  TestBitmap source(2, 2, BMF_16BPP);
+  ASSERT_NE(source.so(), nullptr);
+  RECTL source_rect{0, 0, 2, 2}, dest{30, 40, 32, 42};
+  ASSERT_EQ(GrStretchToImage(pdev_, nullptr, source.so(), nullptr, nullptr, &dest, &source_rect),
+            1);
+  const ImageCommand m = OnlyImage();
+  EXPECT_EQ(m.byte2, 0x24);
+  EXPECT_EQ(m.width, 2u);
+  EXPECT_EQ(m.rows, 2u);
+  EXPECT_EQ((std::vector<int32_t>{m.dx, m.dy, m.dw, m.dh}),
+            (std::vector<int32_t>{30, 40, 2, 2}));
+  EXPECT_EQ(m.length, 56u + 2 * 8);
+}
+
 TEST_F(ImageWriterTest, BlitFromInsideABitmapSendsOnlyThePixelsItHas) {
   // A blit the size of its bitmap but from (1, 0): sent whole, the image would start one pixel
   // in and read past the bitmap's end.
