@@ -33,32 +33,14 @@ Bytes Joined(const std::vector<Bytes>& commands) {
   return all;
 }
 
-class BlitTest : public RenderTest {
+class BlitTest : public ImagePdevTest {
  protected:
   void SetUp() override {
-    RenderTest::SetUp();
-    pdev_ = EnablePdev();
-    ASSERT_NE(pdev_, nullptr);
-    pdev_->color = kGrColorColour;
-    pdev_->colorMachine = 1;
-    pdev_->rasterMode = 0;
-    BindFake(pdev_->writer);
+    ImagePdevTest::SetUp();
     device_.dhpdev = pdev_;
     device_.iType = STYPE_DEVICE;
     GrForgetPageState(pdev_);
   }
-  void TearDown() override {
-    VxpEngInjectFailure(0, 0, 0);
-    GrPoolFailAfter(0);
-    RenderTest::TearDown();
-  }
-  // The commands written since the last look.
-  std::vector<Bytes> Commands() {
-    std::vector<Bytes> commands = PageCommands(&pdev_->writer, fake_);
-    fake_.calls.clear();
-    return commands;
-  }
-  GrPdev* pdev_ = nullptr;
   SURFOBJ device_{};
 };
 

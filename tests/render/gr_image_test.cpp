@@ -17,36 +17,14 @@
 namespace vrax_render_test {
 namespace {
 
-class ImageWriterTest : public RenderTest {
+class ImageWriterTest : public ImagePdevTest {
  protected:
-  void SetUp() override {
-    RenderTest::SetUp();
-    pdev_ = EnablePdev();
-    ASSERT_NE(pdev_, nullptr);
-    // A colour job on a colour machine: 24-bit images are not turned grey.
-    pdev_->color = kGrColorColour;
-    pdev_->colorMachine = 1;
-    pdev_->rasterMode = 0;
-    BindFake(pdev_->writer);
-  }
-  void TearDown() override {
-    VxpEngInjectFailure(0, 0, 0);
-    GrPoolFailAfter(0);
-    RenderTest::TearDown();
-  }
-  // The commands written since the last look.
-  std::vector<Bytes> Commands() {
-    std::vector<Bytes> commands = PageCommands(&pdev_->writer, fake_);
-    fake_.calls.clear();
-    return commands;
-  }
   // The one image command the call wrote.
   ImageCommand OnlyImage() {
     std::vector<Bytes> commands = Commands();
     EXPECT_EQ(commands.size(), 1u);
     return commands.empty() ? ImageCommand{} : ReadImage(commands[0]);
   }
-  GrPdev* pdev_ = nullptr;
 };
 
 TEST(ImageStride, RowsRoundToWordsExceptThirtyTwoBitRowsWhichAreWordsAlready) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gr64/gr_pdev.h"
+#include "gr64/gr_pool.h"
 #include "gr64/gr_stream.h"
 #include "gtest/gtest.h"
 #include "tests/render/render_fixture.h"
@@ -139,5 +140,32 @@ inline std::vector<Bytes> PageCommands(GrJobWriter* w, FakeSpool& fake, size_t f
   }
   return out;
 }
+
+// A PDEV of a colour job on a colour machine (24-bit images are not turned grey) in vector
+// mode, its writer bound to the fake; engine and pool failures injected by a test are stopped.
+class ImagePdevTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    pdev_ = EnablePdev();
+    ASSERT_NE(pdev_, nullptr);
+    pdev_->color = kGrColorColour;
+    pdev_->colorMachine = 1;
+    pdev_->rasterMode = 0;
+    BindFake(pdev_->writer);
+  }
+  void TearDown() override {
+    VxpEngInjectFailure(0, 0, 0);
+    GrPoolFailAfter(0);
+    RenderTest::TearDown();
+  }
+  // The commands written since the last look.
+  std::vector<Bytes> Commands() {
+    std::vector<Bytes> commands = PageCommands(&pdev_->writer, fake_);
+    fake_.calls.clear();
+    return commands;
+  }
+  GrPdev* pdev_ = nullptr;
+};
 
 }  // namespace vrax_render_test
