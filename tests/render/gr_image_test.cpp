@@ -343,6 +343,24 @@ TEST_F(ImageWriterTest, BlitFromInsideABitmapSendsOnlyThePixelsItHas) {
   EXPECT_EQ((Bytes{n.after[0], n.after[1], n.after[2]}), (Bytes{0x11, 0, 0x77}));
 }
 
+TEST_F(ImageWriterTest, BandGoesOutWholeFromItsOwnRowsWhateverItsPageOrigin) {
+  // As the band writer calls it: no translation, the band's page origin as source point.
+  pdev_->rasterMode = 1;
+  TestBitmap band(8, 4, BMF_24BPP);
+  for (LONG y = 0; y < 4; ++y)
+    for (LONG x = 0; x < 8; ++x) band.Set24(x, y, uint8_t(x), uint8_t(y), 0xEE);
+  RECTL dest{0, 512, 8, 516};
+  POINTL page_origin{0, 512};
+  ASSERT_EQ(GrCopyToImage(pdev_, nullptr, band.so(), &page_origin, &dest), 1);
+  const ImageCommand m = OnlyImage();
+  EXPECT_EQ((Bytes{m.byte1, m.byte2, m.byte3}), (Bytes{0x00, 0x24, 0x04}));
+  EXPECT_EQ((std::vector<int32_t>{m.sx, m.sy, int32_t(m.width), int32_t(m.rows), m.dx, m.dy,
+                                  m.dw, m.dh}),
+            (std::vector<int32_t>{0, 0, 8, 4, 0, 512, 8, 4}));
+  EXPECT_EQ(Bytes(m.after.begin() + 3 * 24, m.after.end()),
+            Bytes(band.Row(3), band.Row(3) + 24));
+}
+
 TEST_F(ImageWriterTest, ThirtyTwoBitCopyIsConvertedToTwentyFourBits) {
   TestBitmap source(4, 2, BMF_32BPP);
   for (LONG y = 0; y < 2; ++y)
