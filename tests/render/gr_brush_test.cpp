@@ -560,6 +560,29 @@ TEST_F(ColorTransformTest, DisablingThePdevReleasesTheKeptTransform) {
   EXPECT_FALSE(CloseColorProfile(static_cast<HPROFILE>(profile)));
 }
 
+// A reset inside a document hands the transform to the new PDEV: disabling the old one then
+// leaves it alive, and disabling the new one releases it.
+TEST_F(ColorTransformTest, AResetHandsTheTransformToTheNewPdev) {
+  HANDLE transform = Create(pdev_, profile_);
+  ASSERT_NE(transform, nullptr);
+  GrPdev* next = EnablePdev();
+  ASSERT_NE(next, nullptr);
+  pdev_->flags |= kGrFlagInDocument;
+  BindFake(pdev_->writer);
+  ASSERT_TRUE(DrvResetPDEV(pdev_, next));
+  EXPECT_EQ(next->colorTransform, transform);
+
+  pdevs_.erase(std::find(pdevs_.begin(), pdevs_.end(), pdev_));
+  DrvDisablePDEV(pdev_);
+  pdev_ = nullptr;
+  EXPECT_TRUE(Live(transform));
+
+  pdevs_.erase(std::find(pdevs_.begin(), pdevs_.end(), next));
+  Unbind(next->writer);
+  DrvDisablePDEV(next);
+  EXPECT_FALSE(Live(transform));
+}
+
 TEST_F(ColorTransformTest, AProfileThatCannotBeReadGivesNoTransform) {
   std::vector<uint8_t> damaged(profile_.begin(), profile_.begin() + 64);
   std::vector<uint8_t> none;
