@@ -493,6 +493,18 @@ class ColorTransformTest : public BrushTest {
     return TranslateColors(static_cast<HTRANSFORM>(transform), &in, 1, COLOR_RGB, &out,
                            COLOR_RGB) == TRUE;
   }
+  // The PDEV holds no transform and the one it held is dead.
+  void ExpectReleased(HANDLE transform) {
+    EXPECT_EQ(pdev_->colorTransform, nullptr);
+    EXPECT_EQ(pdev_->colorProfile, nullptr);
+    EXPECT_FALSE(Live(transform));
+  }
+  // Disables a PDEV of the fixture before its teardown would.
+  void Disable(GrPdev* pdev) {
+    pdevs_.erase(std::find(pdevs_.begin(), pdevs_.end(), pdev));
+    Unbind(pdev->writer);
+    DrvDisablePDEV(pdev);
+  }
   std::vector<uint8_t> profile_;
   LOGCOLORSPACEW space_{};
 };
@@ -534,9 +546,7 @@ TEST_F(ColorTransformTest, TheDriverKeepsOneTransformAndReplacesItOnASecondCreat
 
   // The kept one releases the pair.
   EXPECT_TRUE(DrvIcmDeleteColorTransform(pdev_, second));
-  EXPECT_EQ(pdev_->colorTransform, nullptr);
-  EXPECT_EQ(pdev_->colorProfile, nullptr);
-  EXPECT_FALSE(Live(second));
+  ExpectReleased(second);
 }
 
 // A caller that lost its handle still cleans up: a null handle releases the kept pair.
@@ -544,17 +554,14 @@ TEST_F(ColorTransformTest, DeletingWithoutAHandleReleasesTheKeptTransform) {
   HANDLE transform = Create(pdev_, profile_);
   ASSERT_NE(transform, nullptr);
   EXPECT_TRUE(DrvIcmDeleteColorTransform(pdev_, nullptr));
-  EXPECT_EQ(pdev_->colorTransform, nullptr);
-  EXPECT_EQ(pdev_->colorProfile, nullptr);
-  EXPECT_FALSE(Live(transform));
+  ExpectReleased(transform);
 }
 
 TEST_F(ColorTransformTest, DisablingThePdevReleasesTheKeptTransform) {
   HANDLE transform = Create(pdev_, profile_);
   ASSERT_NE(transform, nullptr);
   HANDLE profile = pdev_->colorProfile;
-  pdevs_.erase(std::find(pdevs_.begin(), pdevs_.end(), pdev_));
-  DrvDisablePDEV(pdev_);
+  Disable(pdev_);
   pdev_ = nullptr;
   EXPECT_FALSE(Live(transform));
   EXPECT_FALSE(CloseColorProfile(static_cast<HPROFILE>(profile)));
@@ -572,14 +579,11 @@ TEST_F(ColorTransformTest, AResetHandsTheTransformToTheNewPdev) {
   ASSERT_TRUE(DrvResetPDEV(pdev_, next));
   EXPECT_EQ(next->colorTransform, transform);
 
-  pdevs_.erase(std::find(pdevs_.begin(), pdevs_.end(), pdev_));
-  DrvDisablePDEV(pdev_);
+  Disable(pdev_);
   pdev_ = nullptr;
   EXPECT_TRUE(Live(transform));
 
-  pdevs_.erase(std::find(pdevs_.begin(), pdevs_.end(), next));
-  Unbind(next->writer);
-  DrvDisablePDEV(next);
+  Disable(next);
   EXPECT_FALSE(Live(transform));
 }
 
