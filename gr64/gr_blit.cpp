@@ -206,15 +206,18 @@ BOOL DrvStretchBltROP(SURFOBJ* target, SURFOBJ* source, SURFOBJ*, CLIPOBJ* clip,
 
 BOOL DrvCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
                  RECTL* target_rect, POINTL* source_point) {
-  if (!source) return FALSE;
-  // A read-back from the device surface: the driver keeps no pixels, so the engine gets white.
-  if (source->iType != STYPE_BITMAP) return EngEraseSurface(target, target_rect, 0xFFFFFFFF);
-  // The types are checked before the PDEV: a copy to anything but the device surface is not
-  // the driver's.
-  if (!target || target->iType != STYPE_DEVICE) return FALSE;
+  if (source) {
+    // A read-back from the device surface: the driver keeps no pixels, so the engine gets
+    // white.
+    if (source->iType != STYPE_BITMAP) return EngEraseSurface(target, target_rect, 0xFFFFFFFF);
+    // The types are checked before the PDEV: a copy to anything but the device surface is not
+    // the driver's.
+    if (!target || target->iType != STYPE_DEVICE) return FALSE;
+  }
   BOOL answer;
   GrPdev* pdev = BlitEntry(target, &answer);
   if (!pdev) return answer;
+  if (!source) return FALSE;
   // A bitmap with alpha is ANDed onto the page instead of copied.
   if (!GrSetRop(pdev, GrHasAlpha(source) ? kGrRopSrcAnd : kGrRopSrcCopy) ||
       GrSetClip(pdev, clip) < 0)
