@@ -6,6 +6,7 @@
 #include "tools/jobdecode/jd_reader.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "tools/jobdecode/jd_opcodes.h"
 
@@ -203,15 +204,9 @@ bool Reader::Walk() {
     if (body.verdict == kJdBad)
       return Fail(stream_.FileOffset(cursor_ + body.at), body.reason);
 
-    JdCommand c{cursor_, stream_.FileOffset(cursor_), stream_.U8(cursor_), len.length, 0, {}};
-    if (c.opcode == kJdOpBeginPage) {
-      c.fields[0] = {"width", stream_.U32(cursor_ + 4)};
-      c.fields[1] = {"length", stream_.U32(cursor_ + 8)};
-      c.fields[2] = {"xres", stream_.U16(cursor_ + 12)};
-      c.fields[3] = {"yres", stream_.U16(cursor_ + 14)};
-      c.field_count = 4;
-      CheckBeginPage(c);
-    }
+    JdCommand c{cursor_, stream_.FileOffset(cursor_), stream_.U8(cursor_), len.length, 0, {}, {}, {}};
+    JdCommandFields(stream_, cursor_, len.length, &c);
+    if (c.opcode == kJdOpBeginPage) CheckBeginPage(c);  // fields: width, length, xres, yres
     // The record the command starts in: the last one unless the command began earlier.
     JdRecord* home = &out_->records.back();
     for (size_t i = out_->records.size(); i-- > 0;) {
@@ -220,7 +215,7 @@ bool Reader::Walk() {
         break;
       }
     }
-    home->commands.push_back(c);
+    home->commands.push_back(std::move(c));
     ++out_->commands;
     cursor_ += len.length;
   }
