@@ -46,7 +46,8 @@ const char kUsage[] =
     "  printer import NAME FILE            load a settings file into the printer's settings and\n"
     "                                      store them as its defaults (both work on a scratch\n"
     "                                      copy in the machine's C:\\WINDOWS\\Temp)\n"
-    "  decode JOB [--json]                 list a job's records and commands (exit 1: malformed)\n"
+    "  decode JOB [--json] [--png DIR]     list a job's records and commands (exit 1: malformed);\n"
+    "                                      --png draws each page as DIR/page-N.png\n"
     "ROOT defaults to $VRAX_MACHINE, else ./machine.\n";
 
 // The folder the running program lies in.
