@@ -24,3 +24,50 @@ uint8_t* GrEncodeEndPage(GrJobWriter* w) {
   p[0] = kGrCmdEndPage;
   return p;
 }
+
+uint8_t GrRop2ToRop3(uint8_t) { return 0; }
+uint8_t* GrEncodeRect(GrJobWriter*, const RECTL&, const RECTL&, uint8_t) { return nullptr; }
+uint8_t* GrEncodeClipRect(GrJobWriter*, const RECTL&) { return nullptr; }
+uint8_t* GrEncodeImageRows(GrPdev*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                           uint32_t, uint32_t, uint32_t, const uint8_t*, const uint8_t*, bool,
+                           int32_t) {
+  return nullptr;
+}
+uint8_t* GrEncodeImage(GrPdev*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t,
+                       uint32_t, uint32_t, const uint8_t*, const uint8_t*, bool, int32_t) {
+  return nullptr;
+}
+uint8_t* GrEncodeColors(GrJobWriter*, const GrPaint&) { return nullptr; }
+uint8_t* GrEncodeRop(GrJobWriter*, uint8_t) { return nullptr; }
+uint8_t* GrEncodeBackMode(GrJobWriter*, uint8_t) { return nullptr; }
+uint8_t* GrEncodeLineWidth(GrJobWriter*, uint16_t, uint32_t, uint8_t) { return nullptr; }
+uint8_t* GrEncodeLineStyleOffset(GrJobWriter*, uint8_t) { return nullptr; }
+uint8_t* GrEncodeLineCap(GrJobWriter*, uint8_t) { return nullptr; }
+uint8_t* GrEncodeLineJoin(GrJobWriter*, uint8_t, uint32_t) { return nullptr; }
+uint8_t* GrEncodeClipReset(GrJobWriter*) { return nullptr; }
+uint8_t* GrEncodeBrush(GrJobWriter*, const GrBrush&) { return nullptr; }
+int GrEncodeBrushOrigin(GrJobWriter*, const GrBrush&) { return 1; }
+uint8_t* GrEncodeFontSelect(GrJobWriter*, const GrTextFont&) { return nullptr; }
+uint8_t* GrEncodeDownloadFontSelect(GrJobWriter*, const GrTextFont&) { return nullptr; }
+uint8_t* GrEncodeChar(GrJobWriter*, const RECTL&, int32_t, int32_t, uint16_t) { return nullptr; }
+uint8_t* GrEncodeCharPath(GrJobWriter*, const RECTL&, int32_t, int32_t, uint16_t, const uint8_t*,
+                          uint32_t) {
+  return nullptr;
+}
+uint8_t* GrEncodeString(GrJobWriter*, const RECTL&, int32_t, int32_t, const uint16_t*,
+                        const int16_t*, uint16_t, uint16_t) {
+  return nullptr;
+}
+uint8_t* GrEncodeGlyph(GrJobWriter*, bool, const RECTL&, uint8_t, uint16_t, int32_t, int32_t,
+                       int32_t, int32_t, uint32_t, uint32_t, const uint8_t*, uint32_t, int32_t,
+                       uint8_t) {
+  return nullptr;
+}
+uint8_t* GrEncodeGlyphDefine(GrJobWriter*, uint8_t, uint16_t, uint32_t, uint32_t, const uint8_t*,
+                             uint32_t, uint32_t, uint8_t) {
+  return nullptr;
+}
+uint8_t* GrEncodeGlyphString(GrJobWriter*, const RECTL&, uint8_t, int32_t, int32_t,
+                             const GrGlyphStringEntry*, uint16_t) {
+  return nullptr;
+}
