@@ -45,6 +45,7 @@ constexpr uint32_t kGrEndPageBytes = 4;
 // Rectangle kinds (byte 2 of command 16). Kinds 5 and 6 carry one rectangle (24 bytes).
 constexpr uint8_t kGrRectFill = 1;  // fill with the current brush, colours and ROP
 constexpr uint8_t kGrRectClip = 5;  // clip to the rectangle
+constexpr uint8_t kGrRectKind6 = 6; // one rectangle as well; not sent by this driver
 constexpr uint32_t kGrRectBytes = 40;
 constexpr uint32_t kGrRectOneBytes = 24;
 
