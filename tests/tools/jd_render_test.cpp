@@ -1,6 +1,8 @@
 // The decoder's view of every command: the named fields of the listings, and the pages drawn the
 // way the printer would print them (hand-built page data, so the decoder is checked against the
 // format and not against the encoders).
+#include "tools/jobdecode/jd_render.h"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -13,7 +15,6 @@
 #include "tests/tools/json_reader.h"
 #include "tools/jobdecode/jd_opcodes.h"
 #include "tools/jobdecode/jd_reader.h"
-#include "tools/jobdecode/jd_render.h"
 
 namespace {
 
@@ -179,7 +180,8 @@ Cmd ColoursOf(uint32_t fg, int64_t bg = -1, int64_t third = -1) {
   Cmd c(48, length);
   c.U8(1, static_cast<uint8_t>(length)).U8(2, flags);
   for (size_t i = 0; i < colours.size(); ++i)
-    c.U8(4 + 3 * i, colours[i] >> 16 & 0xFF).U8(5 + 3 * i, colours[i] >> 8 & 0xFF)
+    c.U8(4 + 3 * i, colours[i] >> 16 & 0xFF)
+        .U8(5 + 3 * i, colours[i] >> 8 & 0xFF)
         .U8(6 + 3 * i, colours[i] & 0xFF);
   return c;
 }
@@ -242,9 +244,9 @@ Cmd TwoRowImage() {
   Cmd c(32, 72);
   c.U32(4, 72).U32(8, 10).U32(12, 10).U32(16, 42).U32(20, 14);
   c.U32(32, 16).U32(36, 2).U32(40, 10).U32(44, 10).U32(48, 32).U32(52, 4);
-  c.U8(56, 0xFF).U8(61, 0xFF);                 // palette: red, blue
-  c.U8(62, 0xF0).U8(63, 0x00);                 // row 0 (4 row bytes)
-  c.U8(66, 0x0F).U8(67, 0xFF);                 // row 1
+  c.U8(56, 0xFF).U8(61, 0xFF);  // palette: red, blue
+  c.U8(62, 0xF0).U8(63, 0x00);  // row 0 (4 row bytes)
+  c.U8(66, 0x0F).U8(67, 0xFF);  // row 1
   return c;
 }
 
@@ -270,8 +272,15 @@ const DrawCase kDraw[] = {
     {"DashedStroke",  // 16 steps on, 16 off, butt ends: pixels 0-15 on, 16-31 off, 32-47 on
      {ColoursOf(kBlack), Pen(1, 0xFFFF0000, 1), Cmd(53, 4).U8(1, 1),
       LinePath(0, {{{0, 50}, {99, 50}}})},
-     {{0, 50, kBlack}, {15, 50, kBlack}, {16, 50, kWhite}, {31, 50, kWhite}, {32, 50, kBlack},
-      {47, 50, kBlack}, {48, 50, kWhite}, {15, 49, kWhite}, {15, 51, kWhite}}},
+     {{0, 50, kBlack},
+      {15, 50, kBlack},
+      {16, 50, kWhite},
+      {31, 50, kWhite},
+      {32, 50, kBlack},
+      {47, 50, kBlack},
+      {48, 50, kWhite},
+      {15, 49, kWhite},
+      {15, 51, kWhite}}},
     {"DashStartOffset",  // the same pattern started 8 steps in
      {ColoursOf(kBlack), Pen(1, 0xFFFF0000, 1), Cmd(53, 4).U8(1, 1), Cmd(52, 4).U8(1, 8),
       LinePath(0, {{{0, 50}, {99, 50}}})},
@@ -279,7 +288,11 @@ const DrawCase kDraw[] = {
     {"WideStrokeWithSquareCaps",
      {ColoursOf(kRed), Pen(5, 0xFFFFFFFF, 1), Cmd(53, 4).U8(1, 2),
       LinePath(0, {{{20, 50}, {80, 50}}})},
-     {{50, 48, kRed}, {50, 52, kRed}, {50, 53, kWhite}, {18, 50, kRed}, {82, 50, kRed},
+     {{50, 48, kRed},
+      {50, 52, kRed},
+      {50, 53, kWhite},
+      {18, 50, kRed},
+      {82, 50, kRed},
       {84, 50, kWhite}}},
     {"NoStepsDrawNothing",
      {ColoursOf(kRed), Pen(1, 0, 1), LinePath(0, {{{0, 50}, {99, 50}}})},
@@ -309,13 +322,37 @@ const DrawCase kDraw[] = {
      {{5, 5, kBlack}, {15, 15, kWhite}, {60, 60, kWhite}}},
     {"OneBitImageScaledThroughItsPalette",
      {TwoRowImage()},
-     {{10, 10, kBlue}, {17, 11, kBlue}, {18, 10, kRed}, {41, 11, kRed}, {10, 12, kRed},
-      {17, 13, kRed}, {18, 13, kBlue}, {9, 10, kWhite}, {42, 10, kWhite}, {10, 14, kWhite}}},
+     {{10, 10, kBlue},
+      {17, 11, kBlue},
+      {18, 10, kRed},
+      {41, 11, kRed},
+      {10, 12, kRed},
+      {17, 13, kRed},
+      {18, 13, kBlue},
+      {9, 10, kWhite},
+      {42, 10, kWhite},
+      {10, 14, kWhite}}},
     {"TwentyFourBitAndGreyImages",  // 24-bit pixels are blue, green, red bytes
-     {Cmd(32, 60).U8(2, 0x23).U32(4, 60).U32(32, 1).U32(36, 1).U32(40, 5).U32(44, 5)
-          .U32(48, 2).U32(52, 2).U8(58, 0xFF),
-      Cmd(32, 60).U8(2, 0x32).U32(4, 60).U32(32, 1).U32(36, 1).U32(40, 8).U32(44, 5)
-          .U32(48, 1).U32(52, 1).U8(56, 0x80)},
+     {Cmd(32, 60)
+          .U8(2, 0x23)
+          .U32(4, 60)
+          .U32(32, 1)
+          .U32(36, 1)
+          .U32(40, 5)
+          .U32(44, 5)
+          .U32(48, 2)
+          .U32(52, 2)
+          .U8(58, 0xFF),
+      Cmd(32, 60)
+          .U8(2, 0x32)
+          .U32(4, 60)
+          .U32(32, 1)
+          .U32(36, 1)
+          .U32(40, 8)
+          .U32(44, 5)
+          .U32(48, 1)
+          .U32(52, 1)
+          .U8(56, 0x80)},
      {{5, 5, kRed}, {6, 6, kRed}, {7, 5, kWhite}, {8, 5, 0x808080}}},
 };
 
@@ -356,22 +393,21 @@ TEST(JdRender, AnImageSplitOverTwoRecordsDrawsAsOne) {
 }
 
 TEST(JdRender, ApproximationsAndTextAreNoted) {
-  std::vector<JdPageImage> pages =
-      Render(Page({Cmd(49, 4).U8(1, 0x66), Rect(1, 0, 0, 10, 10), Rect(1, 0, 0, 10, 10),
-                   job_test::FontSelect("A")}));
+  std::vector<JdPageImage> pages = Render(Page({Cmd(49, 4).U8(1, 0x66), Rect(1, 0, 0, 10, 10),
+                                                Rect(1, 0, 0, 10, 10), job_test::FontSelect("A")}));
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(Pixel(pages[0], 5, 5), kBlack);  // drawn as a copy
-  EXPECT_EQ(pages[0].notes, (std::vector<std::string>{
-                                "raster operation 0x66 drawn as a copy (2 commands)",
-                                "1 text command not drawn"}));
+  EXPECT_EQ(pages[0].notes,
+            (std::vector<std::string>{"raster operation 0x66 drawn as a copy (2 commands)",
+                                      "1 text command not drawn"}));
 }
 
 // Each page starts from the printer's initial state; a page cut by a malformed byte is still
 // drawn up to it, with a note.
 TEST(JdRender, PagesStartAfreshAndAMalformedPageIsDrawnUpToTheFault) {
   Job j;
-  j.OpenPage().Data({job_test::BeginPage(100, 50, 600, 600), ColoursOf(kRed),
-                     Rect(5, 0, 0, 10, 10), job_test::EndPage()});
+  j.OpenPage().Data({job_test::BeginPage(100, 50, 600, 600), ColoursOf(kRed), Rect(5, 0, 0, 10, 10),
+                     job_test::EndPage()});
   j.Rec(241, std::string()).Rec(244, std::string("P")).Rec(240, Bytes());
   j.Data({job_test::BeginPage(60, 40, 600, 600), Rect(1, 0, 0, 60, 40), Cmd(0, 4)});
   JdResult r;
@@ -418,8 +454,8 @@ using host_test::HostTest;
 
 TEST_F(HostTest, DecodeWritesOnePngAPage) {
   Job j;
-  j.OpenPage().Data({job_test::BeginPage(120, 80, 600, 600), ColoursOf(kRed),
-                     Rect(1, 0, 0, 10, 10), job_test::EndPage()});
+  j.OpenPage().Data({job_test::BeginPage(120, 80, 600, 600), ColoursOf(kRed), Rect(1, 0, 0, 10, 10),
+                     job_test::EndPage()});
   j.Rec(241, std::string()).Rec(244, std::string("P")).Rec(240, Bytes());
   j.Data({job_test::BeginPage(64, 32, 600, 600), job_test::EndPage()}).Rec(241, std::string());
   const std::string job = dir_ + "/job.spl", out = dir_ + "/pages/new";

@@ -35,6 +35,27 @@ DhFigure Polygon(const std::vector<POINTL>& pts) {
 
 DhFigure Rect(LONG l, LONG t, LONG r, LONG b) { return Polygon({{l, t}, {r, t}, {r, b}, {l, b}}); }
 
+// An open figure of one Bezier segment.
+DhFigure Curve(POINTFIX start, POINTFIX c1, POINTFIX c2, POINTFIX end) {
+  DhFigure f;
+  f.start = start;
+  f.points = {c1, c2, end};
+  f.bezier = {true};
+  return f;
+}
+
+// The five points of a star drawn in one stroke (each enclosing the centre twice), around
+// (cx, cy) at radius r, in layout units times scale.
+std::vector<POINTL> Star(double cx, double cy, double r, double scale) {
+  std::vector<POINTL> star;
+  for (int i = 0; i < 5; ++i) {
+    double a = (90 + i * 144) * M_PI / 180;
+    star.push_back(POINTL{LONG(std::lround((cx + r * std::cos(a)) * scale)),
+                          LONG(std::lround((cy - r * std::sin(a)) * scale))});
+  }
+  return star;
+}
+
 // A pie slice: centre, radius, start and sweep in degrees (counter-clockwise, y down), with a
 // Bezier per quarter turn or less.
 DhFigure Pie(double cx, double cy, double r, double start, double sweep) {
@@ -168,12 +189,8 @@ DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
   DhPage g;
   DhOp bezier;
   bezier.kind = DH_STROKE;
-  DhFigure curve;
-  curve.start = Fx(px(80), px(300));
-  for (auto p : {Fx(px(180), px(80)), Fx(px(300), px(420)), Fx(px(420), px(160))})
-    curve.points.push_back(p);
-  curve.bezier.push_back(true);
-  bezier.path = {curve};
+  bezier.path = {Curve(Fx(px(80), px(300)), Fx(px(180), px(80)), Fx(px(300), px(420)),
+                       Fx(px(420), px(160)))};
   bezier.stroke.rgb = 0x0000C0;  // dark red
   bezier.line_width = px(3);
   g.ops.push_back(bezier);
@@ -251,12 +268,7 @@ DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
   clipped.kind = DH_FILL;
   clipped.path = {Rect(px(80), px(1260), px(1100), px(1660))};
   clipped.brush.rgb = 0xA000A0;
-  std::vector<POINTL> star;
-  for (int i = 0; i < 5; ++i) {
-    double a = (90 + i * 144) * M_PI / 180;
-    star.push_back(POINTL{px(590 + 200 * std::cos(a)), px(1460 - 200 * std::sin(a))});
-  }
-  clipped.clip_path = {Polygon(star)};
+  clipped.clip_path = {Polygon(Star(590, 1460, 200, scale))};
   g.ops.push_back(clipped);
   doc.pages.push_back(g);
   return ERROR_SUCCESS;
@@ -286,12 +298,8 @@ DWORD DhBuildPathPage(const DhPageGeometry& page, DhDocument& doc) {
   // A wide curve with butt ends.
   DhOp curve;
   curve.kind = DH_STROKE;
-  DhFigure c;
-  c.start = Fx(px(540), px(200));
-  for (auto pt : {Fx(px(620), px(40)), Fx(px(760), px(260)), Fx(px(860), px(80))})
-    c.points.push_back(pt);
-  c.bezier.push_back(true);
-  curve.path = {c};
+  curve.path = {Curve(Fx(px(540), px(200)), Fx(px(620), px(40)), Fx(px(760), px(260)),
+                      Fx(px(860), px(80)))};
   curve.stroke.rgb = 0x0000C0;  // dark red
   curve.line_width = px(3);
   curve.end_cap = ENDCAP_BUTT;
@@ -318,11 +326,7 @@ DWORD DhBuildPathPage(const DhPageGeometry& page, DhDocument& doc) {
   g.ops.push_back(wide);
 
   // One star filled even-odd (a hole in the middle) and one filled winding (no hole).
-  std::vector<POINTL> star;
-  for (int i = 0; i < 5; ++i) {
-    double a = (90 + i * 144) * M_PI / 180;
-    star.push_back(POINTL{px(220 + 150 * std::cos(a)), px(580 - 150 * std::sin(a))});
-  }
+  std::vector<POINTL> star = Star(220, 580, 150, scale);
   DhOp alternate;
   alternate.kind = DH_FILL;
   alternate.path = {Polygon(star)};

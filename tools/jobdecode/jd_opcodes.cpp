@@ -59,15 +59,6 @@ const OpInfo* FindOp(uint8_t op) {
   return nullptr;
 }
 
-std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Fmt(const char* fmt, ...) {
-  char buf[160];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  return buf;
-}
 
 constexpr uint64_t Up4(uint64_t n) { return (n + 3) & ~uint64_t{3}; }
 
@@ -90,26 +81,26 @@ class Faults {
   void Zeros(uint64_t mask, uint64_t limit) {
     for (uint64_t i = 0; i < 64 && i < limit; ++i)
       if ((mask >> i & 1) && U8(i) != 0)
-        Add(i, Fmt("reserved byte not zero (command %u, byte %llu)", op_,
+        Add(i, JdFormat("reserved byte not zero (command %u, byte %llu)", op_,
                    static_cast<unsigned long long>(i)));
   }
   // Padding: bytes [from, to) are 0.
   void Padding(uint64_t from, uint64_t to) {
     for (uint64_t i = from; i < to; ++i)
       if (U8(i) != 0) {
-        Add(i, Fmt("padding byte not zero (command %u, byte %llu)", op_,
+        Add(i, JdFormat("padding byte not zero (command %u, byte %llu)", op_,
                    static_cast<unsigned long long>(i)));
         return;
       }
   }
   void LengthField(uint64_t at, uint64_t found, uint64_t expected) {
     if (found != expected)
-      Add(at, Fmt("command %u length %llu, its contents make %llu", op_,
+      Add(at, JdFormat("command %u length %llu, its contents make %llu", op_,
                   static_cast<unsigned long long>(found),
                   static_cast<unsigned long long>(expected)));
   }
   void Value(uint64_t at, bool ok, const char* what) {
-    if (!ok) Add(at, Fmt("command %u: %s %u not allowed", op_, what, U8(at)));
+    if (!ok) Add(at, JdFormat("command %u: %s %u not allowed", op_, what, U8(at)));
   }
   JdCheck Result(uint64_t length) const {
     JdCheck c;
@@ -136,7 +127,7 @@ class Faults {
 // A variable length read from the command: at least `min`, a multiple of 4.
 void VariableLength(Faults& f, uint64_t at, uint64_t length, uint64_t min) {
   if (length < min || length % 4 != 0)
-    f.Add(at, Fmt("command %u length %llu: not a multiple of 4 of at least %llu", f.op(),
+    f.Add(at, JdFormat("command %u length %llu: not a multiple of 4 of at least %llu", f.op(),
                   static_cast<unsigned long long>(length), static_cast<unsigned long long>(min)));
 }
 
@@ -148,7 +139,7 @@ int64_t Subpaths(Faults& f, uint64_t from, uint64_t to, bool beziers_allowed) {
   uint64_t p = from;
   while (p < to) {
     if (to - p < 12) {
-      f.Add(p, Fmt("command %u: subpath cut short by the command's end", f.op()));
+      f.Add(p, JdFormat("command %u: subpath cut short by the command's end", f.op()));
       return -1;
     }
     uint64_t head = p;
@@ -157,18 +148,18 @@ int64_t Subpaths(Faults& f, uint64_t from, uint64_t to, bool beziers_allowed) {
     // Bounded by the bytes: every segment takes at least 12 of them.
     for (uint32_t i = 0; i < count; ++i) {
       if (to - p < 4) {
-        f.Add(head, Fmt("command %u: %u segments announced, the command ends after %u", f.op(),
+        f.Add(head, JdFormat("command %u: %u segments announced, the command ends after %u", f.op(),
                      count, i));
         return -1;
       }
       int32_t tag = f.I32(p);
       uint64_t size = tag == 0 ? 12 : tag == 1 ? 28 : 0;
       if (size == 0 || (tag == 1 && !beziers_allowed)) {
-        f.Add(p, Fmt("command %u: segment tag %d not allowed", f.op(), tag));
+        f.Add(p, JdFormat("command %u: segment tag %d not allowed", f.op(), tag));
         return -1;
       }
       if (to - p < size) {
-        f.Add(p, Fmt("command %u: segment overruns the command", f.op()));
+        f.Add(p, JdFormat("command %u: segment overruns the command", f.op()));
         return -1;
       }
       beziers += tag;
@@ -184,7 +175,7 @@ void FaceName(Faults& f, uint64_t name, uint64_t length) {
   uint64_t zero = name;
   while (zero < length && f.U8(zero) != 0) ++zero;
   if (zero == length) {
-    f.Add(length - 1, Fmt("command %u: face name without its zero byte", f.op()));
+    f.Add(length - 1, JdFormat("command %u: face name without its zero byte", f.op()));
     return;
   }
   f.Padding(zero, length);
@@ -193,6 +184,15 @@ void FaceName(Faults& f, uint64_t name, uint64_t length) {
 }
 
 }  // namespace
+
+std::string JdFormat(const char* fmt, ...) {
+  char buf[160];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  return buf;
+}
 
 const char* JdOpcodeName(uint8_t opcode) {
   const OpInfo* o = FindOp(opcode);
@@ -228,7 +228,7 @@ JdCheck JdCommandLength(const JdStream& s, uint64_t start) {
   JdCheck c;
   if (!info) {
     c.verdict = kJdBad;
-    c.reason = Fmt("unknown opcode %u", op);
+    c.reason = JdFormat("unknown opcode %u", op);
     return c;
   }
   if (avail < info->header) {
@@ -268,7 +268,7 @@ JdCheck JdCommandLength(const JdStream& s, uint64_t start) {
       else
         length = header + row_bytes * rows;
       if (f.U32(4) != length)
-        f.Add(4, Fmt("command 32 length %u, its header makes %s", f.U32(4),
+        f.Add(4, JdFormat("command 32 length %u, its header makes %s", f.U32(4),
                      length == UINT64_MAX ? "more than 4 GiB"
                                           : std::to_string(length).c_str()));
       break;
@@ -309,7 +309,7 @@ JdCheck JdCommandLength(const JdStream& s, uint64_t start) {
     case 87: {
       int32_t data = f.I32(52);
       if (data < 0) {
-        f.Add(52, Fmt("command %u: data length %d", op, data));
+        f.Add(52, JdFormat("command %u: data length %d", op, data));
         break;
       }
       length = 64 + Up4(static_cast<uint64_t>(data));
@@ -371,7 +371,7 @@ JdCheck JdCommandBody(const JdStream& s, uint64_t start, uint64_t length) {
       f.Value(3, f.U8(3) == 1, "brush byte 3");
       uint64_t expected = size == 0 ? 0 : flags & 0x01 ? size * size * 3u : size * size / 8u;
       if (n != expected)
-        f.Add(4, Fmt("command 64: %llu pattern bytes, a %u-pixel pattern has %llu",
+        f.Add(4, JdFormat("command 64: %llu pattern bytes, a %u-pixel pattern has %llu",
                      static_cast<unsigned long long>(n), size,
                      static_cast<unsigned long long>(expected)));
       f.Padding(6 + n, length);
@@ -398,7 +398,7 @@ JdCheck JdCommandBody(const JdStream& s, uint64_t start, uint64_t length) {
       uint8_t flags = f.U8(2) & ~0x40;
       f.Value(2, flags == 4 || flags == 8, "glyph flags");
       if (f.U32(32) != (data > 0 ? 64u : 0u))
-        f.Add(32, Fmt("command %u: data offset %u with %llu data bytes", op, f.U32(32),
+        f.Add(32, JdFormat("command %u: data offset %u with %llu data bytes", op, f.U32(32),
                       static_cast<unsigned long long>(data)));
       f.Value(62, f.U8(62) == 0 || f.U8(62) == 2, "compression");
       f.Padding(64 + data, length);
@@ -432,6 +432,7 @@ struct FieldInfo {
 // The fixed-offset fields of every opcode, in listing order. Fields that depend on flags or are
 // computed (rectangles' second corner, paths, image format, colours, the string's advance form)
 // are added by JdCommandFields after these.
+// clang-format off
 constexpr FieldInfo kFields[] = {
     {16, "kind", 2, 1, false, false},     {16, "left", 8, 4, true, false},
     {16, "top", 12, 4, true, false},      {16, "right", 16, 4, true, false},
@@ -482,6 +483,7 @@ constexpr FieldInfo kFields[] = {
     {96, "width", 4, 4, false, false},    {96, "length", 8, 4, false, false},
     {96, "xres", 12, 2, false, false},    {96, "yres", 14, 2, false, false},
 };
+// clang-format on
 
 class FieldWriter {
  public:

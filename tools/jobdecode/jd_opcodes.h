@@ -57,6 +57,9 @@ JdCheck JdCommandLength(const JdStream& s, uint64_t start);
 // the path structure. Reports the fault at the lowest offset.
 JdCheck JdCommandBody(const JdStream& s, uint64_t start, uint64_t length);
 
+// printf into a string of at most 159 characters (the decoder's reasons and notes).
+std::string JdFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 struct JdCommand;
 // Fills the named fields of a checked command (JdCommandBody said kJdOk): c->fields, and the face
 // name of a font select or the segment count of each subpath of a path.

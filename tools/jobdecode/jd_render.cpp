@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -22,7 +21,7 @@
 
 namespace {
 
-constexpr int kMaxSide = 32767;                 // Cairo's largest image side
+constexpr int kMaxSide = 32767;                     // Cairo's largest image side
 constexpr uint64_t kMaxPixels = uint64_t{1} << 28;  // 1 GiB of RGB24 per page or image
 
 // ROP3 codes drawn exactly; any other is drawn as a copy and noted.
@@ -46,16 +45,6 @@ struct CairoPattern {
 using SurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurface>;
 using ContextPtr = std::unique_ptr<cairo_t, CairoContext>;
 using PatternPtr = std::unique_ptr<cairo_pattern_t, CairoPattern>;
-
-std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Fmt(const char* fmt, ...) {
-  char buf[160];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  return buf;
-}
 
 // 0x00RRGGBB from red, green, blue.
 uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) {
@@ -92,9 +81,9 @@ struct State {
   int width = 1;
   uint32_t mask = 0xFFFFFFFF;
   unsigned unit = 1, offset = 0;
-  uint8_t cap = 0, join = 0;   // round, round
+  uint8_t cap = 0, join = 0;  // round, round
   double miter = 10.0;
-  uint8_t brush_size = 0;      // 0 solid
+  uint8_t brush_size = 0;  // 0 solid
   bool brush_24bit = false;
   std::vector<uint8_t> pattern;  // the pattern bytes, rows top-down
 };
@@ -158,9 +147,9 @@ bool PageRenderer::Begin() {
 void PageRenderer::End() {
   cairo_surface_flush(surface_.get());
   for (const auto& [rop, count] : approximated_)
-    Note(Fmt("raster operation 0x%02X drawn as a copy (%" PRIu64 " command%s)", rop, count,
-             count == 1 ? "" : "s"));
-  if (text_) Note(Fmt("%" PRIu64 " text command%s not drawn", text_, text_ == 1 ? "" : "s"));
+    Note(JdFormat("raster operation 0x%02X drawn as a copy (%" PRIu64 " command%s)", rop, count,
+                  count == 1 ? "" : "s"));
+  if (text_) Note(JdFormat("%" PRIu64 " text command%s not drawn", text_, text_ == 1 ? "" : "s"));
   cr_.reset();
   surface_.reset();
 }
@@ -251,9 +240,7 @@ void PageRenderer::Path(uint64_t at, const JdCommand& c) {
   const bool winding = kind == kJdPathFillWinding || kind == kJdPathBothWinding;
   cairo_set_fill_rule(cr, winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
   switch (kind) {
-    case kJdPathStroke:
-      Stroke(at, c.length, st_.fg);
-      break;
+    case kJdPathStroke: Stroke(at, c.length, st_.fg); break;
     case kJdPathFillAlternate:
     case kJdPathFillWinding:
     case kJdPathBothAlternate:
@@ -273,7 +260,7 @@ void PageRenderer::Path(uint64_t at, const JdCommand& c) {
       cairo_clip(cr);
       break;
     default:
-      Note(Fmt("path kind %u not drawn", kind));  // impossible: the reader refuses it
+      Note(JdFormat("path kind %u not drawn", kind));  // impossible: the reader refuses it
       break;
   }
   cairo_new_path(cr);
@@ -296,7 +283,7 @@ void PageRenderer::Image(uint64_t at) {
   const int32_t dx = I32(at + 40), dy = I32(at + 44), dw = I32(at + 48), dh = I32(at + 52);
   if (w == 0 || h == 0 || dw <= 0 || dh <= 0) return;
   if (w > kMaxSide || h > kMaxSide || w * h > kMaxPixels) {
-    Note(Fmt("image of %" PRIu64 " x %" PRIu64 " pixels too large to draw", w, h));
+    Note(JdFormat("image of %" PRIu64 " x %" PRIu64 " pixels too large to draw", w, h));
     return;
   }
   const uint64_t pal = at + 56;
@@ -312,8 +299,7 @@ void PageRenderer::Image(uint64_t at) {
     uint32_t v = bpp == 1 ? index * 255 : bpp == 4 ? index * 17 : index;
     return Rgb(static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(v));
   };
-  SurfacePtr img = MakeSurface(CAIRO_FORMAT_RGB24, static_cast<int>(w), static_cast<int>(h),
-                               [&](int x, int y) -> uint32_t {
+  auto pixel = [&](int x, int y) -> uint32_t {
     const uint64_t row = rows + static_cast<uint64_t>(y) * row_bytes;
     switch (bpp) {
       case 1: return colour(U8(row + x / 8) >> (7 - x % 8) & 1);
@@ -324,7 +310,8 @@ void PageRenderer::Image(uint64_t at) {
         return Rgb(U8(p + 2), U8(p + 1), U8(p));
       }
     }
-  });
+  };
+  SurfacePtr img = MakeSurface(CAIRO_FORMAT_RGB24, static_cast<int>(w), static_cast<int>(h), pixel);
   if (!img) {
     Note("image not drawn: Cairo could not hold it");
     return;
@@ -360,18 +347,14 @@ void PageRenderer::Command(const JdStream& s, uint64_t at, const JdCommand& c) {
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         cairo_clip(cr);
       } else {
-        Note(Fmt("rectangle kind %u not drawn", kind));
+        Note(JdFormat("rectangle kind %u not drawn", kind));
       }
       cairo_new_path(cr);
       break;
     }
     case kJdOpPathCurves:
-    case kJdOpPathLines:
-      Path(at, c);
-      break;
-    case kJdOpImage:
-      Image(at);
-      break;
+    case kJdOpPathLines: Path(at, c); break;
+    case kJdOpImage: Image(at); break;
     case kJdOpColours: {
       const uint8_t flags = U8(at + 2);
       uint64_t p = at + 4;
@@ -380,30 +363,20 @@ void PageRenderer::Command(const JdStream& s, uint64_t at, const JdCommand& c) {
       if (flags & kJdColoursThird) p += 3, st_.third = Rgb(U8(p), U8(p + 1), U8(p + 2));
       break;
     }
-    case kJdOpRop:
-      st_.rop = U8(at + 1);
-      break;
-    case kJdOpBackMode:
-      st_.back = U8(at + 1);
-      break;
+    case kJdOpRop: st_.rop = U8(at + 1); break;
+    case kJdOpBackMode: st_.back = U8(at + 1); break;
     case kJdOpLineWidth:
       st_.unit = U8(at + 1);
       st_.width = s_->U16(at + 2);
       st_.mask = U32(at + 4);
       break;
-    case kJdOpDashOffset:
-      st_.offset = U8(at + 1);
-      break;
-    case kJdOpLineCap:
-      st_.cap = U8(at + 1);
-      break;
+    case kJdOpDashOffset: st_.offset = U8(at + 1); break;
+    case kJdOpLineCap: st_.cap = U8(at + 1); break;
     case kJdOpLineJoin:
       st_.join = U8(at + 1);
       st_.miter = U32(at + 4) / 256.0;
       break;
-    case kJdOpClipReset:
-      cairo_reset_clip(cr);
-      break;
+    case kJdOpClipReset: cairo_reset_clip(cr); break;
     case kJdOpBrush: {
       // The reader checked the size (16, 32 or 64) against the byte count.
       st_.brush_size = (U8(at + 1) & kJdBrushPattern) ? U8(at + 2) : 0;
@@ -420,11 +393,8 @@ void PageRenderer::Command(const JdStream& s, uint64_t at, const JdCommand& c) {
     case kJdOpGlyphDefine:
     case kJdOpGlyphString:
     case kJdOpDownloadFont:
-    case kJdOpGlyphOnce:
-      ++text_;
-      break;
-    default:
-      break;  // begin and end page: the page itself
+    case kJdOpGlyphOnce: ++text_; break;
+    default: break;  // begin and end page: the page itself
   }
 }
 
@@ -464,8 +434,7 @@ bool JdDashes(uint32_t mask, unsigned unit, std::vector<double>* dashes) {
 }
 
 bool JdRenderPages(const uint8_t* data, size_t size, const JdResult& result,
-                   const JdRenderOptions& options,
-                   const std::function<bool(JdPageImage&)>& each) {
+                   const JdRenderOptions& options, const std::function<bool(JdPageImage&)>& each) {
   const double scale = options.scale > 0 ? options.scale : 1.0;
   JdPageImage page;
   std::unique_ptr<PageRenderer> renderer;
@@ -508,7 +477,8 @@ bool JdRenderPages(const uint8_t* data, size_t size, const JdResult& result,
           const uint64_t w = static_cast<uint64_t>(std::ceil(run.stream.U32(at + 4) * scale));
           const uint64_t h = static_cast<uint64_t>(std::ceil(run.stream.U32(at + 8) * scale));
           if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide || w * h > kMaxPixels) {
-            page.notes.push_back(Fmt("page of %" PRIu64 " x %" PRIu64 " dots not drawn", w, h));
+            page.notes.push_back(
+                JdFormat("page of %" PRIu64 " x %" PRIu64 " dots not drawn", w, h));
             continue;
           }
           page.width = static_cast<int>(w);
@@ -531,7 +501,8 @@ bool JdRenderPages(const uint8_t* data, size_t size, const JdResult& result,
     }
   }
   if (go_on)
-    finish(result.malformed ? "the job is malformed after this point" : "the job ends inside the page");
+    finish(result.malformed ? "the job is malformed after this point"
+                            : "the job ends inside the page");
   return ok;
 }
 
@@ -551,8 +522,8 @@ bool JdWritePng(const JdPageImage& page, const std::string& linux_path) {
     return false;
   // Cairo reads the pixels only; the cast is for its signature.
   SurfacePtr s(cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(page.argb.data())),
-      CAIRO_FORMAT_RGB24, page.width, page.height, page.width * 4));
+      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(page.argb.data())), CAIRO_FORMAT_RGB24,
+      page.width, page.height, page.width * 4));
   if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return false;
   return cairo_surface_write_to_png(s.get(), linux_path.c_str()) == CAIRO_STATUS_SUCCESS;
 }

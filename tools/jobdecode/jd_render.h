@@ -18,7 +18,7 @@ struct JdPageImage {
   int page = 0;
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> argb;  // CAIRO_FORMAT_RGB24, width * height, rows top-down
+  std::vector<uint32_t> argb;      // CAIRO_FORMAT_RGB24, width * height, rows top-down
   std::vector<std::string> notes;  // approximations, commands not drawn
 };
 
@@ -29,8 +29,7 @@ bool JdRenderJob(const uint8_t* data, size_t size, const JdResult& result,
 // The same, one page at a time: `each` gets every page as soon as it is drawn (a long job
 // need not be held in memory) and stops the rendering by answering false.
 bool JdRenderPages(const uint8_t* data, size_t size, const JdResult& result,
-                   const JdRenderOptions& options,
-                   const std::function<bool(JdPageImage&)>& each);
+                   const JdRenderOptions& options, const std::function<bool(JdPageImage&)>& each);
 // Writes one page as a PNG file. False when it could not be written.
 bool JdWritePng(const JdPageImage& page, const std::string& linux_path);
 
