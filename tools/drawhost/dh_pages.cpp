@@ -189,8 +189,8 @@ DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
   DhPage g;
   DhOp bezier;
   bezier.kind = DH_STROKE;
-  bezier.path = {Curve(Fx(px(80), px(300)), Fx(px(180), px(80)), Fx(px(300), px(420)),
-                       Fx(px(420), px(160)))};
+  bezier.path = {
+      Curve(Fx(px(80), px(300)), Fx(px(180), px(80)), Fx(px(300), px(420)), Fx(px(420), px(160)))};
   bezier.stroke.rgb = 0x0000C0;  // dark red
   bezier.line_width = px(3);
   g.ops.push_back(bezier);
@@ -290,16 +290,19 @@ DWORD DhBuildPathPage(const DhPageGeometry& page, DhDocument& doc) {
   // A cosmetic zig-zag.
   DhOp zigzag;
   zigzag.kind = DH_STROKE;
-  zigzag.path = {line({{px(60), px(120)}, {px(160), px(60)}, {px(260), px(120)},
-                       {px(360), px(60)}, {px(460), px(120)}})};
+  zigzag.path = {line({{px(60), px(120)},
+                       {px(160), px(60)},
+                       {px(260), px(120)},
+                       {px(360), px(60)},
+                       {px(460), px(120)}})};
   zigzag.stroke.rgb = 0x000000;
   g.ops.push_back(zigzag);
 
   // A wide curve with butt ends.
   DhOp curve;
   curve.kind = DH_STROKE;
-  curve.path = {Curve(Fx(px(540), px(200)), Fx(px(620), px(40)), Fx(px(760), px(260)),
-                      Fx(px(860), px(80)))};
+  curve.path = {
+      Curve(Fx(px(540), px(200)), Fx(px(620), px(40)), Fx(px(760), px(260)), Fx(px(860), px(80)))};
   curve.stroke.rgb = 0x0000C0;  // dark red
   curve.line_width = px(3);
   curve.end_cap = ENDCAP_BUTT;
@@ -343,7 +346,8 @@ DWORD DhBuildPathPage(const DhPageGeometry& page, DhDocument& doc) {
   // Two closed rectangles stroked as one path.
   DhOp frames;
   frames.kind = DH_STROKE;
-  frames.path = {Rect(px(800), px(450), px(950), px(550)), Rect(px(820), px(600), px(1000), px(700))};
+  frames.path = {Rect(px(800), px(450), px(950), px(550)),
+                 Rect(px(820), px(600), px(1000), px(700))};
   frames.line_width = px(2);
   frames.stroke.rgb = 0x0060C0;
   g.ops.push_back(frames);

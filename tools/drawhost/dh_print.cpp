@@ -796,7 +796,8 @@ PATHOBJ* DhMakePath(const std::vector<DhFigure>& figures, POINTL offset) {
 bool DhSetClip(const DhOp& op, POINTL offset, const RECTL& surface_rect, CLIPOBJ* clip) {
   if (!op.clip_rects.empty()) {
     std::vector<RECTL> rects;
-    for (const RECTL& r : op.clip_rects) rects.push_back(Intersect(Offset(r, offset), surface_rect));
+    for (const RECTL& r : op.clip_rects)
+      rects.push_back(Intersect(Offset(r, offset), surface_rect));
     return VxpEngSetClipRects(clip, ULONG(rects.size()), rects.data());
   }
   if (!op.clip_path.empty()) {

@@ -59,7 +59,6 @@ const OpInfo* FindOp(uint8_t op) {
   return nullptr;
 }
 
-
 constexpr uint64_t Up4(uint64_t n) { return (n + 3) & ~uint64_t{3}; }
 
 // Collects the faults of one command and keeps the one at the lowest offset: the reader reports
@@ -82,22 +81,22 @@ class Faults {
     for (uint64_t i = 0; i < 64 && i < limit; ++i)
       if ((mask >> i & 1) && U8(i) != 0)
         Add(i, JdFormat("reserved byte not zero (command %u, byte %llu)", op_,
-                   static_cast<unsigned long long>(i)));
+                        static_cast<unsigned long long>(i)));
   }
   // Padding: bytes [from, to) are 0.
   void Padding(uint64_t from, uint64_t to) {
     for (uint64_t i = from; i < to; ++i)
       if (U8(i) != 0) {
         Add(i, JdFormat("padding byte not zero (command %u, byte %llu)", op_,
-                   static_cast<unsigned long long>(i)));
+                        static_cast<unsigned long long>(i)));
         return;
       }
   }
   void LengthField(uint64_t at, uint64_t found, uint64_t expected) {
     if (found != expected)
       Add(at, JdFormat("command %u length %llu, its contents make %llu", op_,
-                  static_cast<unsigned long long>(found),
-                  static_cast<unsigned long long>(expected)));
+                       static_cast<unsigned long long>(found),
+                       static_cast<unsigned long long>(expected)));
   }
   void Value(uint64_t at, bool ok, const char* what) {
     if (!ok) Add(at, JdFormat("command %u: %s %u not allowed", op_, what, U8(at)));
@@ -127,8 +126,9 @@ class Faults {
 // A variable length read from the command: at least `min`, a multiple of 4.
 void VariableLength(Faults& f, uint64_t at, uint64_t length, uint64_t min) {
   if (length < min || length % 4 != 0)
-    f.Add(at, JdFormat("command %u length %llu: not a multiple of 4 of at least %llu", f.op(),
-                  static_cast<unsigned long long>(length), static_cast<unsigned long long>(min)));
+    f.Add(at,
+          JdFormat("command %u length %llu: not a multiple of 4 of at least %llu", f.op(),
+                   static_cast<unsigned long long>(length), static_cast<unsigned long long>(min)));
 }
 
 // Subpaths from `from` that fill the command exactly up to `to`: u32 segment count, a start
@@ -149,7 +149,7 @@ int64_t Subpaths(Faults& f, uint64_t from, uint64_t to, bool beziers_allowed) {
     for (uint32_t i = 0; i < count; ++i) {
       if (to - p < 4) {
         f.Add(head, JdFormat("command %u: %u segments announced, the command ends after %u", f.op(),
-                     count, i));
+                             count, i));
         return -1;
       }
       int32_t tag = f.I32(p);
@@ -268,9 +268,9 @@ JdCheck JdCommandLength(const JdStream& s, uint64_t start) {
       else
         length = header + row_bytes * rows;
       if (f.U32(4) != length)
-        f.Add(4, JdFormat("command 32 length %u, its header makes %s", f.U32(4),
-                     length == UINT64_MAX ? "more than 4 GiB"
-                                          : std::to_string(length).c_str()));
+        f.Add(4,
+              JdFormat("command 32 length %u, its header makes %s", f.U32(4),
+                       length == UINT64_MAX ? "more than 4 GiB" : std::to_string(length).c_str()));
       break;
     }
     case 48: {
@@ -372,8 +372,8 @@ JdCheck JdCommandBody(const JdStream& s, uint64_t start, uint64_t length) {
       uint64_t expected = size == 0 ? 0 : flags & 0x01 ? size * size * 3u : size * size / 8u;
       if (n != expected)
         f.Add(4, JdFormat("command 64: %llu pattern bytes, a %u-pixel pattern has %llu",
-                     static_cast<unsigned long long>(n), size,
-                     static_cast<unsigned long long>(expected)));
+                          static_cast<unsigned long long>(n), size,
+                          static_cast<unsigned long long>(expected)));
       f.Padding(6 + n, length);
       break;
     }
@@ -399,7 +399,7 @@ JdCheck JdCommandBody(const JdStream& s, uint64_t start, uint64_t length) {
       f.Value(2, flags == 4 || flags == 8, "glyph flags");
       if (f.U32(32) != (data > 0 ? 64u : 0u))
         f.Add(32, JdFormat("command %u: data offset %u with %llu data bytes", op, f.U32(32),
-                      static_cast<unsigned long long>(data)));
+                           static_cast<unsigned long long>(data)));
       f.Value(62, f.U8(62) == 0 || f.U8(62) == 2, "compression");
       f.Padding(64 + data, length);
       break;
@@ -545,9 +545,7 @@ void JdCommandFields(const JdStream& s, uint64_t start, uint64_t length, JdComma
   const uint8_t op = c->opcode;
   switch (op) {
     case kJdOpPathCurves:
-    case kJdOpPathLines:
-      PathFields(w, length, c);
-      return;
+    case kJdOpPathLines: PathFields(w, length, c); return;
     case kJdOpImage: {
       uint8_t low = w.U8(2), mid = w.U8(3);
       uint32_t format = static_cast<uint32_t>(w.U8(1)) << 16 |
@@ -560,8 +558,7 @@ void JdCommandFields(const JdStream& s, uint64_t start, uint64_t length, JdComma
       w.Add("bpp", (low & 0x0F) < 3 ? kBpp[low & 0x0F] : 24);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   for (const FieldInfo& f : kFields)
     if (f.op == op) w.Add(f);
@@ -584,16 +581,9 @@ void JdCommandFields(const JdStream& s, uint64_t start, uint64_t length, JdComma
       if (flags & kJdColoursThird) w.Add("third", w.Rgb(at += 3), true);
       break;
     }
-    case kJdOpString:
-      w.Add("per_code", (w.U8(2) & 0x80) != 0);
-      break;
-    case kJdOpFontSelect:
-      w.Face(24, length);
-      break;
-    case kJdOpDownloadFont:
-      w.Face(32, length);
-      break;
-    default:
-      break;
+    case kJdOpString: w.Add("per_code", (w.U8(2) & 0x80) != 0); break;
+    case kJdOpFontSelect: w.Face(24, length); break;
+    case kJdOpDownloadFont: w.Face(32, length); break;
+    default: break;
   }
 }

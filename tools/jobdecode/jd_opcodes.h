@@ -66,14 +66,14 @@ struct JdCommand;
 void JdCommandFields(const JdStream& s, uint64_t start, uint64_t length, JdCommand* c);
 
 // The opcodes of the page data.
-constexpr uint8_t kJdOpRect = 16;            // kind 1 fill, kind 5 clip rectangle
-constexpr uint8_t kJdOpPathCurves = 17;      // a path with a Bezier segment
-constexpr uint8_t kJdOpPathLines = 18;       // a path of lines only
+constexpr uint8_t kJdOpRect = 16;        // kind 1 fill, kind 5 clip rectangle
+constexpr uint8_t kJdOpPathCurves = 17;  // a path with a Bezier segment
+constexpr uint8_t kJdOpPathLines = 18;   // a path of lines only
 constexpr uint8_t kJdOpImage = 32;
 constexpr uint8_t kJdOpColours = 48;
 constexpr uint8_t kJdOpRop = 49;
 constexpr uint8_t kJdOpBackMode = 50;
-constexpr uint8_t kJdOpLineWidth = 51;       // width, dash unit and dash mask
+constexpr uint8_t kJdOpLineWidth = 51;  // width, dash unit and dash mask
 constexpr uint8_t kJdOpDashOffset = 52;
 constexpr uint8_t kJdOpLineCap = 53;
 constexpr uint8_t kJdOpLineJoin = 54;
@@ -91,10 +91,10 @@ constexpr uint8_t kJdOpBeginPage = 96;
 constexpr uint8_t kJdOpEndPage = 97;
 
 // Values inside the commands.
-constexpr uint8_t kJdRectFill = 1;           // 16: fill with the brush, colours and ROP
-constexpr uint8_t kJdRectClip = 5;           // 16: the clip becomes the rectangle
-constexpr uint8_t kJdPathKindMask = 0x07;    // 17/18 byte 2: 0 stroke, 1/2 fill even-odd/winding,
-constexpr uint8_t kJdPathStroke = 0;         //   3/4 fill and stroke even-odd/winding, 5 clip
+constexpr uint8_t kJdRectFill = 1;         // 16: fill with the brush, colours and ROP
+constexpr uint8_t kJdRectClip = 5;         // 16: the clip becomes the rectangle
+constexpr uint8_t kJdPathKindMask = 0x07;  // 17/18 byte 2: 0 stroke, 1/2 fill even-odd/winding,
+constexpr uint8_t kJdPathStroke = 0;       //   3/4 fill and stroke even-odd/winding, 5 clip
 constexpr uint8_t kJdPathFillAlternate = 1;
 constexpr uint8_t kJdPathFillWinding = 2;
 constexpr uint8_t kJdPathBothAlternate = 3;

@@ -204,7 +204,11 @@ bool Reader::Walk() {
     if (body.verdict == kJdBad)
       return Fail(stream_.FileOffset(cursor_ + body.at), body.reason);
 
-    JdCommand c{cursor_, stream_.FileOffset(cursor_), stream_.U8(cursor_), len.length, 0, {}, {}, {}};
+    JdCommand c{};
+    c.stream_offset = cursor_;
+    c.file_offset = stream_.FileOffset(cursor_);
+    c.opcode = stream_.U8(cursor_);
+    c.length = len.length;
     JdCommandFields(stream_, cursor_, len.length, &c);
     if (c.opcode == kJdOpBeginPage) CheckBeginPage(c);  // fields: width, length, xres, yres
     // The record the command starts in: the last one unless the command began earlier.

@@ -35,8 +35,7 @@ constexpr const char* kUsage = "usage: vraxhost decode JOB [--json] [--png DIR]\
 
 // Draws every page into DIR/page-N.png (DIR made when missing), naming each file on stderr.
 // False when a page could not be drawn or written.
-bool WritePages(const std::vector<uint8_t>& bytes, const JdResult& result,
-                const std::string& dir) {
+bool WritePages(const std::vector<uint8_t>& bytes, const JdResult& result, const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {
@@ -45,20 +44,20 @@ bool WritePages(const std::vector<uint8_t>& bytes, const JdResult& result,
     return false;
   }
   bool ok = true;
-  bool drawn = JdRenderPages(bytes.data(), bytes.size(), result, JdRenderOptions(),
-                             [&](JdPageImage& page) {
-    std::string file = dir + "/page-" + std::to_string(page.page) + ".png";
-    for (const std::string& note : page.notes)
-      std::fprintf(stderr, "vraxhost: decode: page %d: %s\n", page.page, note.c_str());
-    if (JdWritePng(page, file)) {
-      std::fprintf(stderr, "%s\n", file.c_str());
-    } else {
-      std::fprintf(stderr, "vraxhost: decode: page %d not written to '%s'\n", page.page,
-                   file.c_str());
-      ok = false;
-    }
-    return true;
-  });
+  bool drawn =
+      JdRenderPages(bytes.data(), bytes.size(), result, JdRenderOptions(), [&](JdPageImage& page) {
+        std::string file = dir + "/page-" + std::to_string(page.page) + ".png";
+        for (const std::string& note : page.notes)
+          std::fprintf(stderr, "vraxhost: decode: page %d: %s\n", page.page, note.c_str());
+        if (JdWritePng(page, file)) {
+          std::fprintf(stderr, "%s\n", file.c_str());
+        } else {
+          std::fprintf(stderr, "vraxhost: decode: page %d not written to '%s'\n", page.page,
+                       file.c_str());
+          ok = false;
+        }
+        return true;
+      });
   return drawn && ok;
 }
 
