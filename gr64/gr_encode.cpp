@@ -24,6 +24,15 @@ uint8_t* ReserveZeroed(GrJobWriter* w, uint64_t length, uint64_t field_max = UIN
   return p;
 }
 
+// A command that carries its length as a u32 at offset 4: reserved, zeroed, opcode and length.
+uint8_t* ReserveCommandWithLength(GrJobWriter* w, uint8_t opcode, uint64_t length) {
+  uint8_t* p = ReserveZeroed(w, length);
+  if (!p) return nullptr;
+  p[0] = opcode;
+  GrPutU32(p + 4, static_cast<uint32_t>(length));
+  return p;
+}
+
 // A four-byte state command {opcode, value, 0, 0}.
 uint8_t* EncodeByteCommand(GrJobWriter* w, uint8_t opcode, uint8_t value) {
   uint8_t* p = ReserveZeroed(w, 4);
@@ -76,11 +85,9 @@ uint8_t GrRop2ToRop3(uint8_t rop2) {
 uint8_t* GrEncodeRect(GrJobWriter* w, const RECTL& rect, const RECTL& second, uint8_t kind) {
   const bool one = kind == kGrRectClip || kind == kGrRectKind6;
   const uint32_t length = one ? kGrRectOneBytes : kGrRectBytes;
-  uint8_t* p = ReserveZeroed(w, length);
+  uint8_t* p = ReserveCommandWithLength(w, kGrCmdRect, length);
   if (!p) return nullptr;
-  p[0] = kGrCmdRect;
   p[2] = kind;
-  GrPutU32(p + 4, length);
   PutRect(p + 8, rect);
   if (!one) PutRect(p + 24, second);
   return p;
@@ -416,10 +423,8 @@ namespace {
 // follows offset 36.
 uint8_t* EncodeCharHead(GrJobWriter* w, uint64_t length, const RECTL& cell, int32_t x, int32_t y,
                         uint16_t code) {
-  uint8_t* p = ReserveZeroed(w, length);
+  uint8_t* p = ReserveCommandWithLength(w, kGrCmdChar, length);
   if (!p) return nullptr;
-  p[0] = kGrCmdChar;
-  GrPutU32(p + 4, static_cast<uint32_t>(length));
   PutRect(p + 8, cell);
   PutI32(p + 24, x);
   PutI32(p + 28, y);
@@ -450,12 +455,10 @@ uint8_t* GrEncodeString(GrJobWriter* w, const RECTL& background, int32_t x, int3
   // The printer reads one common advance or one per code: any other count would be misread.
   if (advance_count != 1 && advance_count != code_count) return nullptr;
   const uint64_t length = 36 + RoundUp4(2 * (uint64_t{advance_count} + code_count));
-  uint8_t* p = ReserveZeroed(w, length);
+  uint8_t* p = ReserveCommandWithLength(w, kGrCmdString, length);
   if (!p) return nullptr;
-  p[0] = kGrCmdString;
   // With one code and one advance both forms read the same; it is marked per code.
   if (advance_count == code_count) p[2] = kGrStringPerCode;
-  GrPutU32(p + 4, static_cast<uint32_t>(length));
   PutRect(p + 8, background);
   PutI32(p + 24, x);
   PutI32(p + 28, y);
@@ -472,11 +475,10 @@ uint8_t* GrEncodeGlyph(GrJobWriter* w, bool registered, const RECTL& bitmap_rect
                        uint32_t width, uint32_t height, const uint8_t* data, uint32_t padded_length,
                        int32_t data_length, uint8_t compression) {
   const uint64_t length = 64 + RoundUp4(padded_length);
-  uint8_t* p = ReserveZeroed(w, length);
+  uint8_t* p =
+      ReserveCommandWithLength(w, registered ? kGrCmdGlyphRegistered : kGrCmdGlyphOnce, length);
   if (!p) return nullptr;
-  p[0] = registered ? kGrCmdGlyphRegistered : kGrCmdGlyphOnce;
   p[2] = flags;
-  GrPutU32(p + 4, static_cast<uint32_t>(length));
   PutRect(p + 8, bitmap_rect);
   PutI32(p + 24, cell_x);
   PutI32(p + 28, cell_y);
@@ -505,11 +507,9 @@ uint8_t* GrEncodeGlyphDefine(GrJobWriter* w, uint8_t flags, uint16_t code, uint3
   // No data, no record: callers tell this null from a failed write by the arguments.
   if (!padded_length || !data || !data_length) return nullptr;
   const uint64_t length = (uint64_t{padded_length} + 31) & ~uint64_t{3};
-  uint8_t* p = ReserveZeroed(w, length);
+  uint8_t* p = ReserveCommandWithLength(w, kGrCmdGlyphDefine, length);
   if (!p) return nullptr;
-  p[0] = kGrCmdGlyphDefine;
   p[2] = flags;
-  GrPutU32(p + 4, static_cast<uint32_t>(length));
   GrPutU32(p + 8, data_length);
   GrPutU32(p + 12, width);
   GrPutU32(p + 16, height);
@@ -524,11 +524,9 @@ uint8_t* GrEncodeGlyphString(GrJobWriter* w, const RECTL& background, uint8_t fl
                              uint16_t count) {
   if (!entries && count) return nullptr;
   const uint64_t length = 36 + RoundUp4(6 * uint64_t{count});
-  uint8_t* p = ReserveZeroed(w, length);
+  uint8_t* p = ReserveCommandWithLength(w, kGrCmdGlyphString, length);
   if (!p) return nullptr;
-  p[0] = kGrCmdGlyphString;
   p[2] = flags;
-  GrPutU32(p + 4, static_cast<uint32_t>(length));
   PutRect(p + 8, background);
   PutI32(p + 24, start_x);
   PutI32(p + 28, start_y);
