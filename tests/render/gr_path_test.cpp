@@ -301,6 +301,8 @@ TEST_F(PathTest, APathLargerThanItsReservationFailsAndLeavesNothing) {
       EXPECT_EQ(Held(), held);
     }
   }
+  EXPECT_EQ(Fill(starts.get(), blue_), FALSE);
+  EXPECT_TRUE(PathCommands().size() == 1) << "only the first rectangle";
 }
 
 TEST_F(PathTest, WritersStopAtTheirLimit) {
@@ -370,6 +372,223 @@ TEST_F(PathTest, EveryHookAnswersAtOnceForABadPdevTheSkipSwitchOrAFailedWrite) {
     }
     EXPECT_TRUE(Held().empty());
   }
+}
+
+TEST_F(PathTest, HooksStrokeClosedRectanglesOneCommandEachAndFillThemInOne) {
+  Path path = MakePath(kTwoRects);
+  struct Case {
+    const char* name;
+    int hook;  // 0 stroke, 1 fill, 2 stroke and fill
+    FLONG options;
+    std::vector<int> flags;  // of the path commands
+  };
+  const Case cases[] = {
+      {"stroke", 0, 0, {0x08, 0x08}},
+      {"fill alternate", 1, FP_ALTERNATEMODE, {0x19}},
+      {"fill winding", 1, FP_WINDINGMODE, {0x1A}},
+      {"stroke and fill alternate", 2, FP_ALTERNATEMODE, {0x1B}},
+      {"stroke and fill winding", 2, FP_WINDINGMODE, {0x1C}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GrResetCommandBuffer(&pdev_->writer);
+    BOOL answer = c.hook == 0   ? Stroke(path.get(), black_, &cosmetic_)
+                  : c.hook == 1 ? Fill(path.get(), blue_, c.options)
+                                : Both(path.get(), black_, blue_, c.options);
+    EXPECT_EQ(answer, TRUE);
+    std::vector<int> flags;
+    for (const Bytes& cmd : PathCommands()) {
+      EXPECT_EQ(cmd[0], kGrCmdPathLines);
+      flags.push_back(cmd[2]);
+    }
+    EXPECT_EQ(flags, c.flags);
+  }
+}
+
+// A pattern brush realised by a test realiser: a one-colour 16 x 16 pattern.
+BOOL RealiseOneColourPattern(BRUSHOBJ* bo, void*) {
+  constexpr ULONG kBytes = 16 * 16 / 8;
+  auto* block = static_cast<uint8_t*>(BRUSHOBJ_pvAllocRbrush(bo, offsetof(GrBrush, bits) + kBytes));
+  if (!block) return FALSE;
+  auto* b = reinterpret_cast<GrBrush*>(block);
+  b->kind = kGrBrushOneColour;
+  b->bitsPerPixel = 1;
+  b->patternSize = 16;
+  b->color1 = 0x0000FF;
+  b->color2 = 0xFFFFFF;
+  std::memset(block + offsetof(GrBrush, bits), 0xA5, kBytes);
+  return TRUE;
+}
+
+class PatternPathTest : public PathTest {
+ protected:
+  void SetUp() override {
+    PathTest::SetUp();
+    bitmap_ = EngCreateBitmap(SIZEL{16, 16}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+    ASSERT_NE(bitmap_, nullptr);
+    tile_ = EngLockSurface(reinterpret_cast<HSURF>(bitmap_));
+    pattern_ = VxpEngCreatePatternBrush(tile_, nullptr);
+    ASSERT_NE(pattern_, nullptr);
+  }
+  void TearDown() override {
+    VxpEngDeleteBrush(pattern_);
+    EngUnlockSurface(tile_);
+    EngDeleteSurface(reinterpret_cast<HSURF>(bitmap_));
+    PathTest::TearDown();
+  }
+  HBITMAP bitmap_ = nullptr;
+  SURFOBJ* tile_ = nullptr;
+  BRUSHOBJ* pattern_ = nullptr;
+};
+
+TEST_F(PatternPathTest, WhatThePrinterCannotDrawIsLeftToTheEngine) {
+  Path path = MakePath(kTwoRects);
+  FLOAT_LONG dashes[2];
+  dashes[0].e = 5.0f;
+  dashes[1].e = 3.0f;
+  LINEATTRS wide_styled{};
+  wide_styled.fl = LA_GEOMETRIC | LA_STYLED;
+  wide_styled.elWidth.e = 3.0f;
+  wide_styled.eMiterLimit = 10;
+  wide_styled.cstyle = 2;
+  wide_styled.pstyle = dashes;
+  struct Case {
+    const char* name;
+    int hook;  // 0 stroke, 1 fill, 2 stroke and fill
+    BRUSHOBJ* brush;  // the stroke's or the fill's
+    LINEATTRS* line;
+    BOOL answer;
+    DWORD error;  // 0: not looked at
+  };
+  const Case cases[] = {
+      {"pattern pen", 0, pattern_, &cosmetic_, FALSE, 0},
+      {"no pen brush", 0, nullptr, &cosmetic_, FALSE, 0},
+      {"wide styled pen", 0, black_, &wide_styled, FALSE, 0},
+      // Without a realisation the brush cannot be sent.
+      {"unrealisable pattern fill", 1, pattern_, nullptr, kDdiError, ERROR_NOT_ENOUGH_MEMORY},
+      {"no fill brush", 1, nullptr, nullptr, kDdiError, ERROR_NOT_ENOUGH_MEMORY},
+      {"unrealisable pattern fill with a stroke", 2, pattern_, &cosmetic_, FALSE, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GrResetCommandBuffer(&pdev_->writer);
+    SetLastError(0);
+    BOOL answer = c.hook == 0   ? Stroke(path.get(), c.brush, c.line)
+                  : c.hook == 1 ? Fill(path.get(), c.brush)
+                                : Both(path.get(), black_, c.brush);
+    EXPECT_EQ(answer, c.answer);
+    if (c.error) {
+      EXPECT_EQ(GetLastError(), c.error);
+    }
+    EXPECT_TRUE(PathCommands().empty());
+    if (c.hook == 0) {
+      EXPECT_TRUE(Held().empty());
+    }
+  }
+}
+
+TEST_F(PatternPathTest, APatternFillWithAStrokeIsAFillThenAStroke) {
+  VxpEngSetBrushRealizer(pattern_, RealiseOneColourPattern, nullptr);
+  Path path = MakePath(kTwoRects);
+  ASSERT_EQ(Both(path.get(), black_, pattern_), TRUE);
+  std::vector<int> kinds;
+  bool pattern_sent = false;
+  for (const Bytes& cmd : Commands()) {
+    if (IsPath(cmd)) kinds.push_back(cmd[2] & 7);
+    if (cmd[0] == kGrCmdBrush && (cmd[1] & kGrBrushPattern)) pattern_sent = true;
+  }
+  // The fill, then the stroke split one closed figure a command.
+  EXPECT_EQ(kinds, (std::vector<int>{kGrPathFillAlternate, kGrPathStroke, kGrPathStroke}));
+  EXPECT_TRUE(pattern_sent);
+}
+
+TEST_F(PathTest, AClipRectangleThatCannotBeSentFailsTheDrawing) {
+  Path path = MakePath({Rect(10, 10, 50, 50)});
+  ASSERT_EQ(Fill(path.get(), blue_), TRUE);  // every state but the clip is now in force
+  const RECTL r{0, 0, 40, 40};
+  ASSERT_TRUE(VxpEngSetClipRects(clip_, 1, &r));
+  ASSERT_EQ(clip_->iDComplexity, static_cast<BYTE>(DC_RECT));
+  // Leave the chunk 8 bytes short of the clip command, and let no new chunk be had once.
+  GrJobWriter& w = pdev_->writer;
+  const uint32_t free = static_cast<uint32_t>(w.last->end - w.last->cursor);
+  uint8_t* pad = GrReserveCommand(&w, free - 8);
+  ASSERT_NE(pad, nullptr);
+  std::memset(pad, 0, free - 8);
+  const size_t held = Held().size();
+  GrPoolFailAfter(1);
+  EXPECT_EQ(Fill(path.get(), blue_, FP_ALTERNATEMODE, clip_), FALSE);
+  GrPoolFailAfter(0);
+  EXPECT_EQ(Held().size(), held) << "nothing drawn unclipped";
+  EXPECT_FALSE(pdev_->clipCache->valid);
+  // The next drawing sends the clip, then the path.
+  ASSERT_EQ(Fill(path.get(), blue_, FP_ALTERNATEMODE, clip_), TRUE);
+  Bytes after = Held();
+  after.erase(after.begin(), after.begin() + static_cast<ptrdiff_t>(held));
+  ASSERT_GE(after.size(), kGrRectOneBytes);
+  EXPECT_EQ(after[0], kGrCmdRect);
+  EXPECT_EQ(after[2], kGrRectClip);
+  EXPECT_EQ(after[kGrRectOneBytes], kGrCmdPathLines);
+}
+
+// A page of fills and strokes as the printer gets it: each drawing state goes out once and again
+// only when it changes, and a new page sends everything again.
+TEST_F(PathTest, AFillAndStrokePageSendsStateOnlyWhenItChanges) {
+  pdev_->printableDots[0] = 4763;
+  pdev_->printableDots[1] = 6818;
+  BindFake(pdev_->writer);
+  Path a = MakePath({Rect(10, 10, 50, 50)});
+  Path b = MakePath({Rect(60, 10, 90, 50)});
+  Path c = MakePath({Rect(10, 60, 50, 90)});
+  Path d = MakePath({Rect(60, 60, 90, 90)});
+  const RECTL r{0, 0, 80, 80};
+  CLIPOBJ* again = EngCreateClip();  // another clip object with the same bounds
+  ASSERT_TRUE(VxpEngSetClipRects(clip_, 1, &r));
+  ASSERT_TRUE(VxpEngSetClipRects(again, 1, &r));
+  ASSERT_TRUE(DrvStartPage(&surface_));
+  EXPECT_EQ(Fill(a.get(), blue_, FP_ALTERNATEMODE, clip_), TRUE);
+  EXPECT_EQ(Fill(b.get(), blue_, FP_ALTERNATEMODE, again), TRUE);
+  EXPECT_EQ(Stroke(c.get(), black_, &cosmetic_), TRUE);
+  EXPECT_EQ(Both(d.get(), black_, blue_), TRUE);
+  ASSERT_TRUE(DrvSendPage(&surface_));
+  ASSERT_TRUE(DrvStartPage(&surface_));
+  EXPECT_EQ(Fill(a.get(), blue_), TRUE);
+  ASSERT_TRUE(DrvSendPage(&surface_));
+  EngDeleteClip(again);
+
+  const Bytes job = fake_.Joined();
+  JdResult decoded;
+  ASSERT_TRUE(JdDecode(job.data(), job.size(), &decoded))
+      << decoded.error_reason << "\n" << JdListText(job.data(), job.size(), decoded);
+  std::vector<JdCommand> cmds;
+  for (const JdRecord& rec : decoded.records)
+    cmds.insert(cmds.end(), rec.commands.begin(), rec.commands.end());
+  std::vector<int> opcodes;
+  for (const JdCommand& cmd : cmds) opcodes.push_back(cmd.opcode);
+  const std::vector<int> expected = {
+      96,
+      64, 48, 50, 49, 16, 18,          // fill A under the clip
+      18,                              // fill B: the same state, the same clip bounds
+      51, 52, 53, 54, 55, 48, 18,      // stroke C: the pen, no clip, the pen's colours
+      48, 18,                          // stroke and fill D: fill and outline colours
+      97,
+      96, 64, 48, 50, 49, 18, 97};     // page 2: all again; the clip was reset on page 1
+  ASSERT_EQ(opcodes, expected);
+  auto byte = [&](const JdCommand& cmd, size_t k) { return job[cmd.file_offset + k]; };
+  // Fill colours: blue on white, opaque; stroke: black on white; both: blue, white, black.
+  const std::vector<std::pair<size_t, Bytes>> colours = {
+      {2, {0x30, 12, 0x09, 0, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}},
+      {13, {0x30, 12, 0x09, 0, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0, 0}},
+      {15, {0x30, 16, 0x19, 0, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0, 0, 0}}};
+  for (const auto& [index, bytes] : colours) {
+    SCOPED_TRACE(index);
+    Bytes got;
+    for (size_t k = 0; k < bytes.size(); ++k) got.push_back(byte(cmds[index], k));
+    EXPECT_EQ(got, bytes);
+  }
+  EXPECT_EQ(byte(cmds[5], 2), kGrRectClip);
+  EXPECT_EQ(byte(cmds[6], 2), 0x09);   // fill alternate, closed
+  EXPECT_EQ(byte(cmds[14], 2), 0x08);  // stroke, closed
+  EXPECT_EQ(byte(cmds[16], 2), 0x0B);  // stroke and fill alternate, closed
 }
 
 }  // namespace
