@@ -153,13 +153,22 @@ DhOp Text(ULONG face, double em, POINTL origin, const std::u16string& text, doub
 
 std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
+// Starts a built-in document, laid out for 150 dpi on a page of at least 600 x 800 pixels and
+// scaled to the device (*scale: device pixels a layout unit). False for a smaller page.
+bool StartLayout(const DhPageGeometry& page, const char16_t* name, DhDocument& doc,
+                 double* scale) {
+  if (page.cx < 600 || page.cy < 800 || page.dpi == 0) return false;
+  doc = DhDocument{};
+  doc.name = name;
+  *scale = page.dpi / 150.0;
+  return true;
+}
+
 }  // namespace
 
 DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
-  if (page.cx < 600 || page.cy < 800 || page.dpi == 0) return ERROR_INVALID_PARAMETER;
-  doc = DhDocument{};
-  doc.name = u"Test page";
-  double scale = page.dpi / 150.0;  // laid out for 150 dpi, scaled to the device
+  double scale = 0;
+  if (!StartLayout(page, u"Test page", doc, &scale)) return ERROR_INVALID_PARAMETER;
   auto px = [&](double v) { return LONG(std::lround(v * scale)); };
   LONG margin = px(60);
 
@@ -275,10 +284,8 @@ DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
 }
 
 DWORD DhBuildPathPage(const DhPageGeometry& page, DhDocument& doc) {
-  if (page.cx < 600 || page.cy < 800 || page.dpi == 0) return ERROR_INVALID_PARAMETER;
-  doc = DhDocument{};
-  doc.name = u"Path page";
-  double scale = page.dpi / 150.0;  // laid out for 150 dpi, scaled to the device
+  double scale = 0;
+  if (!StartLayout(page, u"Path page", doc, &scale)) return ERROR_INVALID_PARAMETER;
   auto px = [&](double v) { return LONG(std::lround(v * scale)); };
   auto line = [&](std::vector<POINTL> pts) {
     DhFigure f = Polygon(pts);
