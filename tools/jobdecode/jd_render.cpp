@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kMaxSide = 32767;                     // Cairo's largest image side
-constexpr uint64_t kMaxPixels = uint64_t{1} << 28;  // 1 GiB of RGB24 per page or image
+constexpr uint64_t kMaxPixels = uint64_t{1} << 28;  // 1 GiB of RGB24 a page
 
 // ROP3 codes drawn exactly; any other is drawn as a copy and noted.
 constexpr uint8_t kRopBlack = 0x00;
@@ -91,7 +91,12 @@ struct State {
 // Draws the commands of one page into its image.
 class PageRenderer {
  public:
-  PageRenderer(JdPageImage* page, double scale) : page_(page), scale_(scale) {}
+  // A page of dots_w x dots_h printer dots drawn at `scale` pixels a dot.
+  PageRenderer(JdPageImage* page, double scale, uint64_t dots_w, uint64_t dots_h)
+      : page_(page),
+        scale_(scale),
+        dots_w_(static_cast<int64_t>(dots_w)),
+        dots_h_(static_cast<int64_t>(dots_h)) {}
   // False when Cairo cannot make the page surface.
   bool Begin();
   // Draws the command at stream offset `at` of `s` (the run of page-data records it is in).
@@ -124,6 +129,7 @@ class PageRenderer {
   const JdStream* s_ = nullptr;  // the stream of the command being drawn
   JdPageImage* page_;
   double scale_;
+  int64_t dots_w_, dots_h_;
   SurfacePtr surface_;
   ContextPtr cr_;
   State st_;
@@ -280,12 +286,13 @@ void PageRenderer::Image(uint64_t at) {
     default: break;
   }
   const uint64_t w = U32(at + 32), h = U32(at + 36);
-  const int32_t dx = I32(at + 40), dy = I32(at + 44), dw = I32(at + 48), dh = I32(at + 52);
+  const int64_t dx = I32(at + 40), dy = I32(at + 44), dw = I32(at + 48), dh = I32(at + 52);
   if (w == 0 || h == 0 || dw <= 0 || dh <= 0) return;
-  if (w > kMaxSide || h > kMaxSide || w * h > kMaxPixels) {
-    Note(JdFormat("image of %" PRIu64 " x %" PRIu64 " pixels too large to draw", w, h));
-    return;
-  }
+  // The part of the destination on the page: only that is sampled, so neither the image's nor
+  // the destination's size (both read from the job) sizes an allocation.
+  const int64_t x0 = std::max<int64_t>(dx, 0), y0 = std::max<int64_t>(dy, 0);
+  const int64_t x1 = std::min<int64_t>(dx + dw, dots_w_), y1 = std::min<int64_t>(dy + dh, dots_h_);
+  if (x1 <= x0 || y1 <= y0) return;
   const uint64_t pal = at + 56;
   const uint64_t rows = pal + (palette ? entries * 3 : 0);
   const uint64_t row_bytes = (w * bpp + 31) / 32 * 4;
@@ -299,35 +306,35 @@ void PageRenderer::Image(uint64_t at) {
     uint32_t v = bpp == 1 ? index * 255 : bpp == 4 ? index * 17 : index;
     return Rgb(static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(v));
   };
-  auto pixel = [&](int x, int y) -> uint32_t {
-    const uint64_t row = rows + static_cast<uint64_t>(y) * row_bytes;
+  auto pixel = [&](uint64_t x, uint64_t y) -> uint32_t {
+    const uint64_t row = rows + y * row_bytes;
     switch (bpp) {
       case 1: return colour(U8(row + x / 8) >> (7 - x % 8) & 1);
       case 4: return colour(U8(row + x / 2) >> (x % 2 ? 0 : 4) & 0x0F);
       case 8: return colour(U8(row + x));
       default: {
-        uint64_t p = row + static_cast<uint64_t>(x) * 3;
+        uint64_t p = row + x * 3;
         return Rgb(U8(p + 2), U8(p + 1), U8(p));
       }
     }
   };
-  SurfacePtr img = MakeSurface(CAIRO_FORMAT_RGB24, static_cast<int>(w), static_cast<int>(h), pixel);
+  // Nearest source pixel of each destination pixel centre (Cairo's own scaling loses precision
+  // when one source pixel covers thousands of page pixels).
+  SurfacePtr img = MakeSurface(
+      CAIRO_FORMAT_RGB24, static_cast<int>(x1 - x0), static_cast<int>(y1 - y0), [&](int x, int y) {
+        const uint64_t sx = static_cast<uint64_t>(2 * (x0 + x - dx) + 1) * w / (2 * dw);
+        const uint64_t sy = static_cast<uint64_t>(2 * (y0 + y - dy) + 1) * h / (2 * dh);
+        return pixel(sx, sy);
+      });
   if (!img) {
     Note("image not drawn: Cairo could not hold it");
     return;
   }
   cairo_t* cr = cr_.get();
-  cairo_save(cr);
   cairo_new_path(cr);
-  cairo_rectangle(cr, dx, dy, dw, dh);
-  cairo_translate(cr, dx, dy);
-  cairo_scale(cr, static_cast<double>(dw) / w, static_cast<double>(dh) / h);
-  Source([&] {
-    cairo_set_source_surface(cr, img.get(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-  });
+  cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+  Source([&] { cairo_set_source_surface(cr, img.get(), x0, y0); });
   cairo_fill(cr);
-  cairo_restore(cr);
 }
 
 void PageRenderer::Command(const JdStream& s, uint64_t at, const JdCommand& c) {
@@ -483,7 +490,8 @@ bool JdRenderPages(const uint8_t* data, size_t size, const JdResult& result,
           }
           page.width = static_cast<int>(w);
           page.height = static_cast<int>(h);
-          renderer = std::make_unique<PageRenderer>(&page, scale);
+          renderer = std::make_unique<PageRenderer>(&page, scale, run.stream.U32(at + 4),
+                                                    run.stream.U32(at + 8));
           if (!renderer->Begin()) {
             ok = false;
             renderer.reset();
