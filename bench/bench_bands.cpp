@@ -16,21 +16,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
 #include <vector>
 
-#include "common/model/mdl_load.h"
-#include "common/store/env_context_cache.h"
+#include "bench/bench_machine.h"
 #include "common/store/env_process.h"
 #include "gr64/gr_document.h"
 #include "gr64/gr_image.h"
 #include "gr64/gr_pdev.h"
 #include "gr64/gr_surface.h"
-#include "tools/install/vrax_install.h"
 #include "vxp/eng.h"
-#include "vxp/machine.h"
-#include "vxp/spool.h"
 
 namespace {
 
@@ -48,34 +42,18 @@ BOOL CountBytes(HANDLE, LPVOID, DWORD count, LPDWORD written) {
 
 int g_module_tag = 0;
 
-// The machine, the printer and one PDEV of it, made once for the whole run.
+// One PDEV of the sample printer, made once for the whole run.
 struct Machine {
-  std::string root;
-  HANDLE printer = nullptr;
+  BenchMachine machine{kPrinter, "/tmp/vrax-bench-bands.XXXXXX"};
   GrPdev* pdev = nullptr;
   Machine() {
-    char pattern[] = "/tmp/vrax-bench-bands.XXXXXX";
-    if (mkdtemp(pattern) == nullptr || !VxpCreateMachine(pattern)) std::abort();
-    root = pattern;
-    VxpSetMachineRoot(pattern);
-    vrax_install::Request req;
-    req.printer = kPrinter;
-    req.files = vrax_install::BuildFiles(VRAX_GR_LIB, VRAX_UI_LIB, VRAX_EXC_LIB,
-                                         VRAX_SOURCE_DIR "/data",
-                                         VRAX_SOURCE_DIR "/data/QX19M170.VMD", VRAX_SPL_LIB);
-    req.runHooks = false;
-    std::string what;
-    if (vrax_install::InstallPrinter(req, what) != ERROR_SUCCESS) std::abort();
-    std::u16string name = kPrinter;
-    PRINTER_DEFAULTSW pd{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(name.data(), &printer, &pd)) std::abort();
     // The renderer refuses a PDEV without its module handle: attach as a loaded module would.
     EnvProcessAttach(reinterpret_cast<HINSTANCE>(&g_module_tag));
     GDIINFO gdi{};
     DEVINFO devinfo{};
     pdev = static_cast<GrPdev*>(DrvEnablePDEV(nullptr, nullptr, 0, nullptr, sizeof gdi,
                                               reinterpret_cast<ULONG*>(&gdi), sizeof devinfo,
-                                              &devinfo, nullptr, nullptr, printer));
+                                              &devinfo, nullptr, nullptr, machine.printer));
     if (!pdev) std::abort();
     DrvCompletePDEV(pdev, reinterpret_cast<HDEV>(this));
     GrJobWriter& w = pdev->writer;
@@ -96,12 +74,6 @@ struct Machine {
     pdev->writer.spoolLibrary = nullptr;  // never freed as a library
     DrvDisablePDEV(pdev);
     EnvProcessDetach();
-    EnvPurgeContextCache(1);
-    ClosePrinter(printer);
-    MdlFreeModelCache();
-    VxpSetMachineRoot(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
   }
 };
 

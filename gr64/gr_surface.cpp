@@ -27,6 +27,17 @@ void WhitenBand(SURFOBJ* band) {
   if (band->pvBits && band->cjBits) std::memset(band->pvBits, 0xFF, band->cjBits);
 }
 
+// The PDEV of a band hook, or null with ERROR_INVALID_PARAMETER: the engine always passes the
+// origin to fill, but a null one is refused rather than written through.
+GrPdev* BandPdev(SURFOBJ* surface, POINTL* origin) {
+  GrPdev* pdev = GrCheckedSurfacePdev(surface);
+  if (pdev && !origin) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return pdev;
+}
+
 void StoreOrigin(GrPdev* pdev, POINTL* origin, LONG x, LONG y) {
   pdev->bandOrigin[0] = x;
   pdev->bandOrigin[1] = y;
@@ -107,12 +118,8 @@ void DrvDisableSurface(DHPDEV dhpdev) {
 }
 
 BOOL DrvStartBanding(SURFOBJ* surface, POINTL* origin) {
-  GrPdev* pdev = GrCheckedSurfacePdev(surface);
+  GrPdev* pdev = BandPdev(surface, origin);
   if (!pdev) return FALSE;
-  if (!origin) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   if (pdev->emfSpoolSwitch != 0 && pdev->startPageCalled == 0) {
     if (!DrvStartPage(surface)) return FALSE;
     // INTENDED: cleared again, so the next banded page starts itself as well.
@@ -126,12 +133,8 @@ BOOL DrvStartBanding(SURFOBJ* surface, POINTL* origin) {
 }
 
 BOOL DrvNextBand(SURFOBJ* surface, POINTL* origin) {
-  GrPdev* pdev = GrCheckedSurfacePdev(surface);
+  GrPdev* pdev = BandPdev(surface, origin);
   if (!pdev) return FALSE;
-  if (!origin) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   pdev->bandCount += 1;
   const LONG x = pdev->bandOrigin[0], y = pdev->bandOrigin[1];
   const int64_t bottom = static_cast<int64_t>(y) + surface->sizlBitmap.cy;
