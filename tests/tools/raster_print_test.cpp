@@ -1,5 +1,5 @@
 // The renderer in raster mode behind the drawing host: the sample printer set to print as
-// images, the test page printed by the host program, and the job the spooler stored read band by
+// images, a page printed by the host program, and the job the spooler stored read band by
 // band. The bands are the engine's drawing as the driver shipped it; the job's shape is what the
 // printer relies on: every band the same height, none below the page, the raster mark on each.
 #include <fstream>
@@ -56,9 +56,12 @@ TEST_F(HostTest, ARasterPageGoesOutAsBandsOfOneHeightDownToThePageBottom) {
   std::ofstream(settings, std::ios::binary) << text;
   ASSERT_EQ(Host(M() + "printer import P '" + settings + "'").status, 0);
 
-  const auto print = Host(M() + "printer print P --out '" + dir_ + "/page'");
+  // One page of text: an A4 raster page is about 50 MB of job already.
+  std::ofstream(dir_ + "/note.txt") << "bands\n";
+  const auto print =
+      Host(M() + "printer print P '" + dir_ + "/note.txt' --out '" + dir_ + "/page'");
   ASSERT_EQ(print.status, 0) << print.out;
-  ASSERT_NE(print.out.find("2 page(s) printed in raster mode"), std::string::npos) << print.out;
+  ASSERT_NE(print.out.find("1 page(s) printed in raster mode"), std::string::npos) << print.out;
 
   std::vector<std::string> jobs;
   for (const auto& e : directory_iterator(root_ + "/spooler/local/jobs"))
@@ -88,7 +91,7 @@ TEST_F(HostTest, ARasterPageGoesOutAsBandsOfOneHeightDownToThePageBottom) {
     EXPECT_EQ(U32(c.head, 36), static_cast<uint32_t>(kBandRows));             // rows
     ++in_page;
   }
-  EXPECT_EQ(pages, 2);
+  EXPECT_EQ(pages, 1);
   EXPECT_EQ(in_page, per_page) << "page " << pages;
 }
 
