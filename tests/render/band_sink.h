@@ -18,11 +18,19 @@ namespace vrax_render_test {
 
 class BandSink {
  public:
+  static constexpr uint8_t kImage = 32;  // the image command, as every band goes out
+
   struct Command {
     uint8_t opcode = 0;
     uint64_t length = 0;
     uint64_t received = 0;      // bytes of it written so far
     std::vector<uint8_t> head;  // the first bytes, up to the keep limit
+    // The little-endian u32 at `at` of the kept bytes.
+    uint32_t U32(size_t at) const {
+      return head[at] | head[at + 1] << 8 | head[at + 2] << 16 |
+             static_cast<uint32_t>(head[at + 3]) << 24;
+    }
+    int32_t I32(size_t at) const { return static_cast<int32_t>(U32(at)); }
   };
 
   explicit BandSink(size_t keep = SIZE_MAX) : keep_(keep) {}

@@ -22,16 +22,9 @@ using vrax_render_test::BandSink;
 using vrax_render_test::RenderTest;
 using vrax_render_test::StarveBuffer;
 
-constexpr uint8_t kOpImage = 32;
+constexpr uint8_t kOpImage = BandSink::kImage;
 constexpr uint8_t kOpRop = 49;
-constexpr uint8_t kOpBeginPage = 96;
-constexpr uint8_t kOpEndPage = 97;
 constexpr size_t kImageHeader = 56;
-
-uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-int32_t I32(const std::vector<uint8_t>& b, size_t at) { return static_cast<int32_t>(U32(b, at)); }
 
 bool AllBytes(const SURFOBJ* so, uint8_t value) {
   const auto* p = static_cast<const uint8_t*>(so->pvBits);
@@ -243,30 +236,31 @@ TEST_F(SurfaceTest, AnA4PageAt600DotsGoesOutIn512RowBands) {
   EXPECT_EQ(pdev_->bandOrigin[1], -1);
 
   ASSERT_EQ(sink_.fault, "");
-  std::vector<uint8_t> expected_ops = {kOpBeginPage, kOpRop};
+  std::vector<uint8_t> expected_ops = {kJdOpBeginPage, kOpRop};
   expected_ops.insert(expected_ops.end(), 14, kOpImage);
-  expected_ops.push_back(kOpEndPage);
+  expected_ops.push_back(kJdOpEndPage);
   ASSERT_EQ(sink_.Opcodes(), expected_ops);
   EXPECT_EQ(sink_.commands[1].head, (std::vector<uint8_t>{0x31, 0xCC, 0x00, 0x00}));
   EXPECT_EQ(sink_.records.back(), kGrRecPageTrailer);
   const auto images = sink_.Of(kOpImage);
   for (size_t k = 0; k < images.size(); ++k) {
     SCOPED_TRACE(k);
-    const std::vector<uint8_t>& h = images[k]->head;
+    const BandSink::Command& c = *images[k];
+    const std::vector<uint8_t>& h = c.head;
     ASSERT_GE(h.size(), kImageHeader);
     const int32_t y = static_cast<int32_t>(512 * k);
     EXPECT_EQ(h[1], 0x00);
     EXPECT_EQ(h[2], 0x24);  // 24 bits, no palette
     EXPECT_EQ(h[3], 0x04);  // the raster mark
-    EXPECT_EQ(images[k]->length, 7618616u);
-    EXPECT_EQ(U32(h, 4), 7618616u);
-    EXPECT_EQ((std::vector<int32_t>{I32(h, 8), I32(h, 12), I32(h, 16), I32(h, 20)}),
+    EXPECT_EQ(c.length, 7618616u);
+    EXPECT_EQ(c.U32(4), 7618616u);
+    EXPECT_EQ((std::vector<int32_t>{c.I32(8), c.I32(12), c.I32(16), c.I32(20)}),
               (std::vector<int32_t>{0, y, 4960, y + 512}));
-    EXPECT_EQ(I32(h, 24), 0);
-    EXPECT_EQ(I32(h, 28), 0);
-    EXPECT_EQ(U32(h, 32), 4960u);
-    EXPECT_EQ(U32(h, 36), 512u);  // the last band too, though it reaches below the page
-    EXPECT_EQ((std::vector<int32_t>{I32(h, 40), I32(h, 44), I32(h, 48), I32(h, 52)}),
+    EXPECT_EQ(c.I32(24), 0);
+    EXPECT_EQ(c.I32(28), 0);
+    EXPECT_EQ(c.U32(32), 4960u);
+    EXPECT_EQ(c.U32(36), 512u);  // the last band too, though it reaches below the page
+    EXPECT_EQ((std::vector<int32_t>{c.I32(40), c.I32(44), c.I32(48), c.I32(52)}),
               (std::vector<int32_t>{0, y, 4960, 512}));
   }
 }
@@ -296,10 +290,9 @@ TEST_F(SurfaceTest, EachBandCarriesWhatTheEngineDrewIntoIt) {
   const auto images = sink_.Of(kOpImage);
   ASSERT_EQ(images.size(), 2u);
   for (const auto* image : images) {
-    const std::vector<uint8_t>& h = image->head;
-    EXPECT_EQ(h[2], 0x20);  // 1 bit, no palette: 1 is white
-    EXPECT_EQ(h[3], 0x04);
-    EXPECT_EQ(U32(h, 36), 38432u);
+    EXPECT_EQ(image->head[2], 0x20);  // 1 bit, no palette: 1 is white
+    EXPECT_EQ(image->head[3], 0x04);
+    EXPECT_EQ(image->U32(36), 38432u);
     ASSERT_EQ(image->length, kImageHeader + 8u * 38432);
   }
   const std::vector<uint8_t>& first = images[0]->head;
@@ -307,7 +300,7 @@ TEST_F(SurfaceTest, EachBandCarriesWhatTheEngineDrewIntoIt) {
   EXPECT_EQ(first[kImageHeader + 5 * 8 + 7], 0x22);
   EXPECT_EQ(first[kImageHeader + 8], 0xFF);
   const std::vector<uint8_t>& second = images[1]->head;
-  EXPECT_EQ(I32(second, 12), 38432);
+  EXPECT_EQ(images[1]->I32(12), 38432);
   EXPECT_EQ(second[kImageHeader], 0xFF);  // whitened after the first band
   EXPECT_EQ(second[kImageHeader + 8], 0x33);
 }
@@ -339,8 +332,8 @@ TEST_F(SurfaceTest, NoBandIsSentBelowThePage) {
     EXPECT_EQ(pdev_->bandCount, r.bands);
     const auto images = sink_.Of(kOpImage);
     ASSERT_EQ(images.size(), static_cast<size_t>(r.bands));
-    EXPECT_EQ(U32(images.back()->head, 36), static_cast<uint32_t>(r.lastRows));
-    EXPECT_EQ(sink_.Of(kOpEndPage).size(), 1u);
+    EXPECT_EQ(images.back()->U32(36), static_cast<uint32_t>(r.lastRows));
+    EXPECT_EQ(sink_.Of(kJdOpEndPage).size(), 1u);
     EngUnlockSurface(band_);
     band_ = nullptr;
     DrvDisableSurface(pdev_);
@@ -357,7 +350,7 @@ TEST_F(SurfaceTest, ABandStartingBelowThePageShipsNothingAndEndsIt) {
   EXPECT_EQ(origin.x, -1);
   EXPECT_EQ(origin.y, -1);
   EXPECT_EQ(sink_.Of(kOpImage).size(), 0u);
-  EXPECT_EQ(sink_.Of(kOpEndPage).size(), 1u);
+  EXPECT_EQ(sink_.Of(kJdOpEndPage).size(), 1u);
 }
 
 TEST_F(SurfaceTest, ABandThatCannotBeSentFailsThePage) {

@@ -16,17 +16,11 @@ using host_test::Host;
 using host_test::HostTest;
 using vrax_render_test::BandSink;
 
-constexpr uint8_t kOpImage = 32;
-constexpr uint8_t kOpBeginPage = 96;
 // The sample printer's printable A4 page at 600 dpi, and its band height: 596 bytes of a 1-bit
 // row, 307200 / 596 rows rounded down to 32 and one step of 32 more.
 constexpr int32_t kWidth = 4763;
 constexpr int32_t kLength = 6818;
 constexpr int32_t kBandRows = 544;
-
-uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
 
 // Feeds a stored job to the sink a piece at a time.
 bool FeedFile(const std::string& path, BandSink& sink) {
@@ -74,21 +68,21 @@ TEST_F(HostTest, ARasterPageGoesOutAsBandsOfOneHeightDownToThePageBottom) {
   const int per_page = (kLength + kBandRows - 1) / kBandRows;  // 13
   int pages = 0, in_page = 0;
   for (const BandSink::Command& c : sink.commands) {
-    if (c.opcode == kOpBeginPage) {
+    if (c.opcode == kJdOpBeginPage) {
       if (pages) {
         EXPECT_EQ(in_page, per_page) << "page " << pages;
       }
       ++pages;
       in_page = 0;
     }
-    if (c.opcode != kOpImage) continue;
+    if (c.opcode != BandSink::kImage) continue;
     SCOPED_TRACE(testing::Message() << "page " << pages << " band " << in_page);
     ASSERT_GE(c.head.size(), 56u);
     EXPECT_EQ(c.received, c.length);
     EXPECT_NE(c.head[3] & 0x04, 0) << "the raster mark";
-    EXPECT_EQ(U32(c.head, 12), static_cast<uint32_t>(in_page * kBandRows));  // top
-    EXPECT_EQ(U32(c.head, 32), static_cast<uint32_t>(kWidth));                  // source width
-    EXPECT_EQ(U32(c.head, 36), static_cast<uint32_t>(kBandRows));             // rows
+    EXPECT_EQ(c.U32(12), static_cast<uint32_t>(in_page * kBandRows));  // top
+    EXPECT_EQ(c.U32(32), static_cast<uint32_t>(kWidth));                  // source width
+    EXPECT_EQ(c.U32(36), static_cast<uint32_t>(kBandRows));             // rows
     ++in_page;
   }
   EXPECT_EQ(pages, 1);
