@@ -33,3 +33,11 @@ BOOL DrvStretchBltROP(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
                       DWORD) {
   return NotYet(target);
 }
+
+uint8_t GrRop3OfRop(uint32_t rop) { return static_cast<uint8_t>(rop >> 16); }
+
+uint8_t GrRop3ToRop2(uint8_t) { return 0; }
+
+MIX GrRop4ToMix(ROP4) { return 0; }
+
+int GrHasAlpha(const SURFOBJ*) { return 0; }

@@ -23,3 +23,9 @@ BOOL DrvIcmDeleteColorTransform(DHPDEV dhpdev, HANDLE) {
   if (GrCheckedPdev(dhpdev)) SetLastError(ERROR_NOT_SUPPORTED);
   return FALSE;
 }
+
+void GrReleaseColorTransform(GrPdev*) {}
+
+int GrStretchPatternToBrush(GrPdev*, SURFOBJ*, XLATEOBJ*, uint8_t*) { return 0; }
+
+int GrIsTwoColourPattern(const SURFOBJ*, uint32_t*) { return 0; }

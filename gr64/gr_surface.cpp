@@ -24,3 +24,7 @@ BOOL DrvNextBand(SURFOBJ* surface, POINTL*) {
   if (GrCheckedSurfacePdev(surface)) SetLastError(ERROR_NOT_SUPPORTED);
   return FALSE;
 }
+
+GrBandSize GrBandGeometry(int32_t, int32_t, ULONG) { return GrBandSize{}; }
+
+ULONG GrBandFormat(const GrPdev*) { return BMF_24BPP; }
