@@ -207,11 +207,11 @@ struct ImageHead {
 
 uint32_t ImageBits(uint32_t format) {
   switch (format & kGrImageDepthMask) {
-    case 0:
+    case kGrImageDepth1:
       return 1;
-    case 1:
+    case kGrImageDepth4:
       return 4;
-    case 2:
+    case kGrImageDepth8:
       return 8;
     default:
       return 24;
@@ -289,7 +289,7 @@ uint8_t* GrEncodeImage(GrPdev* pdev, int32_t dx, int32_t dy, int32_t dw, int32_t
   uint64_t row = source_row;
   if (grey) {
     // 24-bit data on a monochrome job goes as 8-bit grey, converted while copying.
-    h.format = (format & 0xE0) | kGrImageGrey | 2;
+    h.format = (format & 0xE0) | kGrImageGrey | kGrImageDepth8;
     row = ImageRowBytes(source_width, 8);
     palette_bytes = 0;
   }

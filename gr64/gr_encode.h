@@ -64,6 +64,9 @@ constexpr uint8_t kGrBrushHostIcm = 0x40;
 // Image format word: low 4 bits the depth code, 0x10 grey rows made by the encoder. Byte 2 of
 // the command gets 0x20 when no palette follows, byte 3 gets 0x04 in raster mode.
 constexpr uint32_t kGrImageDepthMask = 0x0F;
+constexpr uint32_t kGrImageDepth1 = 0;  // 2-entry palette
+constexpr uint32_t kGrImageDepth4 = 1;  // 16 entries
+constexpr uint32_t kGrImageDepth8 = 2;  // 256 entries; any other depth code is 24 bits
 constexpr uint32_t kGrImageGrey = 0x10;
 constexpr uint8_t kGrImageNoPalette = 0x20;
 constexpr uint8_t kGrImageRaster = 0x04;

@@ -159,6 +159,20 @@ bool SendModeRopClip(GrPdev* pdev, uint8_t back_mode, const GrPaint& paint, CLIP
          GrSetClip(pdev, clip) != -1;
 }
 
+// The call's colours, red and blue swapped into the printer's order, sent when they changed.
+// The third colour counts only with third_on (an outline may well be black, 0).
+bool SendColors(GrPdev* pdev, GrPaint& paint, uint32_t fore, uint32_t back, uint32_t third,
+                bool third_on, int16_t color_space, uint32_t host_icm) {
+  paint.color1 = fore;
+  paint.color2 = back;
+  paint.color3 = third;
+  paint.thirdColor = third_on ? 1 : 0;
+  GrSwapPaintColors(&paint);
+  paint.colorSpace = color_space;
+  paint.hostIcm = host_icm;
+  return GrSetColors(pdev, paint) != 0;
+}
+
 uint8_t FillKind(FLONG options, uint8_t alternate, uint8_t winding) {
   return (options & FP_WINDINGMODE) ? winding : alternate;
 }
@@ -202,14 +216,9 @@ BOOL DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMO
   const uint8_t back = b->kind == kGrBrushOwnColours ? kOpaque : static_cast<uint8_t>(paint.mode);
   if (!SendModeRopClip(pdev, back, paint, clip)) return FALSE;
   // The outline travels as the third colour of the fill's colour record.
-  paint.color1 = b->color1;
-  paint.color2 = b->color2;
-  paint.color3 = pen.color;
-  paint.thirdColor = 1;
-  GrSwapPaintColors(&paint);
-  paint.colorSpace = kColorSpaceBoth;
-  paint.hostIcm = b->hostIcm;
-  if (!GrSetColors(pdev, paint)) return FALSE;
+  if (!SendColors(pdev, paint, b->color1, b->color2, pen.color, true, kColorSpaceBoth,
+                  b->hostIcm))
+    return FALSE;
   // Several closed figures stay one command here: only a plain stroke is split.
   uint8_t kind = FillKind(options, kGrPathBothAlternate, kGrPathBothWinding);
   return GrSendPath(pdev, path, kind) ? TRUE : FALSE;
@@ -232,14 +241,8 @@ BOOL GrStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xfor
   GrPaint paint{};
   GrSetMix(pdev, mix, &paint, 0);
   if (!SendModeRopClip(pdev, static_cast<uint8_t>(paint.mode), paint, clip)) return FALSE;
-  paint.color1 = pen.color;
-  paint.color2 = kWhite;
-  paint.color3 = 0;
-  paint.thirdColor = 0;
-  GrSwapPaintColors(&paint);
-  paint.colorSpace = kColorSpaceStroke;
-  paint.hostIcm = b->hostIcm;
-  if (!GrSetColors(pdev, paint)) return FALSE;
+  if (!SendColors(pdev, paint, pen.color, kWhite, 0, false, kColorSpaceStroke, b->hostIcm))
+    return FALSE;
   return GrSendPath(pdev, path, kGrPathStroke) ? TRUE : FALSE;
 }
 
@@ -254,14 +257,8 @@ BOOL GrFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush,
   // A fill sends its colours before the background mode and ROP (a stroke after them).
   GrPaint paint{};
   GrSetMix(pdev, mix, &paint, 0);
-  paint.color1 = b->color1;
-  paint.color2 = b->color2;
-  paint.color3 = 0;
-  paint.thirdColor = 0;
-  GrSwapPaintColors(&paint);
-  paint.colorSpace = kColorSpaceFill;
-  paint.hostIcm = b->hostIcm;
-  if (!GrSetColors(pdev, paint)) return FALSE;
+  if (!SendColors(pdev, paint, b->color1, b->color2, 0, false, kColorSpaceFill, b->hostIcm))
+    return FALSE;
   const uint8_t back = b->kind == kGrBrushOwnColours ? kOpaque : static_cast<uint8_t>(paint.mode);
   if (!SendModeRopClip(pdev, back, paint, clip)) return FALSE;
   uint8_t kind = FillKind(options, kGrPathFillAlternate, kGrPathFillWinding);

@@ -14,8 +14,7 @@
 #include "gr64/gr_pdev.h"
 #include "gr64/gr_state.h"
 #include "gr64/gr_stream.h"
-#include "tests/render/render_fixture.h"
-#include "tools/jobdecode/jd_opcodes.h"
+#include "tests/render/draw_support.h"
 #include "tools/jobdecode/jd_reader.h"
 #include "vxp/eng.h"
 
@@ -85,69 +84,36 @@ PathCmd ReadPath(const Bytes& c) {
 }
 bool IsPath(const Bytes& c) { return c[0] == kGrCmdPathCurves || c[0] == kGrCmdPathLines; }
 
-class PathTest : public RenderTest {
+class PathTest : public DrawTest {
  protected:
   void SetUp() override {
-    RenderTest::SetUp();
-    pdev_ = EnablePdev();
-    ASSERT_NE(pdev_, nullptr);
+    DrawTest::SetUp();
+    if (HasFatalFailure()) return;
     pdev_->resolution = 600;
     surface_.dhpdev = pdev_;
     GrResetCommandBuffer(&pdev_->writer);
-    XFORML identity{1, 0, 0, 1, 0, 0};
-    xform_ = VxpEngCreateXform(&identity);
-    black_ = VxpEngCreateSolidBrush(0x000000, 0x000000);
-    blue_ = VxpEngCreateSolidBrush(0x0000FF, 0xFF0000);
-    clip_ = EngCreateClip();
+    xform_ = eng_.Scale(1, 1);
+    black_ = eng_.Solid(0x000000, 0x000000);
+    blue_ = eng_.Solid(0x0000FF, 0xFF0000);
     cosmetic_.elWidth.l = 1;
     cosmetic_.eMiterLimit = 10;
   }
-  void TearDown() override {
-    EngDeleteClip(clip_);
-    VxpEngDeleteBrush(black_);
-    VxpEngDeleteBrush(blue_);
-    VxpEngDeleteXform(xform_);
-    RenderTest::TearDown();
-  }
 
-  // Every byte the writer holds, in chunk order.
+  // Every byte the writer holds.
   Bytes Held() const {
-    Bytes all;
-    for (GrChunk* c = pdev_->writer.first; c; c = c->next)
-      all.insert(all.end(), c->Data(), c->cursor);
-    return all;
+    const GrJobWriter& w = pdev_->writer;
+    return BytesSince({w.first, w.first->Data()});
   }
-  // The commands the writer holds, each checked by the job decoder unless told not to.
-  std::vector<Bytes> Commands(bool checked = true) const {
-    Bytes all = Held();
-    JdStream s;
-    s.Reset(all.data());
-    s.Append(0, all.size());
+  // The commands the writer holds, each checked by the job decoder.
+  std::vector<Bytes> Commands() const {
     std::vector<Bytes> out;
-    for (uint64_t at = 0; at < all.size();) {
-      JdCheck len = JdCommandLength(s, at);
-      if (len.verdict != kJdOk) {
-        ADD_FAILURE() << "command at " << at << ": " << len.reason;
-        break;
-      }
-      JdCheck body = JdCommandBody(s, at, len.length);
-      if (checked) {
-        EXPECT_EQ(body.verdict, kJdOk) << "command at " << at << ": " << body.reason;
-      }
-      out.emplace_back(all.begin() + at, all.begin() + at + len.length);
-      at += len.length;
-    }
+    for (Command& c : ReadCommands(Held())) out.push_back(std::move(c.bytes));
     return out;
   }
   std::vector<Bytes> PathCommands() const {
     std::vector<Bytes> out;
     for (Bytes& c : Commands())
       if (IsPath(c)) out.push_back(std::move(c));
-    return out;
-  }
-  std::vector<int> Opcodes() const {
-    std::vector<int> out;
-    for (const Bytes& c : Commands()) out.push_back(c[0]);
     return out;
   }
   BOOL Stroke(PATHOBJ* path, BRUSHOBJ* brush, LINEATTRS* line, CLIPOBJ* clip = nullptr) {
@@ -163,12 +129,10 @@ class PathTest : public RenderTest {
                                 kCopyPen, options);
   }
 
-  GrPdev* pdev_ = nullptr;
   SURFOBJ surface_{};
   XFORMOBJ* xform_ = nullptr;
   BRUSHOBJ* black_ = nullptr;
   BRUSHOBJ* blue_ = nullptr;
-  CLIPOBJ* clip_ = nullptr;
   LINEATTRS cosmetic_{};
 };
 
@@ -246,8 +210,17 @@ TEST_F(PathTest, ASplitStrokeKeepsTheCurveOpcodeAfterTheFirstCurve) {
   Figure curved = {{0, 0}, {{true, {{1, 1}, {2, 2}, {3, 0}}}}, true};
   Path path = MakePath({Rect(0, 0, 4, 4), curved, Rect(8, 8, 9, 9)});
   ASSERT_NE(GrSendPath(pdev_, path.get(), kGrPathStroke), nullptr);
-  // Not through the decoder's checks: it takes a 17 without a curve for a fault.
-  std::vector<Bytes> cmds = Commands(false);
+  // Split by the length fields alone: the decoder takes a 17 without a curve for a fault.
+  const Bytes held = Held();
+  std::vector<Bytes> cmds;
+  for (size_t at = 0; at < held.size();) {
+    const uint32_t n = U32(held, at + 4);
+    ASSERT_GE(n, kGrPathHeaderBytes);
+    ASSERT_LE(at + n, held.size());
+    cmds.emplace_back(held.begin() + static_cast<ptrdiff_t>(at),
+                      held.begin() + static_cast<ptrdiff_t>(at + n));
+    at += n;
+  }
   ASSERT_EQ(cmds.size(), 3u);
   EXPECT_EQ(cmds[0][0], kGrCmdPathLines);
   EXPECT_EQ(cmds[1][0], kGrCmdPathCurves);
@@ -434,7 +407,7 @@ class PatternPathTest : public PathTest {
     VxpEngDeleteBrush(pattern_);
     EngUnlockSurface(tile_);
     EngDeleteSurface(reinterpret_cast<HSURF>(bitmap_));
-    PathTest::TearDown();
+    DrawTest::TearDown();
   }
   HBITMAP bitmap_ = nullptr;
   SURFOBJ* tile_ = nullptr;
@@ -505,23 +478,17 @@ TEST_F(PatternPathTest, APatternFillWithAStrokeIsAFillThenAStroke) {
 TEST_F(PathTest, AClipRectangleThatCannotBeSentFailsTheDrawing) {
   Path path = MakePath({Rect(10, 10, 50, 50)});
   ASSERT_EQ(Fill(path.get(), blue_), TRUE);  // every state but the clip is now in force
-  const RECTL r{0, 0, 40, 40};
-  ASSERT_TRUE(VxpEngSetClipRects(clip_, 1, &r));
-  ASSERT_EQ(clip_->iDComplexity, static_cast<BYTE>(DC_RECT));
+  CLIPOBJ* clip = eng_.Clip({{0, 0, 40, 40}});
+  ASSERT_EQ(clip->iDComplexity, static_cast<BYTE>(DC_RECT));
   // Leave the chunk 8 bytes short of the clip command, and let no new chunk be had once.
-  GrJobWriter& w = pdev_->writer;
-  const uint32_t free = static_cast<uint32_t>(w.last->end - w.last->cursor);
-  uint8_t* pad = GrReserveCommand(&w, free - 8);
-  ASSERT_NE(pad, nullptr);
-  std::memset(pad, 0, free - 8);
+  StarveBuffer(pdev_->writer, 8);
   const size_t held = Held().size();
-  GrPoolFailAfter(1);
-  EXPECT_EQ(Fill(path.get(), blue_, FP_ALTERNATEMODE, clip_), FALSE);
+  EXPECT_EQ(Fill(path.get(), blue_, FP_ALTERNATEMODE, clip), FALSE);
   GrPoolFailAfter(0);
   EXPECT_EQ(Held().size(), held) << "nothing drawn unclipped";
   EXPECT_FALSE(pdev_->clipCache->valid);
   // The next drawing sends the clip, then the path.
-  ASSERT_EQ(Fill(path.get(), blue_, FP_ALTERNATEMODE, clip_), TRUE);
+  ASSERT_EQ(Fill(path.get(), blue_, FP_ALTERNATEMODE, clip), TRUE);
   Bytes after = Held();
   after.erase(after.begin(), after.begin() + static_cast<ptrdiff_t>(held));
   ASSERT_GE(after.size(), kGrRectOneBytes);
@@ -540,12 +507,10 @@ TEST_F(PathTest, AFillAndStrokePageSendsStateOnlyWhenItChanges) {
   Path b = MakePath({Rect(60, 10, 90, 50)});
   Path c = MakePath({Rect(10, 60, 50, 90)});
   Path d = MakePath({Rect(60, 60, 90, 90)});
-  const RECTL r{0, 0, 80, 80};
-  CLIPOBJ* again = EngCreateClip();  // another clip object with the same bounds
-  ASSERT_TRUE(VxpEngSetClipRects(clip_, 1, &r));
-  ASSERT_TRUE(VxpEngSetClipRects(again, 1, &r));
+  CLIPOBJ* clip = eng_.Clip({{0, 0, 80, 80}});
+  CLIPOBJ* again = eng_.Clip({{0, 0, 80, 80}});  // another clip object, the same bounds
   ASSERT_TRUE(DrvStartPage(&surface_));
-  EXPECT_EQ(Fill(a.get(), blue_, FP_ALTERNATEMODE, clip_), TRUE);
+  EXPECT_EQ(Fill(a.get(), blue_, FP_ALTERNATEMODE, clip), TRUE);
   EXPECT_EQ(Fill(b.get(), blue_, FP_ALTERNATEMODE, again), TRUE);
   EXPECT_EQ(Stroke(c.get(), black_, &cosmetic_), TRUE);
   EXPECT_EQ(Both(d.get(), black_, blue_), TRUE);
@@ -553,7 +518,6 @@ TEST_F(PathTest, AFillAndStrokePageSendsStateOnlyWhenItChanges) {
   ASSERT_TRUE(DrvStartPage(&surface_));
   EXPECT_EQ(Fill(a.get(), blue_), TRUE);
   ASSERT_TRUE(DrvSendPage(&surface_));
-  EngDeleteClip(again);
 
   const Bytes job = fake_.Joined();
   JdResult decoded;

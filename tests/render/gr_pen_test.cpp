@@ -10,7 +10,7 @@
 #include "gr64/gr_path.h"
 #include "gr64/gr_pdev.h"
 #include "gr64/gr_pool.h"
-#include "tests/render/command_list.h"
+#include "tests/render/draw_support.h"
 #include "tests/render/render_fixture.h"
 #include "vxp/eng.h"
 
@@ -19,28 +19,12 @@ namespace {
 
 constexpr uint32_t kSolid = 0xFFFFFFFF;
 
-class PenTest : public RenderTest {
+class PenTest : public DrawTest {
  protected:
   void SetUp() override {
-    RenderTest::SetUp();
-    pdev_ = EnablePdev();
-    ASSERT_NE(pdev_, nullptr);
-    pdev_->resolution = 600;  // 12 dots per cosmetic style unit
+    DrawTest::SetUp();
+    if (pdev_) pdev_->resolution = 600;  // 12 dots per cosmetic style unit
   }
-  void TearDown() override {
-    GrPoolFailAfter(0);
-    for (XFORMOBJ* x : xforms_) VxpEngDeleteXform(x);
-    RenderTest::TearDown();
-  }
-  XFORMOBJ* Xform(float m11, float m22) {
-    XFORML m{m11, 0.0f, 0.0f, m22, 0.0f, 0.0f};
-    XFORMOBJ* x = VxpEngCreateXform(&m);
-    EXPECT_NE(x, nullptr);
-    xforms_.push_back(x);
-    return x;
-  }
-  GrPdev* pdev_ = nullptr;
-  std::vector<XFORMOBJ*> xforms_;
 };
 
 // One GDI pen and the printer pen it becomes.
@@ -193,7 +177,7 @@ TEST_F(PenTest, GdiPensBecomePrinterPens) {
     la.eMiterLimit = c.miter;
     la.cstyle = static_cast<ULONG>(style.size());
     la.pstyle = style.empty() ? nullptr : style.data();
-    XFORMOBJ* xform = Xform(c.scale, c.scale);
+    XFORMOBJ* xform = eng_.Scale(c.scale, c.scale);
     uint32_t blocks = GrPoolCountBlocks(pdev_->pool);
     GrPoolFailAfter(c.poolFailAt);
     GrPen pen{};

@@ -14,53 +14,14 @@
 #include "gr64/gr_path.h"
 #include "gr64/gr_pdev.h"
 #include "gr64/gr_pool.h"
-#include "tests/render/command_list.h"
+#include "tests/render/draw_support.h"
 #include "tests/render/render_fixture.h"
 #include "vxp/eng.h"
 
 namespace vrax_render_test {
 namespace {
 
-class StateTest : public RenderTest {
- protected:
-  void SetUp() override {
-    RenderTest::SetUp();
-    pdev_ = EnablePdev();
-    ASSERT_NE(pdev_, nullptr);
-  }
-  void TearDown() override {
-    GrPoolFailAfter(0);
-    VxpEngInjectFailure(0, 0, 0);
-    for (CLIPOBJ* c : clips_) EngDeleteClip(c);
-    for (BRUSHOBJ* b : brushes_) VxpEngDeleteBrush(b);
-    for (XFORMOBJ* x : xforms_) VxpEngDeleteXform(x);
-    RenderTest::TearDown();
-  }
-  // The opcodes the call left in the command buffer.
-  std::vector<int> Sent(const std::function<void()>& call) {
-    BufferMark mark = MarkBuffer(pdev_->writer);
-    call();
-    return Opcodes(CommandsSince(mark));
-  }
-  CLIPOBJ* Clip(std::vector<RECTL> rects) {
-    CLIPOBJ* c = EngCreateClip();
-    EXPECT_NE(c, nullptr);
-    clips_.push_back(c);
-    EXPECT_TRUE(VxpEngSetClipRects(c, static_cast<ULONG>(rects.size()), rects.data()));
-    return c;
-  }
-  XFORMOBJ* Xform(float m11, float m22) {
-    XFORML m{m11, 0.0f, 0.0f, m22, 0.0f, 0.0f};
-    XFORMOBJ* x = VxpEngCreateXform(&m);
-    EXPECT_NE(x, nullptr);
-    xforms_.push_back(x);
-    return x;
-  }
-  GrPdev* pdev_ = nullptr;
-  std::vector<CLIPOBJ*> clips_;
-  std::vector<BRUSHOBJ*> brushes_;
-  std::vector<XFORMOBJ*> xforms_;
-};
+using StateTest = DrawTest;
 
 GrPaint Paint(int16_t mode, uint32_t color1, uint32_t color2) {
   GrPaint p{};
@@ -179,7 +140,7 @@ TEST_F(StateTest, BrushThatCannotBeEncodedFails) {
 TEST_F(StateTest, PageStartForgetsEveryState) {
   GrPaint p = Paint(2, 0x112233, 0xFFFFFF);
   GrBrush solid = Brush(0);
-  CLIPOBJ* clip = Clip({{10, 10, 100, 100}});
+  CLIPOBJ* clip = eng_.Clip({{10, 10, 100, 100}});
   auto all = [&] {
     ASSERT_EQ(GrSetRop(pdev_, 0xCC), 1);
     ASSERT_EQ(GrSetBackMode(pdev_, 2), 1);
@@ -202,7 +163,7 @@ TEST_F(StateTest, FailedSendKeepsTheOldStateAndIsTriedAgain) {
   };
   GrPaint p = Paint(2, 0x112233, 0xFFFFFF);
   GrBrush solid = Brush(0);
-  CLIPOBJ* clip = Clip({{10, 10, 100, 100}});
+  CLIPOBJ* clip = eng_.Clip({{10, 10, 100, 100}});
   const Setter setters[] = {
       {"rop", [&] { return GrSetRop(pdev_, 0x66); }, kGrCmdRop},
       {"background mode", [&] { return GrSetBackMode(pdev_, 1); }, kGrCmdBackMode},
@@ -222,9 +183,9 @@ TEST_F(StateTest, FailedSendKeepsTheOldStateAndIsTriedAgain) {
 }
 
 TEST_F(StateTest, RectangleClipIsSentWhenItsBoundsChange) {
-  CLIPOBJ* a = Clip({{10, 20, 300, 400}});
-  CLIPOBJ* same_bounds = Clip({{10, 20, 300, 400}});  // another clip object, another id
-  CLIPOBJ* other = Clip({{0, 0, 50, 50}});
+  CLIPOBJ* a = eng_.Clip({{10, 20, 300, 400}});
+  CLIPOBJ* same_bounds = eng_.Clip({{10, 20, 300, 400}});  // another clip object, another id
+  CLIPOBJ* other = eng_.Clip({{0, 0, 50, 50}});
   ASSERT_NE(a->iUniq, same_bounds->iUniq);
   const std::vector<int> rect{kGrCmdRect};
   std::vector<Command> first;
@@ -240,8 +201,8 @@ TEST_F(StateTest, RectangleClipIsSentWhenItsBoundsChange) {
 }
 
 TEST_F(StateTest, ClipResetOnlyWhenAClipIsInForce) {
-  CLIPOBJ* rect = Clip({{10, 20, 300, 400}});
-  CLIPOBJ* trivial = Clip({});
+  CLIPOBJ* rect = eng_.Clip({{10, 20, 300, 400}});
+  CLIPOBJ* trivial = eng_.Clip({});
   ASSERT_EQ(trivial->iDComplexity, DC_TRIVIAL);
   const std::vector<int> reset{kGrCmdClipReset};
   EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, nullptr), 0); }), kNothing);
@@ -251,6 +212,12 @@ TEST_F(StateTest, ClipResetOnlyWhenAClipIsInForce) {
   EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, trivial), 0); }), kNothing);
   // After a reset the same rectangle is sent again.
   EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, rect), 1); }), std::vector<int>{kGrCmdRect});
+  // So it is after the cache is invalidated, which keeps the kind in force.
+  GrClipCacheInvalidate(pdev_);
+  EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, rect), 1); }), std::vector<int>{kGrCmdRect});
+  GrClipCacheInvalidate(pdev_);
+  EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, nullptr), 0); }), reset);
+  ASSERT_EQ(GrSetClip(pdev_, rect), 1);
 
   // The page ends clipped: the next page's first unclipped drawing resets the clip, though
   // the page start forgot the cache.
@@ -261,7 +228,7 @@ TEST_F(StateTest, ClipResetOnlyWhenAClipIsInForce) {
 }
 
 TEST_F(StateTest, FailedClipResetFails) {
-  CLIPOBJ* rect = Clip({{10, 20, 300, 400}});
+  CLIPOBJ* rect = eng_.Clip({{10, 20, 300, 400}});
   ASSERT_EQ(GrSetClip(pdev_, rect), 1);
   StarveBuffer(pdev_->writer, 4);
   EXPECT_EQ(GrSetClip(pdev_, nullptr), -1);
@@ -271,8 +238,8 @@ TEST_F(StateTest, FailedClipResetFails) {
 }
 
 TEST_F(StateTest, PathClipIsSentOncePerClipObject) {
-  CLIPOBJ* region = Clip({{10, 10, 50, 50}, {100, 100, 150, 150}});
-  CLIPOBJ* same_region = Clip({{10, 10, 50, 50}, {100, 100, 150, 150}});
+  CLIPOBJ* region = eng_.Clip({{10, 10, 50, 50}, {100, 100, 150, 150}});
+  CLIPOBJ* same_region = eng_.Clip({{10, 10, 50, 50}, {100, 100, 150, 150}});
   ASSERT_EQ(region->iDComplexity, DC_COMPLEX);
   ASSERT_NE(region->iUniq, 0u);
   BufferMark mark = MarkBuffer(pdev_->writer);
@@ -285,7 +252,7 @@ TEST_F(StateTest, PathClipIsSentOncePerClipObject) {
   EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, region), 1); }), kNothing);
   // The engine names each region by its id, not by its shape.
   EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, same_region), 1); }), path);
-  CLIPOBJ* rect = Clip({{10, 20, 300, 400}});
+  CLIPOBJ* rect = eng_.Clip({{10, 20, 300, 400}});
   EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, rect), 1); }), std::vector<int>{kGrCmdRect});
   EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, same_region), 1); }), path);
   EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, nullptr), 0); }),
@@ -293,7 +260,7 @@ TEST_F(StateTest, PathClipIsSentOncePerClipObject) {
 }
 
 TEST_F(StateTest, PathClipWithoutIdIsAlwaysSent) {
-  CLIPOBJ* region = Clip({{10, 10, 50, 50}, {100, 100, 150, 150}});
+  CLIPOBJ* region = eng_.Clip({{10, 10, 50, 50}, {100, 100, 150, 150}});
   region->iUniq = 0;  // a region the engine does not keep
   const std::vector<int> path{kGrCmdPathLines};
   EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, region), 1); }), path);
@@ -301,7 +268,7 @@ TEST_F(StateTest, PathClipWithoutIdIsAlwaysSent) {
 }
 
 TEST_F(StateTest, PathClipThatCannotBeSentFails) {
-  CLIPOBJ* region = Clip({{10, 10, 50, 50}, {100, 100, 150, 150}});
+  CLIPOBJ* region = eng_.Clip({{10, 10, 50, 50}, {100, 100, 150, 150}});
   // No path from the engine.
   VxpEngInjectFailure(VXP_ENG_FAIL_PATH, 0, 1);
   EXPECT_EQ(Sent([&] { EXPECT_EQ(GrSetClip(pdev_, region), -1); }), kNothing);
@@ -368,7 +335,7 @@ TEST_F(StateTest, TransformScaleIsTheMeanOfTheDiagonal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.m11);
-    EXPECT_EQ(GrXformScale(Xform(c.m11, c.m22)), c.scale);
+    EXPECT_EQ(GrXformScale(eng_.Scale(c.m11, c.m22)), c.scale);
   }
   EXPECT_EQ(GrXformScale(nullptr), 0xFFFFFFFFu);
 }
@@ -388,9 +355,8 @@ BOOL RealizePattern(BRUSHOBJ* bo, void*) {
 TEST_F(StateTest, BrushOfABrushObject) {
   EXPECT_EQ(GrGetBrush(pdev_, nullptr, nullptr, nullptr), nullptr);
 
-  BRUSHOBJ* solid = VxpEngCreateSolidBrush(0x00123456, 0x00563412);
+  BRUSHOBJ* solid = eng_.Solid(0x00123456, 0x00563412);
   ASSERT_NE(solid, nullptr);
-  brushes_.push_back(solid);
   POINTL origin{300, -5};
   GrBrush* b = GrGetBrush(pdev_, nullptr, solid, &origin);
   ASSERT_EQ(b, &pdev_->solidBrush);
@@ -403,9 +369,8 @@ TEST_F(StateTest, BrushOfABrushObject) {
   EXPECT_EQ(GrGetBrush(pdev_, nullptr, solid, nullptr)->hostIcm, 1u);
 
   // A pattern without a realiser cannot be had.
-  BRUSHOBJ* pattern = VxpEngCreateSolidBrush(0, 0);
+  BRUSHOBJ* pattern = eng_.Solid(0, 0);
   ASSERT_NE(pattern, nullptr);
-  brushes_.push_back(pattern);
   pattern->iSolidColor = 0xFFFFFFFF;
   EXPECT_EQ(GrGetBrush(pdev_, nullptr, pattern, &origin), nullptr);
   VxpEngSetBrushRealizer(pattern, &RealizePattern, nullptr);

@@ -428,6 +428,38 @@ TEST(JdRender, PagesStartAfreshAndAMalformedPageIsDrawnUpToTheFault) {
   EXPECT_EQ(pages[1].notes, (std::vector<std::string>{"the job is malformed after this point"}));
 }
 
+// Sizes read from the job bound nothing that is allocated: a page Cairo cannot hold is noted and
+// not drawn (the job's other pages still are), and an image is sampled only where it falls on the
+// page, however large its rows or its destination.
+TEST(JdRender, HugePagesAreNotedAndImagesAreDrawnOnlyWhereTheyFall) {
+  Cmd red(32, 60);  // one red pixel stretched far past the page
+  red.U8(2, 0x23).U32(4, 60).U32(32, 1).U32(36, 1).U32(48, 40000).U32(52, 40000).U8(58, 0xFF);
+  Cmd wide(32, 56 + 160000);  // a row of 160000 grey pixels, black then white, in 10 x 10
+  wide.U8(2, 0x32).U32(4, 56 + 160000).U32(32, 160000).U32(36, 1).U32(40, 10).U32(48, 10);
+  wide.U32(52, 10);
+  for (size_t i = 56 + 80000; i < 56 + 160000; ++i) wide.U8(i, 0xFF);
+  Job j;
+  j.OpenPage().Data({job_test::BeginPage(40000, 10, 600, 600), job_test::EndPage()});
+  j.Rec(241, std::string()).Rec(244, std::string("P")).Rec(240, Bytes());
+  j.Data({job_test::BeginPage(20, 20, 600, 600), red, wide, job_test::EndPage()});
+  j.Rec(241, std::string());
+  std::vector<JdPageImage> pages = Render(j.b);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].width, 0);
+  EXPECT_TRUE(pages[0].argb.empty());
+  EXPECT_EQ(pages[0].notes, (std::vector<std::string>{"page of 40000 x 10 dots not drawn"}));
+  EXPECT_FALSE(JdWritePng(pages[0], "/nonexistent/never.png"));
+  ASSERT_EQ(pages[1].width, 20);
+  EXPECT_TRUE(pages[1].notes.empty()) << pages[1].notes[0];
+  EXPECT_EQ(Pixel(pages[1], 0, 0), kRed);
+  EXPECT_EQ(Pixel(pages[1], 19, 19), kRed);
+  EXPECT_EQ(Pixel(pages[1], 10, 0), kBlack);
+  EXPECT_EQ(Pixel(pages[1], 14, 9), kBlack);
+  EXPECT_EQ(Pixel(pages[1], 15, 0), kWhite);
+  EXPECT_EQ(Pixel(pages[1], 19, 9), kWhite);
+  EXPECT_EQ(Pixel(pages[1], 15, 10), kRed);
+}
+
 TEST(JdRender, DashArraysFromTheMask) {
   struct {
     uint32_t mask;

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kMaxSide = 32767;                     // Cairo's largest image side
-constexpr uint64_t kMaxPixels = uint64_t{1} << 28;  // 1 GiB of RGB24 per page or image
+constexpr uint64_t kMaxPixels = uint64_t{1} << 28;  // 1 GiB of RGB24 a page
 
 // ROP3 codes Cairo draws exactly on paths; any other is drawn there as a copy and noted.
 // Rectangle fills and images go through every code pixel by pixel. The printer's constants are
@@ -103,7 +103,12 @@ enum class Clip { kNone, kRect, kPath };
 // Draws the commands of one page into its image.
 class PageRenderer {
  public:
-  PageRenderer(JdPageImage* page, double scale) : page_(page), scale_(scale) {}
+  // A page of dots_w x dots_h printer dots drawn at `scale` pixels a dot.
+  PageRenderer(JdPageImage* page, double scale, uint64_t dots_w, uint64_t dots_h)
+      : page_(page),
+        scale_(scale),
+        dots_w_(static_cast<int64_t>(dots_w)),
+        dots_h_(static_cast<int64_t>(dots_h)) {}
   // False when Cairo cannot make the page surface.
   bool Begin();
   // Draws the command at stream offset `at` of `s` (the run of page-data records it is in).
@@ -142,6 +147,7 @@ class PageRenderer {
   const JdStream* s_ = nullptr;  // the stream of the command being drawn
   JdPageImage* page_;
   double scale_;
+  int64_t dots_w_, dots_h_;
   SurfacePtr surface_;
   ContextPtr cr_;
   State st_;
@@ -383,8 +389,9 @@ void PageRenderer::Image(uint64_t at) {
     Note(JdFormat("image of %u pixels a row too wide to draw", img.width));
     return;
   }
-  const double kx = static_cast<double>(img.width - img.sx) / dw;
-  const double ky = static_cast<double>(img.rows - img.sy) / dh;
+  // Multiplied before dividing: a pixel centre mapped onto a source pixel edge lands exactly.
+  const double sw = img.width - static_cast<double>(img.sx);
+  const double sh = img.rows - static_cast<double>(img.sy);
   const uint8_t rop = st_.rop;
   // Whether the code reads the brush: its result differs between brush bits 0 and 1.
   const bool uses_brush = (rop >> 4 & 0x0F) != (rop & 0x0F);
@@ -394,9 +401,9 @@ void PageRenderer::Image(uint64_t at) {
   ForEachPixel(img.dx, img.dy, img.dx + static_cast<double>(dw), img.dy + static_cast<double>(dh),
                [&](uint32_t& px, double u, double v) {
                  const int64_t j = std::min<int64_t>(
-                     img.sy + static_cast<int64_t>((v - img.dy) * ky), img.rows - 1);
+                     img.sy + static_cast<int64_t>((v - img.dy) * sh / dh), img.rows - 1);
                  const int64_t i = std::min<int64_t>(
-                     img.sx + static_cast<int64_t>((u - img.dx) * kx), img.width - 1);
+                     img.sx + static_cast<int64_t>((u - img.dx) * sw / dw), img.width - 1);
                  if (j != loaded) {
                    JdImageRow(*s_, img, palette, static_cast<uint32_t>(j), row_.data());
                    loaded = j;
@@ -572,7 +579,8 @@ bool JdRenderPages(const uint8_t* data, size_t size, const JdResult& result,
           }
           page.width = static_cast<int>(w);
           page.height = static_cast<int>(h);
-          renderer = std::make_unique<PageRenderer>(&page, scale);
+          renderer = std::make_unique<PageRenderer>(&page, scale, run.stream.U32(at + 4),
+                                                    run.stream.U32(at + 8));
           if (!renderer->Begin()) {
             ok = false;
             renderer.reset();
