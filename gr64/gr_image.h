@@ -41,6 +41,10 @@ int GrCopyToImage(GrPdev* pdev, XLATEOBJ* xlate, SURFOBJ* source, POINTL* source
                   RECTL* dest);
 int GrBitBltToImage(GrPdev* pdev, XLATEOBJ* xlate, SURFOBJ* source, RECTL* dest,
                     POINTL* source_point, SURFOBJ* mask, POINTL* mask_point, ROP4 rop4);
+// A brush drawn through a mask at `dest` as two images: the mask (1-bit, 1 = white) ORed onto
+// the page, then the brush drawn by the engine on white ANDed onto it. Leaves ROP 0x88 set.
+int GrMaskedBrushToImage(GrPdev* pdev, SURFOBJ* mask, POINTL* mask_point, RECTL* dest,
+                         BRUSHOBJ* brush, POINTL* brush_origin);
 
 // An image command without grey conversion and without the raster mark; rows of zero bytes are
 // accepted. `first_row` is the image's top row; rows follow `source_stride` bytes apart, upward
