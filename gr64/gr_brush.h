@@ -17,9 +17,11 @@ constexpr uint32_t kGrColourRowBytes = 96;
 BOOL DrvRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask,
                      XLATEOBJ* xlate, ULONG hatch);
 ULONG DrvDitherColor(DHPDEV pdev, ULONG mode, ULONG rgb, ULONG* dither);
+// The transform from the logical colour space to the destination profile (the source and
+// target profiles are not used); null when the profile or the transform cannot be made.
 HANDLE DrvIcmCreateColorTransform(DHPDEV pdev, LOGCOLORSPACEW* color_space, PVOID source,
-                                  ULONG source_size, PVOID target, ULONG target_size,
-                                  PVOID proof, ULONG proof_size, DWORD reserved);
+                                  ULONG source_size, PVOID dest_profile, ULONG dest_size,
+                                  PVOID target, ULONG target_size, DWORD reserved);
 BOOL DrvIcmDeleteColorTransform(DHPDEV pdev, HANDLE transform);
 
 // Deletes the kept colour transform and closes the kept profile, each when present.

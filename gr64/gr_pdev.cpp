@@ -16,6 +16,7 @@
 #include "common/items/itm_store.h"
 #include "common/store/env_context.h"
 #include "common/store/env_process.h"
+#include "gr64/gr_brush.h"
 #include "gr64/gr_devinfo.h"
 #include "gr64/gr_fontquery.h"
 #include "gr64/gr_glyph.h"
@@ -261,6 +262,7 @@ void DrvDisablePDEV(DHPDEV dhpdev) {
     w->writeEntry = nullptr;
   }
   GrClipCacheFree(pdev);
+  GrReleaseColorTransform(pdev);  // the engine may never have deleted the kept transform
   if (pdev->defaultPalette) {
     EngDeletePalette(pdev->defaultPalette);
     pdev->defaultPalette = nullptr;
