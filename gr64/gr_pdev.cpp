@@ -250,6 +250,11 @@ BOOL DrvResetPDEV(DHPDEV old_dhpdev, DHPDEV new_dhpdev) {
 void DrvDisablePDEV(DHPDEV dhpdev) {
   GrPdev* pdev = GrCheckedPdev(dhpdev);
   if (!pdev) return;
+  // A surface the engine never disabled would outlive the PDEV it draws for.
+  if (pdev->surface) {
+    EngDeleteSurface(pdev->surface);
+    pdev->surface = nullptr;
+  }
   // A document never ended still holds its spool binding: close it, so the job is not left
   // open in the spool library, and free the library.
   GrJobWriter* w = &pdev->writer;

@@ -1,0 +1,95 @@
+// The renderer in raster mode behind the drawing host: the sample printer set to print as
+// images, the test page printed by the host program, and the job the spooler stored read band by
+// band. The bands are the engine's drawing as the driver shipped it; the job's shape is what the
+// printer relies on: every band the same height, none below the page, the raster mark on each.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/render/band_sink.h"
+#include "tests/tools/host_fixture.h"
+
+namespace {
+
+using host_test::fs::directory_iterator;
+using host_test::Host;
+using host_test::HostTest;
+using vrax_render_test::BandSink;
+
+constexpr uint8_t kOpImage = 32;
+constexpr uint8_t kOpBeginPage = 96;
+// The sample printer's printable A4 page at 600 dpi, and its band height: 596 bytes of a 1-bit
+// row, 307200 / 596 rows rounded down to 32 and one step of 32 more.
+constexpr int32_t kWidth = 4763;
+constexpr int32_t kLength = 6818;
+constexpr int32_t kBandRows = 544;
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// Feeds a stored job to the sink a piece at a time.
+bool FeedFile(const std::string& path, BandSink& sink) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> piece(1 << 20);
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    sink.Feed(reinterpret_cast<const uint8_t*>(piece.data()), static_cast<size_t>(in.gcount()));
+  }
+  return in.eof();
+}
+
+TEST_F(HostTest, ARasterPageGoesOutAsBandsOfOneHeightDownToThePageBottom) {
+  ASSERT_EQ(Host("machine init '" + root_ + "'").status, 0);
+  ASSERT_EQ(Host(M() + "printer add P").status, 0);
+  const std::string settings = dir_ + "/p.ini";
+  ASSERT_EQ(Host(M() + "printer export P '" + settings + "'").status, 0);
+  std::string text;
+  {
+    std::ifstream in(settings, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string off = "vdmImagePrint=0";
+  const size_t at = text.find(off);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, off.size(), "vdmImagePrint=1");
+  std::ofstream(settings, std::ios::binary) << text;
+  ASSERT_EQ(Host(M() + "printer import P '" + settings + "'").status, 0);
+
+  const auto print = Host(M() + "printer print P --out '" + dir_ + "/page'");
+  ASSERT_EQ(print.status, 0) << print.out;
+  ASSERT_NE(print.out.find("2 page(s) printed in raster mode"), std::string::npos) << print.out;
+
+  std::vector<std::string> jobs;
+  for (const auto& e : directory_iterator(root_ + "/spooler/local/jobs"))
+    if (e.path().extension() == ".spl") jobs.push_back(e.path().string());
+  ASSERT_EQ(jobs.size(), 1u);
+  BandSink sink(56);
+  ASSERT_TRUE(FeedFile(jobs[0], sink));
+  ASSERT_EQ(sink.fault, "");
+
+  const int per_page = (kLength + kBandRows - 1) / kBandRows;  // 13
+  int pages = 0, in_page = 0;
+  for (const BandSink::Command& c : sink.commands) {
+    if (c.opcode == kOpBeginPage) {
+      if (pages) {
+        EXPECT_EQ(in_page, per_page) << "page " << pages;
+      }
+      ++pages;
+      in_page = 0;
+    }
+    if (c.opcode != kOpImage) continue;
+    SCOPED_TRACE(testing::Message() << "page " << pages << " band " << in_page);
+    ASSERT_GE(c.head.size(), 56u);
+    EXPECT_EQ(c.received, c.length);
+    EXPECT_NE(c.head[3] & 0x04, 0) << "the raster mark";
+    EXPECT_EQ(U32(c.head, 12), static_cast<uint32_t>(in_page * kBandRows));  // top
+    EXPECT_EQ(U32(c.head, 32), static_cast<uint32_t>(kWidth));                  // source width
+    EXPECT_EQ(U32(c.head, 36), static_cast<uint32_t>(kBandRows));             // rows
+    ++in_page;
+  }
+  EXPECT_EQ(pages, 2);
+  EXPECT_EQ(in_page, per_page) << "page " << pages;
+}
+
+}  // namespace
