@@ -11,7 +11,7 @@
 #include "gr64/gr_pool.h"
 #include "gtest/gtest.h"
 #include "tests/render/band_sink.h"
-#include "tests/render/command_list.h"
+#include "tests/render/draw_support.h"
 #include "tests/render/render_fixture.h"
 #include "vxp/eng.h"
 #include "vxp/errors.h"
