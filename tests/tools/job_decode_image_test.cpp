@@ -397,6 +397,14 @@ TEST(JdRenderImage, BandBelowThePageIsCut) {
   EXPECT_EQ(At(page, 0, 47), kWhite);
   EXPECT_EQ(At(page, 0, 48), kRed);
   EXPECT_EQ(At(page, 63, 63), kRed);
+
+  // Under a clip rectangle a band row is cut to it as well.
+  page = Draw({ClipRect(10, 50, 20, 200), band});
+  EXPECT_EQ(At(page, 10, 50), kRed);
+  EXPECT_EQ(At(page, 19, 63), kRed);
+  EXPECT_EQ(At(page, 9, 50), kWhite);
+  EXPECT_EQ(At(page, 20, 50), kWhite);
+  EXPECT_EQ(At(page, 10, 49), kWhite);
 }
 
 // A fill goes through the raster operation with source and brush its colour; a transparent

@@ -398,6 +398,25 @@ void PageRenderer::Image(uint64_t at) {
   row_.resize(img.width);
   int64_t loaded = -1;
   cairo_surface_flush(surface_.get());
+  if (rop == kRopSourceCopy && scale_ == 1.0 && clip_ != Clip::kPath && dw == sw && dh == sh) {
+    // A band: copied a row at a time, each source row decoded once.
+    double l = img.dx, t = img.dy, r = img.dx + sw, b = img.dy + sh;
+    if (clip_ == Clip::kRect) {
+      l = std::max(l, clip_l_), t = std::max(t, clip_t_);
+      r = std::min(r, clip_r_), b = std::min(b, clip_b_);
+    }
+    const int64_t x0 = std::max<int64_t>(static_cast<int64_t>(l), 0);
+    const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(r), page_->width);
+    const int64_t y0 = std::max<int64_t>(static_cast<int64_t>(t), 0);
+    const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(b), page_->height);
+    for (int64_t y = y0; y < y1 && x0 < x1; ++y) {
+      JdImageRow(*s_, img, palette, static_cast<uint32_t>(img.sy + (y - img.dy)), row_.data());
+      const uint32_t* from = row_.data() + img.sx + (x0 - img.dx);
+      std::copy(from, from + (x1 - x0), page_->argb.data() + y * page_->width + x0);
+    }
+    cairo_surface_mark_dirty(surface_.get());
+    return;
+  }
   ForEachPixel(img.dx, img.dy, img.dx + static_cast<double>(dw), img.dy + static_cast<double>(dh),
                [&](uint32_t& px, double u, double v) {
                  const int64_t j = std::min<int64_t>(
