@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/host_fixture.h"
+#include "tests/tools/raster_host.h"
 #include "tools/jobdecode/jd_reader.h"
 #include "tools/jobdecode/jd_render.h"
 
 namespace {
 
-using host_test::fs::directory_iterator;
-using host_test::Host;
-using host_test::HostTest;
+using host_test::RasterHostTest;
 
 // The driver's grey level of a colour (0x00RRGGBB).
 uint32_t Grey(uint32_t rgb) {
@@ -25,32 +23,12 @@ uint32_t Grey(uint32_t rgb) {
   return g << 16 | g << 8 | g;
 }
 
-TEST_F(HostTest, ARasterPageDecodesToTheEnginesOwnPixels) {
-  ASSERT_EQ(Host("machine init '" + root_ + "'").status, 0);
-  ASSERT_EQ(Host(M() + "printer add P").status, 0);
-  const std::string settings = dir_ + "/p.ini";
-  ASSERT_EQ(Host(M() + "printer export P '" + settings + "'").status, 0);
-  std::string text;
-  {
-    std::ifstream in(settings, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  const size_t at = text.find("vdmImagePrint=0");
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, 15, "vdmImagePrint=1");
-  std::ofstream(settings, std::ios::binary) << text;
-  ASSERT_EQ(Host(M() + "printer import P '" + settings + "'").status, 0);
-  const auto print = Host(M() + "printer print P --out '" + dir_ + "/engine'");
-  ASSERT_EQ(print.status, 0) << print.out;
-  ASSERT_NE(print.out.find("in raster mode"), std::string::npos) << print.out;
-
-  std::vector<std::string> jobs;
-  for (const auto& e : directory_iterator(root_ + "/spooler/local/jobs"))
-    if (e.path().extension() == ".spl") jobs.push_back(e.path().string());
-  ASSERT_EQ(jobs.size(), 1u);
+TEST_F(RasterHostTest, ARasterPageDecodesToTheEnginesOwnPixels) {
+  const std::string path = PrintRasterPage(dir_ + "/engine");
+  ASSERT_FALSE(path.empty());
   std::vector<uint8_t> job;
   {
-    std::ifstream in(jobs[0], std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     job.assign(std::istreambuf_iterator<char>(in), {});
   }
   JdResult decoded;
