@@ -19,7 +19,8 @@ using host_test::RasterHostTest;
 
 // The driver's grey level of a colour (0x00RRGGBB).
 uint32_t Grey(uint32_t rgb) {
-  const uint32_t g = (306u * (rgb >> 16 & 0xFF) + 601u * (rgb >> 8 & 0xFF) + 117u * (rgb & 0xFF)) >> 10;
+  const uint32_t g =
+      (306u * (rgb >> 16 & 0xFF) + 601u * (rgb >> 8 & 0xFF) + 117u * (rgb & 0xFF)) >> 10;
   return g << 16 | g << 8 | g;
 }
 
@@ -58,7 +59,8 @@ TEST_F(RasterHostTest, ARasterPageDecodesToTheEnginesOwnPixels) {
       if (cairo_image_surface_get_width(engine) == page.width &&
           cairo_image_surface_get_height(engine) == page.height)
         for (int y = 0; y < page.height; ++y) {
-          const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+          const auto* row =
+              reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
           for (int x = 0; x < page.width; ++x) {
             uint32_t want = row[x] & 0xFFFFFF;
             if (grey) want = Grey(want);
