@@ -244,7 +244,7 @@ Cmd TwoRowImage() {
   Cmd c(32, 72);
   c.U32(4, 72).U32(8, 10).U32(12, 10).U32(16, 42).U32(20, 14);
   c.U32(32, 16).U32(36, 2).U32(40, 10).U32(44, 10).U32(48, 32).U32(52, 4);
-  c.U8(56, 0xFF).U8(61, 0xFF);  // palette: red, blue
+  c.U8(58, 0xFF).U8(59, 0xFF);  // palette (blue, green, red an entry): red, blue
   c.U8(62, 0xF0).U8(63, 0x00);  // row 0 (4 row bytes)
   c.U8(66, 0x0F).U8(67, 0xFF);  // row 1
   return c;
@@ -316,10 +316,11 @@ const DrawCase kDraw[] = {
       }(),
       ColoursOf(kRed), Rect(1, 0, 0, 100, 100)},
      {{3, 3, kBlue}, {11, 3, kGreen}, {19, 90, kBlue}}},
+    // The printer's constants: 0xFF paints black, 0x00 white (a black fill goes out as 0xFF).
     {"RopBlackAndWhite",
-     {ColoursOf(kRed), Cmd(49, 4).U8(1, 0x00), Rect(1, 0, 0, 50, 100), Cmd(49, 4).U8(1, 0xFF),
-      Rect(1, 10, 10, 20, 20)},
-     {{5, 5, kBlack}, {15, 15, kWhite}, {60, 60, kWhite}}},
+     {ColoursOf(kRed), Cmd(49, 4).U8(1, 0xFF), Rect(1, 0, 0, 50, 100), Cmd(49, 4).U8(1, 0x00),
+      Rect(1, 10, 10, 20, 20), Cmd(49, 4).U8(1, 0xFF), Square(1, 60, 60, 70, 70)},
+     {{5, 5, kBlack}, {15, 15, kWhite}, {65, 65, kBlack}, {80, 80, kWhite}}},
     {"OneBitImageScaledThroughItsPalette",
      {TwoRowImage()},
      {{10, 10, kBlue},
@@ -393,8 +394,10 @@ TEST(JdRender, AnImageSplitOverTwoRecordsDrawsAsOne) {
 }
 
 TEST(JdRender, ApproximationsAndTextAreNoted) {
-  std::vector<JdPageImage> pages = Render(Page({Cmd(49, 4).U8(1, 0x66), Rect(1, 0, 0, 10, 10),
-                                                Rect(1, 0, 0, 10, 10), job_test::FontSelect("A")}));
+  // Paths are drawn by Cairo: a code other than copy and the two constants is drawn as a copy.
+  std::vector<JdPageImage> pages =
+      Render(Page({Cmd(49, 4).U8(1, 0x66), Square(1, 0, 0, 10, 10), Square(1, 0, 0, 10, 10),
+                   job_test::FontSelect("A")}));
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(Pixel(pages[0], 5, 5), kBlack);  // drawn as a copy
   EXPECT_EQ(pages[0].notes,

@@ -116,6 +116,10 @@ const CleanCase kClean[] = {
        return Job().OpenPage().Data({job_test::Path(18, {0, 0}), job_test::Path(17, {0, 1})}).b;
      },
      {18, 17}, 1},  // and the file ends inside the page
+    // A split stroke keeps opcode 17 after its first curved figure, for lines too.
+    {"CurvePathOfLinesOnly",
+     [] { return Job().OpenPage().Data({job_test::Path(17, {0, 0})}).Rec(241, "").b; }, {17},
+     0},
     {"ImageSplitOverTwoRecords", [] { return SplitImage(false); }, {32}, 0},
     {"EarlyFlushLeavesAnEmptyRecord",
      [] {
@@ -240,9 +244,6 @@ const BadCase kBad[] = {
     {"BezierInAPathOfLines",
      [](uint64_t* at) { return PageWith({job_test::Path(18, {0, 1})}, at, 28 + 12 + 12); },
      "command 18: segment tag 1 not allowed"},
-    {"PathWithoutBezier",
-     [](uint64_t* at) { return PageWith({job_test::Path(17, {0, 0})}, at, 0); },
-     "command 17 without a Bezier segment"},
     {"UnknownSegmentTag",
      [](uint64_t* at) { return PageWith({job_test::Path(18, {0, 0}).U8(52, 2)}, at, 52); },
      "command 18: segment tag 2 not allowed"},

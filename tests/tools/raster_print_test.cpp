@@ -7,13 +7,11 @@
 #include <vector>
 
 #include "tests/render/band_sink.h"
-#include "tests/tools/host_fixture.h"
+#include "tests/tools/raster_host.h"
 
 namespace {
 
-using host_test::fs::directory_iterator;
-using host_test::Host;
-using host_test::HostTest;
+using host_test::RasterHostTest;
 using vrax_render_test::BandSink;
 
 // The sample printer's printable A4 page at 600 dpi, and its band height: 596 bytes of a 1-bit
@@ -33,36 +31,11 @@ bool FeedFile(const std::string& path, BandSink& sink) {
   return in.eof();
 }
 
-TEST_F(HostTest, ARasterPageGoesOutAsBandsOfOneHeightDownToThePageBottom) {
-  ASSERT_EQ(Host("machine init '" + root_ + "'").status, 0);
-  ASSERT_EQ(Host(M() + "printer add P").status, 0);
-  const std::string settings = dir_ + "/p.ini";
-  ASSERT_EQ(Host(M() + "printer export P '" + settings + "'").status, 0);
-  std::string text;
-  {
-    std::ifstream in(settings, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  const std::string off = "vdmImagePrint=0";
-  const size_t at = text.find(off);
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, off.size(), "vdmImagePrint=1");
-  std::ofstream(settings, std::ios::binary) << text;
-  ASSERT_EQ(Host(M() + "printer import P '" + settings + "'").status, 0);
-
-  // One page of text: an A4 raster page is about 50 MB of job already.
-  std::ofstream(dir_ + "/note.txt") << "bands\n";
-  const auto print =
-      Host(M() + "printer print P '" + dir_ + "/note.txt' --out '" + dir_ + "/page'");
-  ASSERT_EQ(print.status, 0) << print.out;
-  ASSERT_NE(print.out.find("1 page(s) printed in raster mode"), std::string::npos) << print.out;
-
-  std::vector<std::string> jobs;
-  for (const auto& e : directory_iterator(root_ + "/spooler/local/jobs"))
-    if (e.path().extension() == ".spl") jobs.push_back(e.path().string());
-  ASSERT_EQ(jobs.size(), 1u);
+TEST_F(RasterHostTest, ARasterPageGoesOutAsBandsOfOneHeightDownToThePageBottom) {
+  const std::string job = PrintRasterPage(dir_ + "/page");
+  ASSERT_FALSE(job.empty());
   BandSink sink(56);
-  ASSERT_TRUE(FeedFile(jobs[0], sink));
+  ASSERT_TRUE(FeedFile(job, sink));
   ASSERT_EQ(sink.fault, "");
 
   const int per_page = (kLength + kBandRows - 1) / kBandRows;  // 13

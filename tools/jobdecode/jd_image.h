@@ -14,6 +14,9 @@ struct JdImage {
   bool grey = false;                       // 8-bit grey levels made by the driver
   bool palette = false;                    // a palette follows the header
   bool reduced = false, hostIcm = false, rasterMark = false;
+  uint32_t bits = 0;       // bits a pixel: 1, 4, 8 or 24
+  uint64_t rowBytes = 0;   // each row padded to 4 bytes
+  uint64_t data = 0;       // stream offset of the first row (right after the palette)
 };
 
 // Reads the header and palette (B, G, R per entry) of the image command at `start`, and checks
@@ -24,3 +27,7 @@ JdCheck JdReadImage(const JdStream& s, uint64_t start, JdImage* out, uint8_t pal
 // `data_start` is the stream offset of the first row (right after the palette).
 uint32_t JdImagePixel(const JdStream& s, uint64_t data_start, const JdImage& image,
                       const uint8_t* palette, uint32_t i, uint32_t j);
+// The colours of the `image.width` pixels of row j into `out` (a row at a time: a band is read
+// once, not pixel by pixel).
+void JdImageRow(const JdStream& s, const JdImage& image, const uint8_t* palette, uint32_t j,
+                uint32_t* out);

@@ -343,8 +343,9 @@ JdCheck JdCommandBody(const JdStream& s, uint64_t start, uint64_t length) {
     case 18: {
       uint8_t flags = f.U8(2);
       f.Value(2, (flags & 0x07) <= 5 && (flags & ~0x1F) == 0, "path flags");
-      int64_t beziers = Subpaths(f, 28, length, op == 17);
-      if (op == 17 && beziers == 0) f.Add(0, "command 17 without a Bezier segment");
+      // Opcode 17 only allows curves: the driver keeps it for every part of a split stroke
+      // after the first curved figure, so a 17 of lines only is well formed.
+      Subpaths(f, 28, length, op == 17);
       break;
     }
     case 48: {

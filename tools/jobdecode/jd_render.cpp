@@ -17,18 +17,25 @@
 #include <map>
 #include <memory>
 
+#include "tools/jobdecode/jd_brush.h"
+#include "tools/jobdecode/jd_image.h"
 #include "tools/jobdecode/jd_opcodes.h"
+#include "tools/jobdecode/jd_rop.h"
 
 namespace {
 
 constexpr int kMaxSide = 32767;                     // Cairo's largest image side
 constexpr uint64_t kMaxPixels = uint64_t{1} << 28;  // 1 GiB of RGB24 a page
 
-// ROP3 codes drawn exactly; any other is drawn as a copy and noted.
-constexpr uint8_t kRopBlack = 0x00;
+// ROP3 codes Cairo draws exactly on paths; any other is drawn there as a copy and noted.
+// Rectangle fills and images go through every code pixel by pixel. The printer's constants are
+// the other way round from the truth table: 0xFF paints black and 0x00 white.
+constexpr uint8_t kRopBlack = 0xFF;
 constexpr uint8_t kRopSourceCopy = 0xCC;
 constexpr uint8_t kRopPatternCopy = 0xF0;
-constexpr uint8_t kRopWhite = 0xFF;
+constexpr uint8_t kRopWhite = 0x00;
+// Widest image row the renderer decodes (a row of colours is held at a time).
+constexpr uint32_t kMaxImageWidth = 1u << 20;
 
 constexpr uint8_t kBackTransparent = 1;
 constexpr uint8_t kBackOpaque = 2;
@@ -42,6 +49,10 @@ struct CairoContext {
 struct CairoPattern {
   void operator()(cairo_pattern_t* p) const { cairo_pattern_destroy(p); }
 };
+struct CairoPath {
+  void operator()(cairo_path_t* p) const { cairo_path_destroy(p); }
+};
+using PathPtr = std::unique_ptr<cairo_path_t, CairoPath>;
 using SurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurface>;
 using ContextPtr = std::unique_ptr<cairo_t, CairoContext>;
 using PatternPtr = std::unique_ptr<cairo_pattern_t, CairoPattern>;
@@ -83,10 +94,11 @@ struct State {
   unsigned unit = 1, offset = 0;
   uint8_t cap = 0, join = 0;  // round, round
   double miter = 10.0;
-  uint8_t brush_size = 0;  // 0 solid
-  bool brush_24bit = false;
-  std::vector<uint8_t> pattern;  // the pattern bytes, rows top-down
+  JdBrush brush;  // solid until a pattern comes
 };
+
+// The clip in force, kept apart from Cairo's so that pixels drawn in software obey it too.
+enum class Clip { kNone, kRect, kPath };
 
 // Draws the commands of one page into its image.
 class PageRenderer {
@@ -125,6 +137,12 @@ class PageRenderer {
   void Stroke(uint64_t at, uint64_t length, uint32_t colour);
   void Path(uint64_t at, const JdCommand& c);
   void Image(uint64_t at);
+  void FillRect(int32_t l, int32_t t, int32_t r, int32_t b);
+  // Calls paint(pixel, u, v) for every page pixel whose centre (u, v), in dots, lies in
+  // [l, r) x [t, b) and inside the clip in force.
+  template <typename Paint>
+  void ForEachPixel(double l, double t, double r, double b, Paint paint);
+  bool Opaque() const { return st_.back == kBackOpaque; }
 
   const JdStream* s_ = nullptr;  // the stream of the command being drawn
   JdPageImage* page_;
@@ -133,6 +151,11 @@ class PageRenderer {
   SurfacePtr surface_;
   ContextPtr cr_;
   State st_;
+  Clip clip_ = Clip::kNone;
+  double clip_l_ = 0, clip_t_ = 0, clip_r_ = 0, clip_b_ = 0;  // kRect: the rectangle in dots
+  PathPtr clip_path_;                                          // kPath: the region's outline
+  std::vector<uint8_t> mask_;  // coverage of the clip path over one drawing's pixels
+  std::vector<uint32_t> row_;  // one decoded image row
   std::map<uint8_t, uint64_t> approximated_;  // ROP3 drawn as a copy -> commands
   uint64_t text_ = 0;                         // text commands not drawn
 };
@@ -166,25 +189,17 @@ void PageRenderer::End() {
 // brush origin never reaches the printer.
 void PageRenderer::BrushSource() {
   cairo_t* cr = cr_.get();
-  if (st_.brush_size == 0) {
+  if (!st_.brush.pattern || st_.brush.size == 0) {
     SetRgb(cr, st_.fg);
     return;
   }
-  const int n = st_.brush_size;
-  const uint8_t* bits = st_.pattern.data();
-  SurfacePtr tile;
-  if (st_.brush_24bit) {
-    tile = MakeSurface(CAIRO_FORMAT_RGB24, n, n, [&](int x, int y) {
-      const uint8_t* p = bits + (static_cast<size_t>(y) * n + x) * 3;
-      return Rgb(p[2], p[1], p[0]);
-    });
-  } else {
-    const uint32_t clear = st_.back == kBackOpaque ? 0xFF000000 | st_.bg : 0;
-    tile = MakeSurface(CAIRO_FORMAT_ARGB32, n, n, [&](int x, int y) {
-      uint8_t byte = bits[static_cast<size_t>(y) * (n / 8) + x / 8];
-      return (byte >> (7 - x % 8) & 1) ? 0xFF000000u | st_.fg : clear;
-    });
-  }
+  const int n = static_cast<int>(st_.brush.size);
+  // The tile's pixels are the brush's colours at the page origin's phase; unpainted ones clear.
+  SurfacePtr tile = MakeSurface(CAIRO_FORMAT_ARGB32, n, n, [&](int x, int y) {
+    uint32_t rgb = 0;
+    return JdBrushColour(st_.brush, st_.fg, st_.bg, Opaque(), x, y, &rgb) ? 0xFF000000u | rgb
+                                                                          : 0u;
+  });
   if (!tile) {
     SetRgb(cr, st_.fg);
     return;
@@ -263,6 +278,15 @@ void PageRenderer::Path(uint64_t at, const JdCommand& c) {
       cairo_reset_clip(cr);
       AddPath(at, c.length, 0, true);
       cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+      {
+        // Kept for the pixels drawn in software; its bounds narrow their loops.
+        double l = 0, t = 0, r = 0, b = 0;
+        cairo_path_extents(cr, &l, &t, &r, &b);
+        clip_ = Clip::kPath;
+        clip_path_.reset(cairo_copy_path(cr));
+        clip_l_ = std::floor(l), clip_t_ = std::floor(t), clip_r_ = std::ceil(r) + 1,
+        clip_b_ = std::ceil(b) + 1;
+      }
       cairo_clip(cr);
       break;
     default:
@@ -272,69 +296,151 @@ void PageRenderer::Path(uint64_t at, const JdCommand& c) {
   cairo_new_path(cr);
 }
 
-// An image: palette entries red, green, blue; 24-bit pixels blue, green, red; rows top-down
-// right after the palette; drawn scaled into the destination rectangle.
-void PageRenderer::Image(uint64_t at) {
-  const uint8_t format = U8(at + 2);
-  const bool palette = !(format & kJdImageNoPalette);
-  int bpp = 24;
-  uint64_t entries = 0;
-  switch (format & 0x0F) {
-    case 0: bpp = 1, entries = 2; break;
-    case 1: bpp = 4, entries = 16; break;
-    case 2: bpp = 8, entries = 256; break;
-    default: break;
+template <typename Paint>
+void PageRenderer::ForEachPixel(double l, double t, double r, double b, Paint paint) {
+  if (clip_ != Clip::kNone) {
+    l = std::max(l, clip_l_), t = std::max(t, clip_t_);
+    r = std::min(r, clip_r_), b = std::min(b, clip_b_);
   }
-  const uint64_t w = U32(at + 32), h = U32(at + 36);
-  const int64_t dx = I32(at + 40), dy = I32(at + 44), dw = I32(at + 48), dh = I32(at + 52);
-  if (w == 0 || h == 0 || dw <= 0 || dh <= 0) return;
-  // The part of the destination on the page: only that is sampled, so neither the image's nor
-  // the destination's size (both read from the job) sizes an allocation.
-  const int64_t x0 = std::max<int64_t>(dx, 0), y0 = std::max<int64_t>(dy, 0);
-  const int64_t x1 = std::min<int64_t>(dx + dw, dots_w_), y1 = std::min<int64_t>(dy + dh, dots_h_);
-  if (x1 <= x0 || y1 <= y0) return;
-  const uint64_t pal = at + 56;
-  const uint64_t rows = pal + (palette ? entries * 3 : 0);
-  const uint64_t row_bytes = (w * bpp + 31) / 32 * 4;
-  auto colour = [&](uint32_t index) -> uint32_t {
-    if (palette) {
-      uint64_t p = pal + uint64_t{index} * 3;
-      return Rgb(U8(p), U8(p + 1), U8(p + 2));
+  if (!(l < r && t < b)) return;
+  const int W = page_->width, H = page_->height;
+  const int x0 = static_cast<int>(std::clamp(std::floor(l * scale_), 0.0, double(W)));
+  const int x1 = static_cast<int>(std::clamp(std::ceil(r * scale_), 0.0, double(W)));
+  const int y0 = static_cast<int>(std::clamp(std::floor(t * scale_), 0.0, double(H)));
+  const int y1 = static_cast<int>(std::clamp(std::ceil(b * scale_), 0.0, double(H)));
+  if (x0 >= x1 || y0 >= y1) return;
+  const int mw = x1 - x0;
+  const bool masked = clip_ == Clip::kPath;
+  if (masked) {
+    // The clip region's coverage of these pixels, rasterised as Cairo clips the paths.
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, mw);
+    mask_.assign(static_cast<size_t>(stride) * (y1 - y0), 0);
+    SurfacePtr m(cairo_image_surface_create_for_data(mask_.data(), CAIRO_FORMAT_A8, mw, y1 - y0,
+                                                     stride));
+    ContextPtr mc(cairo_create(m.get()));
+    if (cairo_status(mc.get()) != CAIRO_STATUS_SUCCESS) {
+      Note("clipped drawing not done: Cairo could not hold its mask");
+      return;
     }
-    // Indexed data without a palette: grey levels (made by the driver from colour), and
-    // 1-bit data as black on white.
-    uint32_t v = bpp == 1 ? index * 255 : bpp == 4 ? index * 17 : index;
-    return Rgb(static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(v));
-  };
-  auto pixel = [&](uint64_t x, uint64_t y) -> uint32_t {
-    const uint64_t row = rows + y * row_bytes;
-    switch (bpp) {
-      case 1: return colour(U8(row + x / 8) >> (7 - x % 8) & 1);
-      case 4: return colour(U8(row + x / 2) >> (x % 2 ? 0 : 4) & 0x0F);
-      case 8: return colour(U8(row + x));
-      default: {
-        uint64_t p = row + x * 3;
-        return Rgb(U8(p + 2), U8(p + 1), U8(p));
+    cairo_set_antialias(mc.get(), CAIRO_ANTIALIAS_NONE);
+    cairo_translate(mc.get(), -x0, -y0);
+    cairo_scale(mc.get(), scale_, scale_);
+    cairo_append_path(mc.get(), clip_path_.get());
+    cairo_set_fill_rule(mc.get(), CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_fill(mc.get());
+    cairo_surface_flush(m.get());
+    for (int y = y0; y < y1; ++y) {
+      const double v = (y + 0.5) / scale_;
+      if (v < t || v >= b) continue;
+      const uint8_t* mrow = mask_.data() + static_cast<size_t>(y - y0) * stride;
+      uint32_t* row = page_->argb.data() + static_cast<size_t>(y) * W;
+      for (int x = x0; x < x1; ++x) {
+        const double u = (x + 0.5) / scale_;
+        if (u >= l && u < r && mrow[x - x0]) paint(row[x], u, v);
       }
     }
-  };
-  // Nearest source pixel of each destination pixel centre (Cairo's own scaling loses precision
-  // when one source pixel covers thousands of page pixels).
-  SurfacePtr img = MakeSurface(
-      CAIRO_FORMAT_RGB24, static_cast<int>(x1 - x0), static_cast<int>(y1 - y0), [&](int x, int y) {
-        const uint64_t sx = static_cast<uint64_t>(2 * (x0 + x - dx) + 1) * w / (2 * dw);
-        const uint64_t sy = static_cast<uint64_t>(2 * (y0 + y - dy) + 1) * h / (2 * dh);
-        return pixel(sx, sy);
-      });
-  if (!img) {
-    Note("image not drawn: Cairo could not hold it");
     return;
   }
-  cairo_t* cr = cr_.get();
-  cairo_new_path(cr);
-  cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
-  Source([&] { cairo_set_source_surface(cr, img.get(), x0, y0); });
-  cairo_fill(cr);
+  for (int y = y0; y < y1; ++y) {
+    const double v = (y + 0.5) / scale_;
+    if (v < t || v >= b) continue;
+    uint32_t* row = page_->argb.data() + static_cast<size_t>(y) * W;
+    for (int x = x0; x < x1; ++x) {
+      const double u = (x + 0.5) / scale_;
+      if (u >= l && u < r) paint(row[x], u, v);
+    }
+  }
+}
+
+// A rectangle filled with the brush through the raster operation: source and brush are both
+// the brush's colour; pixels a transparent pattern leaves are not touched.
+void PageRenderer::FillRect(int32_t l, int32_t t, int32_t r, int32_t b) {
+  cairo_surface_flush(surface_.get());
+  const uint8_t rop = st_.rop;
+  ForEachPixel(l, t, r, b, [&](uint32_t& px, double u, double v) {
+    uint32_t colour = 0;
+    if (!JdBrushColour(st_.brush, st_.fg, st_.bg, Opaque(), static_cast<int32_t>(std::floor(u)),
+                       static_cast<int32_t>(std::floor(v)), &colour))
+      return;
+    px = JdApplyRop3(rop, colour, colour, px & 0xFFFFFF);
+  });
+  cairo_surface_mark_dirty(surface_.get());
+}
+
+// An image: its pixels [sx, width) x [sy, rows) scaled onto the destination, nearest pixel, each
+// through the raster operation with the brush at that pixel; the clip in force applies.
+void PageRenderer::Image(uint64_t at) {
+  JdImage img;
+  uint8_t palette[768];
+  const JdCheck c = JdReadImage(*s_, at, &img, palette);
+  if (c.verdict != kJdOk) {
+    Note("image not drawn: " + c.reason);
+    return;
+  }
+  const int64_t dw = std::abs(int64_t{img.dw}), dh = std::abs(int64_t{img.dh});
+  if (img.width == 0 || img.rows == 0 || dw == 0 || dh == 0) return;
+  if (img.sx < 0 || img.sy < 0 || static_cast<uint32_t>(img.sx) >= img.width ||
+      static_cast<uint32_t>(img.sy) >= img.rows) {
+    Note(JdFormat("image source origin (%d, %d) outside its %u x %u pixels", img.sx, img.sy,
+                  img.width, img.rows));
+    return;
+  }
+  if (img.width > kMaxImageWidth) {
+    Note(JdFormat("image of %u pixels a row too wide to draw", img.width));
+    return;
+  }
+  // Multiplied before dividing: a pixel centre mapped onto a source pixel edge lands exactly.
+  const double sw = img.width - static_cast<double>(img.sx);
+  const double sh = img.rows - static_cast<double>(img.sy);
+  const uint8_t rop = st_.rop;
+  // Whether the code reads the brush: its result differs between brush bits 0 and 1.
+  const bool uses_brush = (rop >> 4 & 0x0F) != (rop & 0x0F);
+  row_.resize(img.width);
+  int64_t loaded = -1;
+  cairo_surface_flush(surface_.get());
+  if (rop == kRopSourceCopy && scale_ == 1.0 && clip_ != Clip::kPath && dw == sw && dh == sh) {
+    // A band: copied a row at a time, each source row decoded once.
+    double l = img.dx, t = img.dy, r = img.dx + sw, b = img.dy + sh;
+    if (clip_ == Clip::kRect) {
+      l = std::max(l, clip_l_), t = std::max(t, clip_t_);
+      r = std::min(r, clip_r_), b = std::min(b, clip_b_);
+    }
+    const int64_t x0 = std::max<int64_t>(static_cast<int64_t>(l), 0);
+    const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(r), page_->width);
+    const int64_t y0 = std::max<int64_t>(static_cast<int64_t>(t), 0);
+    const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(b), page_->height);
+    for (int64_t y = y0; y < y1 && x0 < x1; ++y) {
+      JdImageRow(*s_, img, palette, static_cast<uint32_t>(img.sy + (y - img.dy)), row_.data());
+      const uint32_t* from = row_.data() + img.sx + (x0 - img.dx);
+      std::copy(from, from + (x1 - x0), page_->argb.data() + y * page_->width + x0);
+    }
+    cairo_surface_mark_dirty(surface_.get());
+    return;
+  }
+  ForEachPixel(img.dx, img.dy, img.dx + static_cast<double>(dw), img.dy + static_cast<double>(dh),
+               [&](uint32_t& px, double u, double v) {
+                 const int64_t j = std::min<int64_t>(
+                     img.sy + static_cast<int64_t>((v - img.dy) * sh / dh), img.rows - 1);
+                 const int64_t i = std::min<int64_t>(
+                     img.sx + static_cast<int64_t>((u - img.dx) * sw / dw), img.width - 1);
+                 if (j != loaded) {
+                   JdImageRow(*s_, img, palette, static_cast<uint32_t>(j), row_.data());
+                   loaded = j;
+                 }
+                 const uint32_t src = row_[static_cast<size_t>(i)];
+                 if (rop == kRopSourceCopy) {
+                   px = src;
+                   return;
+                 }
+                 // Where a transparent pattern paints nothing the brush counts as white.
+                 uint32_t brush = 0xFFFFFF;
+                 if (uses_brush)
+                   JdBrushColour(st_.brush, st_.fg, st_.bg, Opaque(),
+                                 static_cast<int32_t>(std::floor(u)),
+                                 static_cast<int32_t>(std::floor(v)), &brush);
+                 px = JdApplyRop3(rop, src, brush, px & 0xFFFFFF);
+               });
+  cairo_surface_mark_dirty(surface_.get());
 }
 
 void PageRenderer::Command(const JdStream& s, uint64_t at, const JdCommand& c) {
@@ -345,14 +451,16 @@ void PageRenderer::Command(const JdStream& s, uint64_t at, const JdCommand& c) {
       const uint8_t kind = U8(at + 2);
       const int32_t l = I32(at + 8), t = I32(at + 12), r = I32(at + 16), b = I32(at + 20);
       cairo_new_path(cr);
-      cairo_rectangle(cr, l, t, static_cast<double>(r) - l, static_cast<double>(b) - t);
       if (kind == kJdRectFill) {
-        Source([&] { BrushSource(); });
-        cairo_fill(cr);
+        FillRect(l, t, r, b);
       } else if (kind == kJdRectClip) {
+        cairo_rectangle(cr, l, t, static_cast<double>(r) - l, static_cast<double>(b) - t);
         cairo_reset_clip(cr);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         cairo_clip(cr);
+        clip_ = Clip::kRect;
+        clip_path_.reset();
+        clip_l_ = l, clip_t_ = t, clip_r_ = r, clip_b_ = b;
       } else {
         Note(JdFormat("rectangle kind %u not drawn", kind));
       }
@@ -383,14 +491,14 @@ void PageRenderer::Command(const JdStream& s, uint64_t at, const JdCommand& c) {
       st_.join = U8(at + 1);
       st_.miter = U32(at + 4) / 256.0;
       break;
-    case kJdOpClipReset: cairo_reset_clip(cr); break;
+    case kJdOpClipReset:
+      cairo_reset_clip(cr);
+      clip_ = Clip::kNone;
+      clip_path_.reset();
+      break;
     case kJdOpBrush: {
       // The reader checked the size (16, 32 or 64) against the byte count.
-      st_.brush_size = (U8(at + 1) & kJdBrushPattern) ? U8(at + 2) : 0;
-      st_.brush_24bit = (U8(at + 1) & kJdBrush24Bit) != 0;
-      const uint16_t n = s_->U16(at + 4);
-      st_.pattern.resize(n);
-      for (uint16_t i = 0; i < n; ++i) st_.pattern[i] = U8(at + 6 + i);
+      if (!JdReadBrush(*s_, at, &st_.brush)) Note("brush not read: the solid brush stays");
       break;
     }
     case kJdOpFontSelect:
