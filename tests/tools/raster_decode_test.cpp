@@ -1,5 +1,5 @@
 // A raster page decoded against the engine: the sample printer set to print as images prints the
-// test page through the host program, which also writes the engine's drawing of each page; the
+// page of text through the host program, which also writes the engine's drawing of each page; the
 // job the spooler stored is decoded and drawn as the printer would print it. The bands are the
 // engine's own pixels, so the two pages agree exactly (in grey levels when the job is grey).
 #include <cairo.h>
@@ -25,7 +25,13 @@ uint32_t Grey(uint32_t rgb) {
 }
 
 TEST_F(RasterHostTest, ARasterPageDecodesToTheEnginesOwnPixels) {
-  const std::string path = PrintRasterPage(dir_ + "/engine");
+  // One page of text keeps the test quick: a raster A4 page is about 50 MB of job.
+  {
+    std::ofstream text(dir_ + "/text.txt");
+    for (int line = 0; line < 40; ++line)
+      text << "Line " << line << ": the quick brown fox jumps over the lazy dog 0123456789\n";
+  }
+  const std::string path = PrintRasterPage(dir_ + "/engine", dir_ + "/text.txt");
   ASSERT_FALSE(path.empty());
   std::vector<uint8_t> job;
   {
@@ -86,7 +92,7 @@ TEST_F(RasterHostTest, ARasterPageDecodesToTheEnginesOwnPixels) {
     cairo_surface_destroy(engine);
     return true;
   }));
-  EXPECT_EQ(pages, 2);
+  EXPECT_EQ(pages, 1);
 }
 
 }  // namespace

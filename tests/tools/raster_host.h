@@ -13,14 +13,17 @@ namespace host_test {
 
 class RasterHostTest : public HostTest {
  protected:
-  // Adds printer P set to print as images and prints its test page (with --out `out` when not
-  // empty). The path of the stored job, or empty with the test failed.
-  std::string PrintRasterPage(const std::string& out) {
+  // Adds printer P set to print as images and prints its two-page test page, or the text file
+  // `text` (one page) when not empty (with --out `out` when not empty). The path of the stored
+  // job, or empty with the test failed.
+  std::string PrintRasterPage(const std::string& out, const std::string& text = {}) {
     if (!SetUpPrinter()) return {};
-    const auto print =
-        Host(M() + "printer print P" + (out.empty() ? "" : " --out '" + out + "'"));
+    const auto print = Host(M() + "printer print P" + (text.empty() ? "" : " '" + text + "'") +
+                            (out.empty() ? "" : " --out '" + out + "'"));
     EXPECT_EQ(print.status, 0) << print.out;
-    EXPECT_NE(print.out.find("2 page(s) printed in raster mode"), std::string::npos) << print.out;
+    const char* printed = text.empty() ? "2 page(s) printed in raster mode"
+                                       : "1 page(s) printed in raster mode";
+    EXPECT_NE(print.out.find(printed), std::string::npos) << print.out;
     std::vector<std::string> jobs;
     for (const auto& e : fs::directory_iterator(root_ + "/spooler/local/jobs"))
       if (e.path().extension() == ".spl") jobs.push_back(e.path().string());

@@ -32,7 +32,9 @@ bool FeedFile(const std::string& path, BandSink& sink) {
 }
 
 TEST_F(RasterHostTest, ARasterPageGoesOutAsBandsOfOneHeightDownToThePageBottom) {
-  const std::string job = PrintRasterPage(dir_ + "/page");
+  // One page of text: an A4 raster page is about 50 MB of job already.
+  std::ofstream(dir_ + "/note.txt") << "bands\n";
+  const std::string job = PrintRasterPage(dir_ + "/page", dir_ + "/note.txt");
   ASSERT_FALSE(job.empty());
   BandSink sink(56);
   ASSERT_TRUE(FeedFile(job, sink));
