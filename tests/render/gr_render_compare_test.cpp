@@ -12,9 +12,9 @@
 #include "gr64/gr_brush.h"
 #include "gr64/gr_document.h"
 #include "gr64/gr_path.h"
+#include "tests/render/printed_page.h"
 #include "tests/render/render_fixture.h"
 #include "tools/drawhost/dh_host.h"
-#include "tools/jobdecode/jd_reader.h"
 #include "tools/jobdecode/jd_render.h"
 #include "vxp/eng.h"
 
@@ -160,15 +160,8 @@ TEST_F(RenderCompareTest, PatternFillsDecodeAsTheEngineDrawsThemAtTheDriversZoom
   }
   ASSERT_TRUE(DrvSendPage(&surface));
 
-  std::vector<uint8_t> job = fake_.Joined();
-  JdResult decoded;
-  ASSERT_TRUE(JdDecode(job.data(), job.size(), &decoded))
-      << decoded.error_reason << " at " << decoded.error_offset;
-  std::vector<JdPageImage> pages;
-  ASSERT_TRUE(JdRenderJob(job.data(), job.size(), decoded, JdRenderOptions(), &pages));
-  ASSERT_EQ(pages.size(), 1u);
-  const JdPageImage& printed = pages[0];
-  EXPECT_TRUE(printed.notes.empty()) << printed.notes[0];
+  JdPageImage printed;
+  ASSERT_NO_FATAL_FAILURE(DrawOnlyPage(fake_.Joined(), &printed));
   ASSERT_EQ(printed.width, surface.sizlBitmap.cx);
   auto at = [&](LONG x, LONG y) { return printed.argb[size_t(y) * printed.width + x] & kWhite; };
 
