@@ -19,7 +19,6 @@ namespace {
 constexpr uint8_t kBrushOnlyRops[16] = {0x00, 0x05, 0x0A, 0x0F, 0x50, 0x55, 0x5A, 0x5F,
                                         0xA0, 0xA5, 0xAA, 0xAF, 0xF0, 0xF5, 0xFA, 0xFF};
 
-constexpr int16_t kColorProcessMono = 1;
 constexpr uint8_t kTransparent = 1;  // background mode: the page shows where the mask is 0
 constexpr uint8_t kOpaque = 2;
 constexpr uint8_t kRopDest = 0xAA;       // ROP3 that keeps the page
@@ -34,10 +33,6 @@ constexpr COLORADJUSTMENT kFixedAdjustment = {24, 0, 0, 10000, 10000, 10000,
 
 uint8_t LowRop(ROP4 rop4) { return static_cast<uint8_t>(rop4); }
 uint8_t HighRop(ROP4 rop4) { return static_cast<uint8_t>(rop4 >> 8); }
-
-bool IsMonoJob(const GrPdev* pdev) {
-  return pdev->colorProcess == kColorProcessMono && pdev->color == kGrColorMono;
-}
 
 // The common entry of the hooks: the PDEV to draw with, or null with the hook's answer in
 // `answer` (an invalid PDEV or a failed write: FALSE; drawing switched off: TRUE).
@@ -174,9 +169,9 @@ BOOL DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* cli
   if (!pdev) return answer;
   if (pdev->rasterMode)
     return EngStretchBlt(target, source, mask, clip, xlate, adjustment, halftone_origin,
-                         target_rect, source_rect, mask_point, IsMonoJob(pdev) ? HALFTONE : mode);
+                         target_rect, source_rect, mask_point, GrIsMonoJob(pdev) ? HALFTONE : mode);
   if (!source || source->iType != STYPE_BITMAP) return FALSE;
-  if (pdev->monoDeviceSurfaceSwitch && IsMonoJob(pdev)) {
+  if (pdev->monoDeviceSurfaceSwitch && GrIsMonoJob(pdev)) {
     COLORADJUSTMENT fixed = kFixedAdjustment;
     return EngStretchBlt(target, source, mask, clip, xlate, adjustment ? adjustment : &fixed,
                          halftone_origin, target_rect, source_rect, mask_point, HALFTONE);

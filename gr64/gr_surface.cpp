@@ -15,12 +15,7 @@
 
 namespace {
 
-constexpr int16_t kColorProcessMono = 1;
 constexpr uint8_t kRopSourceCopy = 0xCC;
-
-bool IsMonoJob(const GrPdev* pdev) {
-  return pdev->colorProcess == kColorProcessMono && pdev->color == kGrColorMono;
-}
 
 // White: the engine draws on a blank band, and rows it never touches go out white.
 void WhitenBand(SURFOBJ* band) {
@@ -62,14 +57,14 @@ HSURF MakeBandBitmap(GrPdev* pdev) {
 
 HSURF MakeDeviceSurface(GrPdev* pdev) {
   const ULONG format =
-      pdev->monoDeviceSurfaceSwitch != 0 && IsMonoJob(pdev) ? BMF_1BPP : BMF_24BPP;
+      pdev->monoDeviceSurfaceSwitch != 0 && GrIsMonoJob(pdev) ? BMF_1BPP : BMF_24BPP;
   return EngCreateDeviceSurface(static_cast<DHSURF>(pdev),
                                 SIZEL{pdev->printableDots[0], pdev->printableDots[1]}, format);
 }
 
 }  // namespace
 
-ULONG GrBandFormat(const GrPdev* pdev) { return IsMonoJob(pdev) ? BMF_1BPP : BMF_24BPP; }
+ULONG GrBandFormat(const GrPdev* pdev) { return GrIsMonoJob(pdev) ? BMF_1BPP : BMF_24BPP; }
 
 GrBandSize GrBandGeometry(int32_t width, int32_t length, ULONG format) {
   GrBandSize band{};
