@@ -8,17 +8,14 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/bench_machine.h"
 #include "common/items/dm_defaults.h"
 #include "common/items/dm_layout.h"
-#include "common/model/mdl_load.h"
 #include "common/store/env_context.h"
 #include "common/store/env_context_cache.h"
-#include "tools/install/vrax_install.h"
-#include "vxp/machine.h"
 #include "vxp/registry.h"
 #include "vxp/spool.h"
 
@@ -26,38 +23,8 @@ namespace {
 
 constexpr char16_t kPrinter[] = u"Bench";
 
-struct Machine {
-  std::string root;
-  HANDLE printer = nullptr;
-  Machine() {
-    char pattern[] = "/tmp/vrax-bench-context.XXXXXX";
-    if (mkdtemp(pattern) == nullptr || !VxpCreateMachine(pattern)) std::abort();
-    root = pattern;
-    VxpSetMachineRoot(pattern);
-    vrax_install::Request req;
-    req.printer = kPrinter;
-    req.files = vrax_install::BuildFiles(VRAX_GR_LIB, VRAX_UI_LIB, VRAX_EXC_LIB,
-                                         VRAX_SOURCE_DIR "/data",
-                                         VRAX_SOURCE_DIR "/data/QX19M170.VMD", VRAX_SPL_LIB);
-    req.runHooks = false;
-    std::string what;
-    if (vrax_install::InstallPrinter(req, what) != ERROR_SUCCESS) std::abort();
-    std::u16string name = kPrinter;
-    PRINTER_DEFAULTSW pd{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(name.data(), &printer, &pd)) std::abort();
-  }
-  ~Machine() {
-    EnvPurgeContextCache(1);
-    ClosePrinter(printer);
-    MdlFreeModelCache();
-    VxpSetMachineRoot(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
-};
-
-Machine& TheMachine() {
-  static Machine machine;
+BenchMachine& TheMachine() {
+  static BenchMachine machine(kPrinter, "/tmp/vrax-bench-context.XXXXXX");
   return machine;
 }
 

@@ -23,15 +23,9 @@ constexpr ULONG kTextCaps = TC_OP_CHARACTER | TC_OP_STROKE | TC_CP_STROKE | TC_C
                             TC_UA_ABLE | TC_SO_ABLE | TC_VA_ABLE;
 static_assert(kTextCaps == 0x581F);
 constexpr ULONG kFullColour = 0xFFFFFF;
-constexpr int16_t kColorProcessMono = 1;
-constexpr int16_t kColorProcessFull = 2;
-constexpr uint32_t kColorMono = 1;     // dmColor DMCOLOR_MONOCHROME
-constexpr uint32_t kColorColour = 2;   // dmColor DMCOLOR_COLOR
 constexpr int16_t kPrintAreaMillimetres = 2;
 constexpr uint32_t kNupKindNoEnlarge = 9;  // the N-up kind that may enlarge the page
 constexpr uint32_t kScaleNone = 100;
-constexpr uint32_t kPrintMethod5 = 5;
-constexpr uint32_t kPrintMethod7 = 7;
 constexpr uint32_t kFrontFuncEudc = 0x80;
 constexpr uint32_t kBinderyPassThrough = 0x1;  // bit 0 of item 704: raw pass-through jobs
 
@@ -76,7 +70,7 @@ uint64_t Item(const GrPdev* pdev, uint32_t id) { return ItmGetValue(pdev->contex
 // Monochrome output differs by mode: raster needs only the mono process and colour; vector also
 // needs the mono-device-surface switch (the GDIINFO colour table does not look at it).
 bool IsMonochromeOutput(const GrPdev* pdev) {
-  bool mono = pdev->colorProcess == kColorProcessMono && pdev->color == kColorMono;
+  bool mono = GrIsMonoJob(pdev);
   return pdev->rasterMode != 0 ? mono : mono && pdev->monoDeviceSurfaceSwitch != 0;
 }
 
@@ -86,14 +80,14 @@ void FillColourFields(const GrPdev* pdev, GDIINFO* info) {
   };
   Fields f;
   if (pdev->rasterMode != 0) {
-    if (pdev->colorProcess == kColorProcessMono && pdev->color == kColorMono)
+    if (GrIsMonoJob(pdev))
       f = {1, 1, 2, 2};
     else
       f = {8, 3, kFullColour, kFullColour};
-  } else if (pdev->colorProcess == kColorProcessMono) {
+  } else if (pdev->colorProcess == kGrColorProcessMono) {
     // INTENDED: a vector mono-process job in colour reports eight colours and twenty registers.
-    f = pdev->color == kColorColour ? Fields{1, 1, 8, 20} : Fields{1, 1, 2, 2};
-  } else if (pdev->colorProcess == kColorProcessFull) {
+    f = pdev->color == kGrColorColour ? Fields{1, 1, 8, 20} : Fields{1, 1, 2, 2};
+  } else if (pdev->colorProcess == kGrColorProcessFull) {
     f = {24, 1, kFullColour, kFullColour};
   } else {
     f = {8, 3, kFullColour, kFullColour};
@@ -193,7 +187,7 @@ int GrReadDeviceValues(GrPdev* pdev) {
   pdev->rasterMode = pass_through ? 0 : static_cast<int16_t>(Item(pdev, kItmId_vdmImagePrint));
   pdev->colorProcess = static_cast<int16_t>(Item(pdev, kItmId_vdmColorProcess));
   if (pdev->rasterMode == 0 && pdev->colorProcess == 0 && Item(pdev, kItmId_vdmHidden2Func9) != 0)
-    pdev->colorProcess = kColorProcessFull;
+    pdev->colorProcess = kGrColorProcessFull;
 
   pdev->language = static_cast<int16_t>(Item(pdev, kItmId_vdmLanguageID));
   pdev->colorMachine = static_cast<uint32_t>(Item(pdev, kItmId_vdmMachineTypeColor));
@@ -216,7 +210,7 @@ int GrReadDeviceValues(GrPdev* pdev) {
                              : Item(pdev, kItmId_vdmHiddenFunc26);
   pdev->textBitmapSwitch = text_bitmap != 0 ? 1 : 0;
   pdev->printMethod = static_cast<uint32_t>(Item(pdev, kItmId_vdmPrnMethod));
-  pdev->method7Flag = pdev->printMethod == kPrintMethod7 ? 1 : 0;
+  pdev->method7Flag = pdev->printMethod == kGrPrintMethod7 ? 1 : 0;
 
   GrReadPageGeometry(pdev);
 
@@ -231,7 +225,7 @@ int GrReadDeviceValues(GrPdev* pdev) {
       (Item(pdev, kItmId_vdmFuncSelectNup) != 0 &&
        Item(pdev, kItmId_vdmNUPPOSTKind) == kNupKindNoEnlarge) ||
       Item(pdev, kItmId_vdmScaleH) > kScaleNone || Item(pdev, kItmId_vdmScaleV) > kScaleNone ||
-      pdev->method7Flag != 0 || pdev->printMethod == kPrintMethod5;
+      pdev->method7Flag != 0 || pdev->printMethod == kGrPrintMethod5;
   pdev->noEnlargementFlag = enlarges ? 0 : 1;
 
   const ModelRecord* record =
@@ -289,7 +283,7 @@ int GrFillDevInfo(GrPdev* pdev, ULONG size, DEVINFO* devinfo, ULONG halftone_pat
     info.flGraphicsCaps |= GCAPS_DONTJOURNAL;
   else
     info.flGraphicsCaps &= ~GCAPS_DONTJOURNAL;
-  if (pdev->color == kColorColour && pdev->colorMatching == 1 && pdev->icmType == 1)
+  if (pdev->color == kGrColorColour && pdev->colorMatching == 1 && pdev->icmType == 1)
     info.flGraphicsCaps |= GCAPS_ICM;
   FillDefaultFonts(pdev, &info);
   info.cFonts = 0;  // INTENDED: DrvEnablePDEV sets it again
@@ -298,8 +292,7 @@ int GrFillDevInfo(GrPdev* pdev, ULONG size, DEVINFO* devinfo, ULONG halftone_pat
     EngDeletePalette(pdev->defaultPalette);
     pdev->defaultPalette = nullptr;
   }
-  bool mono_raster = pdev->rasterMode != 0 && pdev->colorProcess == kColorProcessMono &&
-                     pdev->color == kColorMono;
+  bool mono_raster = pdev->rasterMode != 0 && GrIsMonoJob(pdev);
   if (mono_raster) {
     info.iDitherFormat = BMF_1BPP;
     info.cxDither = info.cyDither = HalftoneSide(halftone_pattern_size);

@@ -16,6 +16,7 @@
 #include "common/items/itm_store.h"
 #include "common/store/env_context.h"
 #include "common/store/env_process.h"
+#include "gr64/gr_brush.h"
 #include "gr64/gr_devinfo.h"
 #include "gr64/gr_fontquery.h"
 #include "gr64/gr_glyph.h"
@@ -249,6 +250,11 @@ BOOL DrvResetPDEV(DHPDEV old_dhpdev, DHPDEV new_dhpdev) {
 void DrvDisablePDEV(DHPDEV dhpdev) {
   GrPdev* pdev = GrCheckedPdev(dhpdev);
   if (!pdev) return;
+  // A surface the engine never disabled would outlive the PDEV it draws for.
+  if (pdev->surface) {
+    EngDeleteSurface(pdev->surface);
+    pdev->surface = nullptr;
+  }
   // A document never ended still holds its spool binding: close it, so the job is not left
   // open in the spool library, and free the library.
   GrJobWriter* w = &pdev->writer;
@@ -261,6 +267,7 @@ void DrvDisablePDEV(DHPDEV dhpdev) {
     w->writeEntry = nullptr;
   }
   GrClipCacheFree(pdev);
+  GrReleaseColorTransform(pdev);  // the engine may never have deleted the kept transform
   if (pdev->defaultPalette) {
     EngDeletePalette(pdev->defaultPalette);
     pdev->defaultPalette = nullptr;

@@ -25,6 +25,14 @@ constexpr uint32_t kGrFlagPageStarted = 0x8000;         // between DrvStartPage 
 constexpr uint32_t kGrFlagContinuedAfterReset = 0x100000;  // DrvResetPDEV linked the job
 constexpr uint32_t kGrGlyphBuckets = 1024;
 constexpr uint32_t kGrEnableMergeFlags = 0x10008;  // merge of the caller's device mode at enable
+// Values of the PDEV's `color` (the job's dmColor) and `printMethod`.
+constexpr uint32_t kGrColorMono = 1;    // DMCOLOR_MONOCHROME
+constexpr uint32_t kGrColorColour = 2;  // DMCOLOR_COLOR
+constexpr uint32_t kGrPrintMethod5 = 5;
+constexpr uint32_t kGrPrintMethod7 = 7;
+// Values of the PDEV's `colorProcess`.
+constexpr int16_t kGrColorProcessMono = 1;
+constexpr int16_t kGrColorProcessFull = 2;
 
 struct GrPdev {
   uint32_t headMagic;  // must stay the first member
@@ -90,7 +98,11 @@ struct GrPdev {
   uint32_t tailMagic;  // must stay the last member
 };
 
-int GrIsValidPdev(const GrPdev* pdev);  // 1 for a live PDEV with both magic words
+int GrIsValidPdev(const GrPdev* pdev);
+// A monochrome job on the monochrome colour process: drawn and banded in 1 bit.
+inline bool GrIsMonoJob(const GrPdev* pdev) {
+  return pdev->colorProcess == kGrColorProcessMono && pdev->color == kGrColorMono;
+}  // 1 for a live PDEV with both magic words
 inline GrPdev* GrPdevFromSurface(SURFOBJ* surface) {
   return surface ? static_cast<GrPdev*>(surface->dhpdev) : nullptr;
 }
