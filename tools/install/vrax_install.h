@@ -45,7 +45,7 @@ inline constexpr char16_t kSpoolLibraryFile[] = VXP_SPOOL_LIBRARY_FILE;
 
 // The files of a build: the three libraries, then the model description (at kModelFileIndex)
 // and those data files of `data_dir` that exist (defaults ini, resource strings, the shipped
-// settings files *.vst, *.vsd, *.vsq), last the spool library (spl_lib).
+// settings files *.vsb, *.vst, *.vsd, *.vsq), last the spool library (spl_lib).
 inline constexpr size_t kModelFileIndex = 3;
 std::vector<DriverFile> BuildFiles(const std::string& gr_lib, const std::string& ui_lib,
                                    const std::string& exc_lib, const std::string& data_dir,
