@@ -27,10 +27,12 @@
 #include "ui64/pages/common/pg_services.h"
 #include "ui64/setup/common/inst_install.h"
 #include "ui64/setup/common/inst_services.h"
+#include "vxp/file.h"
 #include "vxp/machine.h"
 #include "vxp/profile.h"
 #include "vxp/spool.h"
 #include "vxp/system.h"
+#include "vxp/text.h"
 #include "vxp/user.h"
 
 namespace install_test {

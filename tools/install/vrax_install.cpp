@@ -118,6 +118,8 @@ std::vector<DriverFile> BuildFiles(const std::string& gr_lib, const std::string&
   files.push_back({model_path, model_name, ""});
   if (fs::is_regular_file(data_dir + "/QX19D172.ini"))
     files.push_back({data_dir + "/QX19D172.ini", kDefaultsIni, ""});
+  if (fs::is_regular_file(data_dir + "/QXINST.INI"))
+    files.push_back({data_dir + "/QXINST.INI", kInstallerIni, ""});
   if (fs::is_regular_file(data_dir + "/strings_us.res"))
     files.push_back({data_dir + "/strings_us.res", kResourceModule, ""});
   // The shipped settings files: the default bundle, presets and quality files. Sorted,

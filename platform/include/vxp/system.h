@@ -269,6 +269,8 @@ struct VxpProcessRecord {
   BOOL inheritHandles;
   DWORD creationFlags;
   BOOL started;
+  DWORD processId;         // 0 when it did not start
+  DWORD waitMilliseconds;  // time-out of the latest wait on its handles; 0 before any wait
 };
 // The outcomes of the next programs started, in order: an exit code, or VXP_PROCESS_HANGS
 // (every wait answers WAIT_TIMEOUT at once, until TerminateProcess). Replaces an older script.
