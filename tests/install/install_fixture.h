@@ -173,10 +173,11 @@ class InstallTest : public env_test::OpenContextTest {
   }
 
   // ---- Events ----
-  // Sets the context's feature modules up as one module that records events 15, 63 and 64.
+  // Replaces the context's feature modules by one module that records events 15, 63 and 64.
   void RecordEvents() {
     static const UcfModule kModule = {0, nullptr, PgNoBuiltInFunc, PgNoControlHandler,
                                       RecordInstallEvent};
+    UiTermUcfModules(ctx_);   // the context's own list would leak otherwise
     UiInitUcfModulesFrom(ctx_, &kModule, 1);
   }
   const std::vector<SeenEvent>& Events() { return SeenEvents(); }
