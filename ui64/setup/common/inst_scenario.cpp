@@ -220,9 +220,14 @@ bool SecondTaken(const WCHAR* vrax, const SYSTEMTIME& t) {
     return true;
   WIN32_FIND_DATAW found;
   HANDLE h = FindFirstFileW(pattern, &found);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  FindClose(h);
-  return true;
+  if (h != INVALID_HANDLE_VALUE) {
+    FindClose(h);
+    return true;
+  }
+  // Only a plain "nothing there" frees the second; a search that failed
+  // for another reason must not hand out a stamp another bundle may hold.
+  DWORD why = GetLastError();
+  return why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND;
 }
 
 }  // namespace
