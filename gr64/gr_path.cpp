@@ -28,3 +28,25 @@ BOOL DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSH
                           LINEATTRS*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
   return PathWorker(surface);
 }
+
+BOOL GrStrokePath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
+  return FALSE;
+}
+BOOL GrFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) { return FALSE; }
+int GrFillThenStroke(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
+                     POINTL*, MIX, FLONG) {
+  return 0;
+}
+uint8_t* GrSendPath(GrPdev*, PATHOBJ*, uint8_t) { return nullptr; }
+uint8_t* GrSendSubpaths(GrPdev*, PATHOBJ*, uint8_t) { return nullptr; }
+uint8_t* GrReservePath(GrPdev*, ULONG, uint32_t*) { return nullptr; }
+uint8_t* GrPathFirstSubpath(uint8_t* header) { return header + kGrPathHeaderBytes; }
+uint8_t* GrPutLinePoints(GrPdev*, uint8_t*, const PATHDATA&, int, int, int32_t, int32_t,
+                         uint8_t*) {
+  return nullptr;
+}
+uint8_t* GrPutBezierPoints(GrPdev*, uint8_t*, const PATHDATA&, int, int32_t, int32_t, uint8_t*) {
+  return nullptr;
+}
+uint32_t GrPathRecords(GrPdev*, PATHOBJ*, int*, uint8_t*, int32_t, int32_t, uint32_t) { return 0; }
+uint8_t* GrAllocPathBuffer(GrPdev*, ULONG, uint32_t*) { return nullptr; }
