@@ -85,6 +85,9 @@ void GrSwapPaintColors(GrPaint* paint);
 uint32_t GrSwapRedBlue(uint32_t color);  // bytes 0 and 2 swapped
 // Mean of the transform's x and y scales times 256; 0xFFFFFFFF when the transform fails.
 uint32_t GrXformScale(XFORMOBJ* xform);
+// A float truncated toward zero, clamped to the int32 range (out-of-range conversion is
+// undefined); NaN gives 0. The pen code reads widths and style entries through it.
+int32_t GrTruncToInt32(float value);
 
 GrClipCache* GrClipCacheCreate(GrPdev* pdev);  // a pool block, invalid; null when out of memory
 void GrClipCacheFree(GrPdev* pdev);            // returns the cache to the pool
