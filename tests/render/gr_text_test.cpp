@@ -155,6 +155,23 @@ TEST(TextNames, FontIdSuffixStaysInsideTheField) {
   }
 }
 
+TEST(TextCell, CornerMovesUpAlongTheTextDirection) {
+  EXPECT_EQ(GrCellCorner({100, 200}, 22, 0).x, 100);
+  EXPECT_EQ(GrCellCorner({100, 200}, 22, 0).y, 178);
+  // Turned left: "up" is -x.
+  EXPECT_EQ(GrCellCorner({100, 200}, 22, 90).x, 78);
+  EXPECT_EQ(GrCellCorner({100, 200}, 22, 90).y, 200);
+  // Upside down: "up" is +y.
+  EXPECT_EQ(GrCellCorner({100, 200}, 22, 180).x, 100);
+  EXPECT_EQ(GrCellCorner({100, 200}, 22, 180).y, 222);
+  // 30 degrees: 22 x 8192 >> 14 = 11, 22 x 14189 >> 14 = 19.
+  EXPECT_EQ(GrCellCorner({100, 200}, 22, 30).x, 89);
+  EXPECT_EQ(GrCellCorner({100, 200}, 22, 30).y, 181);
+  // 210 degrees: the negative products shift toward minus infinity (-19.05 gives -20).
+  EXPECT_EQ(GrCellCorner({100, 200}, 22, 210).x, 111);
+  EXPECT_EQ(GrCellCorner({100, 200}, 22, 210).y, 220);
+}
+
 // ---- Through the text hook ----
 
 // Engine fonts and strings made by a test, deleted at its end.
@@ -463,6 +480,55 @@ TEST_F(TextTest, FixedPitchTextGoesWithOneAdvance) {
     EXPECT_EQ(U16(c, 32), 3);
     EXPECT_EQ(I16(c, 36), reversed ? -24 : 24);
     EXPECT_EQ(U16(c, 38), 0x65E5);
+  }
+}
+
+// Strings the string command cannot carry go one character per command, each cell moved up
+// by the ascent: glyphs off one baseline, an advance beyond 16 bits, a turned font.
+TEST_F(TextTest, TextTheStringCannotCarryGoesCharacterByCharacter) {
+  struct Case {
+    const char* name;
+    float em11, em12;  // the em's x axis; y follows at a right angle
+    int moved_glyph;   // -1 none
+    LONG dx, dy;
+  };
+  const Case cases[] = {
+      {"one glyph off the baseline", 24, 0, 2, 0, 1},
+      {"an advance beyond 16 bits", 24, 0, 1, 40000, 0},
+      {"turned 30 degrees", 24 * 0.8660254f, -24 * 0.5f, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    GrResetCommandBuffer(&pdev_->writer);
+    FONTOBJ* f = Font(VXP_FACE_SANS, {c.em11, c.em12, c.em12, -c.em11, 0, 0});
+    ASSERT_NE(f, nullptr);
+    STROBJ* s = String(f, u"Hello", {1000, 2000});
+    ASSERT_TRUE(s && s->pgp);
+    if (c.moved_glyph >= 0) {
+      for (ULONG k = static_cast<ULONG>(c.moved_glyph); k < s->cGlyphs; ++k) {
+        s->pgp[k].ptl.x += c.dx;
+        s->pgp[k].ptl.y += c.dy;
+      }
+    }
+    ASSERT_EQ(Text(s, f), TRUE) << c.name;
+    XFORML m{};
+    ASSERT_EQ(GrFontXform(f, &m), 1);
+    const GrTextGeometry g = GrTextGeometryOf(m, *FONTOBJ_pifi(f));
+    const int16_t angle = GrFontAngle(m);
+    EXPECT_EQ(angle, c.em12 != 0 ? 30 : 0) << c.name;
+    EXPECT_TRUE(Only(kGrCmdString).empty()) << c.name;
+    const std::vector<Bytes> chars = Only(kGrCmdChar);
+    ASSERT_EQ(chars.size(), 5u) << c.name;
+    for (ULONG k = 0; k < 5; ++k) {
+      const POINTL corner = GrCellCorner(s->pgp[k].ptl, g.ascent, angle);
+      const Bytes& ch = chars[k];
+      EXPECT_EQ(ch[2], 0) << c.name;
+      EXPECT_EQ(RectAt(ch, 8), (Box{corner.x, corner.y, corner.x + g.width,
+                                   corner.y + g.height}))
+          << c.name << " glyph " << k;
+      EXPECT_EQ(I32(ch, 24), corner.x) << c.name;
+      EXPECT_EQ(I32(ch, 28), corner.y) << c.name;
+      EXPECT_EQ(U16(ch, 32), u"Hello"[k]) << c.name;
+    }
   }
 }
 
