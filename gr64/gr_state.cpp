@@ -28,6 +28,16 @@ bool SameRect(const RECTL& a, const RECTL& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// A one-byte state (ROP, background mode): sent when not valid or different, stored once sent.
+int SetByteState(GrJobWriter* w, int16_t& valid, uint8_t& stored, uint8_t value,
+                 uint8_t* (*encode)(GrJobWriter*, uint8_t)) {
+  if (valid && stored == value) return 1;
+  if (!encode(w, value)) return 0;
+  stored = value;
+  valid = 1;
+  return 1;
+}
+
 }  // namespace
 
 GrClipCache* GrClipCacheCreate(GrPdev* pdev) {
@@ -69,21 +79,13 @@ int GrSetRop(GrPdev* pdev, uint8_t rop3) {
   if (!pdev) return 0;
   GrDrawState& s = pdev->drawState;
   // Compared as given: 0xF0 and 0xCC are two states, though both go out as 0xCC.
-  if (s.ropValid && s.rop == rop3) return 1;
-  if (!GrEncodeRop(&pdev->writer, rop3)) return 0;
-  s.rop = rop3;
-  s.ropValid = 1;
-  return 1;
+  return SetByteState(&pdev->writer, s.ropValid, s.rop, rop3, GrEncodeRop);
 }
 
 int GrSetBackMode(GrPdev* pdev, uint8_t mode) {
   if (!pdev) return 0;
   GrDrawState& s = pdev->drawState;
-  if (s.backValid && s.backMode == mode) return 1;
-  if (!GrEncodeBackMode(&pdev->writer, mode)) return 0;
-  s.backMode = mode;
-  s.backValid = 1;
-  return 1;
+  return SetByteState(&pdev->writer, s.backValid, s.backMode, mode, GrEncodeBackMode);
 }
 
 int GrSetColors(GrPdev* pdev, const GrPaint& paint) {

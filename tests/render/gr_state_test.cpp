@@ -212,6 +212,12 @@ TEST_F(StateTest, ClipResetOnlyWhenAClipIsInForce) {
   EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, trivial), 0); }), kNothing);
   // After a reset the same rectangle is sent again.
   EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, rect), 1); }), std::vector<int>{kGrCmdRect});
+  // So it is after the cache is invalidated, which keeps the kind in force.
+  GrClipCacheInvalidate(pdev_);
+  EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, rect), 1); }), std::vector<int>{kGrCmdRect});
+  GrClipCacheInvalidate(pdev_);
+  EXPECT_EQ(Sent([&] { ASSERT_EQ(GrSetClip(pdev_, nullptr), 0); }), reset);
+  ASSERT_EQ(GrSetClip(pdev_, rect), 1);
 
   // The page ends clipped: the next page's first unclipped drawing resets the clip, though
   // the page start forgot the cache.
