@@ -25,13 +25,9 @@ static_assert(kTextCaps == 0x581F);
 constexpr ULONG kFullColour = 0xFFFFFF;
 constexpr int16_t kColorProcessMono = 1;
 constexpr int16_t kColorProcessFull = 2;
-constexpr uint32_t kColorMono = 1;     // dmColor DMCOLOR_MONOCHROME
-constexpr uint32_t kColorColour = 2;   // dmColor DMCOLOR_COLOR
 constexpr int16_t kPrintAreaMillimetres = 2;
 constexpr uint32_t kNupKindNoEnlarge = 9;  // the N-up kind that may enlarge the page
 constexpr uint32_t kScaleNone = 100;
-constexpr uint32_t kPrintMethod5 = 5;
-constexpr uint32_t kPrintMethod7 = 7;
 constexpr uint32_t kFrontFuncEudc = 0x80;
 constexpr uint32_t kBinderyPassThrough = 0x1;  // bit 0 of item 704: raw pass-through jobs
 
@@ -76,7 +72,7 @@ uint64_t Item(const GrPdev* pdev, uint32_t id) { return ItmGetValue(pdev->contex
 // Monochrome output differs by mode: raster needs only the mono process and colour; vector also
 // needs the mono-device-surface switch (the GDIINFO colour table does not look at it).
 bool IsMonochromeOutput(const GrPdev* pdev) {
-  bool mono = pdev->colorProcess == kColorProcessMono && pdev->color == kColorMono;
+  bool mono = pdev->colorProcess == kColorProcessMono && pdev->color == kGrColorMono;
   return pdev->rasterMode != 0 ? mono : mono && pdev->monoDeviceSurfaceSwitch != 0;
 }
 
@@ -86,13 +82,13 @@ void FillColourFields(const GrPdev* pdev, GDIINFO* info) {
   };
   Fields f;
   if (pdev->rasterMode != 0) {
-    if (pdev->colorProcess == kColorProcessMono && pdev->color == kColorMono)
+    if (pdev->colorProcess == kColorProcessMono && pdev->color == kGrColorMono)
       f = {1, 1, 2, 2};
     else
       f = {8, 3, kFullColour, kFullColour};
   } else if (pdev->colorProcess == kColorProcessMono) {
     // INTENDED: a vector mono-process job in colour reports eight colours and twenty registers.
-    f = pdev->color == kColorColour ? Fields{1, 1, 8, 20} : Fields{1, 1, 2, 2};
+    f = pdev->color == kGrColorColour ? Fields{1, 1, 8, 20} : Fields{1, 1, 2, 2};
   } else if (pdev->colorProcess == kColorProcessFull) {
     f = {24, 1, kFullColour, kFullColour};
   } else {
@@ -216,7 +212,7 @@ int GrReadDeviceValues(GrPdev* pdev) {
                              : Item(pdev, kItmId_vdmHiddenFunc26);
   pdev->textBitmapSwitch = text_bitmap != 0 ? 1 : 0;
   pdev->printMethod = static_cast<uint32_t>(Item(pdev, kItmId_vdmPrnMethod));
-  pdev->method7Flag = pdev->printMethod == kPrintMethod7 ? 1 : 0;
+  pdev->method7Flag = pdev->printMethod == kGrPrintMethod7 ? 1 : 0;
 
   GrReadPageGeometry(pdev);
 
@@ -231,7 +227,7 @@ int GrReadDeviceValues(GrPdev* pdev) {
       (Item(pdev, kItmId_vdmFuncSelectNup) != 0 &&
        Item(pdev, kItmId_vdmNUPPOSTKind) == kNupKindNoEnlarge) ||
       Item(pdev, kItmId_vdmScaleH) > kScaleNone || Item(pdev, kItmId_vdmScaleV) > kScaleNone ||
-      pdev->method7Flag != 0 || pdev->printMethod == kPrintMethod5;
+      pdev->method7Flag != 0 || pdev->printMethod == kGrPrintMethod5;
   pdev->noEnlargementFlag = enlarges ? 0 : 1;
 
   const ModelRecord* record =
@@ -289,7 +285,7 @@ int GrFillDevInfo(GrPdev* pdev, ULONG size, DEVINFO* devinfo, ULONG halftone_pat
     info.flGraphicsCaps |= GCAPS_DONTJOURNAL;
   else
     info.flGraphicsCaps &= ~GCAPS_DONTJOURNAL;
-  if (pdev->color == kColorColour && pdev->colorMatching == 1 && pdev->icmType == 1)
+  if (pdev->color == kGrColorColour && pdev->colorMatching == 1 && pdev->icmType == 1)
     info.flGraphicsCaps |= GCAPS_ICM;
   FillDefaultFonts(pdev, &info);
   info.cFonts = 0;  // INTENDED: DrvEnablePDEV sets it again
@@ -299,7 +295,7 @@ int GrFillDevInfo(GrPdev* pdev, ULONG size, DEVINFO* devinfo, ULONG halftone_pat
     pdev->defaultPalette = nullptr;
   }
   bool mono_raster = pdev->rasterMode != 0 && pdev->colorProcess == kColorProcessMono &&
-                     pdev->color == kColorMono;
+                     pdev->color == kGrColorMono;
   if (mono_raster) {
     info.iDitherFormat = BMF_1BPP;
     info.cxDither = info.cyDither = HalftoneSide(halftone_pattern_size);

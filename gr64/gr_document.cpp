@@ -341,7 +341,10 @@ int GrPrepareJobSettings(DriverContext* ctx, DEVMODEW* devmode_copy, uint32_t me
 void GrForgetPageState(GrPdev* pdev) {
   if (pdev->clipCache) pdev->clipCache->valid = 0;
   pdev->penState.valid = 0;
-  pdev->drawState.valid = 0;
+  pdev->drawState.ropValid = 0;
+  pdev->drawState.backValid = 0;
+  pdev->drawState.brushValid = 0;
+  pdev->drawState.colorsValid = 0;
   pdev->lastFont.valid = 0;
 }
 

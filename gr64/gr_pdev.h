@@ -25,6 +25,11 @@ constexpr uint32_t kGrFlagPageStarted = 0x8000;         // between DrvStartPage 
 constexpr uint32_t kGrFlagContinuedAfterReset = 0x100000;  // DrvResetPDEV linked the job
 constexpr uint32_t kGrGlyphBuckets = 1024;
 constexpr uint32_t kGrEnableMergeFlags = 0x10008;  // merge of the caller's device mode at enable
+// Values of the PDEV's `color` (the job's dmColor) and `printMethod`.
+constexpr uint32_t kGrColorMono = 1;    // DMCOLOR_MONOCHROME
+constexpr uint32_t kGrColorColour = 2;  // DMCOLOR_COLOR
+constexpr uint32_t kGrPrintMethod5 = 5;
+constexpr uint32_t kGrPrintMethod7 = 7;
 
 struct GrPdev {
   uint32_t headMagic;  // must stay the first member

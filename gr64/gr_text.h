@@ -13,6 +13,27 @@ struct GrLastFont {
   uint32_t codeMode;
 };
 
+// The font a text call selects on the printer, as the font-select commands send it.
+struct GrTextFont {
+  uint8_t italic;
+  uint8_t bold;
+  uint8_t kind;  // 2 device font, 4 outlines, 5 downloaded glyphs
+  uint8_t vertical;
+  uint8_t spareSwitch;  // always 0
+  uint8_t charSet;
+  uint8_t pitchAndFamily;
+  uint8_t boldAgain;
+  int16_t weight;
+  int16_t angle;  // 0..359
+  int16_t height;
+  int16_t width;
+  char familyName[260];
+  char faceName[260];  // the name sent (Shift-JIS)
+  int16_t internalLeading;
+  uint16_t defaultChar;
+  uint8_t codeMode;  // 2 codes, 3 glyph indices
+};
+
 BOOL DrvTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
                 RECTL* opaque, BRUSHOBJ* fore_brush, BRUSHOBJ* opaque_brush,
                 POINTL* brush_origin, MIX mix);

@@ -1,0 +1,29 @@
+// Renders the pages of a decoded job to pixels through Cairo, keeping the printer's drawing
+// state per page. Reads the bytes as the format describes them; knows nothing of the driver.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/jobdecode/jd_reader.h"
+
+struct JdRenderOptions {
+  double scale = 1.0;  // 1 pixel per printer dot
+};
+
+struct JdPageImage {
+  int page = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> argb;  // CAIRO_FORMAT_RGB24, width * height, rows top-down
+  std::vector<std::string> notes;  // approximations, commands not drawn
+};
+
+// Renders every page of a decoded job (clean or not: pages up to the error). False only when
+// Cairo fails.
+bool JdRenderJob(const uint8_t* data, size_t size, const JdResult& result,
+                 const JdRenderOptions& options, std::vector<JdPageImage>* pages);
+// Writes one page as a PNG file. False when it could not be written.
+bool JdWritePng(const JdPageImage& page, const std::string& linux_path);
