@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "tools/jobdecode/jd_opcodes.h"
 
@@ -253,15 +254,13 @@ bool Reader::Walk() {
     if (body.verdict == kJdBad)
       return Fail(stream_.FileOffset(cursor_ + body.at), body.reason);
 
-    JdCommand c{cursor_, stream_.FileOffset(cursor_), stream_.U8(cursor_), len.length, 0, {}};
-    if (c.opcode == kJdOpBeginPage) {
-      c.fields[0] = {"width", stream_.U32(cursor_ + 4)};
-      c.fields[1] = {"length", stream_.U32(cursor_ + 8)};
-      c.fields[2] = {"xres", stream_.U16(cursor_ + 12)};
-      c.fields[3] = {"yres", stream_.U16(cursor_ + 14)};
-      c.field_count = 4;
-      CheckBeginPage(c);
-    }
+    JdCommand c{};
+    c.stream_offset = cursor_;
+    c.file_offset = stream_.FileOffset(cursor_);
+    c.opcode = stream_.U8(cursor_);
+    c.length = len.length;
+    JdCommandFields(stream_, cursor_, len.length, &c);
+    if (c.opcode == kJdOpBeginPage) CheckBeginPage(c);  // fields: width, length, xres, yres
     CheckPageOrder(c);
     // The record the command starts in: the last one unless the command began earlier.
     JdRecord* home = &out_->records.back();
@@ -271,7 +270,7 @@ bool Reader::Walk() {
         break;
       }
     }
-    home->commands.push_back(c);
+    home->commands.push_back(std::move(c));
     ++out_->commands;
     cursor_ += len.length;
   }
