@@ -32,3 +32,9 @@ void GrFreeFontTable(GrPdev* pdev) {
   GrPoolFree(pdev->pool, pdev->fontTable);
   pdev->fontTable = nullptr;
 }
+
+// Placeholders: the device-font table readers are being built.
+const uint8_t* GrGetFontEntry(const GrFontTable*, ULONG) { return nullptr; }
+void* GrGetGlyphSet(GrPdev*, GrFontTable*, ULONG) { return nullptr; }
+int16_t GrGlyphWidth(const uint8_t*, HGLYPH) { return 0; }
+uint32_t GrFloatBits(int32_t, int32_t) { return 0; }

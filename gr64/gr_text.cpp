@@ -2,6 +2,7 @@
 // all text.
 #include "gr64/gr_text.h"
 
+#include "gr64/gr_encode.h"
 #include "gr64/gr_pdev.h"
 #include "vxp/errors.h"
 
@@ -35,3 +36,20 @@ size_t GrWideToShiftJis(char* out, size_t out_capacity, const WCHAR* text, ULONG
   }
   return n;
 }
+
+// Placeholders: the text routes are being built.
+uint8_t GrMixToRop3(uint8_t rop2) { return GrRop2ToRop3(rop2); }
+int32_t GrHypot(int32_t, int32_t) { return 0; }
+int32_t GrScaleFloat(float, int32_t) { return 0; }
+int32_t GrScaleRound(float, int32_t) { return 0; }
+GrTextGeometry GrTextGeometryOf(const XFORML&, const IFIMETRICS&) { return GrTextGeometry{}; }
+size_t GrWideLength(const WCHAR*) { return 0; }
+int GrTextAsDeviceFont(GrPdev*, FONTOBJ*, STROBJ*, const GrTextGeometry&, const GrTextFont&) {
+  return 0;
+}
+int GrTextCharByChar(GrPdev*, STROBJ*, const GrTextGeometry&, const GrTextFont&,
+                     const POINTL*) {
+  return 0;
+}
+int GrTextAsOutlines(GrPdev*, FONTOBJ*, STROBJ*) { return 0; }
+POINTL GrCellCorner(POINTL p, int32_t, int16_t) { return p; }

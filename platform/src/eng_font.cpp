@@ -505,6 +505,11 @@ VXP_API void VxpEngDeleteFont(FONTOBJ* font) {
   DestroyFont(f);
 }
 
+// Placeholder: being built.
+VXP_API BOOL VxpEngSetFontInfo(FONTOBJ*, const WCHAR*, const WCHAR*, USHORT) {
+  return Fail(ERROR_NOT_SUPPORTED);
+}
+
 VXP_API IFIMETRICS* FONTOBJ_pifi(FONTOBJ* font) {
   EngFont* f = FontFrom(font);
   if (!f) {
