@@ -14,7 +14,9 @@ LONG DrvQueryFontData(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH glyph,
                       GLYPHDATA* glyph_data, PVOID buffer, ULONG size);
 BOOL DrvQueryAdvanceWidths(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH* glyphs,
                            PVOID widths, ULONG count);
-void GrFreeFontTable(GrPdev* pdev);  // returns the device-font table to the pool
+// Returns the device-font table, its font records and glyph sets to the pool (a set shared by
+// two slots once); nothing without a table.
+void GrFreeFontTable(GrPdev* pdev);
 
 // The device-font table a model could describe. This driver builds none (the PDEV's table
 // stays null and its count 0), so the hooks give their answers for "no device fonts".
@@ -31,8 +33,11 @@ struct GrFontTable {
 
 // The record of device font `face` (1-based); null for 0, beyond the count, or no table.
 const uint8_t* GrGetFontEntry(const GrFontTable* table, ULONG face);
-// The glyph set of device font `face`; null without a table or for a bad face.
+// The glyph set of device font `face`, loaded into its slot on first use; null without a
+// table or for a bad face.
 void* GrGetGlyphSet(GrPdev* pdev, GrFontTable* table, ULONG face);
+// A pool copy of a glyph-set resource with its runs pointing at their handles, or null.
+void* GrLoadGlyphSet(GrPdev* pdev, HMODULE module, uint32_t resource_id);
 // A glyph's advance in notional units from a font record's IFIMETRICS.
 int16_t GrGlyphWidth(const uint8_t* font_record, HGLYPH glyph);
 // The bits of (float)a / b; 0 when b is 0.
