@@ -19,6 +19,9 @@ constexpr uint32_t kMaxDashUnit = 255;    // pixels per step the command can car
 constexpr uint32_t kDefaultMiter = 2560;  // miter limit 10.0 for pens without one
 constexpr uint32_t kSolidMask = 0xFFFFFFFF;
 constexpr uint16_t kCosmeticDotsPerUnit = 50;  // a cosmetic style unit is resolution / 50 dots
+// No dash is longer than this many dots: an entry is held to it, which keeps the sum of any
+// number of entries (the count is 32 bits) and the products below 64 bits.
+constexpr int64_t kMaxEntryDots = int64_t{1} << 30;
 
 // The printer's cap and join codes: not GDI's (GDI has ENDCAP_SQUARE 1, ENDCAP_BUTT 2).
 constexpr uint16_t kPenRound = 0;
@@ -48,15 +51,18 @@ struct StyleArray {
 
 bool ScalePositive(uint32_t scale) { return scale != 0 && scale != 0xFFFFFFFF; }
 
-// One style entry in pixels: cosmetic entries are style units, geometric ones world units
-// scaled by the transform.
+// One style entry in pixels, at most kMaxEntryDots: cosmetic entries are style units, geometric
+// ones world units scaled by the transform.
 int64_t StyleEntry(const GrPdev* pdev, const LINEATTRS* la, bool geometric, uint32_t scale,
                    uint64_t index) {
-  if (!geometric)
-    return static_cast<int64_t>(la->pstyle[index].l) * (pdev->resolution / kCosmeticDotsPerUnit);
-  int64_t v = GrTruncToInt32(la->pstyle[index].e);
-  if (ScalePositive(scale)) v = (v * static_cast<int64_t>(scale)) >> 8;
-  return v;
+  int64_t v;
+  if (!geometric) {
+    v = static_cast<int64_t>(la->pstyle[index].l) * (pdev->resolution / kCosmeticDotsPerUnit);
+  } else {
+    v = GrTruncToInt32(la->pstyle[index].e);
+    if (ScalePositive(scale)) v = (v * static_cast<int64_t>(scale)) >> 8;
+  }
+  return v > kMaxEntryDots ? kMaxEntryDots : v;
 }
 
 // Zero entries take the value of the next non-zero entry; trailing zeros that of the previous.
@@ -92,8 +98,8 @@ StyleResult BuildStyle(GrPdev* pdev, const LINEATTRS* la, bool geometric, uint32
   }
   if (sum == 0) return kStyleSolid;
 
-  // The start gap is in style units and the sum in pixels: the printer has always been sent
-  // this offset. The pattern repeats every 32 steps, so the offset is kept within them.
+  // The start gap is in style units and the sum in pixels: mixed units, as the driver has
+  // always sent it. The pattern repeats every 32 steps, so the offset is kept within them.
   uint32_t offset = static_cast<uint32_t>((start * kMaskSteps / sum) % kMaskSteps);
   FillZeroEntries(e, n);
   int64_t total = 0;

@@ -158,6 +158,14 @@ TEST_F(PenTest, GdiPensBecomePrinterPens) {
        .width = 3.0f,
        .scale = 1e30f,
        .penWidth = 0xFFFF},
+      // The bits of 0.5 times a huge scale cut to 16 bits give width 1, so the style is read:
+      // 600 entries of 2^54 dots each would overflow their sum.
+      {.what = "geometric many huge entries",
+       .fl = kGeo,
+       .width = 0.5f,
+       .style = std::vector<double>(600, 1e30),
+       .scale = 1e30f,
+       .built = 0},
   };
   for (const PenCase& c : cases) {
     SCOPED_TRACE(c.what);
