@@ -1,6 +1,7 @@
 // Downloaded glyphs: the registry of what the printer holds, the glyph routes (a string of
 // glyphs downloaded once per page, glyph by glyph for turned text, for this use only for
 // end-user characters), the download font select and its cache, and the pool running dry.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tests/render/draw_support.h"
 #include "vxp/errors.h"
 #include "vxp/font.h"
+#include "vxp/machine.h"
 
 namespace vrax_render_test {
 namespace {
@@ -488,6 +490,165 @@ TEST_F(GlyphTest, DownloadFontSelectIsSentWhenTheFontChanges) {
   EXPECT_EQ(pdev_->lastFont.valid, 0u);
   GrPoolFailAfter(0);
   EXPECT_EQ(select(font, s), (std::vector<int>{86}));
+}
+
+// ---- Through the text hook, on the glyph route ----
+
+constexpr size_t kSelectFlags = 4;   // 80/86
+constexpr size_t kSelectAngle = 8;   // 80/86
+constexpr size_t kSelectWidth = 10;  // 80/86
+constexpr size_t kSelectHeight = 12;  // 80/86
+constexpr size_t kDownloadFace = 32;  // 86
+constexpr size_t kDeviceFace = 24;    // 80
+constexpr uint16_t kFlagNotDevice = 0x2000;
+constexpr uint16_t kFlagDevice = 0x0008;
+constexpr MIX kCopyPen = R2_COPYPEN | R2_COPYPEN << 8;
+
+class GlyphHookTest : public GlyphTest {
+ protected:
+  void SetUp() override {
+    GlyphTest::SetUp();
+    if (HasFatalFailure()) return;
+    surface_.dhpdev = pdev_;
+    pdev_->textBitmapSwitch = 1;
+    pdev_->printMethod = 0;
+    pdev_->apiUseFlag = 0;
+    pdev_->eudcSwitch = 0;
+    pdev_->osVersion.dwMajorVersion = 10;
+    black_ = eng_.Solid(0x000000, 0x000000);
+  }
+  FONTOBJ* Font(ULONG face, XFORML em) {
+    char path[256];
+    if (!VxpEngGetFaceFile(face, path, sizeof path)) {
+      missing_ = path;
+      return nullptr;
+    }
+    FONTOBJ* f = VxpEngCreateFont(face, &em, 0);
+    EXPECT_NE(f, nullptr);
+    if (f) fonts_.push_back(f);
+    return f;
+  }
+  std::vector<Command> Text(STROBJ* s, FONTOBJ* f, BOOL expect = TRUE) {
+    return Run([&] {
+      return DrvTextOut(&surface_, s, f, nullptr, nullptr, nullptr, black_, nullptr, nullptr,
+                        kCopyPen);
+    }, expect);
+  }
+  static std::vector<int> TextOps(const std::vector<Command>& commands) {
+    std::vector<int> ops;
+    for (const Command& c : commands)
+      if (c.opcode >= 80 && c.opcode <= 87) ops.push_back(c.opcode);
+    return ops;
+  }
+  static std::string Face(const Command& c, size_t at) {
+    return std::string(reinterpret_cast<const char*>(c.bytes.data() + at));
+  }
+
+  SURFOBJ surface_{};
+  BRUSHOBJ* black_ = nullptr;
+};
+
+// Two calls with one font: one download font select and the glyphs once, then only strings.
+TEST_F(GlyphHookTest, UprightTextSelectsTheDownloadFontOnceAndSendsStrings) {
+  FONTOBJ* font = Font(VXP_FACE_SANS, {48, 0, 0, -48, 0, 0});
+  REQUIRE_FONT(font);
+  STROBJ* first = String(font, u"Hello hello", 0, {100, 200});
+  STROBJ* second = String(font, u"Hello hello", 0, {100, 300});
+  ASSERT_TRUE(first && second);
+  std::vector<Command> sent = Text(first, font);
+  ASSERT_EQ(TextOps(sent), (std::vector<int>{86, 84, 84, 84, 84, 84, 84, 85}));
+  const auto select = std::find_if(sent.begin(), sent.end(),
+                                   [](const Command& c) { return c.opcode == 86; });
+  ASSERT_NE(select, sent.end());
+  EXPECT_EQ(U16(*select, kSelectFlags), kFlagNotDevice);
+  EXPECT_EQ(U16(*select, kSelectAngle), 0);
+  EXPECT_EQ(U16(*select, kSelectHeight), 48);
+  EXPECT_EQ(U16(*select, kSelectWidth), 48);
+  EXPECT_EQ(Face(*select, kDownloadFace), "DejaVu Sans");
+  EXPECT_EQ(TextOps(Text(second, font)), (std::vector<int>{85}));
+}
+
+// Turned text: the angle goes with the font select, the glyphs one by one, kept for the page.
+TEST_F(GlyphHookTest, TurnedTextGoesGlyphByGlyph) {
+  // Turned 30 degrees counter-clockwise on the page (the engine's em has y up).
+  const float c = 48 * 0.8660254f, s = 48 * 0.5f;
+  FONTOBJ* font = Font(VXP_FACE_SANS, {c, -s, -s, -c, 0, 0});
+  REQUIRE_FONT(font);
+  STROBJ* str = String(font, u"lolo", 0, {500, 500});
+  ASSERT_NE(str, nullptr);
+  std::vector<Command> sent = Text(str, font);
+  ASSERT_EQ(TextOps(sent), (std::vector<int>{86, 83, 83, 83, 83}));
+  const auto select = std::find_if(sent.begin(), sent.end(),
+                                   [](const Command& cmd) { return cmd.opcode == 86; });
+  ASSERT_NE(select, sent.end());
+  EXPECT_EQ(U16(*select, kSelectAngle), 30);
+  size_t references = 0;
+  for (const Command& cmd : sent)
+    references += cmd.opcode == 83 && cmd.bytes[kGlyphFlags] & kGrGlyphFlagReference;
+  EXPECT_EQ(references, 2u);
+}
+
+// Mirrored text is drawn each time: glyphs for this use only, nothing kept.
+TEST_F(GlyphHookTest, MirroredTextSendsGlyphsForThisUseOnly) {
+  FONTOBJ* font = Font(VXP_FACE_SANS, {-48, 0, 0, -48, 0, 0});
+  REQUIRE_FONT(font);
+  STROBJ* str = String(font, u"Mirror", 0, {900, 400});
+  ASSERT_NE(str, nullptr);
+  for (int call = 0; call < 2; ++call) {
+    std::vector<Command> sent = Text(str, font);
+    EXPECT_EQ(TextOps(sent), call == 0 ? (std::vector<int>{86, 87, 87, 87, 87, 87, 87})
+                                       : (std::vector<int>{87, 87, 87, 87, 87, 87}));
+    for (const Command& cmd : sent) {
+      if (cmd.opcode != 87) continue;
+      EXPECT_EQ(U32(cmd, kBitmapDataOffset), 64u);
+    }
+  }
+  for (GlyphRegEntry* head : pdev_->glyphRegistry) EXPECT_EQ(head, nullptr);
+}
+
+// The printer's own Mincho and Gothic faces (by family or face name) are selected as device
+// fonts and their text sent as codes; any other Japanese face goes as glyphs.
+TEST_F(GlyphHookTest, ResidentFacesGoAsDeviceText) {
+  FONTOBJ* font = Font(VXP_FACE_MINCHO, {24, 0, 0, -24, 0, 0});
+  REQUIRE_FONT(font);
+  ASSERT_TRUE(VxpSetMachineValue("ANSICodePage", "932"));  // the names convert to Shift-JIS
+  struct Case {
+    const char* name;
+    const char16_t* family;
+    const char16_t* face;
+    bool device;
+    const char* face_sent;  // Shift-JIS
+  };
+  const Case cases[] = {
+      {"Mincho family", u"\u660E\u671D", u"IPAMincho", true, "IPAMincho"},
+      {"half-width Gothic face", u"IPAMincho", u"\uFF7A\uFF9E\uFF7C\uFF6F\uFF78", true,
+       "\xBA\xDE\xBC\xAF\xB8"},
+      {"vertical Mincho face", u"IPAMincho", u"@\u660E\u671D", true, "@\x96\xBE\x92\xA9"},
+      {"vertical Gothic family", u"@\uFF7A\uFF9E\uFF7C\uFF6F\uFF78", u"IPAMincho", true,
+       "IPAMincho"},
+      {"Mincho inside a longer name", u"IPA\u660E\u671D", u"IPA\u660E\u671D", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(VxpEngSetFontInfo(font, c.family, c.face, 0));
+    STROBJ* str = String(font, u"\u65E5\u672C", 0, {100, 100});
+    ASSERT_NE(str, nullptr);
+    pdev_->lastFont.valid = 0;
+    GrGlyphRegistryClear(pdev_);
+    std::vector<Command> sent = Text(str, font);
+    std::vector<int> ops = TextOps(sent);
+    ASSERT_FALSE(ops.empty());
+    EXPECT_EQ(ops[0], c.device ? 80 : 86);
+    if (c.device) {
+      const auto select = std::find_if(sent.begin(), sent.end(),
+                                       [](const Command& cmd) { return cmd.opcode == 80; });
+      ASSERT_NE(select, sent.end());
+      EXPECT_EQ(U16(*select, kSelectFlags) & kFlagDevice, kFlagDevice);
+      EXPECT_EQ(Face(*select, kDeviceFace), c.face_sent);
+    }
+    for (size_t i = 1; i < ops.size(); ++i)
+      EXPECT_EQ(ops[i] == 81 || ops[i] == 82, c.device) << "command " << ops[i];
+  }
 }
 
 }  // namespace
