@@ -4,11 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/tools/host_fixture.h"
 #include "tests/tools/job_stream.h"
 #include "tools/jobdecode/jd_reader.h"
 #include "tools/jobdecode/jd_render.h"
@@ -301,6 +305,46 @@ TEST(JdRenderText, DeviceTextFromTheCellCorner) {
   EXPECT_NEAR(o.right, 20 + 26, 2);
   EXPECT_EQ(other.image.notes,
             (std::vector<std::string>{"face \"Gothic\" not held by the printer, drawn in DejaVu Sans"}));
+}
+
+// vraxhost decode --png draws text pages as the renderer does.
+using host_test::Host;
+using host_test::HostRun;
+using host_test::HostTest;
+
+TEST_F(HostTest, DecodeDrawsTextPagesAsTheRendererDoes) {
+  Job j;
+  j.OpenPage().Data({job_test::BeginPage(40, 30, 600, 600), job_test::FontSelect("A"),
+                     Define(0x41, kRows, 3, 2, 0), String(10, 20, {{0, 0, 0x41}, {7, 1, 0x41}}),
+                     job_test::EndPage()});
+  j.Rec(241, std::string());
+  const std::string job = dir_ + "/text.spl", out = dir_ + "/pages";
+  std::ofstream(job, std::ios::binary)
+      .write(reinterpret_cast<const char*>(j.b.data()), static_cast<std::streamsize>(j.b.size()));
+  HostRun run = Host("decode '" + job + "' --png '" + out + "'");
+  EXPECT_EQ(run.status, 0) << run.out;
+
+  JdResult r;
+  ASSERT_TRUE(JdDecode(j.b.data(), j.b.size(), &r));
+  std::vector<JdPageImage> pages;
+  ASSERT_TRUE(JdRenderJob(j.b.data(), j.b.size(), r, JdRenderOptions(), &pages));
+  ASSERT_EQ(pages.size(), 1u);
+  cairo_surface_t* png = cairo_image_surface_create_from_png((out + "/page-1.png").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  ASSERT_EQ(cairo_image_surface_get_width(png), 40);
+  ASSERT_EQ(cairo_image_surface_get_height(png), 30);
+  const uint8_t* data = cairo_image_surface_get_data(png);
+  const int stride = cairo_image_surface_get_stride(png);
+  int differing = 0, inked = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const uint32_t v = *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x) & 0xFFFFFF;
+      differing += v != Pixel(pages[0], x, y);
+      inked += v != kWhite;
+    }
+  cairo_surface_destroy(png);
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(inked, 6);
 }
 
 }  // namespace
