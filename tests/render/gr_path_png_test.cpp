@@ -85,12 +85,10 @@ TEST_F(PathPngTest, DecodedPathPageMatchesTheEngineRendering) {
   SURFOBJ surface{};
   surface.dhpdev = pdev;
   surface.sizlBitmap = SIZEL{cx, cy};
-  HBITMAP bitmap = EngCreateBitmap(SIZEL{cx, cy}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
-  ASSERT_NE(bitmap, nullptr);
-  SURFOBJ* engine = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
+  EnginePage engine_page(cx, cy);
+  SURFOBJ* engine = engine_page.get();
   ASSERT_NE(engine, nullptr);
   RECTL page{0, 0, cx, cy};
-  ASSERT_TRUE(EngEraseSurface(engine, &page, DhDeviceColor(kPageWhite, BMF_24BPP)));
 
   ASSERT_TRUE(DrvStartPage(&surface));
   for (size_t i = 0; i < doc.pages[0].ops.size(); ++i) {
@@ -117,8 +115,6 @@ TEST_F(PathPngTest, DecodedPathPageMatchesTheEngineRendering) {
 
   const uint64_t pixels = static_cast<uint64_t>(cx) * cy;
   ExpectSamePage(engine, printed, static_cast<uint64_t>(pixels * kMinInk), "gr_path_png");
-  EngUnlockSurface(engine);
-  EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // text as glyphs for one use or as outlines. The job goes through a fake spool entry and is read
 // back with the job decoder, which checks every command and notes glyphs used before they were
 // sent or sent twice.
-#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,12 +20,11 @@ namespace {
 
 constexpr MIX kCopyPen = R2_COPYPEN | (R2_COPYPEN << 8);
 
-// One em of `size` pixels turned `degrees` counter-clockwise, in the engine's form (y up).
-XFORML Em(float size, double degrees) {
-  const double a = degrees * 3.14159265358979323846 / 180.0;
-  const float c = static_cast<float>(size * std::cos(a)), s = static_cast<float>(size * std::sin(a));
-  return {c, -s, -s, -c, 0, 0};
-}
+// Ems of 48 pixels in the engine's form (y up): upright, turned 30 degrees counter-clockwise
+// (48 cos 30 = 41.569), mirrored.
+constexpr XFORML kUpright{48, 0, 0, -48, 0, 0};
+constexpr XFORML kTurned{41.569219f, -24, -24, -41.569219f, 0, 0};
+constexpr XFORML kMirrored{-48, 0, 0, -48, 0, 0};
 
 // A text command as the decoder listed it, with its named fields.
 struct Sent {
@@ -128,14 +126,14 @@ std::u16string Codes(const std::vector<Sent>& page, int opcode) {
 
 TEST_F(TextJobTest, GlyphsGoOnceAPageWithReferencesOnReuse) {
   pdev_->textBitmapSwitch = 1;
-  const std::vector<Call> twice{{Em(48, 0), u"Hello hello", {300, 400}},
-                                {Em(48, 0), u"Hello hello", {300, 500}}};
+  const std::vector<Call> twice{{kUpright, u"Hello hello", {300, 400}},
+                                {kUpright, u"Hello hello", {300, 500}}};
   Page(twice);
   Page(twice);
-  Page({{Em(48, 30), u"lolo", {300, 900}}});
-  Page({{{-48, 0, 0, -48, 0, 0}, u"Mirror", {1400, 1700}}});
+  Page({{kTurned, u"lolo", {300, 900}}});
+  Page({{kMirrored, u"Mirror", {1400, 1700}}});
   pdev_->textBitmapSwitch = 0;
-  Page({{{-48, 0, 0, -48, 0, 0}, u"Mirror", {1400, 1700}}});
+  Page({{kMirrored, u"Mirror", {1400, 1700}}});
 
   JdResult decoded;
   std::vector<std::vector<Sent>> pages = Pages(&decoded);

@@ -73,12 +73,9 @@ class TextPngTest : public RenderTest {
     SURFOBJ surface{};
     surface.dhpdev = pdev;
     surface.sizlBitmap = SIZEL{cx, cy};
-    HBITMAP bitmap = EngCreateBitmap(SIZEL{cx, cy}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
-    ASSERT_NE(bitmap, nullptr);
-    SURFOBJ* engine = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
+    EnginePage engine_page(cx, cy);
+    SURFOBJ* engine = engine_page.get();
     ASSERT_NE(engine, nullptr);
-    RECTL page{0, 0, cx, cy};
-    ASSERT_TRUE(EngEraseSurface(engine, &page, 0xFFFFFF));
     BRUSHOBJ* black = VxpEngCreateSolidBrush(0, 0);
     ASSERT_NE(black, nullptr);
 
@@ -135,8 +132,6 @@ class TextPngTest : public RenderTest {
       ExpectSamePage(engine, printed, kMinInked, name);
     else
       ExpectSamePage(engine, printed, kMinInked, name, kTextReach, kTextEdgeShare);
-    EngUnlockSurface(engine);
-    EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
   }
 };
 

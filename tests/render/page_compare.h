@@ -86,6 +86,32 @@ inline Comparison Compare(const Picture& engine, const Picture& printer, int rea
   return c;
 }
 
+// The engine's white page of cx x cy pixels (24 bits, rows top-down) to draw the reference on;
+// freed with the object. Null when the engine could not make it.
+class EnginePage {
+ public:
+  EnginePage(LONG cx, LONG cy)
+      : bitmap_(EngCreateBitmap(SIZEL{cx, cy}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr)) {
+    if (bitmap_) surface_ = EngLockSurface(reinterpret_cast<HSURF>(bitmap_));
+    RECTL page{0, 0, cx, cy};
+    if (surface_ && !EngEraseSurface(surface_, &page, kPageWhite)) {
+      EngUnlockSurface(surface_);
+      surface_ = nullptr;
+    }
+  }
+  ~EnginePage() {
+    if (surface_) EngUnlockSurface(surface_);
+    if (bitmap_) EngDeleteSurface(reinterpret_cast<HSURF>(bitmap_));
+  }
+  EnginePage(const EnginePage&) = delete;
+  EnginePage& operator=(const EnginePage&) = delete;
+  SURFOBJ* get() const { return surface_; }
+
+ private:
+  HBITMAP bitmap_;
+  SURFOBJ* surface_ = nullptr;
+};
+
 // The decoder's page as a picture.
 inline Picture FromPage(const JdPageImage& page) {
   Picture p{page.width, page.height, {}};
