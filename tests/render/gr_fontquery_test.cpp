@@ -242,5 +242,44 @@ TEST_F(FontQueryTest, HandBuiltTable) {
   EXPECT_EQ(pdev->fontTable, nullptr);
 }
 
+// A device font of the table: the record's notional widths at the font's size, rounded to
+// whole pixels in 12.4; a turned font advances as far along its own baseline.
+TEST_F(FontQueryTest, WidthsOfATableFont) {
+  GrPdev* pdev = EnablePdev();
+  ASSERT_NE(pdev, nullptr);
+  auto* table = static_cast<GrFontTable*>(GrPoolAlloc(pdev->pool, sizeof(GrFontTable)));
+  ASSERT_NE(table, nullptr);
+  std::memset(table, 0, sizeof *table);
+  table->count = 1;
+  table->fonts[0] = GrFontEntry{0, MakeRecord(pdev->pool, 500, 1000)};
+  ASSERT_NE(table->fonts[0].record, nullptr);
+  pdev->fontTable = table;
+  pdev->deviceFontCount = 1;
+
+  XFORML turned_em{0, -24, -24, 0, 0, 0};  // the baseline runs up the page
+  FONTOBJ* turned = VxpEngCreateFont(VXP_FACE_SANS, &turned_em, 0);
+  ASSERT_NE(Font(), nullptr);
+  ASSERT_NE(turned, nullptr);
+  ASSERT_EQ(turned->iFace, 1u);
+  // 24 pixels an em of 2048 units: 500 units are 5.86 pixels -> 6, 1000 units 11.7 -> 12.
+  HGLYPH glyphs[4] = {0x41, 0x8641, 0x85A0, 0x100};
+  const USHORT want[4] = {6 * 16, 12 * 16, 6 * 16, 12 * 16};
+  for (FONTOBJ* font : {font_, turned}) {
+    for (ULONG mode : {QAW_GETWIDTHS, QAW_GETEASYWIDTHS}) {
+      USHORT widths[4] = {};
+      ASSERT_TRUE(DrvQueryAdvanceWidths(pdev, font, mode, glyphs, widths, 4));
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(widths[i], want[i]) << i << " mode " << mode;
+    }
+  }
+  SetLastError(kUnchanged);
+  USHORT width = 0x7777;
+  EXPECT_FALSE(DrvQueryAdvanceWidths(pdev, font_, 0, nullptr, &width, 1));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  pdev->deviceFontCount = 0;  // the face is beyond the count again
+  EXPECT_FALSE(DrvQueryAdvanceWidths(pdev, font_, 0, glyphs, &width, 1));
+  EXPECT_EQ(width, 0x7777);
+  VxpEngDeleteFont(turned);
+}
+
 }  // namespace
 }  // namespace vrax_render_test
