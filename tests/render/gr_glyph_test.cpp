@@ -13,6 +13,7 @@
 #include "gr64/gr_stream.h"
 #include "gr64/gr_text.h"
 #include "tests/render/draw_support.h"
+#include "tools/jobdecode/jd_glyph.h"
 #include "vxp/errors.h"
 #include "vxp/font.h"
 #include "vxp/machine.h"
@@ -238,8 +239,13 @@ TEST_F(GlyphTest, BlankGlyphGoesUnpackedAndInkedOnePacked) {
   EXPECT_EQ(U32(l, kDefineHeight), static_cast<uint32_t>(bits->sizlBitmap.cy));
   EXPECT_EQ(l.bytes[kDefineCompression], kGrGlyphCompressionPacked);
   const uint32_t raw = (bits->sizlBitmap.cx + 7) / 8 * bits->sizlBitmap.cy;
-  EXPECT_GT(U32(l, kDefineDataLength), 0u);
-  EXPECT_LT(U32(l, kDefineDataLength), raw);
+  const uint32_t packed = U32(l, kDefineDataLength);
+  EXPECT_GT(packed, 0u);
+  EXPECT_LT(packed, raw);
+  std::vector<uint8_t> back(raw);
+  ASSERT_LE(28 + packed, l.bytes.size());
+  EXPECT_EQ(JdUnpackGlyph(l.bytes.data() + 28, packed, back.data(), back.size()), packed);
+  EXPECT_EQ(back, std::vector<uint8_t>(bits->aj, bits->aj + raw));
 }
 
 // Turned text goes glyph by glyph: a glyph with its bits the first time on the page, then by
