@@ -92,6 +92,11 @@ class GlyphTest : public DrawTest {
   int Glyphs(FONTOBJ* font, STROBJ* string, const GrTextFont& tf) {
     return GrTextByGlyphBitmaps(pdev_, font, string, geometry_, upright_, tf);
   }
+  bool RegistryEmpty() const {
+    for (const GlyphRegEntry* head : pdev_->glyphRegistry)
+      if (head) return false;
+    return true;
+  }
   // The bitmap the font gives for glyph i of the string.
   static const GLYPHBITS* BitsOf(FONTOBJ* font, STROBJ* string, ULONG i) {
     GLYPHDATA* gd = nullptr;
@@ -175,7 +180,7 @@ TEST_F(GlyphTest, ClearGivesEveryEntryBackAndStartsANewPageKey) {
   EXPECT_EQ(GrGlyphRegistryClear(pdev_), 1);
   EXPECT_EQ(pdev_->glyphPageCounter, 0);  // 16 bits wrap
   EXPECT_EQ(GrPoolCountBlocks(pdev_->pool), blocks);
-  for (GlyphRegEntry* head : pdev_->glyphRegistry) EXPECT_EQ(head, nullptr);
+  EXPECT_TRUE(RegistryEmpty());
 }
 
 // "Hello hello": six glyphs defined (H e l o space h, each once), then one string of eleven;
@@ -290,7 +295,7 @@ TEST_F(GlyphTest, EndUserCharactersAreSentForThisUseOnly) {
       for (const Command& c : sent) EXPECT_EQ(U32(c, kBitmapDataOffset), 64u);
     }
   }
-  for (GlyphRegEntry* head : pdev_->glyphRegistry) EXPECT_EQ(head, nullptr);
+  EXPECT_TRUE(RegistryEmpty());
   // Only the whole name counts.
   GrTextFont tf = Downloaded();
   std::strcpy(tf.faceName, "EUDC2");
@@ -342,7 +347,7 @@ TEST_F(GlyphTest, FailedDownloadSendsEveryGlyphForThisUse) {
   std::vector<Command> sent = Run([&] { return Glyphs(font, s, Downloaded()); });
   EXPECT_EQ(Opcodes(sent), (std::vector<int>{84, 87, 87, 87, 87}));
   EXPECT_EQ(pdev_->glyphPageCounter, static_cast<uint16_t>(page + 1));
-  for (GlyphRegEntry* head : pdev_->glyphRegistry) EXPECT_EQ(head, nullptr);
+  EXPECT_TRUE(RegistryEmpty());
 }
 
 TEST_F(GlyphTest, FailuresOfTheStringAndItsCommands) {
@@ -609,7 +614,7 @@ TEST_F(GlyphHookTest, MirroredTextSendsGlyphsForThisUseOnly) {
       EXPECT_EQ(U32(cmd, kBitmapDataOffset), 64u);
     }
   }
-  for (GlyphRegEntry* head : pdev_->glyphRegistry) EXPECT_EQ(head, nullptr);
+  EXPECT_TRUE(RegistryEmpty());
 }
 
 // The printer's own Mincho and Gothic faces (by family or face name) are selected as device
