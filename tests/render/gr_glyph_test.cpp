@@ -13,6 +13,7 @@
 #include "gr64/gr_stream.h"
 #include "gr64/gr_text.h"
 #include "tests/render/draw_support.h"
+#include "tools/jobdecode/jd_glyph.h"
 #include "vxp/errors.h"
 #include "vxp/font.h"
 #include "vxp/machine.h"
@@ -90,6 +91,11 @@ class GlyphTest : public DrawTest {
   }
   int Glyphs(FONTOBJ* font, STROBJ* string, const GrTextFont& tf) {
     return GrTextByGlyphBitmaps(pdev_, font, string, geometry_, upright_, tf);
+  }
+  bool RegistryEmpty() const {
+    for (const GlyphRegEntry* head : pdev_->glyphRegistry)
+      if (head) return false;
+    return true;
   }
   // The bitmap the font gives for glyph i of the string.
   static const GLYPHBITS* BitsOf(FONTOBJ* font, STROBJ* string, ULONG i) {
@@ -174,7 +180,7 @@ TEST_F(GlyphTest, ClearGivesEveryEntryBackAndStartsANewPageKey) {
   EXPECT_EQ(GrGlyphRegistryClear(pdev_), 1);
   EXPECT_EQ(pdev_->glyphPageCounter, 0);  // 16 bits wrap
   EXPECT_EQ(GrPoolCountBlocks(pdev_->pool), blocks);
-  for (GlyphRegEntry* head : pdev_->glyphRegistry) EXPECT_EQ(head, nullptr);
+  EXPECT_TRUE(RegistryEmpty());
 }
 
 // "Hello hello": six glyphs defined (H e l o space h, each once), then one string of eleven;
@@ -238,8 +244,13 @@ TEST_F(GlyphTest, BlankGlyphGoesUnpackedAndInkedOnePacked) {
   EXPECT_EQ(U32(l, kDefineHeight), static_cast<uint32_t>(bits->sizlBitmap.cy));
   EXPECT_EQ(l.bytes[kDefineCompression], kGrGlyphCompressionPacked);
   const uint32_t raw = (bits->sizlBitmap.cx + 7) / 8 * bits->sizlBitmap.cy;
-  EXPECT_GT(U32(l, kDefineDataLength), 0u);
-  EXPECT_LT(U32(l, kDefineDataLength), raw);
+  const uint32_t packed = U32(l, kDefineDataLength);
+  EXPECT_GT(packed, 0u);
+  EXPECT_LT(packed, raw);
+  std::vector<uint8_t> back(raw);
+  ASSERT_LE(28 + packed, l.bytes.size());
+  EXPECT_EQ(JdUnpackGlyph(l.bytes.data() + 28, packed, back.data(), back.size()), packed);
+  EXPECT_EQ(back, std::vector<uint8_t>(bits->aj, bits->aj + raw));
 }
 
 // Turned text goes glyph by glyph: a glyph with its bits the first time on the page, then by
@@ -284,7 +295,7 @@ TEST_F(GlyphTest, EndUserCharactersAreSentForThisUseOnly) {
       for (const Command& c : sent) EXPECT_EQ(U32(c, kBitmapDataOffset), 64u);
     }
   }
-  for (GlyphRegEntry* head : pdev_->glyphRegistry) EXPECT_EQ(head, nullptr);
+  EXPECT_TRUE(RegistryEmpty());
   // Only the whole name counts.
   GrTextFont tf = Downloaded();
   std::strcpy(tf.faceName, "EUDC2");
@@ -336,7 +347,7 @@ TEST_F(GlyphTest, FailedDownloadSendsEveryGlyphForThisUse) {
   std::vector<Command> sent = Run([&] { return Glyphs(font, s, Downloaded()); });
   EXPECT_EQ(Opcodes(sent), (std::vector<int>{84, 87, 87, 87, 87}));
   EXPECT_EQ(pdev_->glyphPageCounter, static_cast<uint16_t>(page + 1));
-  for (GlyphRegEntry* head : pdev_->glyphRegistry) EXPECT_EQ(head, nullptr);
+  EXPECT_TRUE(RegistryEmpty());
 }
 
 TEST_F(GlyphTest, FailuresOfTheStringAndItsCommands) {
@@ -603,7 +614,7 @@ TEST_F(GlyphHookTest, MirroredTextSendsGlyphsForThisUseOnly) {
       EXPECT_EQ(U32(cmd, kBitmapDataOffset), 64u);
     }
   }
-  for (GlyphRegEntry* head : pdev_->glyphRegistry) EXPECT_EQ(head, nullptr);
+  EXPECT_TRUE(RegistryEmpty());
 }
 
 // The printer's own Mincho and Gothic faces (by family or face name) are selected as device
