@@ -91,12 +91,12 @@ BOOL DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* font, ULONG mode, HGLYPH* gly
   XFORMOBJ* xo = record ? FONTOBJ_pxoGetXform(font) : nullptr;
   POINTL unit{4096, 0}, scaled{};
   if (!record || !glyphs || !widths || !xo ||
-      !XFORMOBJ_bApplyXform(xo, XF_LTOL, 1, &unit, &scaled)) {
+      !XFORMOBJ_bApplyXform(xo, XF_LTOFX, 1, &unit, &scaled)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  // Notional widths scaled by the transform's length along the baseline, rounded to whole
-  // pixels in 28.4.
+  // Notional widths scaled by the transform's length along the baseline (s: 4096 notional
+  // units in 28.4), rounded to whole pixels; the engine takes the widths in 12.4.
   const int64_t s = GrHypot(scaled.x, scaled.y);
   auto* out = static_cast<USHORT*>(widths);
   for (ULONG i = 0; i < count; ++i) {

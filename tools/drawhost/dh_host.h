@@ -50,6 +50,7 @@ struct DhOp {
   FLONG fill_mode = FP_ALTERNATEMODE;
   LONG line_width = 0;  // 0: a cosmetic one-pixel line; else geometric
   ULONG end_cap = ENDCAP_ROUND;
+  ULONG join = JOIN_ROUND;
   std::vector<float> dashes;  // styled line: on, off, ... in pixels
   // Text
   ULONG face = VXP_FACE_SANS;
@@ -81,6 +82,10 @@ struct DhPageGeometry {
 
 // Documents the host can draw; ERROR_SUCCESS or a Windows error code.
 DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc);
+// One page of path calls only (strokes cosmetic, wide, dashed and clipped; fills even-odd and
+// winding; stroke-and-fill; rectangle and region clips), solid brushes, every pen one a vector
+// driver can draw itself: for comparing a driver's page with the engine's rendering of it.
+DWORD DhBuildPathPage(const DhPageGeometry& page, DhDocument& doc);
 // A plain text file (UTF-8), paginated in a fixed-pitch line grid of a sans face.
 DWORD DhBuildTextDocument(const std::string& linux_path, const DhPageGeometry& page,
                           DhDocument& doc);
@@ -88,6 +93,20 @@ DWORD DhBuildTextDocument(const std::string& linux_path, const DhPageGeometry& p
 // kept. ERROR_INVALID_DATA for a file that is neither or is damaged.
 DWORD DhBuildImageDocument(const std::string& linux_path, const DhPageGeometry& page,
                            DhDocument& doc);
+
+// ---- The engine objects of a call, as the host builds them (also for tests that play the
+// calls to a driver in-process) ----
+// The pixel value of an RGB colour (0x00BBGGRR) in a surface format.
+ULONG DhDeviceColor(ULONG rgb, ULONG format);
+// The engine path of figures moved by `offset` pixels; null when the engine refuses it (a
+// figure whose Bezier lacks points).
+PATHOBJ* DhMakePath(const std::vector<DhFigure>& figures, POINTL offset = {0, 0});
+// Sets the op's clip (rectangles cut to the surface, or a region) into a clip object made by
+// EngCreateClip; an op without one leaves it trivial. False when the engine refuses.
+bool DhSetClip(const DhOp& op, POINTL offset, const RECTL& surface_rect, CLIPOBJ* clip);
+// The pen of a stroke: cosmetic one pixel for width 0 without dashes, else geometric;
+// `styles` holds the array line->pstyle points at, so it must outlive the line.
+void DhMakeLineAttrs(const DhOp& op, LINEATTRS* line, std::vector<FLOAT_LONG>* styles);
 
 // ---- Printing ----
 enum DhStatus {

@@ -35,6 +35,27 @@ DhFigure Polygon(const std::vector<POINTL>& pts) {
 
 DhFigure Rect(LONG l, LONG t, LONG r, LONG b) { return Polygon({{l, t}, {r, t}, {r, b}, {l, b}}); }
 
+// An open figure of one Bezier segment.
+DhFigure Curve(POINTFIX start, POINTFIX c1, POINTFIX c2, POINTFIX end) {
+  DhFigure f;
+  f.start = start;
+  f.points = {c1, c2, end};
+  f.bezier = {true};
+  return f;
+}
+
+// The five points of a star drawn in one stroke (each enclosing the centre twice), around
+// (cx, cy) at radius r, in layout units times scale.
+std::vector<POINTL> Star(double cx, double cy, double r, double scale) {
+  std::vector<POINTL> star;
+  for (int i = 0; i < 5; ++i) {
+    double a = (90 + i * 144) * M_PI / 180;
+    star.push_back(POINTL{LONG(std::lround((cx + r * std::cos(a)) * scale)),
+                          LONG(std::lround((cy - r * std::sin(a)) * scale))});
+  }
+  return star;
+}
+
 // A pie slice: centre, radius, start and sweep in degrees (counter-clockwise, y down), with a
 // Bezier per quarter turn or less.
 DhFigure Pie(double cx, double cy, double r, double start, double sweep) {
@@ -132,13 +153,22 @@ DhOp Text(ULONG face, double em, POINTL origin, const std::u16string& text, doub
 
 std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
+// Starts a built-in document, laid out for 150 dpi on a page of at least 600 x 800 pixels and
+// scaled to the device (*scale: device pixels a layout unit). False for a smaller page.
+bool StartLayout(const DhPageGeometry& page, const char16_t* name, DhDocument& doc,
+                 double* scale) {
+  if (page.cx < 600 || page.cy < 800 || page.dpi == 0) return false;
+  doc = DhDocument{};
+  doc.name = name;
+  *scale = page.dpi / 150.0;
+  return true;
+}
+
 }  // namespace
 
 DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
-  if (page.cx < 600 || page.cy < 800 || page.dpi == 0) return ERROR_INVALID_PARAMETER;
-  doc = DhDocument{};
-  doc.name = u"Test page";
-  double scale = page.dpi / 150.0;  // laid out for 150 dpi, scaled to the device
+  double scale = 0;
+  if (!StartLayout(page, u"Test page", doc, &scale)) return ERROR_INVALID_PARAMETER;
   auto px = [&](double v) { return LONG(std::lround(v * scale)); };
   LONG margin = px(60);
 
@@ -168,12 +198,8 @@ DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
   DhPage g;
   DhOp bezier;
   bezier.kind = DH_STROKE;
-  DhFigure curve;
-  curve.start = Fx(px(80), px(300));
-  for (auto p : {Fx(px(180), px(80)), Fx(px(300), px(420)), Fx(px(420), px(160))})
-    curve.points.push_back(p);
-  curve.bezier.push_back(true);
-  bezier.path = {curve};
+  bezier.path = {
+      Curve(Fx(px(80), px(300)), Fx(px(180), px(80)), Fx(px(300), px(420)), Fx(px(420), px(160)))};
   bezier.stroke.rgb = 0x0000C0;  // dark red
   bezier.line_width = px(3);
   g.ops.push_back(bezier);
@@ -251,13 +277,110 @@ DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
   clipped.kind = DH_FILL;
   clipped.path = {Rect(px(80), px(1260), px(1100), px(1660))};
   clipped.brush.rgb = 0xA000A0;
-  std::vector<POINTL> star;
-  for (int i = 0; i < 5; ++i) {
-    double a = (90 + i * 144) * M_PI / 180;
-    star.push_back(POINTL{px(590 + 200 * std::cos(a)), px(1460 - 200 * std::sin(a))});
-  }
-  clipped.clip_path = {Polygon(star)};
+  clipped.clip_path = {Polygon(Star(590, 1460, 200, scale))};
   g.ops.push_back(clipped);
+  doc.pages.push_back(g);
+  return ERROR_SUCCESS;
+}
+
+DWORD DhBuildPathPage(const DhPageGeometry& page, DhDocument& doc) {
+  double scale = 0;
+  if (!StartLayout(page, u"Path page", doc, &scale)) return ERROR_INVALID_PARAMETER;
+  auto px = [&](double v) { return LONG(std::lround(v * scale)); };
+  auto line = [&](std::vector<POINTL> pts) {
+    DhFigure f = Polygon(pts);
+    f.closed = false;
+    return f;
+  };
+  DhPage g;
+
+  // A cosmetic zig-zag.
+  DhOp zigzag;
+  zigzag.kind = DH_STROKE;
+  zigzag.path = {line({{px(60), px(120)},
+                       {px(160), px(60)},
+                       {px(260), px(120)},
+                       {px(360), px(60)},
+                       {px(460), px(120)}})};
+  zigzag.stroke.rgb = 0x000000;
+  g.ops.push_back(zigzag);
+
+  // A wide curve with butt ends.
+  DhOp curve;
+  curve.kind = DH_STROKE;
+  curve.path = {
+      Curve(Fx(px(540), px(200)), Fx(px(620), px(40)), Fx(px(760), px(260)), Fx(px(860), px(80)))};
+  curve.stroke.rgb = 0x0000C0;  // dark red
+  curve.line_width = px(3);
+  curve.end_cap = ENDCAP_BUTT;
+  g.ops.push_back(curve);
+
+  // A one-pixel dashed line: its period divides the printer's 32 dash steps, so the printer
+  // repeats it exactly as the engine does.
+  DhOp dashed;
+  dashed.kind = DH_STROKE;
+  dashed.path = {line({{px(60), px(260)}, {px(1000), px(260)}})};
+  dashed.line_width = 1;
+  dashed.dashes = {float(px(12)), float(px(4))};
+  dashed.end_cap = ENDCAP_BUTT;
+  g.ops.push_back(dashed);
+
+  // A wide round-ended line clipped by two rectangles: a gap in its middle.
+  DhOp wide;
+  wide.kind = DH_STROKE;
+  wide.path = {line({{px(80), px(330)}, {px(1000), px(350)}})};
+  wide.line_width = px(16);
+  wide.stroke.rgb = 0x804000;
+  wide.clip_rects = {RECTL{px(60), px(300), px(480), px(380)},
+                     RECTL{px(600), px(300), px(1020), px(380)}};
+  g.ops.push_back(wide);
+
+  // One star filled even-odd (a hole in the middle) and one filled winding (no hole).
+  std::vector<POINTL> star = Star(220, 580, 150, scale);
+  DhOp alternate;
+  alternate.kind = DH_FILL;
+  alternate.path = {Polygon(star)};
+  alternate.brush.rgb = 0xA000A0;
+  alternate.fill_mode = FP_ALTERNATEMODE;
+  g.ops.push_back(alternate);
+  DhOp winding = alternate;
+  for (POINTL& pt : star) pt.x += px(360);
+  winding.path = {Polygon(star)};
+  winding.fill_mode = FP_WINDINGMODE;
+  winding.brush.rgb = 0x00A000;
+  g.ops.push_back(winding);
+
+  // Two closed rectangles stroked as one path.
+  DhOp frames;
+  frames.kind = DH_STROKE;
+  frames.path = {Rect(px(800), px(450), px(950), px(550)),
+                 Rect(px(820), px(600), px(1000), px(700))};
+  frames.line_width = px(2);
+  frames.stroke.rgb = 0x0060C0;
+  g.ops.push_back(frames);
+
+  // Filled and outlined at once, mitred corners.
+  DhOp both;
+  both.kind = DH_STROKE_FILL;
+  both.path = {Rect(px(80), px(800), px(480), px(1000))};
+  both.brush.rgb = 0xFF0000;  // blue
+  both.stroke.rgb = 0x000000;
+  both.line_width = px(5);
+  both.join = JOIN_MITER;
+  g.ops.push_back(both);
+
+  // A pie cut by a clip rectangle, then a fill under the same rectangle.
+  DhOp pie;
+  pie.kind = DH_FILL;
+  pie.path = {Pie(px(760), px(900), px(160), 30, 250)};
+  pie.brush.rgb = 0x00A0A0;
+  pie.clip_rects = {RECTL{px(560), px(780), px(1000), px(960)}};
+  g.ops.push_back(pie);
+  DhOp under = pie;
+  under.path = {Rect(px(540), px(940), px(1040), px(1100))};
+  under.brush.rgb = 0x404040;
+  g.ops.push_back(under);
+
   doc.pages.push_back(g);
   return ERROR_SUCCESS;
 }

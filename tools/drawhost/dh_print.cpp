@@ -31,9 +31,11 @@ struct Hooks {
   }
 };
 
+}  // namespace
+
 // The pixel value of an RGB colour (0x00BBGGRR) in a surface format: BGR bytes for the direct
 // formats, white 1 and black 0 for one bit, a grey level for eight.
-ULONG DeviceColor(ULONG rgb, ULONG format) {
+ULONG DhDeviceColor(ULONG rgb, ULONG format) {
   ULONG r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
   switch (format) {
     case BMF_1BPP:
@@ -44,6 +46,8 @@ ULONG DeviceColor(ULONG rgb, ULONG format) {
       return (r << 16) | (g << 8) | b;
   }
 }
+
+namespace {
 
 RECTL Intersect(const RECTL& a, const RECTL& b) {
   return RECTL{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -143,21 +147,12 @@ class OpObjects {
     target_ = target;
     hooks_ = &hooks;
     clip = EngCreateClip();
-    if (!clip) return false;
+    if (!clip || !DhSetClip(op, offset, surface_rect, clip)) return false;
     RECTL clip_bounds = surface_rect;
-    if (!op.clip_rects.empty()) {
-      std::vector<RECTL> rects;
-      for (const RECTL& r : op.clip_rects)
-        rects.push_back(Intersect(Offset(r, offset), surface_rect));
-      if (!VxpEngSetClipRects(clip, ULONG(rects.size()), rects.data())) return false;
+    if (!op.clip_rects.empty())
       clip_bounds = clip->iDComplexity == DC_TRIVIAL ? RECTL{} : clip->rclBounds;
-    } else if (!op.clip_path.empty()) {
-      PATHOBJ* region = MakePath(op.clip_path);
-      bool ok = region && VxpEngSetClipPath(clip, region, FP_ALTERNATEMODE);
-      if (region) EngDeletePath(region);
-      if (!ok) return false;
+    else if (!op.clip_path.empty())
       clip_bounds = Intersect(clip->rclBounds, surface_rect);
-    }
     RECTL drawn{};
     switch (op.kind) {
       case DH_TEXT: {
@@ -179,7 +174,7 @@ class OpObjects {
       case DH_FILL:
       case DH_STROKE:
       case DH_STROKE_FILL: {
-        if (!(path = MakePath(op.path))) return false;
+        if (!(path = DhMakePath(op.path, offset_))) return false;
         RECTFX b;
         PATHOBJ_vGetBounds(path, &b);
         LONG pad = op.kind == DH_FILL ? 1 : op.line_width / 2 + 2;
@@ -191,22 +186,7 @@ class OpObjects {
           if (!(stroke = MakeBrush(op.stroke, target_palette, images, mono))) return false;
           XFORML identity{1, 0, 0, 1, 0, 0};
           if (!(xform = VxpEngCreateXform(&identity))) return false;
-          line.iJoin = JOIN_ROUND;
-          line.iEndCap = op.end_cap;
-          line.eMiterLimit = 10;
-          if (op.line_width > 0 || !op.dashes.empty()) {
-            line.fl = LA_GEOMETRIC;
-            line.elWidth.e = FLOATL(std::max<LONG>(op.line_width, 1));
-          } else {
-            line.elWidth.l = 1;
-          }
-          styles_.clear();
-          for (float d : op.dashes) styles_.push_back(FLOAT_LONG{d});
-          if (!styles_.empty()) {
-            line.fl |= LA_STYLED;
-            line.cstyle = ULONG(styles_.size());
-            line.pstyle = styles_.data();
-          }
+          DhMakeLineAttrs(op, &line, &styles_);
         }
         break;
       }
@@ -237,33 +217,6 @@ class OpObjects {
     bool borrowed = false;  // so and xlate belong to the document's images
   };
 
-  PATHOBJ* MakePath(const std::vector<DhFigure>& figures) {
-    PATHOBJ* p = EngCreatePath();
-    if (!p) return nullptr;
-    auto shift = [&](POINTFIX pt) {
-      return POINTFIX{pt.x + offset_.x * 16, pt.y + offset_.y * 16};
-    };
-    bool ok = true;
-    for (const DhFigure& f : figures) {
-      ok = ok && PATHOBJ_bMoveTo(p, shift(f.start));
-      size_t i = 0;
-      for (bool bezier : f.bezier) {
-        size_t n = bezier ? 3 : 1;
-        if (i + n > f.points.size()) return EngDeletePath(p), nullptr;
-        POINTFIX pts[3];
-        for (size_t k = 0; k < n; ++k) pts[k] = shift(f.points[i + k]);
-        ok = ok && (bezier ? PATHOBJ_bPolyBezierTo(p, pts, 3) : PATHOBJ_bPolyLineTo(p, pts, 1));
-        i += n;
-      }
-      if (f.closed) ok = ok && PATHOBJ_bCloseFigure(p);
-    }
-    if (!ok) {
-      EngDeletePath(p);
-      return nullptr;
-    }
-    return p;
-  }
-
   // The engine's realiser: hands the pattern to the driver's DrvRealizeBrush.
   static BOOL Realize(BRUSHOBJ* brush, void* context) {
     auto* parts = static_cast<BrushParts*>(context);
@@ -278,7 +231,7 @@ class OpObjects {
     BrushParts& parts = brushes_.back();
     parts.owner = this;
     if (mono || wanted.kind == DH_BRUSH_SOLID) {
-      ULONG color = mono ? 1 : DeviceColor(wanted.rgb, target_->iBitmapFormat);
+      ULONG color = mono ? 1 : DhDeviceColor(wanted.rgb, target_->iBitmapFormat);
       return parts.brush = VxpEngCreateSolidBrush(color, mono ? 0xFFFFFF : wanted.rgb);
     }
     if (wanted.kind == DH_BRUSH_HATCH) {
@@ -594,7 +547,7 @@ bool PlayPages(Session& s, DhDocument& doc, Player& player, Player& reference,
     }
     if (s.page_so) {
       RECTL all{0, 0, s.page_so->sizlBitmap.cx, s.page_so->sizlBitmap.cy};
-      EngEraseSurface(s.page_so, &all, DeviceColor(0xFFFFFF, s.page_so->iBitmapFormat));
+      EngEraseSurface(s.page_so, &all, DhDeviceColor(0xFFFFFF, s.page_so->iBitmapFormat));
     }
     if (!result.raster) {
       for (const DhOp& op : page.ops) {
@@ -810,4 +763,68 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
   // A document that failed part-way is ended as cancelled.
   if (end_doc) end_doc(s.so, ok ? 0 : ED_ABORTDOC);
   return result.status;
+}
+
+PATHOBJ* DhMakePath(const std::vector<DhFigure>& figures, POINTL offset) {
+  PATHOBJ* p = EngCreatePath();
+  if (!p) return nullptr;
+  auto shift = [&](POINTFIX pt) { return POINTFIX{pt.x + offset.x * 16, pt.y + offset.y * 16}; };
+  bool ok = true;
+  for (const DhFigure& f : figures) {
+    ok = ok && PATHOBJ_bMoveTo(p, shift(f.start));
+    size_t i = 0;
+    for (bool bezier : f.bezier) {
+      size_t n = bezier ? 3 : 1;
+      if (i + n > f.points.size()) {
+        ok = false;
+        break;
+      }
+      POINTFIX pts[3];
+      for (size_t k = 0; k < n; ++k) pts[k] = shift(f.points[i + k]);
+      ok = ok && (bezier ? PATHOBJ_bPolyBezierTo(p, pts, 3) : PATHOBJ_bPolyLineTo(p, pts, 1));
+      i += n;
+    }
+    if (f.closed) ok = ok && PATHOBJ_bCloseFigure(p);
+  }
+  if (!ok) {
+    EngDeletePath(p);
+    return nullptr;
+  }
+  return p;
+}
+
+bool DhSetClip(const DhOp& op, POINTL offset, const RECTL& surface_rect, CLIPOBJ* clip) {
+  if (!op.clip_rects.empty()) {
+    std::vector<RECTL> rects;
+    for (const RECTL& r : op.clip_rects)
+      rects.push_back(Intersect(Offset(r, offset), surface_rect));
+    return VxpEngSetClipRects(clip, ULONG(rects.size()), rects.data());
+  }
+  if (!op.clip_path.empty()) {
+    PATHOBJ* region = DhMakePath(op.clip_path, offset);
+    bool ok = region && VxpEngSetClipPath(clip, region, FP_ALTERNATEMODE);
+    if (region) EngDeletePath(region);
+    return ok;
+  }
+  return true;
+}
+
+void DhMakeLineAttrs(const DhOp& op, LINEATTRS* line, std::vector<FLOAT_LONG>* styles) {
+  *line = LINEATTRS{};
+  line->iJoin = op.join;
+  line->iEndCap = op.end_cap;
+  line->eMiterLimit = 10;
+  if (op.line_width > 0 || !op.dashes.empty()) {
+    line->fl = LA_GEOMETRIC;
+    line->elWidth.e = FLOATL(std::max<LONG>(op.line_width, 1));
+  } else {
+    line->elWidth.l = 1;
+  }
+  styles->clear();
+  for (float d : op.dashes) styles->push_back(FLOAT_LONG{d});
+  if (!styles->empty()) {
+    line->fl |= LA_STYLED;
+    line->cstyle = ULONG(styles->size());
+    line->pstyle = styles->data();
+  }
 }

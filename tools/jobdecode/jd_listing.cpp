@@ -96,6 +96,27 @@ void RawDump(std::string& out, const uint8_t* data, size_t size, const JdResult&
   }
 }
 
+// The fields of a command as name=value (after its length when the size varies).
+void Fields(std::string& out, const JdCommand& c) {
+  if (!FixedSize(c.opcode)) Append(out, " len %" PRIu64, c.length);
+  for (int i = 0; i < c.field_count; ++i) {
+    const JdField& f = c.fields[i];
+    if (f.hex)
+      Append(out, " %s=0x%" PRIX64, f.name, static_cast<uint64_t>(f.value));
+    else
+      Append(out, " %s=%" PRId64, f.name, f.value);
+  }
+  if (c.opcode == kJdOpFontSelect || c.opcode == kJdOpDownloadFont) {
+    out += " face=\"";
+    Escaped(out, c.face);
+    out += '"';
+  }
+  if (!c.segments.empty()) {
+    out += " per_subpath=";
+    for (size_t i = 0; i < c.segments.size(); ++i) Append(out, "%s%u", i ? "," : "", c.segments[i]);
+  }
+}
+
 }  // namespace
 
 std::string JdListText(const uint8_t* data, size_t size, const JdResult& result) {
@@ -116,8 +137,8 @@ std::string JdListText(const uint8_t* data, size_t size, const JdResult& result)
       if (c.opcode == kJdOpBeginPage)
         Append(out, " width %" PRId64 " length %" PRId64 " res %" PRId64 "x%" PRId64,
                c.fields[0].value, c.fields[1].value, c.fields[2].value, c.fields[3].value);
-      else if (!FixedSize(c.opcode))
-        Append(out, " len %" PRIu64, c.length);
+      else
+        Fields(out, c);
       while (!out.empty() && out.back() == ' ') out.pop_back();
       out += '\n';
     }
@@ -180,7 +201,18 @@ std::string JdListJson(const uint8_t* data, size_t size, const JdResult& result)
       csep = ",";
       for (int i = 0; i < c.field_count; ++i)
         Append(out, "%s\"%s\": %" PRId64, i ? ", " : "", c.fields[i].name, c.fields[i].value);
-      out += "}}";
+      out += '}';
+      if (c.opcode == kJdOpFontSelect || c.opcode == kJdOpDownloadFont) {
+        out += ", \"face\": ";
+        JsonString(out, c.face);
+      }
+      if (!c.segments.empty()) {
+        out += ", \"per_subpath\": [";
+        for (size_t i = 0; i < c.segments.size(); ++i)
+          Append(out, "%s%u", i ? ", " : "", c.segments[i]);
+        out += ']';
+      }
+      out += '}';
     }
     out += "]}";
   }

@@ -22,11 +22,16 @@ constexpr uint8_t kJdRecPageData = 245;    // printer commands
 // Record header: u8 type, 3 reserved bytes, u32 body length (little-endian), then the body.
 constexpr uint32_t kJdRecordHeaderSize = 8;
 
-// One named value of a command (today the begin-page fields).
+// One named value of a command; `hex` values are listed as 0x... in the text listing.
 struct JdField {
   const char* name;
   int64_t value;
+  bool hex = false;
 };
+
+// The most fields any command lists (the image has 12): a fixed array keeps a long listing free
+// of an allocation per command.
+constexpr int kJdMaxFields = 16;
 
 struct JdCommand {
   uint64_t stream_offset;  // in the page's command stream (the 245 bodies since the 240)
@@ -34,7 +39,9 @@ struct JdCommand {
   uint8_t opcode;
   uint64_t length;
   int field_count;
-  JdField fields[4];
+  JdField fields[kJdMaxFields];
+  std::string face;                // font selects (80, 86): the face name's bytes
+  std::vector<uint32_t> segments;  // paths (17, 18): the segment count of each subpath
 };
 
 struct JdRecord {

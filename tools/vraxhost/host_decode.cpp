@@ -1,12 +1,16 @@
 // vraxhost decode: lists a job stream (a file the renderer sent to the spool library, for
 // example a stored job's data file) record by record and command by command, and says where the
-// first malformed byte is.
+// first malformed byte is. With --png it also draws every page the way the printer would print
+// it, one PNG a page, so that a person can look at them.
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tools/jobdecode/jd_reader.h"
+#include "tools/jobdecode/jd_render.h"
 #include "tools/vraxhost/host.h"
 #include "vxp/errors.h"
 
@@ -27,29 +31,60 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
   return ok;
 }
 
+constexpr const char* kUsage =
+    "usage: vraxhost decode JOB [--json] [--raw-after-header] [--png DIR]\n";
+
+// Draws every page into DIR/page-N.png (DIR made when missing), naming each file on stderr.
+// False when a page could not be drawn or written.
+bool WritePages(const std::vector<uint8_t>& bytes, const JdResult& result, const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "vraxhost: decode: cannot make '%s': %s\n", dir.c_str(),
+                 ec.message().c_str());
+    return false;
+  }
+  bool ok = true;
+  bool drawn =
+      JdRenderPages(bytes.data(), bytes.size(), result, JdRenderOptions(), [&](JdPageImage& page) {
+        std::string file = dir + "/page-" + std::to_string(page.page) + ".png";
+        for (const std::string& note : page.notes)
+          std::fprintf(stderr, "vraxhost: decode: page %d: %s\n", page.page, note.c_str());
+        if (JdWritePng(page, file)) {
+          std::fprintf(stderr, "%s\n", file.c_str());
+        } else {
+          std::fprintf(stderr, "vraxhost: decode: page %d not written to '%s'\n", page.page,
+                       file.c_str());
+          ok = false;
+        }
+        return true;
+      });
+  return drawn && ok;
+}
+
 }  // namespace
 
 int CmdDecode(const Options&, const std::vector<std::string>& args) {
-  std::string path;
+  std::string path, png_dir;
   bool json = false;
   JdOptions options;
-  for (const std::string& a : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
     if (a == "--json") {
       json = true;
     } else if (a == "--raw-after-header") {
       options.raw_after_header = true;
+    } else if (a == "--png" && i + 1 < args.size() && png_dir.empty()) {
+      png_dir = args[++i];
     } else if (path.empty() && !a.empty() && a[0] != '-') {
       path = a;
     } else {
-      std::fprintf(stderr,
-                   "vraxhost: decode: unexpected '%s'\n"
-                   "usage: vraxhost decode JOB [--json] [--raw-after-header]\n",
-                   a.c_str());
+      std::fprintf(stderr, "vraxhost: decode: unexpected '%s'\n%s", a.c_str(), kUsage);
       return kExitUsage;
     }
   }
   if (path.empty()) {
-    std::fputs("usage: vraxhost decode JOB [--json] [--raw-after-header]\n", stderr);
+    std::fputs(kUsage, stderr);
     return kExitUsage;
   }
   std::vector<uint8_t> bytes;
@@ -65,6 +100,9 @@ int CmdDecode(const Options&, const std::vector<std::string>& args) {
   std::string listing = json ? JdListJson(bytes.data(), bytes.size(), result)
                              : JdListText(bytes.data(), bytes.size(), result);
   std::fwrite(listing.data(), 1, listing.size(), stdout);
+  std::fflush(stdout);
+  // A page that cannot be written fails like a file that cannot be read.
+  if (!png_dir.empty() && !WritePages(bytes, result, png_dir)) return kExitUsage;
   return clean ? kExitOk : kExitFailed;
 }
 

@@ -46,10 +46,11 @@ const char kUsage[] =
     "  printer import NAME FILE            load a settings file into the printer's settings and\n"
     "                                      store them as its defaults (both work on a scratch\n"
     "                                      copy in the machine's C:\\WINDOWS\\Temp)\n"
-    "  decode JOB [--json] [--raw-after-header]\n"
+    "  decode JOB [--json] [--raw-after-header] [--png DIR]\n"
     "                                      list a job's records and commands (exit 1: malformed);\n"
     "                                      --raw-after-header dumps the bytes between the job\n"
-    "                                      header and the next page as they are (pass-through)\n"
+    "                                      header and the next page as they are (pass-through);\n"
+    "                                      --png draws each page as DIR/page-N.png\n"
     "ROOT defaults to $VRAX_MACHINE, else ./machine.\n";
 
 // The folder the running program lies in.
