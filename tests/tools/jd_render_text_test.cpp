@@ -305,6 +305,12 @@ TEST(JdRenderText, DeviceTextFromTheCellCorner) {
   EXPECT_NEAR(o.right, 20 + 26, 2);
   EXPECT_EQ(other.image.notes,
             (std::vector<std::string>{"face \"Gothic\" not held by the printer, drawn in DejaVu Sans"}));
+
+  // An em far beyond any page is not rendered (FreeType would make a bitmap of its size).
+  Page huge = Draw({Font("DejaVu Sans", 0x0008, 0, 60000), string(20, 100, 30)}, 200, 200);
+  EXPECT_TRUE(Ink(huge.image).empty());
+  EXPECT_EQ(huge.image.notes,
+            (std::vector<std::string>{"device text of 60000 x 60000 dots not drawn"}));
 }
 
 // vraxhost decode --png draws text pages as the renderer does.

@@ -24,6 +24,7 @@ namespace {
 constexpr int kMaxSide = 32767;                          // Cairo's largest image side
 constexpr uint64_t kMaxGlyphBytes = uint64_t{1} << 24;   // one glyph's rows
 constexpr uint64_t kMaxStoreBytes = uint64_t{1} << 28;   // the glyphs of one page
+constexpr uint16_t kMaxEm = 8192;  // device text: FreeType renders a glyph of about an em square
 
 constexpr const char* kSansFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kSerifFile = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
@@ -247,7 +248,8 @@ void JdTextRenderer::Impl::DeviceText(const JdTextPage& page, int32_t x, int32_t
   }
   FT_Face face = FaceFor(page);
   if (!face) return;
-  if (font.height == 0 || FT_Set_Pixel_Sizes(face, font.width, font.height) != 0) {
+  if (font.height == 0 || font.height > kMaxEm || font.width > kMaxEm ||
+      FT_Set_Pixel_Sizes(face, font.width, font.height) != 0) {
     Once(page, JdFormat("device text of %u x %u dots not drawn", font.width, font.height));
     return;
   }
