@@ -61,19 +61,13 @@ int SendTextPaint(GrPdev* pdev, SURFOBJ* surface, BRUSHOBJ* brush, POINTL* origi
          GrSetRop(pdev, GrMixToRop3(static_cast<uint8_t>(paint.rop2 & 0xFF)));
 }
 
-// Every glyph point of the string into positions (cGlyphs entries, unfilled ones zero).
-// *first_empty: the first enumeration batch had no glyph. 0 when the string cannot be read.
-int CollectPositions(STROBJ* string, POINTL* positions, bool* first_empty) {
-  const ULONG count = string->cGlyphs;
-  std::memset(positions, 0, sizeof(POINTL) * count);
-  *first_empty = false;
-  if (string->pgp) {
-    for (ULONG k = 0; k < count; ++k) positions[k] = string->pgp[k].ptl;
-    *first_empty = count == 0;
-    return 1;
-  }
+// Calls visit(batch, j, k) for every glyph the string's enumeration gives: j its index in its
+// batch, k in the string, never cGlyphs or beyond. *first_empty: the first batch had no glyph.
+// 0 when the string cannot be enumerated or a visit fails.
+template <typename Visit>
+int ForEachGlyph(STROBJ* string, Visit visit, bool* first_empty = nullptr) {
   STROBJ_vEnumStart(string);
-  ULONG n = 0;
+  ULONG k = 0;
   bool first = true;
   BOOL more;
   do {
@@ -81,11 +75,32 @@ int CollectPositions(STROBJ* string, POINTL* positions, bool* first_empty) {
     GLYPHPOS* gp = nullptr;
     more = STROBJ_bEnum(string, &batch, &gp);
     if (static_cast<ULONG>(more) == DDI_ERROR) return 0;
-    if (first) *first_empty = batch == 0 || !gp;
+    if (first && first_empty) *first_empty = batch == 0 || !gp;
     first = false;
-    for (ULONG j = 0; gp && j < batch && n < count; ++j) positions[n++] = gp[j].ptl;
+    for (ULONG j = 0; gp && j < batch && k < string->cGlyphs; ++j, ++k)
+      if (!visit(gp, j, k)) return 0;
   } while (more == TRUE);
   return 1;
+}
+
+// Every glyph point of the string into positions (cGlyphs entries, unfilled ones zero).
+// *first_empty: the first enumeration batch had no glyph. 0 when the string cannot be read.
+int CollectPositions(STROBJ* string, POINTL* positions, bool* first_empty) {
+  const ULONG count = string->cGlyphs;
+  std::memset(positions, 0, sizeof(POINTL) * count);
+  if (string->pgp) {
+    for (ULONG k = 0; k < count; ++k) positions[k] = string->pgp[k].ptl;
+    *first_empty = count == 0;
+    return 1;
+  }
+  *first_empty = false;
+  return ForEachGlyph(
+      string,
+      [&](GLYPHPOS* gp, ULONG j, ULONG k) {
+        positions[k] = gp[j].ptl;
+        return true;
+      },
+      first_empty);
 }
 
 // One glyph of the outline route: its outline, moved to the cell's corner, as one character.
@@ -324,45 +339,24 @@ int GrTextCharByChar(GrPdev* pdev, STROBJ* string, const GrTextGeometry& g,
       if (!send(positions[k], k)) return 0;
     return 1;
   }
-  STROBJ_vEnumStart(string);
-  ULONG k = 0;
-  BOOL more;
-  do {
-    ULONG batch = 0;
-    GLYPHPOS* gp = nullptr;
-    more = STROBJ_bEnum(string, &batch, &gp);
-    if (static_cast<ULONG>(more) == DDI_ERROR) return 0;
-    for (ULONG j = 0; gp && j < batch && k < string->cGlyphs; ++j, ++k)
-      if (!send(gp[j].ptl, k)) return 0;
-  } while (more == TRUE);
-  return 1;
+  return ForEachGlyph(string, [&](GLYPHPOS* gp, ULONG j, ULONG k) { return send(gp[j].ptl, k); });
 }
 
 int GrTextAsOutlines(GrPdev* pdev, FONTOBJ* font, STROBJ* string) {
   if (!pdev || !font || !string) return 0;
   const bool fixed = (string->flAccel & SO_FLAG_DEFAULT_PLACEMENT) && string->ulCharInc != 0;
-  STROBJ_vEnumStart(string);
-  ULONG k = 0;
-  BOOL more;
-  do {
-    ULONG batch = 0;
-    GLYPHPOS* gp = nullptr;
-    more = STROBJ_bEnum(string, &batch, &gp);
-    if (static_cast<ULONG>(more) == DDI_ERROR) return 0;
-    for (ULONG j = 0; gp && j < batch && k < string->cGlyphs; ++j, ++k) {
-      POINTL place = gp[j].ptl;
-      if (fixed) {
-        // Counted from the batch's first glyph, whose point the engine gives: an index in the
-        // whole string would push every later batch out by the glyphs before it.
-        const auto step = static_cast<LONG>(int64_t{string->ulCharInc} * j);
-        place = gp[0].ptl;
-        if (string->flAccel & SO_HORIZONTAL)
-          place.x += step;
-        else
-          place.y += step;
-      }
-      if (!SendOutlineGlyph(pdev, font, gp[j], place, CodeAt(string, k))) return 0;
+  return ForEachGlyph(string, [&](GLYPHPOS* gp, ULONG j, ULONG k) {
+    POINTL place = gp[j].ptl;
+    if (fixed) {
+      // Counted from the batch's first glyph, whose point the engine gives: an index in the
+      // whole string would push every later batch out by the glyphs before it.
+      const auto step = static_cast<LONG>(int64_t{string->ulCharInc} * j);
+      place = gp[0].ptl;
+      if (string->flAccel & SO_HORIZONTAL)
+        place.x += step;
+      else
+        place.y += step;
     }
-  } while (more == TRUE);
-  return 1;
+    return SendOutlineGlyph(pdev, font, gp[j], place, CodeAt(string, k)) != 0;
+  });
 }

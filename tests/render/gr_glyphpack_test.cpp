@@ -3,11 +3,13 @@
 // capacity never being passed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "gr64/gr_glyphpack.h"
+#include "tools/jobdecode/jd_glyph.h"
 
 namespace vrax_render_test {
 namespace {
@@ -114,6 +116,61 @@ TEST(GlyphPackTest, PackedLengthAbove65535Fails) {
   EXPECT_EQ(packed[235], 0xFF);
   EXPECT_EQ(packed[236], 67);
   EXPECT_TRUE(std::equal(fits.begin(), fits.end(), packed.begin() + 237));
+  Bytes back(fits.size());
+  EXPECT_EQ(JdUnpackGlyph(packed.data(), 60237, back.data(), back.size()), 60237);
+  EXPECT_EQ(back, fits);
+}
+
+// Bitmaps of every kind packed into their own length and unpacked by the decoder: the same
+// bitmap from exactly the packed bytes; nothing packed only for a blank bitmap; a failure only
+// when the packed form is longer than the bitmap.
+TEST(GlyphPackTest, PackedBitmapsUnpackToThemselves) {
+  std::mt19937 rng(28);
+  auto below = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+  int packed_count = 0, failed_count = 0;
+  for (int n = 0; n < 2000; ++n) {
+    const uint32_t row_bytes = 1 + below(16), rows = 1 + below(64);
+    Bytes in(row_bytes * rows, 0);
+    switch (n % 4) {
+      case 0:  // noise
+        for (uint8_t& b : in) b = static_cast<uint8_t>(rng());
+        break;
+      case 1:  // mostly blank
+        for (uint8_t& b : in) b = below(10) == 0 ? static_cast<uint8_t>(rng()) : 0;
+        break;
+      case 2:  // runs of one byte with blank gaps
+        for (size_t at = 0; at < in.size();) {
+          const size_t run = std::min<size_t>(1 + below(40), in.size() - at);
+          const uint8_t b = below(3) == 0 ? 0 : static_cast<uint8_t>(rng());
+          std::fill(in.begin() + at, in.begin() + at + run, b);
+          at += run;
+        }
+        break;
+      default:  // one pixel
+        in[below(static_cast<uint32_t>(in.size()))] = static_cast<uint8_t>(1u << below(8));
+        break;
+    }
+    SCOPED_TRACE(n);
+    const bool blank = std::all_of(in.begin(), in.end(), [](uint8_t b) { return b == 0; });
+    Bytes out(in.size());
+    const int32_t r = GrPackGlyph(in.data(), in.size(), out.data(), out.size());
+    if (r == -1) {
+      Bytes roomy(2 * in.size() + 16);
+      EXPECT_GT(GrPackGlyph(in.data(), in.size(), roomy.data(), roomy.size()),
+                static_cast<int32_t>(in.size()));
+      ++failed_count;
+      continue;
+    }
+    ASSERT_EQ(r == 0, blank);
+    if (r == 0) continue;
+    Bytes back(in.size(), 0xAA);
+    ASSERT_EQ(JdUnpackGlyph(out.data(), static_cast<size_t>(r), back.data(), back.size()), r);
+    ASSERT_EQ(back, in);
+    ++packed_count;
+  }
+  // Every outcome was reached.
+  EXPECT_GT(packed_count, 500);
+  EXPECT_GT(failed_count, 100);
 }
 
 // Random inputs of every kind, packed into every capacity short of the packed length: always a

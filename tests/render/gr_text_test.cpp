@@ -532,6 +532,40 @@ TEST_F(TextTest, TextTheStringCannotCarryGoesCharacterByCharacter) {
   }
 }
 
+// A string without its text, or with more codes than the string command's 16-bit count, goes
+// character by character; no code is read beyond the text the string has.
+TEST_F(TextTest, StringsWithoutTextOrTooManyCodesGoCharacterByCharacter) {
+  FONTOBJ* f = Sans();
+  ASSERT_NE(f, nullptr);
+  struct Case {
+    const char* name;
+    bool drop_text;
+    ULONG claimed_glyphs;  // 0: as made
+    std::u16string codes;
+  };
+  const Case cases[] = {
+      {"no text", true, 0, std::u16string(3, u'\0')},
+      {"more than 65535 codes", false, 70000, u"abc"},
+  };
+  for (const Case& c : cases) {
+    GrResetCommandBuffer(&pdev_->writer);
+    STROBJ* s = String(f, u"abc", {100, 200}, {}, 2);
+    ASSERT_NE(s, nullptr);
+    const LPWSTR text = s->pwszOrg;
+    const ULONG count = s->cGlyphs;
+    if (c.drop_text) s->pwszOrg = nullptr;
+    if (c.claimed_glyphs) s->cGlyphs = c.claimed_glyphs;
+    const BOOL answer = Text(s, f);
+    s->pwszOrg = text;
+    s->cGlyphs = count;
+    EXPECT_EQ(answer, TRUE) << c.name;
+    EXPECT_TRUE(Only(kGrCmdString).empty()) << c.name;
+    std::u16string sent;
+    for (const Bytes& ch : Only(kGrCmdChar)) sent += static_cast<char16_t>(U16(ch, 32));
+    EXPECT_EQ(sent, c.codes) << c.name;
+  }
+}
+
 // Positions enumerated in batches read the same as all at once.
 TEST_F(TextTest, EnumeratedPositionsGiveTheSameString) {
   FONTOBJ* f = Sans();

@@ -8,3 +8,7 @@
 // consumed (all of in_size, or fewer when the output filled up exactly), or -1 for malformed
 // data: a token writing past out_size, or a byte missing at the end of the input.
 int64_t JdUnpackGlyph(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size);
+
+// The same walk without an output: what JdUnpackGlyph would answer for an output of out_size
+// bytes. The reader checks a glyph this way without allocating by the sizes the job gives.
+int64_t JdCheckPackedGlyph(const uint8_t* in, size_t in_size, uint64_t out_size);
