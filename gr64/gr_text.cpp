@@ -196,7 +196,7 @@ size_t GrWideToShiftJis(char* out, size_t out_capacity, const WCHAR* text, ULONG
   const ULONG units = byte_length / 2;
   for (ULONG i = 0; i < units && n < out_capacity; ++i) {
     const WCHAR c = text[i];
-    if (c < 0x80 || c == 0x80) {
+    if (c < 0x80 || c == 0x80) {  // U+0080, a C1 code, passes through as the byte 0x80
       out[n++] = static_cast<char>(c);
       continue;
     }

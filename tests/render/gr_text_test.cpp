@@ -4,6 +4,7 @@
 // decoder's checks, so each one is also a well-formed command.
 #include "gr64/gr_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -727,6 +728,61 @@ TEST_F(TextTest, OpaqueBoxAndExtraRectanglesAreFilled) {
   EXPECT_EQ(rects[2], BoxOf(extra[1]));
   EXPECT_LT(first_rect, string_at);
   EXPECT_EQ(commands.back()[0], kGrCmdRect);  // underline and strike-out after the text
+}
+
+// The vector-font route is taken when the text-bitmap switch is off, and also with it on when
+// the print method is 5 or the API-use flag is set; otherwise the glyph route.
+TEST_F(TextTest, RouteFollowsTheSwitchPrintMethodAndApiUse) {
+  struct Case {
+    uint32_t bitmap_switch, print_method, api_use;
+    uint8_t select;
+  };
+  const Case cases[] = {
+      {0, 0, 0, kGrCmdFontSelect},
+      {1, 0, 0, kGrCmdDownloadFontSelect},
+      {1, kGrPrintMethod5, 0, kGrCmdFontSelect},
+      {1, 0, 1, kGrCmdFontSelect},
+  };
+  FONTOBJ* f = Sans();
+  STROBJ* s = String(f, u"ab", {100, 200});
+  ASSERT_TRUE(f && s);
+  for (const Case& c : cases) {
+    GrResetCommandBuffer(&pdev_->writer);
+    pdev_->lastFont.valid = 0;
+    pdev_->textBitmapSwitch = c.bitmap_switch;
+    pdev_->printMethod = c.print_method;
+    pdev_->apiUseFlag = c.api_use;
+    ASSERT_EQ(Text(s, f), TRUE);
+    const std::vector<int> ops = Ops();
+    const bool vector = c.select == kGrCmdFontSelect;
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), c.select), 1)
+        << c.bitmap_switch << " " << c.print_method << " " << c.api_use;
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), kGrCmdString), vector ? 1 : 0);
+  }
+}
+
+// The clip goes before anything of the text; one that cannot be sent fails the call.
+TEST_F(TextTest, ClipGoesFirstAndAnUnsentClipFailsTheCall) {
+  FONTOBJ* f = Sans();
+  STROBJ* s = String(f, u"ab", {100, 200});
+  CLIPOBJ* clip = eng_.Clip({{0, 0, 500, 500}});
+  ASSERT_TRUE(f && s && clip);
+  ASSERT_EQ(DrvTextOut(&surface_, s, f, clip, nullptr, nullptr, black_, nullptr, nullptr,
+                       kCopyPen),
+            TRUE);
+  const std::vector<Bytes> sent = Commands();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0][0], kGrCmdRect);
+  EXPECT_EQ(sent[0][2], kGrRectClip);
+  GrResetCommandBuffer(&pdev_->writer);
+  GrForgetPageState(pdev_);
+  StarveBuffer(pdev_->writer, 8);
+  if (HasFatalFailure()) return;
+  const BufferMark mark = MarkBuffer(pdev_->writer);
+  EXPECT_EQ(DrvTextOut(&surface_, s, f, clip, nullptr, nullptr, black_, nullptr, nullptr,
+                       kCopyPen),
+            FALSE);
+  EXPECT_TRUE(CommandsSince(mark).empty());
 }
 
 // No pool block for the positions: the call fails with the memory error after the state and
