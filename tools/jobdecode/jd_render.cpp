@@ -104,8 +104,12 @@ enum class Clip { kNone, kRect, kPath };
 // Draws the commands of one page into its image.
 class PageRenderer {
  public:
-  // A page drawn at `scale` pixels a printer dot (the page image holds its size).
-  PageRenderer(JdPageImage* page, double scale) : page_(page), scale_(scale) {}
+  // A page of dots_w x dots_h printer dots drawn at `scale` pixels a dot.
+  PageRenderer(JdPageImage* page, double scale, uint64_t dots_w, uint64_t dots_h)
+      : page_(page),
+        scale_(scale),
+        dots_w_(static_cast<int64_t>(dots_w)),
+        dots_h_(static_cast<int64_t>(dots_h)) {}
   // False when Cairo cannot make the page surface.
   bool Begin();
   // Draws the command at stream offset `at` of `s` (the run of page-data records it is in).
@@ -144,6 +148,7 @@ class PageRenderer {
   const JdStream* s_ = nullptr;  // the stream of the command being drawn
   JdPageImage* page_;
   double scale_;
+  int64_t dots_w_, dots_h_;
   SurfacePtr surface_;
   ContextPtr cr_;
   State st_;
@@ -607,7 +612,8 @@ bool JdRenderPages(const uint8_t* data, size_t size, const JdResult& result,
           }
           page.width = static_cast<int>(w);
           page.height = static_cast<int>(h);
-          renderer = std::make_unique<PageRenderer>(&page, scale);
+          renderer = std::make_unique<PageRenderer>(&page, scale, run.stream.U32(at + 4),
+                                                    run.stream.U32(at + 8));
           if (!renderer->Begin()) {
             ok = false;
             renderer.reset();
