@@ -159,11 +159,11 @@ TEST(JdRenderText, GlyphsPaintExactlyTheirSetBits) {
   }
 }
 
-// Glyph bits take the foreground colour under the raster operation; clear bits leave the page,
-// whatever the background mode.
+// Glyph bits take the foreground colour under the raster operation (the printer's constant 0xFF
+// paints black); clear bits leave the page, whatever the background mode.
 TEST(JdRenderText, GlyphBitsInTheTextColourOnly) {
   Page p = Draw({Cmd(50, 4).U8(1, 2), Colour(kRed), Define(0x41, kRows, 3, 2, 0),
-                 String(10, 20, {{0, 0, 0x41}}), Cmd(49, 4).U8(1, 0x00), String(30, 20, {{0, 0, 0x41}})});
+                 String(10, 20, {{0, 0, 0x41}}), Cmd(49, 4).U8(1, 0xFF), String(30, 20, {{0, 0, 0x41}})});
   EXPECT_EQ(Pixel(p.image, 10, 20), kRed);
   EXPECT_EQ(Pixel(p.image, 11, 20), kWhite);
   EXPECT_EQ(Pixel(p.image, 30, 20), kBlack);
