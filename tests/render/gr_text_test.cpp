@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gr64/gr_brush.h"
 #include "gr64/gr_document.h"
 #include "gr64/gr_encode.h"
 #include "gr64/gr_pdev.h"
@@ -458,6 +459,43 @@ TEST_F(TextTest, UprightTextGoesAsOneStringWithItsAdvances) {
   const std::u16string text = u"Hello";
   for (int k = 0; k < 5; ++k) EXPECT_EQ(U16(c, 46 + 2 * k), text[k]) << k;
   EXPECT_TRUE(Only(kGrCmdChar).empty());
+}
+
+// Text in a pattern brush: the brush is realised by the driver and sent before the string, and
+// the text's fill kind says pattern, so the printer fills the glyphs with it.
+BOOL RealiseForText(BRUSHOBJ* brush, void* context) {
+  auto* tile = static_cast<SURFOBJ*>(context);
+  return DrvRealizeBrush(brush, tile, tile, nullptr, nullptr, HS_DDI_MAX);
+}
+
+TEST_F(TextTest, TextInAPatternBrushSendsTheBrushAndThePatternFill) {
+  HBITMAP bitmap = EngCreateBitmap(SIZEL{8, 8}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+  ASSERT_NE(bitmap, nullptr);
+  SURFOBJ* tile = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
+  ASSERT_NE(tile, nullptr);
+  for (LONG y = 0; y < 8; ++y) static_cast<uint8_t*>(tile->pvScan0)[y * tile->lDelta] = 0xAA;
+  tile->dhpdev = pdev_;
+  BRUSHOBJ* pattern = VxpEngCreatePatternBrush(tile, nullptr);
+  ASSERT_NE(pattern, nullptr);
+  VxpEngSetBrushRealizer(pattern, &RealiseForText, tile);
+  FONTOBJ* f = Sans();
+  STROBJ* s = String(f, u"Hi", {100, 200});
+  ASSERT_TRUE(f && s);
+  EXPECT_EQ(DrvTextOut(&surface_, s, f, nullptr, nullptr, nullptr, pattern, nullptr, nullptr,
+                       kCopyPen),
+            TRUE)
+      << GetLastError();
+  const std::vector<int> ops = Ops();
+  const auto at = [&](int op) { return std::find(ops.begin(), ops.end(), op) - ops.begin(); };
+  ASSERT_EQ(Only(kGrCmdBrush).size(), 1u);
+  ASSERT_EQ(Only(kGrCmdString).size(), 1u);
+  EXPECT_LT(at(kGrCmdBrush), at(kGrCmdString));
+  const std::vector<Bytes> modes = Only(kGrCmdBackMode);
+  ASSERT_FALSE(modes.empty());
+  EXPECT_EQ(modes.back()[1], 2);  // pattern fill
+  VxpEngDeleteBrush(pattern);
+  EngUnlockSurface(tile);
+  EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
 }
 
 // A fixed-pitch string with default placement: one common advance, at the background's
