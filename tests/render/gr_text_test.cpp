@@ -218,15 +218,6 @@ class TextTest : public DrawTest {
     return DrvTextOut(&surface_, s, f, nullptr, extra, opaque, black_, opaque ? white_ : nullptr,
                       nullptr, kCopyPen);
   }
-  Bytes Held() const {
-    const GrJobWriter& w = pdev_->writer;
-    return BytesSince({w.first, w.first->Data()});
-  }
-  std::vector<Bytes> Commands() const {
-    std::vector<Bytes> out;
-    for (Command& c : ReadCommands(Held())) out.push_back(std::move(c.bytes));
-    return out;
-  }
   std::vector<Bytes> Only(uint8_t opcode) const {
     std::vector<Bytes> out;
     for (Bytes& c : Commands())
