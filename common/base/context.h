@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "common/base/jc_interface.h"
 #include "vxp/types.h"
 
 struct SettingItemTable;
@@ -123,6 +124,7 @@ constexpr int kWorkFreeSizeCount = 12;       // 10 stored sizes, public and prin
 constexpr int kWorkPresetSnapshots = 16;
 constexpr int kWorkAccessorSlots = 65;       // one per cached field getter
 constexpr int kWorkJcSessionBytes = 48;
+static_assert(sizeof(JcPluginState) == kWorkJcSessionBytes, "the WorkBlock keeps its size");
 constexpr int kWorkPrinterDataScratch = 1044;
 constexpr int kWorkStackExtraLevels = 61;   // transaction levels beyond the first three
 
@@ -226,7 +228,7 @@ struct WorkBlock {
   int32_t userCodeBatchState;
   void* presetPageState;
   uint8_t* savedSettings;            // settings as loaded: the baseline of change detection
-  uint8_t jcSession[kWorkJcSessionBytes];
+  JcPluginState jcPlugin;            // the job-information plug-in link of this context
   int32_t freeSizePageState;
   int32_t pageRefreshState;
   ChapterEntry* chapters;

@@ -80,6 +80,8 @@
 #define ERROR_INVALID_DATATYPE 1804L
 #define ERROR_INVALID_ENVIRONMENT 1805L
 #define ERROR_INVALID_PRINTER_STATE 1906L
+// A library call that found its request already under way (not a failure for the caller).
+#define ERROR_SEM_IS_SET 102L
 // Delivering a job to its port: the reasons a port could not take it.
 #define ERROR_SEM_TIMEOUT 121L
 #define ERROR_PRINT_CANCELLED 63L

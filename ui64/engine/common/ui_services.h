@@ -31,18 +31,18 @@ enum UcfEventCode : uint32_t {
   kUcfEvStoreLoadItem = 5,         // UcfStoreItemRecord
   kUcfEvFileItem = 6,              // UcfFileItemRecord
   kUcfEvDrawPicture = 7,
-  kUcfEvBidiTrayFits = 8,
-  kUcfEvBidiTrayReport = 9,
-  kUcfEvBidiRefreshBegins = 10,
+  kUcfEvBidiTrayFits = 8,          // UcfTrayFitsRecord
+  kUcfEvBidiTrayReport = 9,        // UcfTrayReportRecord
+  kUcfEvBidiRefreshBegins = 10,    // no record
   kUcfEvChaptersRevalidate = 11,   // no record
   kUcfEvChapterLimits = 12,        // UcfAnswerRecord, answer preset to 1
   kUcfEvQualityMerge = 13,         // no record
   kUcfEvShiftCtrlDoubleClick = 14,
   kUcfEvLanguageSectionCopied = 15,
   kUcfEvDecorate = 16,
-  kUcfEvPluginBidiData = 17,
+  kUcfEvPluginBidiData = 17,       // UcfOwnerAnswerRecord
   kUcfEvStoreLoaded = 18,          // UcfStoreDoneRecord
-  kUcfEvBidiQueryStarts = 21,
+  kUcfEvBidiQueryStarts = 21,      // UcfAnswerRecord: non-zero asks for the tray details
   kUcfEvBidiQueryDone = 22,
   kUcfEvStoreSaved = 23,           // UcfStoreDoneRecord
   kUcfEvFilePassDone = 24,         // UcfFilePassRecord
@@ -76,7 +76,7 @@ enum UcfEventCode : uint32_t {
   kUcfEvFitPaper = 54,             // UcfAnswerRecord, answer preset to 0
   kUcfEvEditStepped = 55,
   kUcfEvPicturePlaced = 56,
-  kUcfEvJobInfoText = 57,
+  kUcfEvJobInfoText = 57,          // UcfJobInfoTextRecord
   kUcfEvMirroredBar = 58,
   kUcfEvLocksToPresets = 59,       // no record
   kUcfEvLocksToQuality = 60,       // no record
@@ -108,8 +108,26 @@ struct UcfFileItemRecord {        // 6: exclude = 1 keeps the item out of the pa
   const SettingItem* row;
   uint64_t exclude;
 };
-struct UcfAnswerRecord {          // 12, 54
+struct UcfAnswerRecord {          // 12, 21, 54
   uint64_t answer;
+};
+struct UcfTrayFitsRecord {        // 8: answer non-zero when a tray of these attributes suits
+  uint64_t attributes;            //    chapter kind 1-3 (0: any chapter default)
+  uint64_t kind;
+  uint64_t answer;
+};
+struct UcfTrayReportRecord {      // 9: a tray the printer reported as a chapter default; the
+  uint64_t attributes;            //    module stores its source and sets bits of the
+  uint64_t source;                //    function byte
+  uint8_t* functionByte;
+};
+struct UcfOwnerAnswerRecord {     // 17: the window a module may show over, and its answer
+  uint64_t owner;
+  uint64_t answer;
+};
+struct UcfJobInfoTextRecord {     // 57: a module may replace the text; the raiser keeps its own
+  WCHAR* text;                    //     capacity and terminates the text afterwards
+  uint64_t capacity;
 };
 struct UcfStoreDoneRecord {       // 18, 23
   uint64_t storeClass;

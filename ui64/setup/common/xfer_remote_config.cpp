@@ -45,3 +45,6 @@ void XferSecureBidiInfoFile(DriverContext* ctx) {
   SetFileSecurityW(path, DACL_SECURITY_INFORMATION, sd);
   EnvFreeSecurityDescriptor(sd);
 }
+
+// Will answer the state of a configuration transfer from the print server; none runs yet.
+int XferGetState(DriverContext*) { return 0; }
