@@ -599,16 +599,22 @@ bool PlayPages(Session& s, DhDocument& doc, Player& player, Player& reference,
         }
       }
     }
-    if (s.page_so) {
+    bool indexed = s.page_so && s.page_so->iBitmapFormat <= BMF_8BPP;
+    if (s.page_so && !options.png_prefix.empty()) {
       std::string path = options.png_prefix + "-" + std::to_string(n + 1) + ".png";
-      bool indexed = s.page_so->iBitmapFormat <= BMF_8BPP;
       if (!VxpEngWriteSurfacePng(s.page_so, indexed ? palette : nullptr, path.c_str())) {
         SetStatus(result, DH_OUTPUT_FAILED, "writing " + path);
         return false;
       }
       result.images.push_back(path);
     }
+    if (s.page_so && options.page_picture &&
+        !options.page_picture(ULONG(n + 1), s.page_so, indexed ? palette : nullptr)) {
+      SetStatus(result, DH_OUTPUT_FAILED, "the page picture of page " + std::to_string(n + 1));
+      return false;
+    }
     ++result.pages;
+    if (options.progress) options.progress(result.pages);
   }
   return true;
 }
@@ -647,11 +653,20 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
     SetStatus(result, DH_NO_PRINTER, "reading the printer's driver");
     return result.status;
   }
-  // The printer's default device mode: what the spooler gives until a merged one exists.
+  // The caller's device mode, else the printer's default: what the spooler gives until a merged
+  // one exists.
   std::vector<BYTE> info =
       TwoCall([&](BYTE* b, DWORD n, DWORD* need) { return GetPrinterW(s.printer, 2, b, n, need); });
-  std::vector<BYTE> devmode;
-  if (info.size() >= sizeof(PRINTER_INFO_2W))
+  std::vector<BYTE> devmode = options.devmode;
+  if (!devmode.empty() &&
+      (devmode.size() < sizeof(DEVMODEW) ||
+       devmode.size() < size_t{reinterpret_cast<const DEVMODEW*>(devmode.data())->dmSize} +
+                            reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDriverExtra)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    SetStatus(result, DH_PDEV_FAILED, "a device mode shorter than it says");
+    return result.status;
+  }
+  if (devmode.empty() && info.size() >= sizeof(PRINTER_INFO_2W))
     if (const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode)
       devmode.assign(reinterpret_cast<const BYTE*>(dm),
                      reinterpret_cast<const BYTE*>(dm) + dm->dmSize + dm->dmDriverExtra);
@@ -740,7 +755,7 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
     SetStatus(result, DH_DOCUMENT_FAILED, "the document's images");
     return result.status;
   }
-  if (!options.png_prefix.empty()) {
+  if (!options.png_prefix.empty() || options.page_picture) {
     s.page = EngCreateBitmap(SIZEL{geometry.cx, geometry.cy}, 0, s.so->iBitmapFormat, BMF_TOPDOWN,
                              nullptr);
     if (!s.page || !(s.page_so = EngLockSurface(s.page))) {
