@@ -108,6 +108,36 @@ struct ImageSet {
   }
 };
 
+// The engine's fonts of a document, one per face and em transform, made on first use and kept
+// to the document's end: the engine realises a font once, not once per call, and loading a
+// face is most of a text call's cost.
+class FontSet {
+ public:
+  FontSet() = default;
+  FontSet(const FontSet&) = delete;
+  FontSet& operator=(const FontSet&) = delete;
+  ~FontSet() {
+    for (Entry& e : entries_) VxpEngDeleteFont(e.font);
+  }
+  // Null when the engine cannot make the font.
+  FONTOBJ* Get(ULONG face, const XFORML& em) {
+    for (const Entry& e : entries_)
+      if (e.face == face && std::memcmp(&e.em, &em, sizeof em) == 0) return e.font;
+    XFORML copy = em;
+    FONTOBJ* font = VxpEngCreateFont(face, &copy, 0);
+    if (font) entries_.push_back({face, em, font});
+    return font;
+  }
+
+ private:
+  struct Entry {
+    ULONG face;
+    XFORML em;
+    FONTOBJ* font;
+  };
+  std::vector<Entry> entries_;
+};
+
 // Everything the engine builds for one call, at one offset from page to surface coordinates.
 class OpObjects {
  public:
@@ -126,7 +156,7 @@ class OpObjects {
 
   ~OpObjects() {
     if (string) VxpEngDeleteString(string);
-    if (font) VxpEngDeleteFont(font);
+    if (font && !fonts_) VxpEngDeleteFont(font);
     if (xform) VxpEngDeleteXform(xform);
     if (path) EngDeletePath(path);
     if (clip) EngDeleteClip(clip);
@@ -141,8 +171,11 @@ class OpObjects {
   }
 
   // Builds the objects; mono gives a 1-bit mask's objects (every brush draws 1).
+  // Fonts come from `fonts` (borrowed) when given, else are made for the call alone.
   bool Build(const DhOp& op, POINTL offset, const RECTL& surface_rect, SURFOBJ* target,
-             HPALETTE target_palette, const ImageSet& images, const Hooks& hooks, bool mono) {
+             HPALETTE target_palette, const ImageSet& images, const Hooks& hooks, bool mono,
+             FontSet* fonts) {
+    fonts_ = fonts;
     offset_ = offset;
     target_ = target;
     hooks_ = &hooks;
@@ -161,7 +194,7 @@ class OpObjects {
         if (std::fabs(s) < 1e-9) s = 0;
         XFORML em{
             FLOATL(op.em * c), FLOATL(-op.em * s), FLOATL(-op.em * s), FLOATL(-op.em * c), 0, 0};
-        font = VxpEngCreateFont(op.face, &em, 0);
+        font = fonts ? fonts->Get(op.face, em) : VxpEngCreateFont(op.face, &em, 0);
         if (!font) return false;
         string = VxpEngCreateString(
             font, reinterpret_cast<const WCHAR*>(op.text.data()), ULONG(op.text.size()),
@@ -283,6 +316,7 @@ class OpObjects {
     return parts.brush;
   }
 
+  FontSet* fonts_ = nullptr;
   POINTL offset_{};
   SURFOBJ* target_ = nullptr;
   const Hooks* hooks_ = nullptr;
@@ -317,6 +351,7 @@ struct Player {
   const Hooks* hooks = nullptr;
   HPALETTE palette = nullptr;
   ImageSet* images = nullptr;
+  FontSet* fonts = nullptr;
   std::string failed;  // the call that failed
 
   bool Hooked(FLONG bit, ULONG index) const { return (hooked & bit) && hooks->fn[index]; }
@@ -339,7 +374,7 @@ struct Player {
   bool Draw(const DhOp& op, POINTL offset) {
     RECTL surface_rect{0, 0, so->sizlBitmap.cx, so->sizlBitmap.cy};
     OpObjects obj;
-    if (!obj.Build(op, offset, surface_rect, so, palette, *images, *hooks, false)) {
+    if (!obj.Build(op, offset, surface_rect, so, palette, *images, *hooks, false, fonts)) {
       failed = "building a drawing call";
       return false;
     }
@@ -470,7 +505,7 @@ struct Player {
       EngEraseSurface(m, &all, 0);
       POINTL moff{offset.x - obj.bounds.left, offset.y - obj.bounds.top};
       OpObjects mono;
-      ok = mono.Build(op, moff, all, m, nullptr, *images, *hooks, true);
+      ok = mono.Build(op, moff, all, m, nullptr, *images, *hooks, true, fonts);
       ok = ok && EngDrawShape(m, op, mono, &zero);
     }
     if (ok) {
@@ -771,9 +806,10 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
     SetStatus(result, DH_DOCUMENT_FAILED, "DrvStartDoc answered FALSE");
     return result.status;
   }
-  Player player{s.so, hooked, devinfo.flGraphicsCaps, &s.hooks, palette, &images, {}};
+  FontSet fonts;
+  Player player{s.so, hooked, devinfo.flGraphicsCaps, &s.hooks, palette, &images, &fonts, {}};
   Hooks none;
-  Player reference{s.page_so, 0, 0, &none, palette, &images, {}};
+  Player reference{s.page_so, 0, 0, &none, palette, &images, &fonts, {}};
   bool ok = PlayPages(s, doc, player, reference, options, palette, geometry.cy, result);
   // A document that failed part-way is ended as cancelled.
   if (end_doc) end_doc(s.so, ok ? 0 : ED_ABORTDOC);
