@@ -7,6 +7,7 @@
 // Owns every engine object it creates; releases them, and makes the driver's disable calls,
 // on every path.
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -61,6 +62,22 @@ RECTL Offset(const RECTL& r, POINTL d) {
 LONG Stride(ULONG format, LONG cx) {
   ULONG bpp = format == BMF_1BPP ? 1 : format == BMF_8BPP ? 8 : 24;
   return LONG(((cx * bpp + 31) / 32) * 4);
+}
+
+// The pixels the figures may touch, `pad` pixels wider on each side (page coordinates).
+RECTL PathBounds(const std::vector<DhFigure>& figures, LONG pad) {
+  RECTL b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  auto add = [&](POINTFIX p) {
+    b.left = std::min<LONG>(b.left, (p.x >> 4) - pad);
+    b.top = std::min<LONG>(b.top, (p.y >> 4) - pad);
+    b.right = std::max<LONG>(b.right, (p.x >> 4) + 1 + pad);
+    b.bottom = std::max<LONG>(b.bottom, (p.y >> 4) + 1 + pad);
+  };
+  for (const DhFigure& f : figures) {
+    add(f.start);
+    for (POINTFIX p : f.points) add(p);
+  }
+  return b;
 }
 
 // Engine bitmaps of the document's images, made once per document.
@@ -373,6 +390,11 @@ struct Player {
   // Draws one call with the surface at offset from the page; false when it could not be drawn.
   bool Draw(const DhOp& op, POINTL offset) {
     RECTL surface_rect{0, 0, so->sizlBitmap.cx, so->sizlBitmap.cy};
+    // A path clipped to a region that lies wholly off this band is skipped before the engine
+    // makes the region: it would make it for every band of the page.
+    if (!op.clip_path.empty() && !op.path.empty() && Empty(Intersect(
+            Offset(PathBounds(op.path, op.line_width / 2 + 2), offset), surface_rect)))
+      return true;
     OpObjects obj;
     if (!obj.Build(op, offset, surface_rect, so, palette, *images, *hooks, false, fonts)) {
       failed = "building a drawing call";
