@@ -119,7 +119,7 @@ bool UseMachine(const Options& opt) {
     return false;
   }
   std::error_code ec;
-  std::string abs = std::filesystem::absolute(opt.machine, ec).string();
+  std::string abs = std::filesystem::absolute(opt.machine, ec).lexically_normal().string();
   VxpSetMachineRoot(abs.c_str());
   return true;
 }

@@ -205,7 +205,10 @@ int CmdPrintJob(const Options& opt, const std::vector<std::string>& args) {
   std::printf("  stored as %s\n", data.c_str());
   if (!a.job_out.empty()) {
     std::error_code ec;
-    std::filesystem::copy_file(data, a.job_out,
+    const std::filesystem::path parent = std::filesystem::path(a.job_out).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    if (!ec)
+      std::filesystem::copy_file(data, a.job_out,
                                std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) {
       std::fprintf(stderr, "vraxhost: print: cannot write %s: %s\n", a.job_out.c_str(),
