@@ -35,10 +35,9 @@ case "${1:-test}" in
     "$host" --machine ./machine printer show "NORVANE Sample"
     "$host" --machine ./machine printer devmode "NORVANE Sample"
     rm -rf ./preview
-    "$host" --machine ./machine print "NORVANE Sample" --test-page -o ./preview/test-page.vrx \
-      --png ./preview
+    "$host" --machine ./machine print "NORVANE Sample" --test-page -o ./preview/job.vrx --png ./preview
     echo "The test page as the printer would print it: ./preview/page-*.png (the job:" \
-      "./preview/test-page.vrx, also in the machine's spooler and on its port LPT1:)"
+      "./preview/job.vrx, also in the machine's spooler and on its port LPT1:)"
     ;;
   test)
     cmake --preset default >/dev/null

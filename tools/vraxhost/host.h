@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+struct DriverContext;
 struct JdResult;
 
 namespace host {
@@ -39,6 +40,20 @@ void* OpenForUse(const std::string& name);
 // After an install: gives the printer the shipped stamps and presets (a stand-in for the
 // driver's printer initialisation) and prints what it seeded.
 void SeedShippedLists(void* printer);
+
+// The context a settings sheet of the printer would use (interface build, a settings session);
+// released with the object. get() is null when none could be made.
+class HostContext {
+ public:
+  explicit HostContext(void* printer);
+  ~HostContext();
+  HostContext(const HostContext&) = delete;
+  HostContext& operator=(const HostContext&) = delete;
+  ::DriverContext* get() const { return ctx_; }
+
+ private:
+  ::DriverContext* ctx_;
+};
 
 // Chooses the machine for this process; prints a clear message and returns false when the
 // folder is not a machine.

@@ -240,21 +240,9 @@ SettingItem* FindDevmodeField(const DriverContext* ctx, const std::string& field
   return nullptr;
 }
 
-// A context of the interface build for the printer, released with the object.
-class SessionContext {
- public:
-  explicit SessionContext(HANDLE printer)
-      : ctx_(EnvCreateContextWithFlags(printer, nullptr, kEnvModeUi, kEnvFlagSession)) {}
-  ~SessionContext() {
-    if (ctx_) EnvReleaseContextWithType(ctx_, kEnvReleaseDestroy);
-  }
-  SessionContext(const SessionContext&) = delete;
-  SessionContext& operator=(const SessionContext&) = delete;
-  DriverContext* get() const { return ctx_ && ctx_->itemTable && ctx_->settings ? ctx_ : nullptr; }
-
- private:
-  DriverContext* ctx_;
-};
+DriverContext* Usable(DriverContext* ctx) {
+  return ctx && ctx->itemTable && ctx->settings ? ctx : nullptr;
+}
 
 std::vector<uint8_t> DevmodeBytes(const DriverContext* ctx) {
   const auto* dm = reinterpret_cast<const uint8_t*>(DmGetDevmode(ctx));
@@ -281,8 +269,8 @@ bool DialogDevmode(void* printer, const std::vector<FieldOverride>& overrides,
   std::vector<Chosen> chosen;
   std::vector<uint8_t> asked;
   {
-    SessionContext first(printer);
-    DriverContext* ctx = first.get();
+    HostContext first(printer);
+    DriverContext* ctx = Usable(first.get());
     if (!ctx || !DmMergeDevmode(ctx, nullptr, kDmMergeFlagsConvertWork)) {
       ReportError("no device mode for the printer", GetLastError());
       return false;
@@ -320,8 +308,8 @@ bool DialogDevmode(void* printer, const std::vector<FieldOverride>& overrides,
   }
   // The driver takes the dialog's device mode back and makes it valid; an override it changed
   // would print something else than was asked.
-  SessionContext second(printer);
-  DriverContext* ctx = second.get();
+  HostContext second(printer);
+  DriverContext* ctx = Usable(second.get());
   if (!ctx || !DmMergeDevmode(ctx, reinterpret_cast<DEVMODEW*>(asked.data()), kDialogMergeFlags)) {
     ReportError("no device mode for the printer", GetLastError());
     return false;
