@@ -121,7 +121,8 @@ Picture FromAnySurface(SURFOBJ* so, HPALETTE palette, int factor) {
 // The test page, cut to `*pages` pages when that is not null.
 DWORD BuildTestPage(const DhPageGeometry& page, void* pages, DhDocument& doc) {
   const DWORD e = DhBuildTestPage(page, doc);
-  if (e == ERROR_SUCCESS && pages) doc.pages.resize(std::min(doc.pages.size(), *static_cast<size_t*>(pages)));
+  if (e == ERROR_SUCCESS && pages)
+    doc.pages.resize(std::min(doc.pages.size(), *static_cast<size_t*>(pages)));
   return e;
 }
 
