@@ -36,10 +36,9 @@ using vrax_render_test::Compare;
 using vrax_render_test::Comparison;
 using vrax_render_test::Picture;
 
-// The page is text: the forgiveness of the text pages (device text may sit a pixel off, an
-// outline's notch may close).
-constexpr int kTextReach = 3;
-constexpr double kTextEdgeShare = 0.25;
+// The page is text: the forgiveness of the text pages.
+using vrax_render_test::kTextEdgeShare;
+using vrax_render_test::kTextReach;
 
 struct Case {
   bool raster;

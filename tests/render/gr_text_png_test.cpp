@@ -24,13 +24,6 @@ namespace {
 constexpr MIX kCopyPen = R2_COPYPEN | (R2_COPYPEN << 8);
 // The page's glyphs ink at least this many pixels (about 9,000 with the Debian faces).
 constexpr uint64_t kMinInked = 5000;
-// The printer's fonts and outlines against the engine's glyph bitmaps: the printer places a
-// string from its own face's ascent and fills outlines by pixel centres, so a whole string may
-// stand a pixel off, and a one-pixel notch the engine's glyph keeps open (the V of "Mirror",
-// three pixels deep) may close. Edges are forgiven within three pixels and up to a quarter of
-// the inked pixels (a page of paths: one pixel, 2 %).
-constexpr int kTextReach = 3;
-constexpr double kTextEdgeShare = 0.25;
 
 // One em of `size` pixels turned `degrees` counter-clockwise, in the engine's form (y up).
 XFORML Em(float size, double degrees) {

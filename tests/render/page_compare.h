@@ -19,6 +19,12 @@ constexpr int kChannelTolerance = 40;
 // Differing pixels forgiven as shifted edges (a pixel within one that matches), at most this
 // share of the engine's inked pixels.
 constexpr double kEdgeShare = 0.02;
+// Pages of text: the printer places a string from its own face's ascent and fills outlines by
+// pixel centres, so a whole string may stand a pixel off, and a one-pixel notch the engine's
+// glyph keeps open (the V of "Mirror", three pixels deep) may close. Edges are forgiven within
+// three pixels and up to a quarter of the inked pixels.
+constexpr int kTextReach = 3;
+constexpr double kTextEdgeShare = 0.25;
 
 constexpr uint32_t kPageWhite = 0xFFFFFF;
 
