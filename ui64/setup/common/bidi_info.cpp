@@ -35,8 +35,9 @@ constexpr uint16_t kMsgNotAsked = 7002;
 // Characters of the information file's path block (520 bytes).
 constexpr size_t kInfoPathChars = 260;
 
-// Reads a switch of the language section; any value but 1 is off, and so is a settings ini
-// that does not lie on a drive (a UNC data folder).
+// Reads a switch of the language section: a missing key reads as on (support is on unless
+// switched off), any value but 1 is off, and so is a settings ini that does not lie on a drive
+// (a UNC data folder).
 int IsSwitchOn(DriverContext* ctx, const WCHAR* key) {
   const WCHAR* path = EnvGetSettingsIniPath(ctx);
   if (!BidiIsDrivePath(path)) return 0;
@@ -117,7 +118,8 @@ int BidiIsModelCheckOn(DriverContext* ctx) {
 
 int BidiRefreshPrinterInfo(DriverContext* ctx, HWND owner, uint32_t flags) {
   if (!IsUsable(ctx)) return 0;
-  // The server's configuration is being taken over: its answers stand.
+  // The server's configuration is being taken over: its answers stand, and nothing to do
+  // counts as success, as with support off (a printer without the attribute gives 0).
   if (XferGetState(ctx) == 1) return 1;
   int r = 0;
   if (!BidiIsSupportOn(ctx)) {
@@ -159,6 +161,7 @@ int BidiRefreshQuietly(DriverContext* ctx) {
 
 int BidiRefreshVersions(DriverContext* ctx, HWND owner) {
   if (!IsUsable(ctx)) return 0;
+  // Unlike the full refresh it goes on while a transfer runs: the versions are asked for.
   if (!BidiIsSupportOn(ctx)) return 1;
   // A printer that cannot be asked gives 0, as the full refresh does.
   int r = 0;
