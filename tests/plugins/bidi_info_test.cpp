@@ -14,12 +14,14 @@
 #include "common/items/itm_store.h"
 #include "common/items/itm_table.h"
 #include "common/store/env_lang.h"
+#include "common/store/env_msgbox.h"
 #include "common/store/env_os.h"
 #include "common/store/stg_settings_file.h"
 #include "tests/plugins/plugin_fixture.h"
 #include "ui64/setup/common/inst_services.h"
 #include "vxp/errors.h"
 #include "vxp/spool.h"
+#include "vxp/user.h"
 
 namespace {
 
@@ -150,9 +152,13 @@ TEST_F(BidiInfoTest, SupportSwitch) {
     WriteSwitch(c.key, c.value);
     EXPECT_EQ(BidiIsSupportOn(ctx_), c.support);
     EXPECT_EQ(BidiIsModelCheckOn(ctx_), c.model_check);
-    if (c.support) continue;
-
     ASSERT_TRUE(InstallBidi());  // an empty log
+    if (c.support) {
+      // With support on the same refresh does reach the library.
+      BidiRefreshPrinterInfo(ctx_, nullptr, kBidiRefreshQuiet);
+      EXPECT_TRUE(bidi_.LogHas("init")) << bidi_.Log();
+      continue;
+    }
     DmSetVdmBiDirect(ctx_, 1);
     SetText(kItmId_vdmSystemVersion, u"V1");
     EXPECT_EQ(BidiRefreshPrinterInfo(ctx_, nullptr, kBidiRefreshQuiet), 1);
@@ -223,6 +229,57 @@ TEST_F(BidiInfoTest, PrinterThatCannotBeAskedFailsTheRefresh) {
     EXPECT_EQ(DmGetVdmBiDirect(ctx_), 1u);
     EXPECT_EQ(Text(kItmId_vdmSystemVersion), "");
   }
+}
+
+// The wait window stands over the owner while the printer is asked (the owner cannot be used
+// meanwhile) and the owner works again afterwards; a quiet refresh shows none.
+TEST_F(BidiInfoTest, WaitWindowCoversTheQuery) {
+  // A resource module with the wait dialog, its text and the warning.
+  vrax_test::TestMachine::WriteFile(
+      machine_.Map((vrax_test::SampleDriverDirectory() + u"\\QX19R1us.DLL").c_str()),
+      "VXPRES 1\n"
+      "STRING 7001 \"Please wait...\"\n"
+      "STRING 7002 \"The printer cannot be asked.\"\n"
+      "RCDATA DIALOG 4006 0102\n");
+  ASSERT_TRUE(InstallBidi());
+  EnableBidi();
+  bidi_.Get<FakeBidiSetPrinterFn>(kFakeBidiSetPrinterName)(kPrinter, 1, u"VX-C4500");
+  HMODULE module = UiGetResourceModule(ctx_);
+  ASSERT_NE(module, nullptr);
+  // A dialog of the resources stands for the sheet.
+  HWND sheet =
+      CreateDialogParamW(module, MAKEINTRESOURCEW(kEnvModelessDialogId), nullptr, nullptr, 0);
+  ASSERT_NE(sheet, nullptr);
+  int enabled_during = -1;
+  Answer(kUcfEvBidiQueryStarts, [&](DriverContext*, void*) {
+    enabled_during = IsWindowEnabled(sheet) ? 1 : 0;
+    return 0;
+  });
+  const struct {
+    const char* name;
+    uint32_t flags;
+    bool covered;
+  } kCases[] = {
+      {"with the wait window", kBidiRefreshShowWait, true},
+      {"quiet", kBidiRefreshQuiet, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    enabled_during = -1;
+    EXPECT_EQ(BidiRefreshPrinterInfo(ctx_, sheet, c.flags), 1);
+    EXPECT_EQ(enabled_during, c.covered ? 0 : 1);
+    EXPECT_TRUE(IsWindowEnabled(sheet));
+  }
+
+  VxpClearRecordedMessageBoxes();
+  BidiShowWarning(ctx_, sheet);
+  VxpMessageBoxRecord box = {};
+  ASSERT_EQ(VxpGetRecordedMessageBoxes(&box, 1), 1u);
+  EXPECT_EQ(box.owner, sheet);
+  EXPECT_EQ(Narrow(box.text), "The printer cannot be asked.");
+  VxpClearRecordedMessageBoxes();
+  DestroyWindow(sheet);
+  UiFreeResourceModules(ctx_);
 }
 
 // When the document sheet opens: the information file decides when it has the flag (unless the
