@@ -235,6 +235,8 @@ TEST_F(BidiQueryTest, CoverTrayByPriority) {
       // A tray outside the priority list is never chosen, yet it was reported.
       {"cover only on an unlisted tray", {13}, {0x4}, kItmId_vdmCoverDefTray, 1,
        kBidiFuncCover},
+      {"cover on a tray without a paper source", {61, 5}, {0x4, 0}, kItmId_vdmCoverDefTray, 1,
+       kBidiFuncCover},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
