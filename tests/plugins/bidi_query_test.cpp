@@ -217,6 +217,46 @@ TEST_F(BidiQueryTest, ProbeOpensAndClosesOnly) {
   EXPECT_EQ(bidi_.Log(), "init;open Sample;close;");
 }
 
+TEST_F(BidiQueryTest, ModelCheck) {
+  const std::u16string own32(32, u'Q');
+  const struct {
+    const char* name;
+    std::vector<std::u16string> lists;  // "Models1", "Models2", ...
+    const char16_t* check;              // "bIsBIDISupportForVRAXModel"
+    std::u16string printer_model;
+    const char16_t* driver_model;  // null: the shipped one
+    int result;
+  } kCases[] = {
+      {"no list names the printer", {u"VX-A"}, u"1", u"VX-B", nullptr, 0},
+      {"the second list names it", {u"VX-A", u"VX-B"}, u"1", u"VX-B", nullptr, 1},
+      {"lists with the check off never query", {u"VX-B"}, u"0", u"VX-B", nullptr, 0},
+      {"no lists: the driver's own model", {}, u"1", kSampleModel, nullptr, 1},
+      {"no lists: another model", {}, u"1", u"VX-C4501", nullptr, 0},
+      {"no lists: the name compares case and all", {}, u"1", u"vx-c4500", nullptr, 0},
+      {"no lists, check off: any model", {}, u"0", u"VX-Z", nullptr, 1},
+      // The library fills all 33 characters without a terminator; the driver ends the name.
+      {"a model name filling the buffer", {}, u"1", own32 + u"TAIL", own32.c_str(), 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(InstallBidi());
+    set_printer_(kPrinter, 1, c.printer_model.c_str());
+    for (int n = 1; n <= 3; ++n)
+      ASSERT_TRUE(EnvIniWriteString((u"Models" + std::u16string(1, u'0' + n)).c_str(),
+                                    vrax_test::kSampleDriverName, nullptr,
+                                    EnvGetDriverDirIniPath(ctx_)));
+    for (size_t n = 0; n < c.lists.size(); ++n) SetModels(static_cast<int>(n + 1), c.lists[n]);
+    ASSERT_TRUE(EnvIniWriteString(u"Models", vrax_test::kSampleDriverName,
+                                  c.driver_model ? c.driver_model : kSampleModel,
+                                  EnvGetDriverDirIniPath(ctx_)));
+    Switch(u"bIsBIDISupportForVRAXModel", c.check);
+    EXPECT_EQ(BidiRunQuery(0, ctx_), c.result);
+    EXPECT_TRUE(bidi_.LogHas("model")) << bidi_.Log();
+    EXPECT_EQ(bidi_.LogHas("start 2011C"), c.result == 1) << bidi_.Log();
+    EXPECT_TRUE(bidi_.LogHas("close")) << bidi_.Log();
+  }
+}
+
 TEST_F(BidiQueryTest, CoverTrayByPriority) {
   const struct {
     const char* name;
