@@ -751,8 +751,8 @@ TEST_F(BidiRefreshTest, VersionsRefreshChangesNothingElse) {
 }
 
 // Passwords and the network key of the context reach neither printer data nor the
-// information file (which every user may read), whether the refresh could write printer data
-// or had to fall back to the file.
+// information file (which every user may read), after the job-information mirror was written
+// and whether the refresh could write printer data or had to fall back to the file.
 TEST_F(BidiRefreshTest, NoSecretInAnyPrinterData) {
   const struct {
     uint32_t item;
@@ -768,6 +768,9 @@ TEST_F(BidiRefreshTest, NoSecretInAnyPrinterData) {
     ASSERT_NE(row, nullptr);
     ASSERT_NE(ItmSetItemText(ctx_, row, s.secret), nullptr);
   }
+  StoreText(kItmId_vdmUserCode, u"Code#1");
+  PlgJcWriteItemsToPrinterData(ctx_, 0x3FFF);
+  ASSERT_EQ(PrinterDataValues().count(u"vdmUserCode"), 1u) << "the mirror was not written";
   ASSERT_EQ(Refresh(), 1);
   ASSERT_TRUE(VxpSetPrinterDataRefused(kPrinter, TRUE));
   ASSERT_EQ(Refresh(), 1);
