@@ -174,7 +174,7 @@ int32_t GetData(HANDLE query, DWORD code, void* buffer, DWORD size, DWORD* neede
     *needed = block.needed ? block.needed : real;
     return 0;
   }
-  std::memcpy(buffer, block.bytes.data(), std::min(size, real));
+  if (const DWORD n = std::min(size, real)) std::memcpy(buffer, block.bytes.data(), n);
   *needed = real;
   return block.count == kFakeBidiWholeEntries ? static_cast<int32_t>(real / 4) : block.count;
 }
@@ -207,7 +207,7 @@ BOOL GetSecondLevel(HANDLE request, uint16_t, DWORD item, void* buffer, DWORD si
     SetLastError(ERROR_GEN_FAILURE);
     return FALSE;
   }
-  std::memcpy(buffer, entry.bytes.data(), std::min(size, real));
+  if (const DWORD n = std::min(size, real)) std::memcpy(buffer, entry.bytes.data(), n);
   return TRUE;
 }
 

@@ -1,9 +1,12 @@
 // The query through the bidirectional library (a scripted fake placed as the driver's
 // qx4man64.dll): which printers are queried at all, what each answer sets, the bounds on what
-// the library reports, area 2 put back when a query fails part-way, and queries of one process
-// taking turns.
+// the library reports, area 2 put back when a query fails part-way, queries of one process
+// taking turns, and the refresh around a query: what it remembers in printer data or, when
+// printer data cannot be written, in the information file.
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "common/items/itm_store.h"
 #include "common/items/itm_table.h"
 #include "common/store/env_lang.h"
+#include "tests/fakes/fake_log.h"
 #include "tests/plugins/plugin_fixture.h"
 #include "ui64/setup/common/inst_services.h"
 #include "vxp/errors.h"
@@ -74,11 +78,14 @@ class BidiQueryTest : public PluginTest {
     ASSERT_TRUE(EnvIniWriteString(EnvGetLanguageCode(ctx_), key, value, path));
   }
 
-  // Forgets every scripted printer of the fake.
+  // Forgets every scripted printer and failure of the fake, and its log.
   void FakeReset() {
     if (auto reset = bidi_.Get<FakeResetFn>(kFakeResetName)) reset();
   }
 
+  void StoreText(uint32_t id, const char16_t* text) {
+    ASSERT_NE(ItmSetItemText(ctx_, ItmFindById(ctx_, id), text), nullptr) << id;
+  }
   uint64_t Value(uint32_t id) const { return ItmGetValue(ctx_, id, nullptr); }
   // A text item's whole storage.
   std::string Text(uint32_t id) const {
@@ -186,7 +193,7 @@ TEST_F(BidiQueryTest, LibraryAndPrinterGateTheQuery) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(InstallBidi());
+    FakeReset();
     set_printer_(kPrinter, 1, kSampleModel);
     ASSERT_TRUE(EnvIniWriteString(u"Models", vrax_test::kSampleDriverName, kSampleModel,
                                   EnvGetDriverDirIniPath(ctx_)));
@@ -211,10 +218,50 @@ TEST_F(BidiQueryTest, MissingLibraryQueriesNothing) {
 TEST_F(BidiQueryTest, ProbeOpensAndClosesOnly) {
   EXPECT_EQ(BidiProbePrinter(ctx_), 1);
   EXPECT_EQ(bidi_.Log(), "init;open Sample;close;");
-  ASSERT_TRUE(InstallBidi());
+  FakeReset();
   set_printer_(kPrinter, 0, kSampleModel);
   EXPECT_EQ(BidiProbePrinter(ctx_), 0);
   EXPECT_EQ(bidi_.Log(), "init;open Sample;close;");
+}
+
+TEST_F(BidiQueryTest, ModelCheck) {
+  const std::u16string own32(32, u'Q');
+  const struct {
+    const char* name;
+    std::vector<std::u16string> lists;  // "Models1", "Models2", ...
+    const char16_t* check;              // "bIsBIDISupportForVRAXModel"
+    std::u16string printer_model;
+    const char16_t* driver_model;  // null: the shipped one
+    int result;
+  } kCases[] = {
+      {"no list names the printer", {u"VX-A"}, u"1", u"VX-B", nullptr, 0},
+      {"the second list names it", {u"VX-A", u"VX-B"}, u"1", u"VX-B", nullptr, 1},
+      {"lists with the check off never query", {u"VX-B"}, u"0", u"VX-B", nullptr, 0},
+      {"no lists: the driver's own model", {}, u"1", kSampleModel, nullptr, 1},
+      {"no lists: another model", {}, u"1", u"VX-C4501", nullptr, 0},
+      {"no lists: the name compares case and all", {}, u"1", u"vx-c4500", nullptr, 0},
+      {"no lists, check off: any model", {}, u"0", u"VX-Z", nullptr, 1},
+      // The library fills all 33 characters without a terminator; the driver ends the name.
+      {"a model name filling the buffer", {}, u"1", own32 + u"TAIL", own32.c_str(), 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeReset();
+    set_printer_(kPrinter, 1, c.printer_model.c_str());
+    for (int n = 1; n <= 3; ++n)
+      ASSERT_TRUE(EnvIniWriteString((u"Models" + std::u16string(1, u'0' + n)).c_str(),
+                                    vrax_test::kSampleDriverName, nullptr,
+                                    EnvGetDriverDirIniPath(ctx_)));
+    for (size_t n = 0; n < c.lists.size(); ++n) SetModels(static_cast<int>(n + 1), c.lists[n]);
+    ASSERT_TRUE(EnvIniWriteString(u"Models", vrax_test::kSampleDriverName,
+                                  c.driver_model ? c.driver_model : kSampleModel,
+                                  EnvGetDriverDirIniPath(ctx_)));
+    Switch(u"bIsBIDISupportForVRAXModel", c.check);
+    EXPECT_EQ(BidiRunQuery(0, ctx_), c.result);
+    EXPECT_TRUE(bidi_.LogHas("model")) << bidi_.Log();
+    EXPECT_EQ(bidi_.LogHas("start 2011C"), c.result == 1) << bidi_.Log();
+    EXPECT_TRUE(bidi_.LogHas("close")) << bidi_.Log();
+  }
 }
 
 TEST_F(BidiQueryTest, CoverTrayByPriority) {
@@ -235,10 +282,12 @@ TEST_F(BidiQueryTest, CoverTrayByPriority) {
       // A tray outside the priority list is never chosen, yet it was reported.
       {"cover only on an unlisted tray", {13}, {0x4}, kItmId_vdmCoverDefTray, 1,
        kBidiFuncCover},
+      {"cover on a tray without a paper source", {61, 5}, {0x4, 0}, kItmId_vdmCoverDefTray, 1,
+       kBidiFuncCover},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(InstallBidi());
+    FakeReset();
     set_printer_(kPrinter, 1, kSampleModel);
     AskForDetails();
     Trays(c.trays, c.attributes);
@@ -312,7 +361,7 @@ TEST_F(BidiQueryTest, TraysWithoutDetails) {
 TEST_F(BidiQueryTest, SizeZeroDetailSetsNothing) {
   for (DWORD empty : {kBidiDataTrayPaper, kBidiDataTrayMedia, kBidiDataTrayAttributes}) {
     SCOPED_TRACE(empty);
-    ASSERT_TRUE(InstallBidi());
+    FakeReset();
     set_printer_(kPrinter, 1, kSampleModel);
     AskForDetails();
     Trays({3, 4}, {kBidiTrayLocked | kBidiTrayCoverDefault, 0});
@@ -366,7 +415,7 @@ TEST_F(BidiQueryTest, OptionsAreResetThenMarked) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(InstallBidi());
+    FakeReset();
     set_printer_(kPrinter, 1, kSampleModel);
     Entries(kBidiDataOptions, c.codes, c.count);
     ItmSetValue(ctx_, kItmId_vdmSourceOptionTypeDuplex, 1);
@@ -408,7 +457,7 @@ TEST_F(BidiQueryTest, MemoryType) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(InstallBidi());
+    FakeReset();
     set_printer_(kPrinter, 1, kSampleModel);
     set_second_(kPrinter, kBidiItemMemoryType, c.value.data(),
                 static_cast<DWORD>(c.value.size() * 4), c.ok, 0);
@@ -457,7 +506,7 @@ TEST_F(BidiQueryTest, PartWayFailureRestoresArea2) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(InstallBidi());
+    FakeReset();
     set_printer_(kPrinter, 1, kSampleModel);
     AskForDetails();
     Trays({3, 4}, {kBidiTrayCoverDefault, kBidiTrayLocked});
@@ -552,6 +601,199 @@ TEST_F(BidiQueryTest, ConcurrentQueriesTakeTurns) {
   for (int t = 0; t < 2; ++t)
     for (int i = 0; i < kRounds; ++i) EXPECT_EQ(results[t][i], 1) << t << " " << i;
   EXPECT_FALSE(bidi_.LogHas("overlap")) << "two queries used the library at once";
+}
+
+// ---- The refresh around the query: the switches, the attribute and what is remembered ----
+
+// A printer with the bidirectional attribute whose library answers a full query, and a data
+// folder the driver can write into.
+class BidiRefreshTest : public BidiQueryTest {
+ protected:
+  void SetUp() override {
+    BidiQueryTest::SetUp();
+    EnableBidi();
+    std::error_code error;
+    std::filesystem::create_directories(machine_.Map(DataFolderFile(u"").c_str()), error);
+    Entries(kBidiDataTrays, {3, 4});
+    Entries(kBidiDataMemory, {134217728});
+    Bytes(kBidiDataSystemVersion, "SYS-1.0");
+  }
+  void TearDown() override {
+    VxpSetPrinterDataRefused(kPrinter, FALSE);
+    BidiQueryTest::TearDown();
+  }
+
+  std::u16string DataFolderFile(const char16_t* file) {
+    WCHAR path[kEnvPathChars] = {};
+    EnvMakeDataFolderPath(path, kEnvPathChars, file, ctx_);
+    return path;
+  }
+  std::u16string InfoFileValue(const char16_t* key) {
+    WCHAR text[32] = {};
+    EnvIniGetString(kPrinter, key, u"<none>", text, 32,
+                    DataFolderFile(kBidiInfoFileName).c_str());
+    return text;
+  }
+  std::vector<uint8_t> PrinterData(const char16_t* name) {
+    auto values = PrinterDataValues();
+    auto it = values.find(name);
+    return it == values.end() ? std::vector<uint8_t>() : it->second;
+  }
+  int Refresh() { return BidiRefreshPrinterInfo(ctx_, nullptr, kBidiRefreshQuiet); }
+};
+
+// Which printers a refresh asks (the switch off, a data folder on a share, a printer without
+// the attribute and a refusing library are the bookkeeping's own tests).
+TEST_F(BidiRefreshTest, ModelDecidesTheRefresh) {
+  const struct {
+    const char* name;
+    std::function<void()> script;
+    int result;
+    bool loads;     // the library was initialised
+    bool queries;   // a query was started
+  } kCases[] = {
+      {"no list names the printer's model",
+       [this] {
+         SetModels(1, u"VX-A");
+         set_printer_(kPrinter, 1, u"VX-B");
+       },
+       0, true, false},
+      {"no lists: the driver's own model", [] {}, 1, true, true},
+      {"no lists: another model", [this] { set_printer_(kPrinter, 1, u"VX-C4501"); }, 0, true,
+       false},
+      {"lists and the model check off",
+       [this] {
+         SetModels(1, kSampleModel);
+         Switch(u"bIsBIDISupportForVRAXModel", u"0");
+       },
+       0, true, false},
+      {"the library reports the printer unsupported",
+       [this] { set_printer_(kPrinter, 0, kSampleModel); }, 0, true, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EnableBidi();
+    FakeReset();
+    set_printer_(kPrinter, 1, kSampleModel);
+    Entries(kBidiDataTrays, {3, 4});
+    Switch(u"bIsBIDISupportForVRAX", u"1");
+    Switch(u"bIsBIDISupportForVRAXModel", u"1");
+    for (int n = 1; n <= 2; ++n)
+      ASSERT_TRUE(EnvIniWriteString((u"Models" + std::u16string(1, u'0' + n)).c_str(),
+                                    vrax_test::kSampleDriverName, nullptr,
+                                    EnvGetDriverDirIniPath(ctx_)));
+    c.script();
+    DmSetVdmBiDirect(ctx_, 1);
+    EXPECT_EQ(Refresh(), c.result);
+    EXPECT_EQ(bidi_.LogHas("init"), c.loads) << bidi_.Log();
+    EXPECT_EQ(bidi_.LogHas("start 2011C"), c.queries) << bidi_.Log();
+    // A refresh that did nothing or failed leaves the context without bidirectional data and
+    // the remembered flag as it was.
+    EXPECT_EQ(DmGetVdmBiDirect(ctx_), c.queries ? 1u : 0u);
+    const uint8_t flag = c.queries ? 1 : 0;
+    EXPECT_EQ(PrinterData(u"BidiFlag"), (std::vector<uint8_t>{flag, 0, 0, 0}));
+    if (c.queries) {  // back to "never queried" for the next case
+      const uint32_t zero = 0;
+      ASSERT_TRUE(EnvSetPrinterDataBinary(printer_, &zero, 4, u"BidiFlag"));
+    }
+  }
+}
+
+TEST_F(BidiRefreshTest, PartWayFailureKeepsTheRememberedState) {
+  set_needed_(kPrinter, kBidiDataMemory, 0x7FFFFFF0);
+  DmSetVdmBiDirect(ctx_, 1);
+  StoreText(kItmId_vdmSystemVersion, u"OLD");
+  StoreText(kItmId_vdmEmulationVersion, u"OLD");
+  EXPECT_EQ(Refresh(), 0);
+  EXPECT_EQ(PrinterData(u"BidiFlag"), (std::vector<uint8_t>{0, 0, 0, 0}));
+  EXPECT_EQ(DmGetVdmBiDirect(ctx_), 0u);
+  EXPECT_EQ(Text(kItmId_vdmSystemVersion), std::string(16, '\0'));
+  EXPECT_EQ(Text(kItmId_vdmEmulationVersion), std::string(16, '\0'));
+}
+
+TEST_F(BidiRefreshTest, UnwritablePrinterDataFallsBackToTheFile) {
+  ASSERT_TRUE(VxpSetPrinterDataRefused(kPrinter, TRUE));
+  ASSERT_EQ(Refresh(), 1);
+  EXPECT_EQ(InfoFileValue(u"BidiFlag"), u"1");
+  EXPECT_EQ(InfoFileValue(u"BidiExFlag"), u"1");
+  // The next document sheet finds the default trays taken over already.
+  Reopen();
+  EXPECT_EQ(BidiIsExFlagSet(ctx_), 1);
+  ItmSetValue(ctx_, kItmId_vdmCoverDefTray, 3);
+  ItmSetValue(ctx_, kItmId_vdmCoverInputTray, 7);
+  BidiApplyDefaultTrays(ctx_);
+  EXPECT_EQ(Value(kItmId_vdmCoverInputTray), 7u);
+}
+
+TEST_F(BidiRefreshTest, WritablePrinterDataDropsTheFile) {
+  ASSERT_TRUE(EnvIniWriteString(kPrinter, u"BidiFlag", u"1",
+                                DataFolderFile(kBidiInfoFileName).c_str()));
+  AskForDetails();
+  Trays({3, 4}, {kBidiTrayCoverDefault, kBidiTrayMPDefault});
+  ASSERT_EQ(Refresh(), 1);
+  EXPECT_EQ(PrinterData(u"BidiFlag"), (std::vector<uint8_t>{1, 0, 0, 0}));
+  const uint8_t func = static_cast<uint8_t>(DmGetVdmBidiFunc(ctx_));
+  EXPECT_EQ(func, kBidiFuncCover | kBidiFuncMP);
+  EXPECT_EQ(PrinterData(u"BidiFunc"), std::vector<uint8_t>{func});
+  EXPECT_EQ(InfoFileValue(u"BidiFlag"), u"<none>");
+  EXPECT_EQ(DmGetVdmBiDirect(ctx_), 1u);
+}
+
+TEST_F(BidiRefreshTest, VersionsRefreshChangesNothingElse) {
+  set_second_(kPrinter, kBidiItemEmulationVersion, "E-3.1", 5, TRUE, ERROR_ACCESS_DENIED);
+  DmSetVdmBiDirect(ctx_, 0);
+  ASSERT_EQ(BidiRefreshVersions(ctx_, nullptr), 1);
+  EXPECT_TRUE(bidi_.LogHas("start 104")) << bidi_.Log();
+  EXPECT_EQ(Text(kItmId_vdmSystemVersion), Padded("SYS-1.0", 16));
+  EXPECT_EQ(Text(kItmId_vdmEmulationVersion), Padded("E-3.1", 16));
+  EXPECT_EQ(PrinterData(u"BidiFlag"), (std::vector<uint8_t>{0, 0, 0, 0}));
+  EXPECT_EQ(DmGetVdmBiDirect(ctx_), 0u);
+}
+
+// Passwords and the network key of the context reach neither printer data nor the
+// information file (which every user may read), after the job-information mirror was written
+// and whether the refresh could write printer data or had to fall back to the file.
+TEST_F(BidiRefreshTest, NoSecretInAnyPrinterData) {
+  const struct {
+    uint32_t item;
+    const char16_t* secret;
+  } kSecrets[] = {
+      {kItmId_vdmJOBPassword, u"Pw#1"},
+      {kItmId_vdmStoredPassword, u"Pw#8"},
+      {kItmId_wdmAuthenticationPassword, u"Pw#10"},
+      {kItmId_wdmAuthenticationNetworkKey, u"Key#11"},
+  };
+  for (const auto& s : kSecrets) {
+    SettingItem* row = ItmFindById(ctx_, s.item);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(ItmSetItemText(ctx_, row, s.secret), nullptr);
+  }
+  StoreText(kItmId_vdmUserCode, u"Code#1");
+  PlgJcWriteItemsToPrinterData(ctx_, 0x3FFF);
+  ASSERT_EQ(PrinterDataValues().count(u"vdmUserCode"), 1u) << "the mirror was not written";
+  ASSERT_EQ(Refresh(), 1);
+  ASSERT_TRUE(VxpSetPrinterDataRefused(kPrinter, TRUE));
+  ASSERT_EQ(Refresh(), 1);
+  ASSERT_EQ(InfoFileValue(u"BidiFlag"), u"1");
+
+  std::ifstream file(machine_.Map(DataFolderFile(kBidiInfoFileName).c_str()), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)),
+                         std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  auto values = PrinterDataValues();
+  values[u"<information file>"] = std::vector<uint8_t>(text.begin(), text.end());
+  for (const auto& s : kSecrets) {
+    const std::u16string wide(s.secret);
+    const std::string ansi(wide.begin(), wide.end());
+    const std::string utf16(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    for (const auto& [name, bytes] : values) {
+      const std::string data(bytes.begin(), bytes.end());
+      const bool found = data.find(ansi) != std::string::npos ||
+                         data.find(utf16) != std::string::npos;
+      EXPECT_FALSE(found) << "a secret of item " << s.item << " in "
+                          << fake::Narrow(name.c_str());
+    }
+  }
 }
 
 }  // namespace

@@ -266,8 +266,9 @@ int BidiReadTrays(DriverContext* ctx, HANDLE query) {
   if (!details) return 1;
 
   for (const Candidates& k : kinds) {
-    const uint32_t best = BidiPickPriorityTray(k.codes, k.count);
-    ItmSetValue(ctx, k.item, BidiMapTrayCode(best ? best : kBidiFirstTrayCode));
+    // A best tray without a paper source of its own (e.g. 61) falls back like no tray at all.
+    uint16_t source = BidiMapTrayCode(BidiPickPriorityTray(k.codes, k.count));
+    ItmSetValue(ctx, k.item, source ? source : BidiMapTrayCode(kBidiFirstTrayCode));
     if (k.count) func |= k.funcBit;
   }
   const uint32_t separator_items[] = {kItmId_vdmTrayChapterSep1, kItmId_vdmTrayChapterSep2,
