@@ -69,7 +69,8 @@ struct GrPdev {
   int16_t noStretchBltRopSwitch;
   char* jobName;  // Shift-JIS document name, a pool block, or null
   int16_t jobNameLength;
-  void* fontTable;
+  void* fontTable;  // device fonts: none are built, so always null
+  uint32_t deviceFontCount;  // 0: the printer reports no device fonts
   GrClipCache* clipCache;
   GrBrush solidBrush;
   GrJobWriter writer;

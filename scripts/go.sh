@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One entry for a fresh Debian machine: installs what is missing, builds, and runs.
 #   scripts/go.sh main   build, make ./machine, install the sample printer, show it and its
-#                        default device mode
+#                        default device mode, print the test page on it and draw what the
+#                        printer would print as ./preview/page-N.png
 #   scripts/go.sh test   build and run every test
 #   scripts/go.sh asan   build and run every test under AddressSanitizer + UBSan
 #   scripts/go.sh fuzz [SECONDS]   build the libFuzzer targets (clang) and run each briefly
@@ -33,6 +34,10 @@ case "${1:-test}" in
     "$host" --machine ./machine printer add "NORVANE Sample" --replace
     "$host" --machine ./machine printer show "NORVANE Sample"
     "$host" --machine ./machine printer devmode "NORVANE Sample"
+    rm -rf ./preview
+    "$host" --machine ./machine print "NORVANE Sample" --test-page -o ./preview/job.vrx --png ./preview
+    echo "The test page as the printer would print it: ./preview/page-*.png (the job:" \
+      "./preview/job.vrx, also in the machine's spooler and on its port LPT1:)"
     ;;
   test)
     cmake --preset default >/dev/null
@@ -64,6 +69,7 @@ case "${1:-test}" in
         fuzz_spooler) cp fuzz/seeds/spooler.seed "$corpus"/; max_len=8192 ;;
         fuzz_settings_file) cp fuzz/seeds/settings*.vst "$corpus"/; max_len=65536 ;;
         fuzz_job_decode) cp fuzz/seeds/job.seed "$corpus"/; max_len=65536 ;;
+        fuzz_glyph_pack) cp fuzz/seeds/glyph.seed "$corpus"/; max_len=8192 ;;
         fuzz_merge_devmode*) cp fuzz/seeds/devmode*.seed "$corpus"/; max_len=4096 ;;
         *) cp data/QX19M170.VMD "$corpus"/; max_len=4096 ;;
       esac

@@ -130,8 +130,10 @@ void RunInstallStep(DriverContext* ctx) {
   const WCHAR* ini = InstGetBatchIniPath(ctx);
   const WCHAR* section = ctx->work->printerName;
   if (!ini || !ini[0] || !InstHasDrvInstSet(ini, section)) return;
-  PlgJcReadItemsFromPrinterData(ctx, kPlgJcMaskFileWrite);
-  PlgJcWriteItemsOnce(ctx, kPlgJcMaskFileWrite);
+  // Printer data holds no password or key, so replaying it must not send them: the plug-in's
+  // own stored secrets would be overwritten with the context's empty items.
+  PlgJcReadItemsFromPrinterData(ctx, kPlgJcMaskFileWrite & ~kPlgJcMaskSecrets);
+  PlgJcWriteItemsOnce(ctx, kPlgJcMaskFileWrite & ~kPlgJcMaskSecrets);
   SettingItem* row = ItmFindById(ctx, kItmId_vdmUserCode);
   if (row && StgReadItemFromPrinterDataByName(ctx->printer, ctx, row))
     PlgJcWriteItemsOnce(ctx, kPlgJcMaskUserCode);

@@ -109,6 +109,42 @@ std::u16string Latin1(const char* s) {
 
 FWORD Fw(long v) { return FWORD(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 
+// Family, style, face and unique name, in the order the record stores them.
+struct IfiNames {
+  std::u16string family, style, face, unique;
+};
+
+// Stores the record `fixed` followed by its names as the font's IFIMETRICS, with cjThis and
+// the name offsets set.
+IFIMETRICS* LayOutIfi(EngFont* f, const IFIMETRICS& fixed, const IfiNames& n) {
+  const std::u16string* names[4] = {&n.family, &n.style, &n.face, &n.unique};
+  size_t bytes = sizeof(IFIMETRICS);
+  PTRDIFF offsets[4];
+  for (int i = 0; i < 4; ++i) {
+    offsets[i] = PTRDIFF(bytes);
+    bytes += (names[i]->size() + 1) * sizeof(WCHAR);
+  }
+  bytes = (bytes + 7) & ~size_t(7);
+  f->ifi.assign(bytes / 8, 0);
+  auto* base = reinterpret_cast<BYTE*>(f->ifi.data());
+  std::memcpy(base, &fixed, sizeof fixed);
+  for (int i = 0; i < 4; ++i)
+    std::memcpy(base + offsets[i], names[i]->c_str(), (names[i]->size() + 1) * sizeof(WCHAR));
+  IFIMETRICS* m = reinterpret_cast<IFIMETRICS*>(base);
+  m->cjThis = ULONG(bytes);
+  m->dpwszFamilyName = offsets[0];
+  m->dpwszStyleName = offsets[1];
+  m->dpwszFaceName = offsets[2];
+  m->dpwszUniqueName = offsets[3];
+  return m;
+}
+
+// The name at a record offset.
+std::u16string IfiName(const IFIMETRICS* m, PTRDIFF offset) {
+  return std::u16string(reinterpret_cast<const char16_t*>(
+      reinterpret_cast<const BYTE*>(m) + offset));
+}
+
 // The IFIMETRICS of the face, from its OS/2, hhea, head and post tables.
 void BuildIfi(EngFont* f) {
   FT_Face face = f->face;
@@ -123,25 +159,7 @@ void BuildIfi(EngFont* f) {
   if (style.empty()) style = Latin1(face->style_name);
   if (full.empty()) full = family;
   if (unique.empty()) unique = full;
-  const std::u16string* names[4] = {&family, &style, &full, &unique};
-  size_t bytes = sizeof(IFIMETRICS);
-  PTRDIFF offsets[4];
-  for (int i = 0; i < 4; ++i) {
-    offsets[i] = PTRDIFF(bytes);
-    bytes += (names[i]->size() + 1) * sizeof(WCHAR);
-  }
-  bytes = (bytes + 7) & ~size_t(7);
-  f->ifi.assign(bytes / 8, 0);
-  auto* base = reinterpret_cast<BYTE*>(f->ifi.data());
-  for (int i = 0; i < 4; ++i)
-    std::memcpy(base + offsets[i], names[i]->c_str(), (names[i]->size() + 1) * sizeof(WCHAR));
-
-  IFIMETRICS* m = reinterpret_cast<IFIMETRICS*>(base);
-  m->cjThis = ULONG(bytes);
-  m->dpwszFamilyName = offsets[0];
-  m->dpwszStyleName = offsets[1];
-  m->dpwszFaceName = offsets[2];
-  m->dpwszUniqueName = offsets[3];
+  IFIMETRICS* m = LayOutIfi(f, IFIMETRICS{}, {family, style, full, unique});
   m->fwdUnitsPerEm = Fw(face->units_per_EM);
 
   bool fixed = FT_IS_FIXED_WIDTH(face) || (os2 && os2->panose[3] == 9);
@@ -503,6 +521,25 @@ VXP_API void VxpEngDeleteFont(FONTOBJ* font) {
   if (!f) return;
   EngObjRemove(f);
   DestroyFont(f);
+}
+
+VXP_API BOOL VxpEngSetFontInfo(FONTOBJ* font, const WCHAR* family, const WCHAR* face,
+                               USHORT fs_type) {
+  EngFont* f = FontFrom(font);
+  if (!f) return Fail(ERROR_INVALID_PARAMETER);
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    std::lock_guard<std::mutex> hold(f->lock);
+    const auto* old = reinterpret_cast<const IFIMETRICS*>(f->ifi.data());
+    IfiNames names{IfiName(old, old->dpwszFamilyName), IfiName(old, old->dpwszStyleName),
+                   IfiName(old, old->dpwszFaceName), IfiName(old, old->dpwszUniqueName)};
+    if (family) names.family = family;
+    if (face) names.face = face;
+    IFIMETRICS fixed = *old;
+    // All bits as given: tests make fonts of every embedding kind, not only the face's own.
+    fixed.fsType = fs_type;
+    LayOutIfi(f, fixed, names);
+    return TRUE;
+  });
 }
 
 VXP_API IFIMETRICS* FONTOBJ_pifi(FONTOBJ* font) {

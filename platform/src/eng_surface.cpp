@@ -3,7 +3,9 @@
 // a handle that is not live is refused, never dereferenced.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -433,8 +435,21 @@ VXP_API BOOL EngEraseSurface(SURFOBJ* surface, RECTL* rect, ULONG color) {
   RECTL r = EngIntersect(*rect, all);
   if (EngRectEmpty(r)) return TRUE;
   ULONG v = color & EngPixelMask(surface->iBitmapFormat);
-  for (LONG y = r.top; y < r.bottom; ++y)
-    for (LONG x = r.left; x < r.right; ++x) EngSetPixel(surface, x, y, v);
+  // The first row pixel by pixel; every further row copies its whole bytes from it and sets
+  // the pixels that share an edge byte with their neighbours one by one (a page is erased
+  // once a page: pixel by pixel it cost more than drawing it).
+  for (LONG x = r.left; x < r.right; ++x) EngSetPixel(surface, x, r.top, v);
+  const ULONG bpp = EngBitsPerPixel(surface->iBitmapFormat);
+  const LONG per_byte = bpp >= 8 ? 1 : LONG(8 / bpp);
+  LONG from = (r.left + per_byte - 1) / per_byte * per_byte, to = r.right / per_byte * per_byte;
+  if (from >= to) from = to = r.right;  // no whole byte: every pixel on its own
+  const size_t at = size_t(from) * bpp / 8, bytes = size_t(to - from) * bpp / 8;
+  const BYTE* first = EngRow(surface, r.top);
+  for (LONG y = r.top + 1; y < r.bottom; ++y) {
+    if (bytes) std::memcpy(EngRow(surface, y) + at, first + at, bytes);
+    for (LONG x = r.left; x < from; ++x) EngSetPixel(surface, x, y, v);
+    for (LONG x = std::max(to, from); x < r.right; ++x) EngSetPixel(surface, x, y, v);
+  }
   return TRUE;
 }
 

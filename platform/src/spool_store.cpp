@@ -256,6 +256,9 @@ bool SplWriteAtomic(const std::string& path, const std::string& bytes) {
 bool SplMakeDirs(const std::string& path) {
   WriteNote note;
   if (path.empty()) return false;
+  // Every lock of the store asks for its root: one look answers the common case.
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return true;
   size_t pos = 1;
   while (true) {
     size_t next = path.find('/', pos);

@@ -40,10 +40,10 @@ inline constexpr char kFakeJcGrantName[] = "FakeJcGrant";
 // entry's result and mask.
 using FakePnSetFn = void (*)(const char* printer, DWORD cap_result, DWORD cap_mask,
                              DWORD value_result, DWORD value_mask);
-// Hides an entry by its export name: the library then lacks it.
-using FakePnHideEntryFn = void (*)(const char* entry_name);
 inline constexpr char kFakePnSetName[] = "FakePnSet";
-inline constexpr char kFakePnHideEntryName[] = "FakePnHideEntry";
+// A library without the value entry: the fake built as ZMPNInfNoValue.so (a fake cannot hide
+// its own export from GetProcAddress).
+inline constexpr char kFakePnNoValueFile[] = "ZMPNInfNoValue.so";
 
 // ---- qx4man64 (bidirectional library) ----
 // The printer as the library sees it: supported flag (0: opens, but unsupported) and model.

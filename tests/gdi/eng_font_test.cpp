@@ -280,6 +280,65 @@ TEST(EngFont, SimulationsWidenAndSlant) {
   EXPECT_EQ(i->fxD, p->fxD);
 }
 
+// Tests give a font other names and embedding bits; everything else of the font stays.
+TEST(EngFont, SetFontInfoRenamesAndKeepsTheRest) {
+  EngFontHolder font(VXP_FACE_SANS, Em(24));
+  ASSERT_NE(font.fo, nullptr);
+  const IFIMETRICS before = *FONTOBJ_pifi(font.fo);
+  const IFIMETRICS* m = FONTOBJ_pifi(font.fo);
+  const std::u16string style = Name(m, m->dpwszStyleName), face = Name(m, m->dpwszFaceName),
+                       unique = Name(m, m->dpwszUniqueName);
+  const ULONG uniq = font.fo->iUniq;
+  HGLYPH a = GlyphOf(VXP_FACE_SANS, 'A');
+  PVOID bits_before = nullptr;
+  ASSERT_EQ(FONTOBJ_cGetGlyphs(font.fo, FO_GLYPHBITS, 1, &a, &bits_before), 1u);
+
+  // A name longer than the face's own (the record grows) with characters beyond Latin-1.
+  std::u16string long_face(300, u'\uFF24');
+  long_face += u"\u5916\u5B57";
+  struct Case {
+    const char16_t* family;
+    const char16_t* face;
+    USHORT fs_type;
+    std::u16string want_family, want_face;
+  } cases[] = {
+      {u"EUDC", nullptr, FM_READONLY_EMBED, u"EUDC", face},
+      {nullptr, long_face.c_str(), FM_EDITABLE_EMBED | FM_NO_EMBEDDING, u"EUDC", long_face},
+      {u"", u"x", 0, u"", u"x"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(VxpEngSetFontInfo(font.fo, c.family, c.face, c.fs_type));
+    m = FONTOBJ_pifi(font.fo);
+    EXPECT_EQ(Name(m, m->dpwszFamilyName), c.want_family);
+    EXPECT_EQ(Name(m, m->dpwszFaceName), c.want_face);
+    EXPECT_EQ(Name(m, m->dpwszStyleName), style);
+    EXPECT_EQ(Name(m, m->dpwszUniqueName), unique);
+    EXPECT_EQ(m->fsType, c.fs_type);
+    // Every name lies inside the record's length.
+    EXPECT_LE(size_t(m->dpwszFaceName) + (c.want_face.size() + 1) * sizeof(WCHAR), m->cjThis);
+    EXPECT_LE(size_t(m->dpwszUniqueName) + (unique.size() + 1) * sizeof(WCHAR), m->cjThis);
+    // The metrics, the transform and the glyphs stay.
+    EXPECT_EQ(m->fwdUnitsPerEm, before.fwdUnitsPerEm);
+    EXPECT_EQ(m->fwdWinAscender, before.fwdWinAscender);
+    EXPECT_EQ(m->fwdAveCharWidth, before.fwdAveCharWidth);
+    EXPECT_EQ(m->jWinCharSet, before.jWinCharSet);
+    EXPECT_EQ(m->wcDefaultChar, before.wcDefaultChar);
+    EXPECT_EQ(font.fo->iUniq, uniq);
+    PVOID bits = nullptr;
+    ASSERT_EQ(FONTOBJ_cGetGlyphs(font.fo, FO_GLYPHBITS, 1, &a, &bits), 1u);
+    EXPECT_EQ(bits, bits_before);
+    XFORML x;
+    ASSERT_NE(XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(font.fo), &x), DDI_ERROR);
+    EXPECT_FLOAT_EQ(x.eM11, 24.0f / 2048);
+  }
+
+  FONTOBJ stranger{};
+  SetLastError(0);
+  EXPECT_FALSE(VxpEngSetFontInfo(&stranger, u"EUDC", nullptr, 0));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(VxpEngSetFontInfo(nullptr, nullptr, nullptr, 0));
+}
+
 TEST(EngFont, Errors) {
   XFORML em = Em(24);
   XFORML singular{24, 0, 24, 0, 0, 0};

@@ -58,6 +58,39 @@ TEST(EngSurface, CallerBitsAreUsedInPlace) {
   EXPECT_TRUE(EngDeleteSurface(h));
 }
 
+// Erasing touches exactly the rectangle: pixels sharing an edge byte keep their value, in every
+// format, for rectangles starting and ending inside a byte, within one byte, and whole rows.
+TEST(EngSurface, EraseSetsTheRectangleAndNothingBesideIt) {
+  struct Case {
+    ULONG format;
+    RECTL rect;
+  } cases[] = {
+      {BMF_1BPP, {3, 1, 21, 4}},  {BMF_1BPP, {2, 0, 6, 5}},   {BMF_1BPP, {0, 0, 24, 5}},
+      {BMF_1BPP, {8, 2, 16, 3}},  {BMF_4BPP, {1, 1, 8, 4}},   {BMF_4BPP, {3, 0, 4, 5}},
+      {BMF_8BPP, {5, 1, 19, 4}},  {BMF_16BPP, {1, 2, 23, 5}}, {BMF_24BPP, {7, 0, 9, 3}},
+      {BMF_32BPP, {0, 1, 24, 4}}, {BMF_24BPP, {-4, -2, 40, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format << " rect " << c.rect.left << ","
+                                    << c.rect.top << "," << c.rect.right << ","
+                                    << c.rect.bottom);
+    HBITMAP h = EngCreateBitmap(SIZEL{24, 5}, 0, c.format, BMF_TOPDOWN, nullptr);
+    ASSERT_NE(h, nullptr);
+    SURFOBJ* so = EngLockSurface(h);
+    RECTL all{0, 0, 24, 5};
+    ASSERT_TRUE(EngEraseSurface(so, &all, 0));
+    RECTL r = c.rect;
+    ASSERT_TRUE(EngEraseSurface(so, &r, 0xFFFFFFFF));
+    for (LONG y = 0; y < 5; ++y)
+      for (LONG x = 0; x < 24; ++x) {
+        const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        EXPECT_EQ(VxpEngGetPixelRgb(so, nullptr, x, y) != 0, inside) << x << ", " << y;
+      }
+    EngUnlockSurface(so);
+    EngDeleteSurface(h);
+  }
+}
+
 TEST(EngSurface, LockedSurfaceOutlivesItsDeletion) {
   HBITMAP h = EngCreateBitmap(SIZEL{4, 4}, 0, BMF_8BPP, BMF_TOPDOWN, nullptr);
   SURFOBJ* so = EngLockSurface(h);

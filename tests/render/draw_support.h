@@ -150,6 +150,17 @@ class DrawTest : public RenderTest {
     call();
     return Opcodes(CommandsSince(mark));
   }
+  // Every byte the writer holds.
+  std::vector<uint8_t> Held() const {
+    const GrJobWriter& w = pdev_->writer;
+    return BytesSince({w.first, w.first->Data()});
+  }
+  // The commands the writer holds, each checked by the job decoder.
+  std::vector<std::vector<uint8_t>> Commands() const {
+    std::vector<std::vector<uint8_t>> out;
+    for (Command& c : ReadCommands(Held())) out.push_back(std::move(c.bytes));
+    return out;
+  }
   GrPdev* pdev_ = nullptr;
   EngObjects eng_;
 };

@@ -402,7 +402,8 @@ TEST_F(EncoderTest, CharacterStringAndGlyphRecords) {
   const Bytes outline = I32(6) + I32(1) + I32(0) + I32(0) + I32(0) + I32(160) + I32(-16);
   const uint16_t codes[3] = {0x8140, 0x0041, 0xFFFF};
   const int16_t advances[3] = {24, -2, 0x1234};
-  const uint8_t glyph_data[8] = {0xF0, 0x0F, 0xAA, 0x55, 0x81, 0x7E, 0xEE, 0xEE};
+  // Packed, these six bytes are three literal bytes and a run of three.
+  const uint8_t glyph_data[8] = {0x02, 0xAA, 0x55, 0x81, 0x81, 0x7E, 0xEE, 0xEE};
   const GrGlyphStringEntry entries[3] = {{1, -1, 0x10}, {-300, 2, 0x11}, {0, 0, 0xFFFF}};
   struct Case {
     const char* name;
@@ -433,22 +434,22 @@ TEST_F(EncoderTest, CharacterStringAndGlyphRecords) {
        Bytes{0x52, 0, 0x80, 0, 0x28, 0, 0, 0} + cell_bytes + I32(5) + I32(6) +
            Bytes{1, 0, 0, 0, 24, 0, 0x40, 0x81}},
       // Six data bytes in an 8-byte padded slot: the caller's last two bytes are not its data.
-      {"glyph kept for the page",
+      {"glyph for this use only",
        [&] {
-         return GrEncodeGlyph(w_, true, cell, 0x48, 0x1234, 3, 4, -1, -2, 9, 5, glyph_data, 8, 6,
+         return GrEncodeGlyph(w_, false, cell, 0x08, 0x1234, 3, 4, -1, -2, 9, 3, glyph_data, 8, 6,
                               0);
        },
-       Bytes{0x53, 0, 0x48, 0, 0x48, 0, 0, 0} + cell_bytes + I32(3) + I32(4) + I32(64) + I32(-1) +
-           I32(-2) + I32(9) + I32(5) + I32(6) + I32(0) + Bytes{0x34, 0x12, 0, 0} +
-           Bytes{0xF0, 0x0F, 0xAA, 0x55, 0x81, 0x7E, 0, 0}},
-      {"glyph for this use only, a reference without bits",
-       [&] { return GrEncodeGlyph(w_, false, cell, 0x44, 7, 3, 4, 0, 0, 9, 5, nullptr, 0, 0, 2); },
-       Bytes{0x57, 0, 0x44, 0, 0x40, 0, 0, 0} + cell_bytes + I32(3) + I32(4) + I32(0) + I32(0) +
+       Bytes{0x57, 0, 0x08, 0, 0x48, 0, 0, 0} + cell_bytes + I32(3) + I32(4) + I32(64) + I32(-1) +
+           I32(-2) + I32(9) + I32(3) + I32(6) + I32(0) + Bytes{0x34, 0x12, 0, 0} +
+           Bytes{0x02, 0xAA, 0x55, 0x81, 0x81, 0x7E, 0, 0}},
+      {"glyph kept for the page, a reference without bits",
+       [&] { return GrEncodeGlyph(w_, true, cell, 0x44, 7, 3, 4, 0, 0, 9, 5, nullptr, 0, 0, 2); },
+       Bytes{0x53, 0, 0x44, 0, 0x40, 0, 0, 0} + cell_bytes + I32(3) + I32(4) + I32(0) + I32(0) +
            I32(0) + I32(9) + I32(5) + I32(0) + I32(0) + Bytes{7, 0, 2, 0}},
       {"glyph definition",
        [&] { return GrEncodeGlyphDefine(w_, 0x08, 0x0102, 9, 5, glyph_data, 8, 6, 2); },
        Bytes{0x54, 0, 0x08, 0, 0x24, 0, 0, 0} + I32(6) + I32(9) + I32(5) + I32(0) +
-           Bytes{0x02, 0x01, 2, 0} + Bytes{0xF0, 0x0F, 0xAA, 0x55, 0x81, 0x7E, 0, 0}},
+           Bytes{0x02, 0x01, 2, 0} + Bytes{0x02, 0xAA, 0x55, 0x81, 0x81, 0x7E, 0, 0}},
       {"glyph string", [&] { return GrEncodeGlyphString(w_, cell, 0x08, -5, 6, entries, 3); },
        Bytes{0x55, 0, 0x08, 0, 0x38, 0, 0, 0} + cell_bytes + I32(-5) + I32(6) + Bytes{3, 0, 0, 0} +
            Bytes{1, 0, 0xFF, 0xFF, 0x10, 0, 0xD4, 0xFE, 2, 0, 0x11, 0, 0, 0, 0, 0, 0xFF, 0xFF} +

@@ -99,17 +99,6 @@ class PathTest : public DrawTest {
     cosmetic_.eMiterLimit = 10;
   }
 
-  // Every byte the writer holds.
-  Bytes Held() const {
-    const GrJobWriter& w = pdev_->writer;
-    return BytesSince({w.first, w.first->Data()});
-  }
-  // The commands the writer holds, each checked by the job decoder.
-  std::vector<Bytes> Commands() const {
-    std::vector<Bytes> out;
-    for (Command& c : ReadCommands(Held())) out.push_back(std::move(c.bytes));
-    return out;
-  }
   std::vector<Bytes> PathCommands() const {
     std::vector<Bytes> out;
     for (Bytes& c : Commands())

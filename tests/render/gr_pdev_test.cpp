@@ -383,7 +383,8 @@ const std::vector<HookCase>& CheckingHooks() {
          return uint64_t(DrvStretchBltROP(s, nullptr, nullptr, nullptr, nullptr, nullptr,
                                           nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0));
        }},
-      {"QueryAdvanceWidths", FALSE, true,
+      // The one hook that refuses a bad PDEV without setting a last error.
+      {"QueryAdvanceWidths", FALSE, false,
        [](SURFOBJ*, DHPDEV p) {
          return uint64_t(DrvQueryAdvanceWidths(p, nullptr, 0, nullptr, nullptr, 0));
        }},

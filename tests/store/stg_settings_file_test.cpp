@@ -22,6 +22,7 @@
 #include "common/store/env_datafolder.h"
 #include "common/store/env_paths.h"
 #include "common/store/stg_ini_image.h"
+#include "tests/plugins/plugin_fixture.h"
 #include "tests/store/context_fixture.h"
 #include "tests/support/sample_printer.h"
 #include "tests/support/test_machine.h"
@@ -753,27 +754,32 @@ namespace {
 
 TEST_F(StgSettingsFileTest, PlainLoadExchangesJobInformationOnlyInTheUiBuild) {
   SaveBase();
-  PlgJcClearTestLog();
+  plugin_test::FakeLibrary jc;
+  ASSERT_TRUE(jc.Install(machine_, vrax_test::SampleDriverDirectory() + u"\\NRVJC64.DLL",
+                         "NRVJC64.so"));
+  auto set_value = jc.Get<FakeJcSetValueFn>(kFakeJcSetValueName);
+  ASSERT_NE(set_value, nullptr);
+  set_value(u"Sample", 1, u"4321");
+  SetText(kItmId_vdmUserCode, u"1111");
   StgLoadSettingsFile(printer_, kFile, 0, ctx_.get());
   ASSERT_EQ(StgGetFileResult(ctx_.get()), 0);
-  PlgJcCall calls[8] = {};
-  const int n = PlgJcGetTestLog(calls, 8);
 #if defined(VRAX_BUILD_UI)
-  ASSERT_EQ(n, 4);
-  EXPECT_EQ(calls[0].kind, kPlgJcCallOpen);
-  EXPECT_EQ(calls[1].kind, kPlgJcCallGetItems);
-  EXPECT_EQ(calls[1].mask, kPlgJcMaskUserCode);
-  EXPECT_EQ(calls[2].kind, kPlgJcCallSetItems);
-  EXPECT_EQ(calls[2].mask, kPlgJcMaskFileWrite);
-  EXPECT_EQ(calls[3].kind, kPlgJcCallClose);
+  // The user code comes from the plug-in; every identity value but the fax data and the user
+  // code goes to it, each in its whole field.
+  EXPECT_EQ(jc.Log(),
+            "get 517;open Sample;flags 1;item 1;item 1;set 2 1 34;set 3 1 18;set 4 1 18;"
+            "set 5 1 34;set 8 1 18;set 9 1 258;set 10 1 386;set 11 1 66;close;dispose 517;");
+  EXPECT_EQ(Text(kItmId_vdmUserCode), "4321");
 #else
-  EXPECT_EQ(n, 0);
+  EXPECT_EQ(jc.Log(), "");
 #endif
   // A refused file exchanges nothing.
-  PlgJcClearTestLog();
+  FakeResetFn reset = jc.Get<FakeResetFn>(kFakeResetName);
+  ASSERT_NE(reset, nullptr);
+  reset();
   Write(kFile, "[NORVANE VX-C4500 VRAX]\r\nVstVersion=322\r\nVstMachine=143\r\n");
   StgLoadSettingsFile(printer_, kFile, kStgFileQuiet, ctx_.get());
-  EXPECT_EQ(PlgJcGetTestLog(nullptr, 0), 0);
+  EXPECT_EQ(jc.Log(), "");
 }
 
 }  // namespace

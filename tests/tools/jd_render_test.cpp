@@ -106,9 +106,9 @@ std::vector<FieldCase> EveryCommand() {
        {"x=5 y=6 codes=3 per_code=1"}},
       {Glyph(83),
        {"flags=0x8 x=11 y=12 left=13 top=14 width=8 height=6 code=0x41 compression=0 data=6"}},
-      {Cmd(84, 36).U32(4, 36).U32(8, 5).U32(12, 8).U32(16, 9).U16(24, 0x41),
-       {"code=0x41 width=8 height=9 compression=0 data=5"}},
-      {Cmd(85, 48).U32(4, 48).U32(24, 5).U32(28, 6).U16(32, 2), {"x=5 y=6 count=2"}},
+      {Cmd(84, 36).U8(2, 8).U32(4, 36).U32(8, 5).U32(12, 8).U32(16, 5).U16(24, 0x41),
+       {"code=0x41 width=8 height=5 compression=0 data=5"}},
+      {Cmd(85, 48).U8(2, 8).U32(4, 48).U32(24, 5).U32(28, 6).U16(32, 2), {"x=5 y=6 count=2"}},
       {Glyph(87), {"glyph once", "code=0x41"}},
       {Cmd(55, 4), {"clip reset\n"}},
       {job_test::EndPage(), {"end page\n"}},
@@ -393,7 +393,7 @@ TEST(JdRender, AnImageSplitOverTwoRecordsDrawsAsOne) {
   EXPECT_TRUE(a[0].argb == b[0].argb);
 }
 
-TEST(JdRender, ApproximationsAndTextAreNoted) {
+TEST(JdRender, ApproximationsAreNoted) {
   // Paths are drawn by Cairo: a code other than copy and the two constants is drawn as a copy.
   std::vector<JdPageImage> pages =
       Render(Page({Cmd(49, 4).U8(1, 0x66), Square(1, 0, 0, 10, 10), Square(1, 0, 0, 10, 10),
@@ -401,8 +401,7 @@ TEST(JdRender, ApproximationsAndTextAreNoted) {
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(Pixel(pages[0], 5, 5), kBlack);  // drawn as a copy
   EXPECT_EQ(pages[0].notes,
-            (std::vector<std::string>{"raster operation 0x66 drawn as a copy (2 commands)",
-                                      "1 text command not drawn"}));
+            (std::vector<std::string>{"raster operation 0x66 drawn as a copy (2 commands)"}));
 }
 
 // Each page starts from the printer's initial state; a page cut by a malformed byte is still

@@ -188,8 +188,9 @@ TEST_F(DevmodeTest, RefusesFilesThatAreNoDevmodeAndBadUsage) {
 }
 
 // The README's main job: the host lines of "scripts/go.sh main", run on a temporary machine
-// root, end with the sample printer's default device mode.
-TEST_F(HostTest, MainJobShowsTheDefaultDevmode) {
+// root and preview folder, show the sample printer's default device mode and print the test
+// page, leaving the job and a picture of each page in the preview folder.
+TEST_F(HostTest, MainJobShowsTheDefaultDevmodeAndPrintsTheTestPage) {
   std::ifstream script(VRAX_SOURCE_DIR "/scripts/go.sh");
   ASSERT_TRUE(script.good());
   std::vector<std::string> commands;
@@ -200,17 +201,24 @@ TEST_F(HostTest, MainJobShowsTheDefaultDevmode) {
     const size_t at = line.find("\"$host\" ");
     if (in_main && at != std::string::npos) commands.push_back(line.substr(at + 8));
   }
-  ASSERT_GE(commands.size(), 3u);
-  HostRun last{-1, ""};
+  ASSERT_GE(commands.size(), 4u);
+  const std::string preview = dir_ + "/preview";
+  std::string devmode;
   for (std::string command : commands) {
     for (size_t at; (at = command.find("./machine")) != std::string::npos;)
       command.replace(at, 9, "'" + root_ + "'");
-    last = Host(command);
-    ASSERT_EQ(last.status, 0) << command << "\n" << last.out;
+    for (size_t at; (at = command.find("./preview")) != std::string::npos;)
+      command.replace(at, 9, "'" + preview + "'");
+    const HostRun run = Host(command);
+    ASSERT_EQ(run.status, 0) << command << "\n" << run.out;
+    if (command.find("printer devmode") != std::string::npos) devmode = run.out;
   }
-  EXPECT_NE(commands.back().find("printer devmode"), std::string::npos) << commands.back();
-  EXPECT_NE(last.out.find("\ndmPaperSize = 9\n"), std::string::npos) << last.out;
-  EXPECT_NE(last.out.find("\ndmPrintQuality = 600\n"), std::string::npos) << last.out;
+  EXPECT_NE(devmode.find("\ndmPaperSize = 9\n"), std::string::npos) << devmode;
+  EXPECT_NE(devmode.find("\ndmPrintQuality = 600\n"), std::string::npos) << devmode;
+  EXPECT_NE(commands.back().find("print \"NORVANE Sample\" --test-page"), std::string::npos)
+      << commands.back();
+  for (const char* file : {"/job.vrx", "/page-1.png", "/page-2.png"})
+    EXPECT_TRUE(fs::exists(preview + file)) << file;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // itself. Shared by vraxhost and the tests; never leaves a driver object or module behind.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -136,9 +137,17 @@ using DhBuildFunc = DWORD (*)(const DhPageGeometry& page, void* context, DhDocum
 
 struct DhOptions {
   DWORD job_id = 1;
+  // The device mode the document is printed with (a whole DEVMODEW with its private part);
+  // empty: the printer's default, as the spooler gives it.
+  std::vector<BYTE> devmode;
   // Each page is also written as <png_prefix>-<n>.png (a Linux path): in raster mode the bands
   // the driver drew, in vector mode the engine's own rendering of the same calls.
   std::string png_prefix;
+  // Given the same page picture as png_prefix (page numbers from 1; the palette of an indexed
+  // format) instead of or besides the file; answering false fails the print.
+  std::function<bool(ULONG page, SURFOBJ* picture, HPALETTE palette)> page_picture;
+  // Called after each page sent, with the count of pages sent so far.
+  std::function<void(ULONG pages)> progress;
 };
 
 // Prints the document the builder makes (once the page geometry is known) to the printer,

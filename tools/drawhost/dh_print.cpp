@@ -7,6 +7,7 @@
 // Owns every engine object it creates; releases them, and makes the driver's disable calls,
 // on every path.
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -63,6 +64,22 @@ LONG Stride(ULONG format, LONG cx) {
   return LONG(((cx * bpp + 31) / 32) * 4);
 }
 
+// The pixels the figures may touch, `pad` pixels wider on each side (page coordinates).
+RECTL PathBounds(const std::vector<DhFigure>& figures, LONG pad) {
+  RECTL b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  auto add = [&](POINTFIX p) {
+    b.left = std::min<LONG>(b.left, (p.x >> 4) - pad);
+    b.top = std::min<LONG>(b.top, (p.y >> 4) - pad);
+    b.right = std::max<LONG>(b.right, (p.x >> 4) + 1 + pad);
+    b.bottom = std::max<LONG>(b.bottom, (p.y >> 4) + 1 + pad);
+  };
+  for (const DhFigure& f : figures) {
+    add(f.start);
+    for (POINTFIX p : f.points) add(p);
+  }
+  return b;
+}
+
 // Engine bitmaps of the document's images, made once per document.
 struct ImageSet {
   struct Entry {
@@ -108,6 +125,36 @@ struct ImageSet {
   }
 };
 
+// The engine's fonts of a document, one per face and em transform, made on first use and kept
+// to the document's end: the engine realises a font once, not once per call, and loading a
+// face is most of a text call's cost.
+class FontSet {
+ public:
+  FontSet() = default;
+  FontSet(const FontSet&) = delete;
+  FontSet& operator=(const FontSet&) = delete;
+  ~FontSet() {
+    for (Entry& e : entries_) VxpEngDeleteFont(e.font);
+  }
+  // Null when the engine cannot make the font.
+  FONTOBJ* Get(ULONG face, const XFORML& em) {
+    for (const Entry& e : entries_)
+      if (e.face == face && std::memcmp(&e.em, &em, sizeof em) == 0) return e.font;
+    XFORML copy = em;
+    FONTOBJ* font = VxpEngCreateFont(face, &copy, 0);
+    if (font) entries_.push_back({face, em, font});
+    return font;
+  }
+
+ private:
+  struct Entry {
+    ULONG face;
+    XFORML em;
+    FONTOBJ* font;
+  };
+  std::vector<Entry> entries_;
+};
+
 // Everything the engine builds for one call, at one offset from page to surface coordinates.
 class OpObjects {
  public:
@@ -126,7 +173,7 @@ class OpObjects {
 
   ~OpObjects() {
     if (string) VxpEngDeleteString(string);
-    if (font) VxpEngDeleteFont(font);
+    if (font && !fonts_) VxpEngDeleteFont(font);
     if (xform) VxpEngDeleteXform(xform);
     if (path) EngDeletePath(path);
     if (clip) EngDeleteClip(clip);
@@ -141,8 +188,11 @@ class OpObjects {
   }
 
   // Builds the objects; mono gives a 1-bit mask's objects (every brush draws 1).
+  // Fonts come from `fonts` (borrowed) when given, else are made for the call alone.
   bool Build(const DhOp& op, POINTL offset, const RECTL& surface_rect, SURFOBJ* target,
-             HPALETTE target_palette, const ImageSet& images, const Hooks& hooks, bool mono) {
+             HPALETTE target_palette, const ImageSet& images, const Hooks& hooks, bool mono,
+             FontSet* fonts) {
+    fonts_ = fonts;
     offset_ = offset;
     target_ = target;
     hooks_ = &hooks;
@@ -161,7 +211,7 @@ class OpObjects {
         if (std::fabs(s) < 1e-9) s = 0;
         XFORML em{
             FLOATL(op.em * c), FLOATL(-op.em * s), FLOATL(-op.em * s), FLOATL(-op.em * c), 0, 0};
-        font = VxpEngCreateFont(op.face, &em, 0);
+        font = fonts ? fonts->Get(op.face, em) : VxpEngCreateFont(op.face, &em, 0);
         if (!font) return false;
         string = VxpEngCreateString(
             font, reinterpret_cast<const WCHAR*>(op.text.data()), ULONG(op.text.size()),
@@ -283,6 +333,7 @@ class OpObjects {
     return parts.brush;
   }
 
+  FontSet* fonts_ = nullptr;
   POINTL offset_{};
   SURFOBJ* target_ = nullptr;
   const Hooks* hooks_ = nullptr;
@@ -317,6 +368,7 @@ struct Player {
   const Hooks* hooks = nullptr;
   HPALETTE palette = nullptr;
   ImageSet* images = nullptr;
+  FontSet* fonts = nullptr;
   std::string failed;  // the call that failed
 
   bool Hooked(FLONG bit, ULONG index) const { return (hooked & bit) && hooks->fn[index]; }
@@ -338,8 +390,13 @@ struct Player {
   // Draws one call with the surface at offset from the page; false when it could not be drawn.
   bool Draw(const DhOp& op, POINTL offset) {
     RECTL surface_rect{0, 0, so->sizlBitmap.cx, so->sizlBitmap.cy};
+    // A path clipped to a region that lies wholly off this band is skipped before the engine
+    // makes the region: it would make it for every band of the page.
+    if (!op.clip_path.empty() && !op.path.empty() && Empty(Intersect(
+            Offset(PathBounds(op.path, op.line_width / 2 + 2), offset), surface_rect)))
+      return true;
     OpObjects obj;
-    if (!obj.Build(op, offset, surface_rect, so, palette, *images, *hooks, false)) {
+    if (!obj.Build(op, offset, surface_rect, so, palette, *images, *hooks, false, fonts)) {
       failed = "building a drawing call";
       return false;
     }
@@ -470,7 +527,7 @@ struct Player {
       EngEraseSurface(m, &all, 0);
       POINTL moff{offset.x - obj.bounds.left, offset.y - obj.bounds.top};
       OpObjects mono;
-      ok = mono.Build(op, moff, all, m, nullptr, *images, *hooks, true);
+      ok = mono.Build(op, moff, all, m, nullptr, *images, *hooks, true, fonts);
       ok = ok && EngDrawShape(m, op, mono, &zero);
     }
     if (ok) {
@@ -599,16 +656,22 @@ bool PlayPages(Session& s, DhDocument& doc, Player& player, Player& reference,
         }
       }
     }
-    if (s.page_so) {
+    bool indexed = s.page_so && s.page_so->iBitmapFormat <= BMF_8BPP;
+    if (s.page_so && !options.png_prefix.empty()) {
       std::string path = options.png_prefix + "-" + std::to_string(n + 1) + ".png";
-      bool indexed = s.page_so->iBitmapFormat <= BMF_8BPP;
       if (!VxpEngWriteSurfacePng(s.page_so, indexed ? palette : nullptr, path.c_str())) {
         SetStatus(result, DH_OUTPUT_FAILED, "writing " + path);
         return false;
       }
       result.images.push_back(path);
     }
+    if (s.page_so && options.page_picture &&
+        !options.page_picture(ULONG(n + 1), s.page_so, indexed ? palette : nullptr)) {
+      SetStatus(result, DH_OUTPUT_FAILED, "the page picture of page " + std::to_string(n + 1));
+      return false;
+    }
     ++result.pages;
+    if (options.progress) options.progress(result.pages);
   }
   return true;
 }
@@ -647,11 +710,20 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
     SetStatus(result, DH_NO_PRINTER, "reading the printer's driver");
     return result.status;
   }
-  // The printer's default device mode: what the spooler gives until a merged one exists.
+  // The caller's device mode, else the printer's default: what the spooler gives until a merged
+  // one exists.
   std::vector<BYTE> info =
       TwoCall([&](BYTE* b, DWORD n, DWORD* need) { return GetPrinterW(s.printer, 2, b, n, need); });
-  std::vector<BYTE> devmode;
-  if (info.size() >= sizeof(PRINTER_INFO_2W))
+  std::vector<BYTE> devmode = options.devmode;
+  if (!devmode.empty() &&
+      (devmode.size() < sizeof(DEVMODEW) ||
+       devmode.size() < size_t{reinterpret_cast<const DEVMODEW*>(devmode.data())->dmSize} +
+                            reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDriverExtra)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    SetStatus(result, DH_PDEV_FAILED, "a device mode shorter than it says");
+    return result.status;
+  }
+  if (devmode.empty() && info.size() >= sizeof(PRINTER_INFO_2W))
     if (const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode)
       devmode.assign(reinterpret_cast<const BYTE*>(dm),
                      reinterpret_cast<const BYTE*>(dm) + dm->dmSize + dm->dmDriverExtra);
@@ -740,7 +812,7 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
     SetStatus(result, DH_DOCUMENT_FAILED, "the document's images");
     return result.status;
   }
-  if (!options.png_prefix.empty()) {
+  if (!options.png_prefix.empty() || options.page_picture) {
     s.page = EngCreateBitmap(SIZEL{geometry.cx, geometry.cy}, 0, s.so->iBitmapFormat, BMF_TOPDOWN,
                              nullptr);
     if (!s.page || !(s.page_so = EngLockSurface(s.page))) {
@@ -756,9 +828,10 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
     SetStatus(result, DH_DOCUMENT_FAILED, "DrvStartDoc answered FALSE");
     return result.status;
   }
-  Player player{s.so, hooked, devinfo.flGraphicsCaps, &s.hooks, palette, &images, {}};
+  FontSet fonts;
+  Player player{s.so, hooked, devinfo.flGraphicsCaps, &s.hooks, palette, &images, &fonts, {}};
   Hooks none;
-  Player reference{s.page_so, 0, 0, &none, palette, &images, {}};
+  Player reference{s.page_so, 0, 0, &none, palette, &images, &fonts, {}};
   bool ok = PlayPages(s, doc, player, reference, options, palette, geometry.cy, result);
   // A document that failed part-way is ended as cancelled.
   if (end_doc) end_doc(s.so, ok ? 0 : ED_ABORTDOC);

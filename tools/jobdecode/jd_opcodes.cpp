@@ -7,7 +7,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
+#include "tools/jobdecode/jd_glyph.h"
 #include "tools/jobdecode/jd_reader.h"
 
 namespace {
@@ -183,7 +185,36 @@ void FaceName(Faults& f, uint64_t name, uint64_t length) {
   f.LengthField(14, length, (copied + name + 4) & ~uint64_t{3});
 }
 
+// A glyph's data of `data` bytes at `at`: plain rows of (width + 7) / 8 bytes, or packed rows
+// that unpack to exactly that size and use every data byte.
+void GlyphData(Faults& f, uint64_t at, uint64_t data, uint64_t length_at, uint32_t width,
+               uint32_t height, uint8_t compression) {
+  const uint64_t size = uint64_t{height} * ((uint64_t{width} + 7) / 8);
+  if (compression == kJdGlyphPlain) {
+    if (data != size)
+      f.Add(length_at, JdFormat("command %u: %llu data bytes, a %u x %u glyph has %llu", f.op(),
+                                static_cast<unsigned long long>(data), width, height,
+                                static_cast<unsigned long long>(size)));
+    return;
+  }
+  if (compression != kJdGlyphPacked) return;  // refused by the flags check
+  std::vector<uint8_t> packed(data);            // bytes present in the stream
+  for (uint64_t i = 0; i < data; ++i) packed[i] = f.U8(at + i);
+  const int64_t used = JdCheckPackedGlyph(packed.data(), packed.size(), size);
+  if (used < 0)
+    f.Add(at, JdFormat("command %u: packed data does not unpack into a %u x %u glyph", f.op(),
+                       width, height));
+  else if (static_cast<uint64_t>(used) != data)
+    f.Add(at + static_cast<uint64_t>(used),
+          JdFormat("command %u: %llu packed bytes left over after the glyph", f.op(),
+                   static_cast<unsigned long long>(data - static_cast<uint64_t>(used))));
+}
+
 }  // namespace
+
+uint64_t JdGlyphKey(uint64_t font_select, uint16_t code, uint8_t flags) {
+  return font_select << 24 | uint64_t{code} << 8 | (flags & (kJdGlyphChars | kJdGlyphIndices));
+}
 
 std::string JdFormat(const char* fmt, ...) {
   char buf[160];
@@ -379,10 +410,10 @@ JdCheck JdCommandBody(const JdStream& s, uint64_t start, uint64_t length) {
       break;
     }
     case 80:
-      FaceName(f, 24, length);
-      break;
     case 86:
-      FaceName(f, 32, length);
+      if (f.U16(4) & ~kJdFontFlags)
+        f.Add(4, JdFormat("command %u: font flags 0x%04X not allowed", op, f.U16(4)));
+      FaceName(f, op == 80 ? 24 : 32, length);
       break;
     case 81:
       if (f.U8(2) == 1) Subpaths(f, 40, length, true);
@@ -396,20 +427,35 @@ JdCheck JdCommandBody(const JdStream& s, uint64_t start, uint64_t length) {
     case 83:
     case 87: {
       uint64_t data = static_cast<uint64_t>(f.I32(52));
-      uint8_t flags = f.U8(2) & ~0x40;
-      f.Value(2, flags == 4 || flags == 8, "glyph flags");
+      const bool reference = f.U8(2) & kJdGlyphReference;
+      uint8_t flags = f.U8(2) & ~kJdGlyphReference;
+      f.Value(2, flags == kJdGlyphIndices || flags == kJdGlyphChars, "glyph flags");
+      // Only a glyph the printer keeps can be referred to again; the reference carries no bits.
+      if (reference && op == kJdOpGlyphOnce)
+        f.Add(2, "command 87: a glyph sent for one use cannot be a reference");
+      else if (reference != (data == 0))
+        f.Add(52, JdFormat("command %u: %s with %llu data bytes", op,
+                           reference ? "a reference" : "a glyph",
+                           static_cast<unsigned long long>(data)));
       if (f.U32(32) != (data > 0 ? 64u : 0u))
         f.Add(32, JdFormat("command %u: data offset %u with %llu data bytes", op, f.U32(32),
                            static_cast<unsigned long long>(data)));
-      f.Value(62, f.U8(62) == 0 || f.U8(62) == 2, "compression");
+      const uint8_t compression = f.U8(62);
+      f.Value(62, compression == kJdGlyphPlain || compression == kJdGlyphPacked, "compression");
+      if (data > 0) GlyphData(f, 64, data, 52, f.U32(44), f.U32(48), compression);
       f.Padding(64 + data, length);
       break;
     }
-    case 84:
-      f.Value(26, f.U8(26) == 0 || f.U8(26) == 2, "compression");
+    case 84: {
+      const uint8_t compression = f.U8(26);
+      f.Value(2, f.U8(2) == kJdGlyphIndices || f.U8(2) == kJdGlyphChars, "glyph flags");
+      f.Value(26, compression == kJdGlyphPlain || compression == kJdGlyphPacked, "compression");
+      GlyphData(f, 28, f.U32(8), 8, f.U32(12), f.U32(16), compression);
       f.Padding(28 + f.U32(8), length);
       break;
+    }
     case 85:
+      f.Value(2, f.U8(2) == kJdGlyphIndices || f.U8(2) == kJdGlyphChars, "glyph flags");
       f.Padding(36 + 6 * uint64_t{f.U16(32)}, length);
       break;
     default:

@@ -109,3 +109,23 @@ constexpr uint8_t kJdBrush24Bit = 0x01;      // 64
 constexpr uint8_t kJdImageNoPalette = 0x20;  // 32 byte 2
 constexpr uint8_t kJdImageGrey = 0x10;       // 32 byte 2
 constexpr uint8_t kJdImageRaster = 0x04;     // 32 byte 3
+// 80, 86 flags: italic, bold, the font kind bits, glyph indices, the spare switch, vertical,
+// outline kind, not a device font.
+constexpr uint16_t kJdFontFlags = 0x22FF;
+constexpr uint16_t kJdFontDevice = 0x0008;       // the printer's own font, drawn from codes
+constexpr uint16_t kJdFontGlyphIndices = 0x0010;  // codes are glyph indices
+constexpr uint16_t kJdFontVertical = 0x0080;
+constexpr uint16_t kJdFontOutline = 0x0200;      // 81 carries each character's outline
+constexpr uint8_t kJdCharOutline = 1;            // 81 byte 2: a path follows
+constexpr uint8_t kJdStringPerCode = 0x80;       // 82 byte 2: one advance per code
+// 83-87 flags byte: what the codes are, and (83) a reference to a glyph sent before.
+constexpr uint8_t kJdGlyphIndices = 0x04;
+constexpr uint8_t kJdGlyphChars = 0x08;
+constexpr uint8_t kJdGlyphReference = 0x40;
+constexpr uint8_t kJdGlyphPlain = 0;   // 83, 84, 87 compression: rows as they are
+constexpr uint8_t kJdGlyphPacked = 2;  //   rows packed (jd_glyph.h)
+
+// The printer keeps a downloaded glyph for the font select in force when it came: a glyph is
+// known by that select (its index among the page's 80 and 86 commands), its code and whether
+// the code is a character or a glyph index.
+uint64_t JdGlyphKey(uint64_t font_select, uint16_t code, uint8_t flags);

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include "tools/jobdecode/jd_opcodes.h"
@@ -46,6 +47,7 @@ class Reader {
   void CheckPageOrder(const JdCommand& c);
   void CheckText(uint8_t type, uint64_t body, uint32_t length);
   void CheckBeginPage(const JdCommand& c);
+  void CheckGlyphs(const JdCommand& c);
   bool Walk();
   bool CloseStream(uint64_t at);
   void OpenStream() {
@@ -63,6 +65,9 @@ class Reader {
   JdStream stream_;
   bool streaming_ = false;
   uint64_t cursor_ = 0;  // stream offset of the next command
+  // The printer's downloaded glyphs of the page (JdGlyphKey), under the font select in force.
+  uint64_t font_select_ = 0;  // 80 and 86 commands of the page so far
+  std::set<uint64_t> glyphs_;
 };
 
 bool Reader::Run() {
@@ -242,6 +247,46 @@ void Reader::CheckPageOrder(const JdCommand& c) {
   }
 }
 
+// A glyph is sent once a page and referred to after that; the printer forgets its glyphs at
+// every page. Both slips are listed, not refused: the page still reads.
+void Reader::CheckGlyphs(const JdCommand& c) {
+  const uint64_t at = cursor_;
+  switch (c.opcode) {
+    case kJdOpBeginPage:
+      font_select_ = 0;
+      glyphs_.clear();
+      break;
+    case kJdOpFontSelect:
+    case kJdOpDownloadFont: ++font_select_; break;
+    case kJdOpGlyph:
+    case kJdOpGlyphDefine: {
+      const uint8_t flags = stream_.U8(at + 2);
+      const uint16_t code = stream_.U16(at + (c.opcode == kJdOpGlyph ? 60 : 24));
+      const uint64_t key = JdGlyphKey(font_select_, code, flags);
+      if (flags & kJdGlyphReference) {
+        if (!glyphs_.count(key))
+          Note(c.file_offset, JdFormat("glyph 0x%04X referred to before it was sent", code));
+      } else if (!glyphs_.insert(key).second) {
+        Note(c.file_offset, JdFormat("glyph 0x%04X sent again on this page", code));
+      }
+      break;
+    }
+    case kJdOpGlyphString: {
+      const uint8_t flags = stream_.U8(at + 2);
+      const uint16_t count = stream_.U16(at + 32);
+      for (uint16_t i = 0; i < count; ++i) {
+        const uint16_t code = stream_.U16(at + 36 + 6 * uint64_t{i} + 4);
+        if (!glyphs_.count(JdGlyphKey(font_select_, code, flags))) {
+          Note(c.file_offset, JdFormat("glyph 0x%04X referred to before it was sent", code));
+          break;  // one note a string
+        }
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
 // Reads every command whose bytes are all in the stream.
 bool Reader::Walk() {
   while (cursor_ < stream_.End()) {
@@ -262,6 +307,7 @@ bool Reader::Walk() {
     JdCommandFields(stream_, cursor_, len.length, &c);
     if (c.opcode == kJdOpBeginPage) CheckBeginPage(c);  // fields: width, length, xres, yres
     CheckPageOrder(c);
+    CheckGlyphs(c);
     // The record the command starts in: the last one unless the command began earlier.
     JdRecord* home = &out_->records.back();
     for (size_t i = out_->records.size(); i-- > 0;) {

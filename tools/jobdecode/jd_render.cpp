@@ -21,6 +21,7 @@
 #include "tools/jobdecode/jd_image.h"
 #include "tools/jobdecode/jd_opcodes.h"
 #include "tools/jobdecode/jd_rop.h"
+#include "tools/jobdecode/jd_render_text.h"
 
 namespace {
 
@@ -103,8 +104,12 @@ enum class Clip { kNone, kRect, kPath };
 // Draws the commands of one page into its image.
 class PageRenderer {
  public:
-  // A page drawn at `scale` pixels a printer dot (the page image holds its size).
-  PageRenderer(JdPageImage* page, double scale) : page_(page), scale_(scale) {}
+  // A page of dots_w x dots_h printer dots drawn at `scale` pixels a dot.
+  PageRenderer(JdPageImage* page, double scale, uint64_t dots_w, uint64_t dots_h)
+      : page_(page),
+        scale_(scale),
+        dots_w_(static_cast<int64_t>(dots_w)),
+        dots_h_(static_cast<int64_t>(dots_h)) {}
   // False when Cairo cannot make the page surface.
   bool Begin();
   // Draws the command at stream offset `at` of `s` (the run of page-data records it is in).
@@ -143,6 +148,7 @@ class PageRenderer {
   const JdStream* s_ = nullptr;  // the stream of the command being drawn
   JdPageImage* page_;
   double scale_;
+  int64_t dots_w_, dots_h_;
   SurfacePtr surface_;
   ContextPtr cr_;
   State st_;
@@ -152,7 +158,7 @@ class PageRenderer {
   std::vector<uint8_t> mask_;  // coverage of the clip path over one drawing's pixels
   std::vector<uint32_t> row_;  // one decoded image row
   std::map<uint8_t, uint64_t> approximated_;  // ROP3 drawn as a copy -> commands
-  uint64_t text_ = 0;                         // text commands not drawn
+  JdTextRenderer text_;                       // the page's font select and glyphs
 };
 
 bool PageRenderer::Begin() {
@@ -173,7 +179,6 @@ void PageRenderer::End() {
   for (const auto& [rop, count] : approximated_)
     Note(JdFormat("raster operation 0x%02X drawn as a copy (%" PRIu64 " command%s)", rop, count,
                   count == 1 ? "" : "s"));
-  if (text_) Note(JdFormat("%" PRIu64 " text command%s not drawn", text_, text_ == 1 ? "" : "s"));
   cr_.reset();
   surface_.reset();
 }
@@ -208,25 +213,8 @@ void PageRenderer::BrushSource() {
 // The subpaths of a path command (28.4 coordinates) as the current Cairo path, moved by `shift`
 // pixels; every subpath closed when `close`.
 void PageRenderer::AddPath(uint64_t at, uint64_t length, double shift, bool close) {
-  cairo_t* cr = cr_.get();
-  cairo_new_path(cr);
-  auto X = [&](uint64_t p) { return I32(p) / 16.0 + shift; };
-  const uint64_t end = at + length;
-  for (uint64_t p = at + 28; p + 12 <= end;) {
-    const uint32_t count = U32(p);
-    cairo_move_to(cr, X(p + 4), X(p + 8));
-    p += 12;
-    for (uint32_t i = 0; i < count && p + 4 <= end; ++i) {
-      if (I32(p) == 1) {
-        cairo_curve_to(cr, X(p + 4), X(p + 8), X(p + 12), X(p + 16), X(p + 20), X(p + 24));
-        p += 28;
-      } else {
-        cairo_line_to(cr, X(p + 4), X(p + 8));
-        p += 12;
-      }
-    }
-    if (close) cairo_close_path(cr);
-  }
+  cairo_new_path(cr_.get());
+  JdAddSubpaths(cr_.get(), *s_, at + 28, at + length, shift, shift, close);
 }
 
 // Strokes the path with the pen, through pixel centres as the engine strokes.
@@ -503,7 +491,16 @@ void PageRenderer::Command(const JdStream& s, uint64_t at, const JdCommand& c) {
     case kJdOpGlyphDefine:
     case kJdOpGlyphString:
     case kJdOpDownloadFont:
-    case kJdOpGlyphOnce: ++text_; break;
+    case kJdOpGlyphOnce: {
+      JdTextPage page;
+      page.cr = cr;
+      page.dots_w = dots_w_;
+      page.dots_h = dots_h_;
+      page.source = [&] { Source([&] { SetRgb(cr, st_.fg); }); };
+      page.note = [&](std::string text) { Note(std::move(text)); };
+      text_.Command(s, at, c, page);
+      break;
+    }
     default: break;  // begin and end page: the page itself
   }
 }
@@ -522,6 +519,28 @@ struct Run {
 };
 
 }  // namespace
+
+void JdAddSubpaths(cairo_t* cr, const JdStream& s, uint64_t from, uint64_t end, double dx,
+                   double dy, bool close) {
+  auto I32 = [&](uint64_t p) { return static_cast<int32_t>(s.U32(p)); };
+  auto X = [&](uint64_t p) { return I32(p) / 16.0 + dx; };
+  auto Y = [&](uint64_t p) { return I32(p) / 16.0 + dy; };
+  for (uint64_t p = from; p + 12 <= end;) {
+    const uint32_t count = s.U32(p);
+    cairo_move_to(cr, X(p + 4), Y(p + 8));
+    p += 12;
+    for (uint32_t i = 0; i < count && p + 4 <= end; ++i) {
+      if (I32(p) == 1) {
+        cairo_curve_to(cr, X(p + 4), Y(p + 8), X(p + 12), Y(p + 16), X(p + 20), Y(p + 24));
+        p += 28;
+      } else {
+        cairo_line_to(cr, X(p + 4), Y(p + 8));
+        p += 12;
+      }
+    }
+    if (close) cairo_close_path(cr);
+  }
+}
 
 bool JdDashes(uint32_t mask, unsigned unit, std::vector<double>* dashes) {
   dashes->clear();
@@ -593,7 +612,8 @@ bool JdRenderPages(const uint8_t* data, size_t size, const JdResult& result,
           }
           page.width = static_cast<int>(w);
           page.height = static_cast<int>(h);
-          renderer = std::make_unique<PageRenderer>(&page, scale);
+          renderer = std::make_unique<PageRenderer>(&page, scale, run.stream.U32(at + 4),
+                                                    run.stream.U32(at + 8));
           if (!renderer->Begin()) {
             ok = false;
             renderer.reset();

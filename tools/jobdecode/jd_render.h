@@ -2,12 +2,15 @@
 // state per page. Reads the bytes as the format describes them; knows nothing of the driver.
 #pragma once
 
+#include <cairo.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tools/jobdecode/jd_opcodes.h"
 #include "tools/jobdecode/jd_reader.h"
 
 struct JdRenderOptions {
@@ -37,3 +40,8 @@ bool JdWritePng(const JdPageImage& page, const std::string& linux_path);
 // pixels a step: on, off, on... lengths, always an even count so the pattern repeats in phase.
 // Empty for a solid line. False when the mask draws nothing.
 bool JdDashes(uint32_t mask, unsigned unit, std::vector<double>* dashes);
+
+// Adds the subpaths of a path command's body, stream offsets [from, end) of `s` (28.4
+// coordinates), to the current path of `cr`, moved by (dx, dy) pixels; each closed when `close`.
+void JdAddSubpaths(cairo_t* cr, const JdStream& s, uint64_t from, uint64_t end, double dx,
+                   double dy, bool close);

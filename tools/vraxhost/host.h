@@ -1,8 +1,12 @@
 // vraxhost: the host program of the stand-in machine. Shared declarations of its commands.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+struct DriverContext;
+struct JdResult;
 
 namespace host {
 
@@ -23,6 +27,7 @@ int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterList(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterShow(const Options& opt, const std::vector<std::string>& args);
 int CmdPrint(const Options& opt, const std::vector<std::string>& args);
+int CmdPrintJob(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterExport(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterImport(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterPresets(const Options& opt, const std::vector<std::string>& args);
@@ -35,6 +40,20 @@ void* OpenForUse(const std::string& name);
 // After an install: gives the printer the shipped stamps and presets (a stand-in for the
 // driver's printer initialisation) and prints what it seeded.
 void SeedShippedLists(void* printer);
+
+// The context a settings sheet of the printer would use (interface build, a settings session);
+// released with the object. get() is null when none could be made.
+class HostContext {
+ public:
+  explicit HostContext(void* printer);
+  ~HostContext();
+  HostContext(const HostContext&) = delete;
+  HostContext& operator=(const HostContext&) = delete;
+  ::DriverContext* get() const { return ctx_; }
+
+ private:
+  ::DriverContext* ctx_;
+};
 
 // Chooses the machine for this process; prints a clear message and returns false when the
 // folder is not a machine.
@@ -49,6 +68,25 @@ bool IsSecretName(const std::string& name);
 void PrintDeviceSettings(void* printer);
 // An item's stored value as text: signed or unsigned integers, 0/1 for bits, quoted text.
 std::string ValueText(const struct DriverContext* ctx, const struct SettingItem& row);
+
+// A device-mode field given on the command line (-O field=value).
+struct FieldOverride {
+  std::string field, value;
+};
+// The printer's device mode as a print dialog hands it to the application: the printer's
+// defaults merged by the interface build, the overrides written into it (a public field with
+// its dmFields bit), and the result merged again as the driver takes a dialog's device mode
+// back. Prints the reason and returns false for an unknown field, a field that holds no
+// number, a value out of the field's range, or a value the driver does not keep.
+bool DialogDevmode(void* printer, const std::vector<FieldOverride>& overrides,
+                   std::vector<uint8_t>& devmode);
+
+// Reads a whole file; false with errno set when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);
+// Draws every page of a decoded job into DIR/page-N.png (DIR made when missing), naming each
+// file on stderr with `who` before the messages. False when a page was not drawn or written.
+bool WriteDecodedPages(const std::vector<uint8_t>& bytes, const ::JdResult& result,
+                       const std::string& dir, const char* who);
 
 std::u16string Wide(const std::string& utf8);
 std::string Narrow(const char16_t* wide);

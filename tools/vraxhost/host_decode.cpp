@@ -15,9 +15,8 @@
 #include "vxp/errors.h"
 
 namespace host {
-namespace {
 
-// False with errno set when the file cannot be opened or read (a folder cannot be read).
+// A folder cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
@@ -31,16 +30,19 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
   return ok;
 }
 
+namespace {
+
 constexpr const char* kUsage =
     "usage: vraxhost decode JOB [--json] [--png DIR] [--raw-after-header]\n";
 
-// Draws every page into DIR/page-N.png (DIR made when missing), naming each file on stderr.
-// False when a page could not be drawn or written.
-bool WritePages(const std::vector<uint8_t>& bytes, const JdResult& result, const std::string& dir) {
+}  // namespace
+
+bool WriteDecodedPages(const std::vector<uint8_t>& bytes, const JdResult& result,
+                       const std::string& dir, const char* who) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {
-    std::fprintf(stderr, "vraxhost: decode: cannot make '%s': %s\n", dir.c_str(),
+    std::fprintf(stderr, "vraxhost: %s: cannot make '%s': %s\n", who, dir.c_str(),
                  ec.message().c_str());
     return false;
   }
@@ -49,11 +51,11 @@ bool WritePages(const std::vector<uint8_t>& bytes, const JdResult& result, const
       JdRenderPages(bytes.data(), bytes.size(), result, JdRenderOptions(), [&](JdPageImage& page) {
         std::string file = dir + "/page-" + std::to_string(page.page) + ".png";
         for (const std::string& note : page.notes)
-          std::fprintf(stderr, "vraxhost: decode: page %d: %s\n", page.page, note.c_str());
+          std::fprintf(stderr, "vraxhost: %s: page %d: %s\n", who, page.page, note.c_str());
         if (JdWritePng(page, file)) {
           std::fprintf(stderr, "%s\n", file.c_str());
         } else {
-          std::fprintf(stderr, "vraxhost: decode: page %d not written to '%s'\n", page.page,
+          std::fprintf(stderr, "vraxhost: %s: page %d not written to '%s'\n", who, page.page,
                        file.c_str());
           ok = false;
         }
@@ -61,8 +63,6 @@ bool WritePages(const std::vector<uint8_t>& bytes, const JdResult& result, const
       });
   return drawn && ok;
 }
-
-}  // namespace
 
 int CmdDecode(const Options&, const std::vector<std::string>& args) {
   std::string path, png_dir;
@@ -102,7 +102,7 @@ int CmdDecode(const Options&, const std::vector<std::string>& args) {
   std::fwrite(listing.data(), 1, listing.size(), stdout);
   std::fflush(stdout);
   // A page that cannot be written fails like a file that cannot be read.
-  if (!png_dir.empty() && !WritePages(bytes, result, png_dir)) return kExitUsage;
+  if (!png_dir.empty() && !WriteDecodedPages(bytes, result, png_dir, "decode")) return kExitUsage;
   return clean ? kExitOk : kExitFailed;
 }
 

@@ -6,7 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -167,7 +173,162 @@ bool WriteDevmodeFile(const std::string& path, const DEVMODEW* dm) {
   return (std::fclose(f) == 0) && ok;
 }
 
+// The dmFields bit of a public field, by its place in the device mode; 0 for the private part
+// and the public members without a bit.
+uint32_t PublicFieldBit(uint64_t offset) {
+  static const struct {
+    size_t offset;
+    uint32_t bit;
+  } kBits[] = {
+      {offsetof(DEVMODEW, dmOrientation), DM_ORIENTATION},
+      {offsetof(DEVMODEW, dmPaperSize), DM_PAPERSIZE},
+      {offsetof(DEVMODEW, dmPaperLength), DM_PAPERLENGTH},
+      {offsetof(DEVMODEW, dmPaperWidth), DM_PAPERWIDTH},
+      {offsetof(DEVMODEW, dmScale), DM_SCALE},
+      {offsetof(DEVMODEW, dmCopies), DM_COPIES},
+      {offsetof(DEVMODEW, dmDefaultSource), DM_DEFAULTSOURCE},
+      {offsetof(DEVMODEW, dmPrintQuality), DM_PRINTQUALITY},
+      {offsetof(DEVMODEW, dmColor), DM_COLOR},
+      {offsetof(DEVMODEW, dmDuplex), DM_DUPLEX},
+      {offsetof(DEVMODEW, dmYResolution), DM_YRESOLUTION},
+      {offsetof(DEVMODEW, dmTTOption), DM_TTOPTION},
+      {offsetof(DEVMODEW, dmCollate), DM_COLLATE},
+      {offsetof(DEVMODEW, dmMediaType), DM_MEDIATYPE},
+  };
+  for (const auto& b : kBits)
+    if (b.offset == offset) return b.bit;
+  return 0;
+}
+
+// The range a number item holds; false for text, blocks and the rest.
+bool NumberRange(uint32_t type, int64_t* low, int64_t* high) {
+  switch (type) {
+    case kItmTypeI8: *low = INT8_MIN, *high = INT8_MAX; return true;
+    case kItmTypeI16: *low = INT16_MIN, *high = INT16_MAX; return true;
+    case kItmTypeI32: *low = INT32_MIN, *high = INT32_MAX; return true;
+    case kItmTypeU8: *low = 0, *high = UINT8_MAX; return true;
+    case kItmTypeU16: *low = 0, *high = UINT16_MAX; return true;
+    case kItmTypeU32: *low = 0, *high = UINT32_MAX; return true;
+    default: break;
+  }
+  if (type >= kItmTypeBit0 && type <= kItmTypeBit31) {
+    *low = 0, *high = 1;
+    return true;
+  }
+  return false;
+}
+
+// A whole decimal or 0x number; false for anything else or beyond 64 bits.
+bool ParseNumber(const std::string& text, int64_t* out) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(text.c_str(), &end, 0);
+  if (errno || !end || *end) return false;
+  *out = v;
+  return true;
+}
+
+// The device-mode row of a field name as `printer devmode` shows it (any case); null if none.
+SettingItem* FindDevmodeField(const DriverContext* ctx, const std::string& field) {
+  const auto count = static_cast<int16_t>(ctx->itemTable->count);
+  for (int64_t i = 0; i < count; ++i) {
+    SettingItem& row = ctx->itemTable->rows[i];
+    if (ItmDescArea(row.descriptor) != kAreaDevmode) continue;
+    if (strcasecmp(ItemName(ctx, row).c_str(), field.c_str()) == 0) return &row;
+  }
+  return nullptr;
+}
+
+DriverContext* Usable(DriverContext* ctx) {
+  return ctx && ctx->itemTable && ctx->settings ? ctx : nullptr;
+}
+
+std::vector<uint8_t> DevmodeBytes(const DriverContext* ctx) {
+  const auto* dm = reinterpret_cast<const uint8_t*>(DmGetDevmode(ctx));
+  const DEVMODEW* head = DmGetDevmode(ctx);
+  const size_t size = std::min<size_t>(size_t{head->dmSize} + head->dmDriverExtra,
+                                       DmGetDevmodeSize());
+  return std::vector<uint8_t>(dm, dm + size);
+}
+
 }  // namespace
+
+// The mode bits a print dialog's DocumentProperties call carries (DM_IN_BUFFER | DM_OUT_BUFFER)
+// with the document sheets' merge.
+constexpr uint32_t kDialogMergeFlags = kDmMergeDocSheet | kDmMergeInBuffer | 0x2;
+
+bool DialogDevmode(void* printer, const std::vector<FieldOverride>& overrides,
+                   std::vector<uint8_t>& devmode) {
+  struct Chosen {
+    uint32_t id;
+    bool bit;
+    int64_t value;
+    std::string name;
+  };
+  std::vector<Chosen> chosen;
+  std::vector<uint8_t> asked;
+  {
+    HostContext first(printer);
+    DriverContext* ctx = Usable(first.get());
+    if (!ctx || !DmMergeDevmode(ctx, nullptr, kDmMergeFlagsConvertWork)) {
+      ReportError("no device mode for the printer", GetLastError());
+      return false;
+    }
+    uint32_t fields = 0;
+    for (const FieldOverride& o : overrides) {
+      SettingItem* row = FindDevmodeField(ctx, o.field);
+      if (!row) {
+        std::fprintf(stderr, "vraxhost: print: no device-mode field '%s' (see printer devmode)\n",
+                     o.field.c_str());
+        return false;
+      }
+      int64_t low = 0, high = 0, value = 0;
+      if (!NumberRange(ItmDescType(row->descriptor), &low, &high)) {
+        std::fprintf(stderr, "vraxhost: print: field '%s' does not hold a number\n",
+                     o.field.c_str());
+        return false;
+      }
+      if (!ParseNumber(o.value, &value) || value < low || value > high) {
+        std::fprintf(stderr,
+                     "vraxhost: print: '%s' is not a value of %s (a number from %lld to %lld)\n",
+                     o.value.c_str(), o.field.c_str(), static_cast<long long>(low),
+                     static_cast<long long>(high));
+        return false;
+      }
+      ItmSetItemValue(ctx, row, static_cast<uint64_t>(value));
+      fields |= PublicFieldBit(row->offset);
+      const uint32_t type = ItmDescType(row->descriptor);
+      chosen.push_back({static_cast<uint32_t>(row->id), type >= kItmTypeBit0, value,
+                        ItemName(ctx, *row)});
+    }
+    asked = DevmodeBytes(ctx);
+    auto* dm = reinterpret_cast<DEVMODEW*>(asked.data());
+    dm->dmFields |= fields;  // a public field counts only with its bit
+  }
+  // The driver takes the dialog's device mode back and makes it valid; an override it changed
+  // would print something else than was asked.
+  HostContext second(printer);
+  DriverContext* ctx = Usable(second.get());
+  if (!ctx || !DmMergeDevmode(ctx, reinterpret_cast<DEVMODEW*>(asked.data()), kDialogMergeFlags)) {
+    ReportError("no device mode for the printer", GetLastError());
+    return false;
+  }
+  for (const Chosen& c : chosen) {
+    SettingItem* row = ItmFindById(ctx, c.id);
+    const uint64_t kept = row ? ItmGetItemValue(ctx, row) : 0;
+    const bool equal = c.bit ? (kept != 0) == (c.value != 0)
+                             : static_cast<uint32_t>(kept) == static_cast<uint32_t>(c.value);
+    if (!equal) {
+      std::fprintf(stderr, "vraxhost: print: the printer does not take %s = %lld (it keeps %lld)\n",
+                   c.name.c_str(), static_cast<long long>(c.value),
+                   static_cast<long long>(c.value < 0 ? static_cast<int32_t>(kept) : kept));
+      return false;
+    }
+  }
+  devmode = DevmodeBytes(ctx);
+  return true;
+}
 
 int CmdPrinterDevmode(const Options& opt, const std::vector<std::string>& args) {
   std::string name, in_path, out_path;

@@ -32,6 +32,15 @@ const char kUsage[] =
     "  printer show NAME                   show a printer, its driver files, printer data and\n"
     "                                      device settings (a printer's first show stores\n"
     "                                      its initial settings, as the driver's first use does)\n"
+    "  print NAME [--test-page | FILE] [--raster] [-o JOB] [--png DIR] [-O field=value]...\n"
+    "                                      print the test page (the default) or FILE (a .png or\n"
+    "                                      .jpg image, else text) as an application would: the\n"
+    "                                      printer's device mode as a print dialog hands it over,\n"
+    "                                      with each -O field (as printer devmode names it) set,\n"
+    "                                      --raster for -O vdmImagePrint=1; the job stays in the\n"
+    "                                      spooler's store and goes to the printer's port; -o\n"
+    "                                      copies it to JOB, --png draws what the printer would\n"
+    "                                      print as DIR/page-N.png (exit 1: a malformed job)\n"
     "  printer print NAME [FILE] [--out PREFIX]\n"
     "                                      print FILE (a .png or .jpg image, else text) or the\n"
     "                                      test page through the printer's renderer, and write\n"
@@ -110,7 +119,7 @@ bool UseMachine(const Options& opt) {
     return false;
   }
   std::error_code ec;
-  std::string abs = std::filesystem::absolute(opt.machine, ec).string();
+  std::string abs = std::filesystem::absolute(opt.machine, ec).lexically_normal().string();
   VxpSetMachineRoot(abs.c_str());
   return true;
 }
@@ -152,6 +161,8 @@ int main(int argc, char** argv) {
       args.push_back(a);
     }
   }
+  if (!args.empty() && args[0] == "print")
+    return CmdPrintJob(opt, {args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "decode")
     return CmdDecode(opt, {args.begin() + 1, args.end()});
   if (args.size() < 2) {

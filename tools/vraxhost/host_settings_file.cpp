@@ -61,22 +61,6 @@ bool CopyFileBytes(const std::string& from, const std::string& to) {
   return static_cast<bool>(out);
 }
 
-// The context a settings sheet of the printer would use.
-class HostContext {
- public:
-  explicit HostContext(HANDLE printer)
-      : ctx_(EnvCreateContextWithFlags(printer, nullptr, kEnvModeUi, kEnvFlagSession)) {}
-  ~HostContext() {
-    if (ctx_) EnvReleaseContextWithType(ctx_, kEnvReleaseDestroy);
-  }
-  HostContext(const HostContext&) = delete;
-  HostContext& operator=(const HostContext&) = delete;
-  DriverContext* get() const { return ctx_; }
-
- private:
-  DriverContext* ctx_;
-};
-
 // Stores the context's device mode as the printer's default.
 bool StoreDefaultDevmode(HANDLE printer, DriverContext* ctx) {
   DWORD needed = 0;
@@ -118,6 +102,13 @@ int Open(const Options& opt, const std::vector<std::string>& args, const char* v
 }
 
 }  // namespace
+
+HostContext::HostContext(void* printer)
+    : ctx_(EnvCreateContextWithFlags(printer, nullptr, kEnvModeUi, kEnvFlagSession)) {}
+
+HostContext::~HostContext() {
+  if (ctx_) EnvReleaseContextWithType(ctx_, kEnvReleaseDestroy);
+}
 
 int CmdPrinterExport(const Options& opt, const std::vector<std::string>& args) {
   Setup setup;

@@ -107,6 +107,14 @@ VXP_CHECK_OFFSET(GLYPHDATA, fxInkBottom, 28);
 VXP_CHECK_OFFSET(GLYPHDATA, rclInk, 32);
 VXP_CHECK_OFFSET(GLYPHDATA, ptqD, 48);
 
+// One kerning pair of a device font; a list ends with an all-zero pair.
+struct FD_KERNINGPAIR {
+  WCHAR wcFirst;   // 0
+  WCHAR wcSecond;  // 2
+  FWORD fwdKern;   // 4
+};
+VXP_CHECK_SIZE(FD_KERNINGPAIR, 6);
+
 // ---- String object ----
 struct STROBJ {
   ULONG cGlyphs;       // 0
@@ -279,6 +287,16 @@ VXP_CHECK_OFFSET(IFIMETRICS, panose, 172);
 #define FM_EDITABLE_EMBED 0x0008u
 #define FM_PANOSE_CULTURE_LATIN 0u
 
+// Modes of the font-query hooks.
+#define QFT_LIGATURES 1u
+#define QFT_KERNPAIRS 2u
+#define QFT_GLYPHSET 3u
+#define QAW_GETWIDTHS 0u
+#define QAW_GETEASYWIDTHS 1u
+#define QFD_GLYPHANDBITMAP 1u
+#define QFD_GLYPHANDOUTLINE 2u
+#define QFD_MAXEXTENTS 3u
+
 // Pitch and family bits (jWinPitchAndFamily); the character sets are in vxp/text.h.
 #define DEFAULT_PITCH 0u
 #define FIXED_PITCH 1u
@@ -337,3 +355,9 @@ VXP_API void VxpEngDeleteFont(FONTOBJ* font);
 VXP_API STROBJ* VxpEngCreateString(FONTOBJ* font, const WCHAR* text, ULONG count, POINTL origin,
                                    const LONG* advances, ULONG batch);
 VXP_API void VxpEngDeleteString(STROBJ* string);
+// Gives the font other family and face names (null keeps a name) and the embedding bits
+// fs_type (taken as given). The glyphs and the transform stay. The IFIMETRICS is rebuilt: a
+// pointer FONTOBJ_pifi gave before is no longer valid. FALSE with ERROR_INVALID_PARAMETER for
+// a font that is not alive.
+VXP_API BOOL VxpEngSetFontInfo(FONTOBJ* font, const WCHAR* family, const WCHAR* face,
+                               USHORT fs_type);

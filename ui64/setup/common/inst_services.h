@@ -264,19 +264,3 @@ int PlgJcCanOpenLink(DriverContext* ctx);
 int PlgJcSendPrinterUserCode(DriverContext* ctx);
 // The language id kind 258 carries: (sub << 10) | primary.
 uint32_t PlgJcLanguageId(uint16_t primary, uint16_t sub);
-
-// Test hook of the placeholder link, removed with it: the connection calls (open, close, get
-// and set with their masks) made on this thread since the last clear, oldest first; returns
-// their count, copies up to capacity.
-enum PlgJcCallKind : uint32_t {
-  kPlgJcCallOpen,
-  kPlgJcCallClose,
-  kPlgJcCallGetItems,
-  kPlgJcCallSetItems,
-};
-struct PlgJcCall {
-  PlgJcCallKind kind;
-  uint32_t mask;
-};
-int PlgJcGetTestLog(PlgJcCall* calls, int capacity);
-void PlgJcClearTestLog();
