@@ -208,7 +208,7 @@ struct WorkBlock {
   uint32_t mergeFlags;               // flags of the merge that is running
   int32_t kobalRegistered;           // stay 0 in this driver
   int32_t kobalPathFound;
-  int32_t sheetApplyState;
+  int32_t sheetApplyState;           // 1 when a sheet or sub-dialog was confirmed
   uint16_t sheetApplyWord;
   const SettingItem* accessorRows[kWorkAccessorSlots];
   HANDLE brushes[2];                 // deleted at destruction in the UI build
@@ -225,7 +225,7 @@ struct WorkBlock {
   WCHAR userCodeText[kWorkUserCodeChars];
   WCHAR userCodeMru[kWorkUserCodeChars];
   uint8_t* docSheetSnapshot;
-  int32_t userCodeBatchState;
+  int32_t userCodeBatchState;        // 1 once the batch file decided the user code
   void* presetPageState;
   uint8_t* savedSettings;            // settings as loaded: the baseline of change detection
   JcPluginState jcPlugin;            // the job-information plug-in link of this context
@@ -245,7 +245,7 @@ struct WorkBlock {
   uint8_t colorMatchingSave[5];
   int32_t controlChangeState;
   uint16_t controlCaptionId;
-  uint8_t batchInstallFlag;
+  uint8_t batchInstallFlag;          // authentication keys the batch file set (kInstAuth*)
   int32_t picturePlacement;
   int32_t changeGuard;
   const FeatureNode* changeGuardNode;
@@ -258,7 +258,7 @@ struct WorkBlock {
   void* uiPluginState[5];
   uint32_t modelFlags;               // from the model list entry of the driver name
   uint8_t* fileReaderBuffer;
-  uint8_t presetsRefreshed;
+  uint8_t presetsRefreshed;          // 1 while the one-time preset refresh runs
   int32_t connectionState;           // 0 unknown, 1 through a print server, 2 local
   int32_t printerAttributesCached;
   uint32_t printerAttributes;

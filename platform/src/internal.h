@@ -74,6 +74,9 @@ std::shared_ptr<T> HandleGet(HANDLE h, uint32_t kind) {
 }
 // Drops the handle from the table; the object dies with its last user.
 bool HandleRemove(HANDLE h, uint32_t kind);
+// WAIT_OBJECT_0 when the program behind a process or thread handle has ended, else
+// WAIT_TIMEOUT at once; the time-out asked for is recorded (process.cpp).
+DWORD ProcessWait(const Object& object, DWORD milliseconds);
 
 // ---- The machine (machine.cpp) ----
 // The Linux folder of the stand-in machine: VxpSetMachineRoot, else $VRAX_MACHINE; empty when

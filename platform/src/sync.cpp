@@ -708,6 +708,8 @@ VXP_API DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     }
     if (obj && obj->kind == kObjEvent) return WaitEvent(*static_cast<EventObject&>(*obj).core, dl);
     if (obj && obj->kind == kObjFile) return WAIT_OBJECT_0;  // synchronous I/O: always signalled
+    // A program of the stand-in never blocks: ended, or (scripted to hang) timed out at once.
+    if (obj && (obj->kind == kObjProcess || obj->kind == kObjThread)) return ProcessWait(*obj, milliseconds);
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
   });

@@ -118,15 +118,17 @@ std::vector<DriverFile> BuildFiles(const std::string& gr_lib, const std::string&
   files.push_back({model_path, model_name, ""});
   if (fs::is_regular_file(data_dir + "/QX19D172.ini"))
     files.push_back({data_dir + "/QX19D172.ini", kDefaultsIni, ""});
+  if (fs::is_regular_file(data_dir + "/QXINST.INI"))
+    files.push_back({data_dir + "/QXINST.INI", kInstallerIni, ""});
   if (fs::is_regular_file(data_dir + "/strings_us.res"))
     files.push_back({data_dir + "/strings_us.res", kResourceModule, ""});
-  // The shipped settings files: the default settings file, presets and quality files. Sorted,
+  // The shipped settings files: the default bundle, presets and quality files. Sorted,
   // so the driver folder's list does not depend on the directory's order.
   std::vector<fs::path> shipped;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(data_dir, ec)) {
     const std::string ext = entry.path().extension().string();
-    if (entry.is_regular_file() && (ext == ".vst" || ext == ".vsd" || ext == ".vsq"))
+    if (entry.is_regular_file() && (ext == ".vsb" || ext == ".vst" || ext == ".vsd" || ext == ".vsq"))
       shipped.push_back(entry.path());
   }
   std::sort(shipped.begin(), shipped.end());

@@ -16,6 +16,7 @@ namespace vrax_install {
 inline constexpr char16_t kDefaultDriver[] = u"NORVANE VX-C4500 VRAX";
 inline constexpr char16_t kModelFile[] = u"QX19M170.VMD";     // sample model description
 inline constexpr char16_t kDefaultsIni[] = u"QX19D172.ini";   // shipped defaults
+inline constexpr char16_t kInstallerIni[] = u"QXINST.INI";    // the model registry's source
 inline constexpr char16_t kResourceModule[] = u"QX19R1us.DLL";  // UI strings, language "us"
 inline constexpr char16_t kPortName[] = u"LPT1:";
 
@@ -44,8 +45,9 @@ struct Request {
 inline constexpr char16_t kSpoolLibraryFile[] = VXP_SPOOL_LIBRARY_FILE;
 
 // The files of a build: the three libraries, then the model description (at kModelFileIndex)
-// and those data files of `data_dir` that exist (defaults ini, resource strings, the shipped
-// settings files *.vst, *.vsd, *.vsq), last the spool library (spl_lib).
+// and those data files of `data_dir` that exist (defaults ini, installer ini, resource
+// strings, the shipped settings files *.vsb, *.vst, *.vsd, *.vsq), last the spool library
+// (spl_lib).
 inline constexpr size_t kModelFileIndex = 3;
 std::vector<DriverFile> BuildFiles(const std::string& gr_lib, const std::string& ui_lib,
                                    const std::string& exc_lib, const std::string& data_dir,

@@ -195,3 +195,89 @@ VXP_API DWORD ExpandEnvironmentStringsW(LPCWSTR src, LPWSTR dst, DWORD size);
 // ---- Arithmetic ----
 // a * b / c in 64 bits, rounded half away from zero; -1 when c is 0 or the result overflows.
 VXP_API int MulDiv(int a, int b, int c);
+
+// ---- Processes ----
+// The stand-in never runs a Linux program. CreateProcessW records every call and "starts" only
+// an application given as an absolute path inside the machine root that names an existing
+// file; its process and thread handles are signalled at once (exit code 0) unless a test
+// scripted the next programs with VxpScriptProcesses.
+struct STARTUPINFOW {
+  DWORD cb;                // 0: sizeof(STARTUPINFOW), set by the caller
+  LPWSTR lpReserved;       // 8
+  LPWSTR lpDesktop;        // 16
+  LPWSTR lpTitle;          // 24
+  DWORD dwX;               // 32
+  DWORD dwY;               // 36
+  DWORD dwXSize;           // 40
+  DWORD dwYSize;           // 44
+  DWORD dwXCountChars;     // 48
+  DWORD dwYCountChars;     // 52
+  DWORD dwFillAttribute;   // 56
+  DWORD dwFlags;           // 60: STARTF_*
+  WORD wShowWindow;        // 64: SW_* when STARTF_USESHOWWINDOW
+  WORD cbReserved2;        // 66
+  LPBYTE lpReserved2;      // 72
+  HANDLE hStdInput;        // 80
+  HANDLE hStdOutput;       // 88
+  HANDLE hStdError;        // 96
+};
+using LPSTARTUPINFOW = STARTUPINFOW*;
+VXP_CHECK_SIZE(STARTUPINFOW, 104);
+VXP_CHECK_OFFSET(STARTUPINFOW, dwFlags, 60);
+VXP_CHECK_OFFSET(STARTUPINFOW, wShowWindow, 64);
+VXP_CHECK_OFFSET(STARTUPINFOW, lpReserved2, 72);
+VXP_CHECK_OFFSET(STARTUPINFOW, hStdError, 96);
+
+struct PROCESS_INFORMATION {
+  HANDLE hProcess;         // 0
+  HANDLE hThread;          // 8
+  DWORD dwProcessId;       // 16
+  DWORD dwThreadId;        // 20
+};
+using LPPROCESS_INFORMATION = PROCESS_INFORMATION*;
+VXP_CHECK_SIZE(PROCESS_INFORMATION, 24);
+VXP_CHECK_OFFSET(PROCESS_INFORMATION, dwProcessId, 16);
+
+#define STARTF_USESHOWWINDOW 0x00000001u
+#define SW_HIDE 0                  // ShowWindow's value too
+#define STILL_ACTIVE 259u
+// A scripted outcome: the program never ends by itself.
+#define VXP_PROCESS_HANGS 0xFFFFFFFFu
+
+// FALSE with ERROR_FILE_NOT_FOUND (no such file, or a relative name), ERROR_ACCESS_DENIED (a
+// path outside the machine root: UNC, an unmapped drive, ".." above a drive) or
+// ERROR_INVALID_PARAMETER (no application or no process information); nothing starts then.
+VXP_API BOOL CreateProcessW(LPCWSTR application, LPWSTR command_line,
+                            LPSECURITY_ATTRIBUTES process_attributes,
+                            LPSECURITY_ATTRIBUTES thread_attributes, BOOL inherit_handles,
+                            DWORD creation_flags, LPVOID environment,
+                            LPCWSTR current_directory, LPSTARTUPINFOW startup_info,
+                            LPPROCESS_INFORMATION process_information);
+// Ends a running program with exit_code; its handles become signalled. FALSE with
+// ERROR_INVALID_HANDLE for anything but a process handle, ERROR_ACCESS_DENIED when it has ended.
+VXP_API BOOL TerminateProcess(HANDLE process, UINT exit_code);
+// STILL_ACTIVE while the program runs.
+VXP_API BOOL GetExitCodeProcess(HANDLE process, LPDWORD exit_code);
+
+// Test hooks.
+struct VxpProcessRecord {
+  WCHAR application[260];
+  WCHAR currentDirectory[260];
+  WCHAR commandLine[260];
+  DWORD startFlags;        // STARTUPINFOW::dwFlags
+  WORD showWindow;         // STARTUPINFOW::wShowWindow
+  BOOL inheritHandles;
+  DWORD creationFlags;
+  BOOL started;
+  DWORD processId;         // 0 when it did not start
+  DWORD waitMilliseconds;  // time-out of the latest wait on its handles; 0 before any wait
+};
+// The outcomes of the next programs started, in order: an exit code, or VXP_PROCESS_HANGS
+// (every wait answers WAIT_TIMEOUT at once, until TerminateProcess). Replaces an older script.
+VXP_API void VxpScriptProcesses(const DWORD* outcomes, DWORD count);
+// The latest 64 calls of CreateProcessW, oldest first: copies up to capacity, returns how many
+// there are; *open_handles (may be null) = process and thread handles not yet closed.
+VXP_API DWORD VxpGetRecordedProcesses(VxpProcessRecord* records, DWORD capacity,
+                                      DWORD* open_handles);
+// Forgets the records and the script (open handles stay open).
+VXP_API void VxpClearRecordedProcesses();

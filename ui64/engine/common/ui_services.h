@@ -152,6 +152,14 @@ struct UcfPaperGeometryRecord {   // 45: a module that handled the custom size s
 struct UcfMergeRecord {           // 52
   uint64_t mergeFlags;
 };
+struct UcfListsCopiedRecord {     // 15: the shipped lists of source reached target's language
+  const WCHAR* source;            //     section; flag 0 copied, 1 target already current
+  const WCHAR* target;
+  uint64_t flag;
+};
+struct UcfBundleRecord {          // 63, 64: the companions of this bundle were written (a
+  const WCHAR* bundlePath;        //         module derives their names from the path)
+};
 
 // ---- The feature-module table ----
 using UcfBuiltInHook = int (*)(DriverContext* ctx, uint16_t number, void* priv);
@@ -194,6 +202,12 @@ void UiRunUcfBuiltInFunc(DriverContext* ctx, uint16_t number);
 // Runs a built-in function named by a model Action: 1, 3, 4 recompute the paper items, 2 raises
 // a state flag, every other number goes to the feature modules.
 void UiRunBuiltInFunc(DriverContext* ctx, uint16_t number);
+
+// ---- Sub-dialogs ----
+// Runs page page_id of the property sheet as a modal sub-dialog over owner (mode: how the page
+// is set up); sets WorkBlock::sheetApplyState to 1 when the user confirmed, else 0. Returns
+// the answer (IDOK or IDCANCEL).
+int UiRunSubDialog(DriverContext* ctx, HWND owner, uint16_t page_id, int mode);
 
 // ---- Resources and strings ----
 // The UI resource module of the context, loaded on first use into its first slot; null when
