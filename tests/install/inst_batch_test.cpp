@@ -10,6 +10,7 @@
 
 #include "common/items/dm_fields.h"
 #include "common/store/env_file.h"
+#include "common/store/env_os.h"
 #include "common/store/env_prndata.h"
 #include "tests/fakes/fake_script.h"
 #include "tests/install/install_fixture.h"
@@ -427,6 +428,96 @@ TEST_F(BatchTest, IdentityKeys) {
       EXPECT_NE(jc_.Log().find(";delete 9;", log_start - 1), std::string::npos) << jc_.Log();
     }
   }
+}
+
+// ---- Whole initialisations ----
+
+class BatchRunTest : public BatchTest {
+ protected:
+  int PresetCount() { return static_cast<int>(EnvIniGetInt(kSection, u"Count", -1, SettingsIni().c_str())); }
+  std::u16string ShippedBundle() { return DriverDirectory() + u"\\QX19V172.vsb"; }
+};
+
+TEST_F(BatchRunTest, StartingSettingsFile) {
+  Batch(u"DefaultVst", u"QX19V172.vsb");
+  Batch(u"SetUserID", u"abc");
+  EXPECT_EQ(InstApplyBatchSettings(ctx_), 1);
+  EXPECT_EQ(InstApplyBatchDefaultVst(0, ctx_, 0), 1);
+  EXPECT_EQ(PresetCount(), 3);
+  EXPECT_EQ(Read(BatchIni(), kSection, u"BatchInstallDone"), u"1");
+  EXPECT_EQ(Read(BatchIni(), kSection, u"DefaultVstName"), ShippedBundle());
+  EXPECT_FALSE(BatchHas(u"DefaultVst"));
+  EXPECT_EQ(Read(BatchIni(), kSection, u"DrvInstSet"), u"1");
+  EXPECT_EQ(Read(SettingsIni(), kSection, u"BatchInstallDone"), u"1");
+  EXPECT_EQ(Read(SettingsIni(), kSection, u"DefaultVst"), ShippedBundle());
+  EXPECT_EQ(PrinterNumber(u"BatchInstallDone"), 1u);
+  EXPECT_EQ(Text(kItmId_vdmUserID), u"abc");   // the batch value wins over the file's
+}
+
+TEST_F(BatchRunTest, MissingStartingFileFallsBackToTheDefaultBundle) {
+  Batch(u"DefaultVst", u"nothere.vsb");
+  EXPECT_EQ(InstApplyBatchSettings(ctx_), 1);
+  EXPECT_EQ(InstApplyBatchDefaultVst(0, ctx_, 0), 0);
+  EXPECT_EQ(Read(BatchIni(), kSection, u"BatchInstallDone"), u"1");
+  EXPECT_EQ(Read(BatchIni(), kSection, u"DefaultVstName"), DriverDirectory() + u"\\nothere.vsb");
+  EXPECT_EQ(InstApplyDriverDefaultVst(0, 0, ctx_), 1);
+  EXPECT_FALSE(BatchHas(u"DefaultVstName"));
+  EXPECT_FALSE(BatchHas(u"BatchInstallDone"));
+  EXPECT_EQ(PresetCount(), 3);
+}
+
+TEST_F(BatchRunTest, SecondRunTakesTheDefaultBundle) {
+  Batch(u"SetUserID", u"abc");
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    DmSetVdmBatchInst(ctx_, 0);
+    const int settings = InstApplyBatchSettings(ctx_);
+    EXPECT_EQ(settings, run == 1 ? 0 : 1);   // run 2: every key absent, the section empty
+    if (settings) {
+      EXPECT_EQ(InstApplyBatchDefaultVst(0, ctx_, 0), 0);
+    }
+    EXPECT_EQ(InstApplyDriverDefaultVst(0, 0, ctx_), 1);
+    EXPECT_EQ(ItmGetValue(ctx_, kItmId_vdmBatchInst, nullptr), 1u);
+    EXPECT_FALSE(BatchHas(u"BatchInstallDone"));
+    EXPECT_FALSE(BatchHas(u"DefaultVstName"));
+    EXPECT_EQ(PresetCount(), 3);
+  }
+  EXPECT_EQ(Text(kItmId_vdmUserID), u"abc");
+  // The fixture's initialisation follows the contract: no "PackInstallDone" either way.
+  RunBatchInitialisation(ctx_, 0);
+  EXPECT_FALSE(HasKey(SettingsIni(), kSection, u"PackInstallDone"));
+}
+
+TEST_F(BatchRunTest, RunWithStartingFileMarksThePackInstalled) {
+  Batch(u"DefaultVst", u"QX19V172.vsb");
+  RunBatchInitialisation(ctx_, 0);
+  EXPECT_EQ(Read(SettingsIni(), kSection, u"PackInstallDone"), u"1");
+  EXPECT_EQ(PresetCount(), 3);
+}
+
+TEST_F(BatchRunTest, TerminalServerUpgradeReappliesTheRecordedFile) {
+  Batch(u"BatchInstallDone", u"1");
+  Write(SettingsIni(), kSection, u"DefaultVst", ShippedBundle().c_str());
+  // Not on a terminal server, or not an upgrade: nothing to apply.
+  EXPECT_EQ(InstApplyBatchDefaultVst(0, ctx_, 1), 0);
+  SetMachine("TerminalServer", "1");
+  // The terminal-server answer is kept per process: ask it afresh in a child, so the answer
+  // this process keeps stays as it was for the tests after this one.
+  const int status = vrax_test::RunInChild([&] {
+    EnvResetOsCaches();
+    // An install event's context: its settings lie in the machine's data folder, not the
+    // terminal-server user's.
+    DriverContext* ctx = EnvCreateContext(printer_, printer_, kEnvFlagUi | kEnvCreateSharedFolder);
+    if (!ctx) return 10;
+    ItmSetValue(ctx, kItmId_vdmLanguageID, 1);
+    int code = 0;
+    if (InstApplyBatchDefaultVst(0, ctx, 0) != 0) code = 11;             // no upgrade
+    else if (InstApplyBatchDefaultVst(0, ctx, 1) != 1) code = 12;
+    else if (EnvIniGetInt(u"Sample", u"Count", 0, EnvGetSettingsIniPath(ctx)) != 3) code = 13;
+    EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
+    return code;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -71,4 +71,23 @@ TEST_F(HostBatchTest, PlacesTheFileAndListsKeyNamesOnly) {
   EXPECT_NE(run.out.find("no batch file"), std::string::npos) << run.out;
 }
 
+// `printer add` runs the installation's steps with the batch file placed: the printer's section
+// is applied once and its keys leave the file; the shipped lists arrive all the same.
+TEST_F(HostBatchTest, PrinterAddAppliesThePrintersSection) {
+  const std::string file = dir_ + "/batch.ini";
+  std::ofstream(file, std::ios::binary)
+      << "[S]\r\nSetUserID=abc\r\nSetUserCode=87654321\r\n[Other]\r\nSetUserID=keep\r\n";
+  ASSERT_EQ(Host(M() + "machine batch '" + file + "'").status, 0);
+  HostRun add = Host(M() + "printer add S");
+  ASSERT_EQ(add.status, 0) << add.out;
+  for (const char* text : {"batch section before: SetUserID, SetUserCode",
+                           "batch section after: DrvInstSet",
+                           "seeded 3 presets, 1 quality entries, 3 stamps, 10 custom sizes"})
+    EXPECT_NE(add.out.find(text), std::string::npos) << text << "\n" << add.out;
+  EXPECT_EQ(add.out.find("87654321"), std::string::npos) << "a user code was printed";
+  const std::string placed = ReadAll(Placed());
+  EXPECT_EQ(placed.find("87654321"), std::string::npos) << "the user code stayed in the file";
+  EXPECT_NE(placed.find("SetUserID=keep"), std::string::npos) << "another printer's section changed";
+}
+
 }  // namespace

@@ -417,7 +417,7 @@ int InstExpandBatchFolder(const WCHAR* value, const WCHAR* windows_dir, int allo
   out[0] = 0;
   if (!value || !windows_dir) return 0;
   WCHAR work[2 * kPathChars] = {};
-  if (size_t n = StartsWithNoCase(value, u"%SYSTEMDRIVE%")) {
+  if (size_t n = StartsWithNoCase(value, kEnvSystemDrivePrefix)) {
     // The drive of the Windows folder: its letter and colon.
     if (Length(windows_dir) < 2) return 0;
     work[0] = windows_dir[0];
@@ -427,7 +427,7 @@ int InstExpandBatchFolder(const WCHAR* value, const WCHAR* windows_dir, int allo
     return 0;
   }
   if (allow_system_root) {
-    if (size_t n = StartsWithNoCase(work, u"%SYSTEMROOT%")) {
+    if (size_t n = StartsWithNoCase(work, kEnvSystemRootPrefix)) {
       WCHAR rest[2 * kPathChars] = {};
       Copy(rest, 2 * kPathChars, work + n);
       if (!Copy(work, 2 * kPathChars, windows_dir) || !Append(work, 2 * kPathChars, rest))
