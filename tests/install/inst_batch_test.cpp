@@ -434,7 +434,9 @@ TEST_F(BatchTest, IdentityKeys) {
 
 class BatchRunTest : public BatchTest {
  protected:
-  int PresetCount() { return static_cast<int>(EnvIniGetInt(kSection, u"Count", -1, SettingsIni().c_str())); }
+  int PresetCount() {
+    return static_cast<int>(EnvIniGetInt(kSection, u"Count", -1, SettingsIni().c_str()));
+  }
   std::u16string ShippedBundle() { return DriverDirectory() + u"\\QX19V172.vsb"; }
 };
 

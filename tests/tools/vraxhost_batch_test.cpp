@@ -87,7 +87,8 @@ TEST_F(HostBatchTest, PrinterAddAppliesThePrintersSection) {
   EXPECT_EQ(add.out.find("87654321"), std::string::npos) << "a user code was printed";
   const std::string placed = ReadAll(Placed());
   EXPECT_EQ(placed.find("87654321"), std::string::npos) << "the user code stayed in the file";
-  EXPECT_NE(placed.find("SetUserID=keep"), std::string::npos) << "another printer's section changed";
+  EXPECT_NE(placed.find("SetUserID=keep"), std::string::npos)
+      << "another printer's section changed";
 }
 
 }  // namespace

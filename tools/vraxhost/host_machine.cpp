@@ -44,7 +44,8 @@ void ListSections(const WCHAR* ini) {
     GetPrivateProfileStringW(section.c_str(), nullptr, u"", keys.data(), kListChars, ini);
     const std::vector<std::u16string> names = Names(keys);
     std::string line;
-    for (const std::u16string& key : names) line += (line.empty() ? "" : ", ") + Narrow(key.c_str());
+    for (const std::u16string& key : names)
+      line += (line.empty() ? "" : ", ") + Narrow(key.c_str());
     std::printf("  %s (%zu keys: %s)\n", Narrow(section.c_str()).c_str(), names.size(),
                 line.c_str());
   }
@@ -96,7 +97,8 @@ int CmdMachineBatch(const Options& opt, const std::vector<std::string>& args) {
     return kExitFailed;
   }
   DWORD written = 0;
-  const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  const BOOL ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   const DWORD error = GetLastError();
   CloseHandle(file);
   if (!ok || written != bytes.size()) {

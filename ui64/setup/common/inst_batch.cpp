@@ -199,7 +199,9 @@ bool WindowsDirectory(WCHAR* out, size_t capacity) {
   return true;
 }
 
-DWORD TextBytes(const WCHAR* text) { return static_cast<DWORD>((Length(text) + 1) * sizeof(WCHAR)); }
+DWORD TextBytes(const WCHAR* text) {
+  return static_cast<DWORD>((Length(text) + 1) * sizeof(WCHAR));
+}
 
 void SetText(DriverContext* ctx, uint32_t id, const WCHAR* text) {
   if (SettingItem* row = ItmFindById(ctx, id)) ItmSetItemText(ctx, row, text);
@@ -265,9 +267,10 @@ bool BatchFileExists(const WCHAR* ini) { return ini && ini[0] && EnvFileExists(i
 int InstMakeBatchIniPath(WCHAR* buffer, size_t capacity) {
   if (!buffer || capacity == 0) return 0;
   buffer[0] = 0;
-  const UINT cap = capacity > kPathChars ? static_cast<UINT>(kPathChars) : static_cast<UINT>(capacity);
+  const UINT cap = static_cast<UINT>(capacity > kPathChars ? kPathChars : capacity);
   const UINT n = GetSystemDirectoryW(buffer, cap);
-  if (n == 0 || n >= cap || !Append(buffer, cap, u"\\") || !Append(buffer, cap, kInstBatchIniName)) {
+  if (n == 0 || n >= cap || !Append(buffer, cap, u"\\") ||
+      !Append(buffer, cap, kInstBatchIniName)) {
     buffer[0] = 0;
     return 0;
   }
@@ -571,6 +574,36 @@ int InstApplyBatchUserCode(const WCHAR* ini, const WCHAR* section, int* changed,
   return 1;
 }
 
+namespace {
+
+// An authentication text key: empty clears the item, 1..max ASCII letters or digits set it,
+// anything else sets nothing; the item's job-information bit and the decided flags follow.
+void ApplyAuthText(DriverContext* ctx, const WCHAR* text, size_t max, uint32_t item,
+                   uint32_t mask_bit, uint8_t decided, uint8_t cleared, uint32_t* mask,
+                   uint8_t* flags) {
+  if (text[0] == 0) {
+    SetText(ctx, item, u"");
+    *mask |= mask_bit;
+    *flags |= decided | cleared;
+  } else if (InstIsAsciiAlnum(text, max)) {
+    SetText(ctx, item, text);
+    *mask |= mask_bit;
+    *flags |= decided;
+  }
+}
+
+// A mode key: empty means 0, "0" or "1" that value (an explicit choice); anything else sets
+// nothing.
+void ApplyMode(DriverContext* ctx, const WCHAR* text, uint32_t item, uint8_t decided,
+               uint8_t* flags, bool* explicit_mode) {
+  if (text[0] != 0 && !InstIsModeValue(text)) return;
+  SetShown(ctx, item, text[0] == 0 ? 0 : static_cast<uint64_t>(text[0] - u'0'));
+  *flags |= decided;
+  if (text[0] != 0) *explicit_mode = true;
+}
+
+}  // namespace
+
 int InstApplyBatchIdentity(const WCHAR* ini, const WCHAR* section, DriverContext* ctx) {
   if (!ini || !section || !ctx || !ctx->work) return 0;
   uint8_t flags = 0;
@@ -605,16 +638,10 @@ int InstApplyBatchIdentity(const WCHAR* ini, const WCHAR* section, DriverContext
     KeyValue<kNetworkKeyChars> key(ini, section, kKeyNetworkKey, kAbsent);
     if (!key.Is(kAbsent)) {
       any = true;
-      if (key.Empty()) {
-        SetText(ctx, kItmId_wdmAuthenticationNetworkKey, u"");
-        mask |= kPlgJcMaskNetworkKey;
-        flags |= kInstAuthMode | kInstAuthSecureMode | kInstAuthNetworkKey |
-                 kInstAuthNetworkKeyCleared;
-      } else if (InstIsAsciiAlnum(key.text, kNetworkKeyMax)) {
-        SetText(ctx, kItmId_wdmAuthenticationNetworkKey, key.text);
-        mask |= kPlgJcMaskNetworkKey;
-        flags |= kInstAuthMode | kInstAuthSecureMode | kInstAuthNetworkKey;
-      }
+      ApplyAuthText(ctx, key.text, kNetworkKeyMax, kItmId_wdmAuthenticationNetworkKey,
+                    kPlgJcMaskNetworkKey,
+                    kInstAuthMode | kInstAuthSecureMode | kInstAuthNetworkKey,
+                    kInstAuthNetworkKeyCleared, &mask, &flags);
       SetShown(ctx, kItmId_vdmPrnFuncAuthenticationSecureMode, 1);
       SetShown(ctx, kItmId_vdmPrnFuncAuthenticationMode, 1);
       // The mode keys go unread: a network key always means secure mode on, whatever they say.
@@ -627,11 +654,8 @@ int InstApplyBatchIdentity(const WCHAR* ini, const WCHAR* section, DriverContext
     KeyValue<kModeChars> secure(ini, section, kKeySecureMode, kAbsent);
     if (!secure.Is(kAbsent)) {
       any = true;
-      if (secure.Empty() || InstIsModeValue(secure.text)) {
-        SetShown(ctx, kItmId_vdmPrnFuncAuthenticationSecureMode, secure.Empty() ? 0 : secure.text[0] - u'0');
-        flags |= kInstAuthMode | kInstAuthSecureMode;
-        if (!secure.Empty()) explicit_mode = true;
-      }
+      ApplyMode(ctx, secure.text, kItmId_vdmPrnFuncAuthenticationSecureMode,
+                kInstAuthMode | kInstAuthSecureMode, &flags, &explicit_mode);
       SetShown(ctx, kItmId_vdmPrnFuncAuthenticationMode, 1);
       RemoveKey(ini, section, kKeyAuthMode);
       RemoveKey(ini, section, kKeySecureMode);
@@ -641,15 +665,9 @@ int InstApplyBatchIdentity(const WCHAR* ini, const WCHAR* section, DriverContext
     KeyValue<kAuthUserNameChars> name(ini, section, kKeyAuthUserName, kAbsent);
     if (!name.Is(kAbsent)) {
       any = true;
-      if (name.Empty()) {
-        SetText(ctx, kItmId_wdmAuthenticationUserName, u"");
-        mask |= kPlgJcMaskAuthUserName;
-        flags |= kInstAuthMode | kInstAuthUserName | kInstAuthUserNameCleared;
-      } else if (InstIsAsciiAlnum(name.text, kAuthUserNameMax)) {
-        SetText(ctx, kItmId_wdmAuthenticationUserName, name.text);
-        mask |= kPlgJcMaskAuthUserName;
-        flags |= kInstAuthMode | kInstAuthUserName;
-      }
+      ApplyAuthText(ctx, name.text, kAuthUserNameMax, kItmId_wdmAuthenticationUserName,
+                    kPlgJcMaskAuthUserName, kInstAuthMode | kInstAuthUserName,
+                    kInstAuthUserNameCleared, &mask, &flags);
       SetShown(ctx, kItmId_vdmPrnFuncAuthenticationMode, 1);
       RemoveKey(ini, section, kKeyAuthMode);
       BlankAndRemoveKey(ini, section, kKeyAuthUserName);
@@ -659,11 +677,8 @@ int InstApplyBatchIdentity(const WCHAR* ini, const WCHAR* section, DriverContext
     KeyValue<kModeChars> mode(ini, section, kKeyAuthMode, kAbsent);
     if (!mode.Is(kAbsent)) {
       any = true;
-      if (mode.Empty() || InstIsModeValue(mode.text)) {
-        SetShown(ctx, kItmId_vdmPrnFuncAuthenticationMode, mode.Empty() ? 0 : mode.text[0] - u'0');
-        flags |= kInstAuthMode;
-        if (!mode.Empty()) explicit_mode = true;
-      }
+      ApplyMode(ctx, mode.text, kItmId_vdmPrnFuncAuthenticationMode, kInstAuthMode, &flags,
+                &explicit_mode);
       RemoveKey(ini, section, kKeyAuthMode);
     }
   }
@@ -782,7 +797,8 @@ int InstApplyBatchDefaultVst(uint32_t flags, DriverContext* ctx, int upgrade) {
 
     if (kept.userId[0]) SetText(ctx, kItmId_vdmUserID, kept.userId);
     if (kept.owner[0]) SetText(ctx, kItmId_vdmOwnerName, kept.owner);
-    if (auth & kInstAuthNetworkKey) SetText(ctx, kItmId_wdmAuthenticationNetworkKey, kept.networkKey);
+    if (auth & kInstAuthNetworkKey)
+      SetText(ctx, kItmId_wdmAuthenticationNetworkKey, kept.networkKey);
     if (auth & kInstAuthUserName) SetText(ctx, kItmId_wdmAuthenticationUserName, kept.authUserName);
 
     if (InstInstallListsFromFile(file, language, flags | kInstMarkDone, ctx)) {
@@ -834,7 +850,8 @@ int InstInstallListsFromFile(const WCHAR* file, const WCHAR* language, uint32_t 
                              DriverContext* ctx) {
   if (!file || !language || !ctx) return 0;
   StgReadPrnSectionItems(file, kStgFileLanguageDefaults, ctx);
-  const int presets = InstAddDefaultPresets(file, language, flags | kInstAddEntries, ctx, 0, nullptr);
+  const int presets =
+      InstAddDefaultPresets(file, language, flags | kInstAddEntries, ctx, 0, nullptr);
   const int quality = InstAddDefaultQualityFiles(file, language, flags | kInstAddEntries, ctx);
   return presets && quality ? 1 : 0;
 }
