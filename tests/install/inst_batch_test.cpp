@@ -430,6 +430,22 @@ TEST_F(BatchTest, IdentityKeys) {
   }
 }
 
+// A user's context hands what the batch file set to the plug-in once, then clears the mark.
+TEST_F(BatchTest, UserContextHandsTheItemsOver) {
+  Batch(u"SetUserID", u"abc");
+  ASSERT_EQ(InstApplyBatchIdentity(BatchIni().c_str(), kSection, ctx_), 1);
+  ASSERT_EQ(InstHasDrvInstSet(BatchIni().c_str(), kSection), 1);
+  DriverContext* user = EnvCreateContextWithFlags(printer_, nullptr, kEnvModeUi, 0);
+  ASSERT_NE(user, nullptr);
+#if defined(VRAX_BUILD_UI)
+  EXPECT_EQ(Read(BatchIni(), kSection, u"DrvInstSet"), u"0");
+#else
+  // Only the UI library's contexts hand over.
+  EXPECT_EQ(Read(BatchIni(), kSection, u"DrvInstSet"), u"1");
+#endif
+  EnvReleaseContextWithType(user, kEnvReleaseDestroy);
+}
+
 // ---- Whole initialisations ----
 
 class BatchRunTest : public BatchTest {
