@@ -120,7 +120,8 @@ TEST(BatchValues, BatchFolderExpansion) {
       {u"%SYSTEMROOT%\\" + long_rest, 1, 0, u""},                 // 262 characters: no room
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.value.begin(), c.value.begin() + 20));
+    const std::u16string head = c.value.substr(0, 20);
+    SCOPED_TRACE(std::string(head.begin(), head.end()));
     WCHAR out[260] = u"junk";
     EXPECT_EQ(InstExpandBatchFolder(c.value.c_str(), u"D:\\WINDOWS", c.allow_root, out, 260),
               c.result);
