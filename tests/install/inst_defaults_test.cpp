@@ -148,6 +148,34 @@ TEST_F(DefaultsTest, WrittenDefaultsAreReadBack) {
   EXPECT_FALSE(HasKey(UserCodeIni(), u"NORVANE UserCode", u"MRUUserCode"));
 }
 
+TEST_F(DefaultsTest, CountryDefaultsOnly) {
+  struct Case {
+    const char* lcid;
+    uint16_t country_class, unit, paper;
+  };
+  const Case kCases[] = {{"1033", 1, 1, 1}, {"2057", 0, 0, 9}, {"2058", 5, 1, 1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.lcid);
+    SetMachine("LCID", c.lcid);
+    ItmSetValue(ctx_, kItmId_vdmLocaleID, 3);
+    InstApplyCountryDefaults(ctx_);
+    EXPECT_EQ(ctx_->work->installCountryClass, c.country_class);
+    EXPECT_EQ(ctx_->work->installUnit, c.unit);
+    EXPECT_EQ(ctx_->work->installPaper, c.paper);
+    EXPECT_EQ(Value(kItmId_vdmLocaleID), c.country_class);
+  }
+}
+
+TEST_F(DefaultsTest, CountryClassFollowsEveryLoad) {
+  // The settings-file loader applies the locale's class after each load.
+  SetMachine("LCID", "2058");
+  ASSERT_TRUE(StgSaveSettingsFile(printer_, u"C:\\_vrax\\mine.vst", 0, ctx_));
+  ItmSetValue(ctx_, kItmId_vdmLocaleID, 3);
+  StgLoadSettingsFile(printer_, u"C:\\_vrax\\mine.vst", 0, ctx_);
+  ASSERT_EQ(StgGetFileResult(ctx_), kStgFileOk);
+  EXPECT_EQ(Value(kItmId_vdmLocaleID), 5u);
+}
+
 // ---- The printer's default keys ----
 
 class DefaultKeysTest : public DefaultsTest {
