@@ -53,7 +53,9 @@ class PresetsTest : public InstallTest {
     }
     return names;
   }
-  static std::string Ansi(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+  static std::string Ansi(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
+  }
 };
 
 TEST_F(PresetsTest, TwentyDefaultsEndAtSixteen) {
