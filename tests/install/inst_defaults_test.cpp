@@ -81,7 +81,8 @@ TEST_F(DefaultsTest, JapaneseHelpFileForcesJapaneseA4Metric) {
     EXPECT_EQ(Read(UserCodeIni(), u"Japan", u"DefPaper"), u"9");
     EXPECT_EQ(Read(UserCodeIni(), u"Japan", u"DefUnit"), c.unit);
     EXPECT_EQ(ItmGetValue(ctx, kItmId_vdmLanguageID, nullptr), 0u);
-    EXPECT_EQ(ItmGetValue(ctx, kItmId_vdmDspUnit, nullptr), c.unit == std::u16string(u"1") ? 1u : 0u);
+    EXPECT_EQ(ItmGetValue(ctx, kItmId_vdmDspUnit, nullptr),
+              c.unit == std::u16string(u"1") ? 1u : 0u);
     EXPECT_EQ(ItmGetValue(ctx, kItmId_dmPaperSize, nullptr), 9u);
   }
   EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
@@ -142,9 +143,14 @@ TEST_F(DefaultsTest, WrittenDefaultsAreReadBack) {
   EXPECT_EQ(Defaults(u"DispLang"), u"1");
   EXPECT_EQ(Defaults(u"DefPaper"), u"1");   // class 5 takes Letter
   EXPECT_EQ(Defaults(u"DefUnit"), u"1");
+  EXPECT_EQ(Defaults(u"UserCode"), u"1");
+  EXPECT_EQ(Defaults(u"UserCodeFIX"), u"1");
+  EXPECT_EQ(Defaults(u"UserCodeString"), u"1234");
   EXPECT_EQ(Defaults(u"VraxInstDone"), u"1");   // read back at once
   EXPECT_EQ(ctx_->work->installPaper, 1u);
   EXPECT_EQ(ctx_->work->installLanguage, 1u);
+  EXPECT_EQ(ctx_->work->installUserCodeFlag, 1u);
+  EXPECT_EQ(std::u16string(ctx_->work->installUserCode), u"1234");
   EXPECT_FALSE(HasKey(UserCodeIni(), u"NORVANE UserCode", u"MRUUserCode"));
 }
 
