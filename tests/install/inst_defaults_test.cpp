@@ -81,7 +81,8 @@ TEST_F(DefaultsTest, JapaneseHelpFileForcesJapaneseA4Metric) {
     EXPECT_EQ(Read(UserCodeIni(), u"Japan", u"DefPaper"), u"9");
     EXPECT_EQ(Read(UserCodeIni(), u"Japan", u"DefUnit"), c.unit);
     EXPECT_EQ(ItmGetValue(ctx, kItmId_vdmLanguageID, nullptr), 0u);
-    EXPECT_EQ(ItmGetValue(ctx, kItmId_vdmDspUnit, nullptr), c.unit == std::u16string(u"1") ? 1u : 0u);
+    EXPECT_EQ(ItmGetValue(ctx, kItmId_vdmDspUnit, nullptr),
+              c.unit == std::u16string(u"1") ? 1u : 0u);
     EXPECT_EQ(ItmGetValue(ctx, kItmId_dmPaperSize, nullptr), 9u);
   }
   EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
@@ -142,10 +143,43 @@ TEST_F(DefaultsTest, WrittenDefaultsAreReadBack) {
   EXPECT_EQ(Defaults(u"DispLang"), u"1");
   EXPECT_EQ(Defaults(u"DefPaper"), u"1");   // class 5 takes Letter
   EXPECT_EQ(Defaults(u"DefUnit"), u"1");
+  EXPECT_EQ(Defaults(u"UserCode"), u"1");
+  EXPECT_EQ(Defaults(u"UserCodeFIX"), u"1");
+  EXPECT_EQ(Defaults(u"UserCodeString"), u"1234");
   EXPECT_EQ(Defaults(u"VraxInstDone"), u"1");   // read back at once
   EXPECT_EQ(ctx_->work->installPaper, 1u);
   EXPECT_EQ(ctx_->work->installLanguage, 1u);
+  EXPECT_EQ(ctx_->work->installUserCodeFlag, 1u);
+  EXPECT_EQ(std::u16string(ctx_->work->installUserCode), u"1234");
   EXPECT_FALSE(HasKey(UserCodeIni(), u"NORVANE UserCode", u"MRUUserCode"));
+}
+
+TEST_F(DefaultsTest, CountryDefaultsOnly) {
+  struct Case {
+    const char* lcid;
+    uint16_t country_class, unit, paper;
+  };
+  const Case kCases[] = {{"1033", 1, 1, 1}, {"2057", 0, 0, 9}, {"2058", 5, 1, 1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.lcid);
+    SetMachine("LCID", c.lcid);
+    ItmSetValue(ctx_, kItmId_vdmLocaleID, 3);
+    InstApplyCountryDefaults(ctx_);
+    EXPECT_EQ(ctx_->work->installCountryClass, c.country_class);
+    EXPECT_EQ(ctx_->work->installUnit, c.unit);
+    EXPECT_EQ(ctx_->work->installPaper, c.paper);
+    EXPECT_EQ(Value(kItmId_vdmLocaleID), c.country_class);
+  }
+}
+
+TEST_F(DefaultsTest, CountryClassFollowsEveryLoad) {
+  // The settings-file loader applies the locale's class after each load.
+  SetMachine("LCID", "2058");
+  ASSERT_TRUE(StgSaveSettingsFile(printer_, u"C:\\_vrax\\mine.vst", 0, ctx_));
+  ItmSetValue(ctx_, kItmId_vdmLocaleID, 3);
+  StgLoadSettingsFile(printer_, u"C:\\_vrax\\mine.vst", 0, ctx_);
+  ASSERT_EQ(StgGetFileResult(ctx_), kStgFileOk);
+  EXPECT_EQ(Value(kItmId_vdmLocaleID), 5u);
 }
 
 // ---- The printer's default keys ----

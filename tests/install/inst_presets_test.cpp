@@ -53,7 +53,9 @@ class PresetsTest : public InstallTest {
     }
     return names;
   }
-  static std::string Ansi(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+  static std::string Ansi(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
+  }
 };
 
 TEST_F(PresetsTest, TwentyDefaultsEndAtSixteen) {
@@ -284,6 +286,20 @@ TEST_F(RebuildTest, IncompleteDefaultListChangesNothing) {
   }
 }
 
+// The store holds 16 presets: a larger "Count" reads no further entries.
+TEST_F(RebuildTest, OversizedCountReadsSixteenEntries) {
+  ListFiles(kDefaults, u"Deficonfiles", {});
+  std::vector<std::u16string> expected;
+  for (int i = 0; i < 40; ++i) {
+    const std::u16string name = u"user" + Number(static_cast<uint32_t>(i), u"%04u") + u".vst";
+    Write(SettingsIni(), PrinterSection(), PresetKey(i).c_str(), (u"C:\\_vrax\\" + name).c_str());
+    if (i < 16) expected.push_back(name);
+  }
+  Write(SettingsIni(), PrinterSection(), u"Count", u"40");
+  EXPECT_EQ(InstRebuildPresetList(ctx_, 0), 1);
+  EXPECT_EQ(ListedNames(), expected);
+}
+
 // A default preset that prints a stamp no longer fits while the tint-block UI is on.
 TEST_F(RebuildTest, CancelKeepsEveryEntry) {
   ListFiles(kDefaults, u"Deficonfiles", {u"%sysdir%Cond.vsd"});
@@ -327,6 +343,9 @@ TEST_F(PresetsTest, PresetFileFromAnotherVersionIsUsable) {
   EXPECT_EQ(InstIsPresetFileUsable(file.c_str(), ctx_), 1);
   EXPECT_EQ(std::vector<uint8_t>(ctx_->settings, ctx_->settings + DmGetSettingsSize()), before)
       << "the settings are put back";
+  // A listed preset that is gone cannot hold an alert, and is not created by the check.
+  EXPECT_EQ(InstIsPresetFileUsable(u"C:\\_vrax\\gone.vst", ctx_), 1);
+  EXPECT_FALSE(Exists(u"C:\\_vrax\\gone.vst"));
 }
 
 TEST_F(PresetsTest, CopyInstallFiles) {
@@ -355,6 +374,15 @@ TEST_F(PresetsTest, CopyDefaultFilesPlacesTheShippedPresets) {
     EXPECT_TRUE(Exists(name)) << std::string(name, name + VxpWcsLen(name));
   EXPECT_FALSE(HasKey(SettingsIni(), PrinterSection(), u"Count"));
   EXPECT_FALSE(HasKey(DriverDirectory() + u"\\QX19V172.vsb", u"us", u"DrvInstPresetDone"));
+
+  // The resynchronisation keeps data-folder copies that exist; installation rewrites them.
+  const std::u16string copy = u"C:\\_vrax\\QX19P01.vsr";
+  Write(copy, PrinterSection(), u"Marker", u"1");
+  EXPECT_EQ(InstCopyDefaultFiles(ctx_, kInstKeepExisting), 1);
+  EXPECT_TRUE(HasKey(copy, PrinterSection(), u"Marker"));
+  EXPECT_EQ(InstCopyDefaultFiles(ctx_, 0), 1);
+  EXPECT_FALSE(HasKey(copy, PrinterSection(), u"Marker"));
+  EXPECT_TRUE(HasKey(copy, PrinterSection(), u"VstVersion"));
 }
 
 class RefreshTest : public PresetsTest {};

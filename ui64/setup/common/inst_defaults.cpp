@@ -140,7 +140,13 @@ uint16_t InstGetLocaleCountryClass(DriverContext*) {
   return InstCountryClassOf(code);
 }
 
-void InstApplyCountryDefaults(DriverContext*) {}
+void InstApplyCountryDefaults(DriverContext* ctx) {
+  if (!ctx || !ctx->work) return;
+  const uint16_t country_class = InstGetLocaleCountryClass(ctx);
+  ctx->work->installCountryClass = country_class;
+  SetClassPaperAndUnit(ctx->work, country_class);
+  ItmSetValue(ctx, kItmId_vdmLocaleID, ctx->work->installCountryClass);
+}
 
 int InstComputeLocaleDefaults(const WCHAR*, DriverContext* ctx) {
   if (!ctx || !ctx->work) return 1;

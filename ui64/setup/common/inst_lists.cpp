@@ -10,6 +10,7 @@
 
 #include "common/base/context.h"
 #include "common/items/itm_stack.h"
+#include "common/store/env_file.h"
 #include "common/store/env_log.h"
 #include "common/store/env_path_expand.h"
 #include "common/store/env_paths.h"
@@ -19,7 +20,6 @@
 #include "common/store/stg_presets.h"
 #include "common/store/stg_quality.h"
 #include "common/store/stg_stamps.h"
-#include "common/store/env_file.h"
 #include "ui64/setup/common/inst_install.h"
 #include "ui64/setup/common/inst_services.h"
 #include "vxp/profile.h"

@@ -41,8 +41,8 @@ namespace {
 constexpr WCHAR kPresetRefreshKey[] = u"PresetRefresh";
 constexpr WCHAR kPackInstallDoneKey[] = u"PackInstallDone";
 constexpr size_t kNameChars = 260;        // "setname", "setcomment", "qualityname"
-constexpr size_t kCompareChars = 8;
-constexpr DWORD kReadChars = 260;        // InstReadIniString's buffer       // file names agreeing in 8 characters are one preset
+constexpr size_t kCompareChars = 8;       // file names agreeing in 8 characters are one preset
+constexpr DWORD kReadChars = 260;         // InstReadIniString's buffer
 
 // What a list installer walks.
 struct ListKind {
@@ -91,6 +91,15 @@ bool ReadListedPath(const WCHAR* file, const WCHAR* language, const WCHAR* entry
   return path[0] && EnvExpandDriverFilePath(path, kEnvPathChars, ctx);
 }
 
+// 1 when path names a file directly in the driver directory (the shipped files).
+bool IsDriverDirFile(const WCHAR* path, DriverContext* ctx) {
+  WCHAR driver_file[kEnvPathChars];
+  const WCHAR* dir = EnvGetDriverDirectory(ctx);
+  return dir &&
+         VxpFormatW(driver_file, kEnvPathChars, u"%s%s", dir, EnvGetFileNamePart(path)) >= 0 &&
+         VxpWcsCmpNoCase(driver_file, path) == 0;
+}
+
 // Writes the data-folder copy from the listed file in the current format. A listed file that
 // is missing is not read: the settings reader would create it empty wherever the list points,
 // and the copy would then hold the current settings instead of the preset.
@@ -110,9 +119,10 @@ int PlaceListedFile(const WCHAR* source, const WCHAR* target, uint32_t flags, ui
     // The copy answers 0 also when the listed file is already up to date: only a listed path
     // left without its file counts as a failure.
     int copied = EnvCopyDriverFile(source, name, kEnvCopyIfNewer, ctx);
-    if (!copied && (flags & kInstMarkDone)) copied = EnvCopyDriverFile(source, name, kEnvCopyIfNewer, ctx);
+    if (!copied && (flags & kInstMarkDone))
+      copied = EnvCopyDriverFile(source, name, kEnvCopyIfNewer, ctx);
     source_failed = !copied && !EnvFileExists(source);
-  } else {
+  } else if (!IsDriverDirFile(source, ctx)) {
     EnvLogNote(ctx, "install", source);   // a listed path outside the data folders: not written
   }
   if (!EnvFileExists(target)) {
@@ -180,17 +190,13 @@ int WalkList(const ListKind& kind, const WCHAR* file, const WCHAR* language, uin
     if (!EnvMakeDataFolderVsrPath(target, source, kEnvPathChars, ctx)) continue;
     // A full list stops the walk: nothing after it is copied either.
     if ((flags & kInstAddEntries) && !add_entry(source, target, i)) break;
-    if (flags & kInstCopyFiles) result = PlaceListedFile(source, target, flags, kind.fileClass, ctx);
+    if (flags & kInstCopyFiles)
+      result = PlaceListedFile(source, target, flags, kind.fileClass, ctx);
     if (flags & kInstDeleteTarget) EnvDeleteFile(target);
   }
   // The mark goes only into a default file the driver or its data folders hold.
   if ((flags & kInstMarkDone) && result != 0) {
-    WCHAR driver_file[kEnvPathChars];
-    const WCHAR* dir = EnvGetDriverDirectory(ctx);
-    const bool in_driver_dir =
-        dir && VxpFormatW(driver_file, kEnvPathChars, u"%s%s", dir, EnvGetFileNamePart(file)) >= 0 &&
-        VxpWcsCmpNoCase(driver_file, file) == 0;
-    if (in_driver_dir || InstIsDataFolderTarget(ctx, file, nullptr, 0))
+    if (IsDriverDirFile(file, ctx) || InstIsDataFolderTarget(ctx, file, nullptr, 0))
       EnvIniWriteString(language, kind.doneKey, u"1", file);
     else
       EnvLogNote(ctx, "install", file);
@@ -250,7 +256,8 @@ class SettingsCopy {
 
 // Marks the one-time refresh done, in the settings ini and in printer data.
 void MarkRefreshDone(DriverContext* ctx) {
-  EnvIniWriteString(EnvGetPrinterSectionName(ctx), kPresetRefreshKey, u"1", EnvGetSettingsIniPath(ctx));
+  EnvIniWriteString(EnvGetPrinterSectionName(ctx), kPresetRefreshKey, u"1",
+                    EnvGetSettingsIniPath(ctx));
   const DWORD done = 1;
   EnvSetPrinterDataBinary(ctx->printer, &done, sizeof done, kPresetRefreshKey);
 }
@@ -447,7 +454,7 @@ void InstRefreshPresetsOnce(DriverContext* ctx, int mode) {
     ctx->work->presetsRefreshed = 0;
     // Left with Cancel: nothing is marked and the refresh is offered again.
     if (ctx->work->sheetApplyState != 1) return;
-    StgSaveItems(ctx->printer, ctx, 2, 0);
+    StgSaveItems(ctx->printer, ctx, kStgClassDevice, kStgModeNormal);
   } else {
     EnvMessageBoxById(ctx, nullptr, kInstMsgCheckOptions, MB_ICONINFORMATION, MB_OK);
   }
