@@ -242,8 +242,7 @@ class RebuildTest : public PresetsTest {
     if (HasFatalFailure()) return;
     Write(SettingsIni(), PrinterSection(), u"DefaultVst", kDefaults);
     WCHAR reader[260] = {};
-    if (!InstGetPrinterDefaultVst(reader, 260, ctx_))
-      GTEST_SKIP() << "the printer's default settings file is not read yet";
+    ASSERT_TRUE(InstGetPrinterDefaultVst(reader, 260, ctx_));
   }
   static constexpr const WCHAR* kDefaults = u"C:\\_vrax\\defaults.vsb";
 };
