@@ -241,6 +241,7 @@ int InstInitializePrinter(HANDLE printer, DEVMODEW* buffer, int type) {
 
   InstInitResult first = kInstInitDone;
   const WCHAR* name = EnvGetPrinterName(ctx);
+  if (!name) name = u"";
 
   InstApplyDataFolderKeys(printer, name, EnvGetDriverDirIniPath(ctx));
   InstApplyDataFolderKeys(printer, name, InstGetBatchIniPath(ctx));
