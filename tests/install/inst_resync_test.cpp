@@ -347,6 +347,24 @@ TEST_F(ConnectionResyncTest, FirstEntrySetsTheConnectionUp) {
   EXPECT_EQ(Read(ConnIni(), kConn, u"DrvInstVersion"), u"7.60");
 }
 
+TEST_F(ConnectionResyncTest, TerminalServerSetsTheConnectionUpInTheMachineCopyOnce) {
+  TerminalServer(true);
+  EXPECT_EQ(InstResyncAtEntry(conn_), 1);
+  // The client set-up runs under the install flag: it set up the machine's copy, not the
+  // user's, and the stamp went there too.
+  EXPECT_EQ(Read(ConnIni(), kConn, u"BatchInstallDone"), u"1");
+  EXPECT_EQ(Read(ConnIni(), kConn, u"DrvInstVersion"), u"7.60");
+  EXPECT_EQ(Read(ConnIni(), kConn, u"DrvInstTime"), u"20080603100000");
+  EXPECT_EQ(Read(ConnIni(), kConn, u"DrvInstType"), u"1");
+  // The user's copy was then made from it.
+  EXPECT_EQ(Read(IniPath(1, conn_), kConn, u"BatchInstallDone"), u"1");
+  // Set up once: a second entry leaves the information section the set-up would remove.
+  const std::u16string info = u"C:\\_vrax\\QX00C171.ini";
+  Write(info, kConn, u"BidiFlag", u"1");
+  EXPECT_EQ(InstResyncAtEntry(conn_), 1);
+  EXPECT_EQ(Read(info, kConn, u"BidiFlag"), u"1");
+}
+
 TEST_F(ConnectionResyncTest, OtherDriverVersionRefreshesTheConnection) {
   Write(ConnIni(), kConn, u"BatchInstallDone", u"1");
   Write(ConnIni(), kConn, u"DrvInstVersion", u"7.50");
