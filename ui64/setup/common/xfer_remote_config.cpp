@@ -1,21 +1,18 @@
-// Remote configuration transfer: printer data fetched from the print server's management
-// service (a placeholder until the transfer is built: nothing arrives), and the access rights
+// Remote configuration transfer: whether the print server's management service serves the
+// printer and how far its transfer went, the clean names of the mirror folder and of server
+// files (placeholders until the transfer is built: no printer is served), and the access rights
 // of the shared information file, which processes of every user write. Never truncates an
 // information file that is already there.
 #include "common/store/env_datafolder.h"
 #include "common/store/env_file.h"
 #include "common/store/env_paths.h"
 #include "ui64/setup/common/inst_services.h"
+#include "ui64/setup/common/xfer_transfer.h"
 #include "vxp/errors.h"
 #include "vxp/file.h"
 #include "vxp/rights.h"
 #include "vxp/security.h"
 #include "vxp/sync.h"
-
-// Will ask the print server's management service for the value.
-int XferGetServerPrinterData(HANDLE, const WCHAR*, DWORD*, BYTE*, DWORD, DWORD*, DWORD, int) {
-  return 0;
-}
 
 void XferSecureBidiInfoFile(DriverContext* ctx) {
   if (!ctx) return;
@@ -46,5 +43,18 @@ void XferSecureBidiInfoFile(DriverContext* ctx) {
   EnvFreeSecurityDescriptor(sd);
 }
 
-// Will answer the state of a configuration transfer from the print server; none runs yet.
-int XferGetState(DriverContext*) { return 0; }
+int XferGetState(DriverContext*) { return kXferStateNotServed; }
+int XferIsServiceEnabled() { return 0; }
+int XferIsServiceAvailable(HANDLE) { return 0; }
+
+void XferCleanName(const WCHAR*, WCHAR* out, size_t cap) {
+  if (out && cap > 0) out[0] = 0;
+}
+int XferCleanServerFileName(const WCHAR*, WCHAR* out, size_t cap) {
+  if (out && cap > 0) out[0] = 0;
+  return 0;
+}
+int XferGetMirrorFolder(DriverContext*, WCHAR* out, size_t cap) {
+  if (out && cap > 0) out[0] = 0;
+  return 0;
+}
