@@ -4,6 +4,7 @@
 // anyway.
 #include "common/store/env_context.h"
 #include "common/store/env_locks.h"
+#include "common/store/env_log.h"
 #include "ui64/setup/common/inst_events.h"
 
 int InstRunInstallEvent(HANDLE printer, DEVMODEW* buffer, int install_type, InstEventStamp stamp,
@@ -16,7 +17,8 @@ int InstRunInstallEvent(HANDLE printer, DEVMODEW* buffer, int install_type, Inst
     if (hold_mutex) EnvUnlockGlobalMutex(nullptr);
   }
   // The stamp's own failure does not change the event's result: the next check repeats it.
-  if (result == kInstInitDone || stamp.evenOnFailure)
-    InstWriteInstallStamp(printer, stamp.type, stamp.target);
+  if ((result == kInstInitDone || stamp.evenOnFailure) &&
+      !InstWriteInstallStamp(printer, stamp.type, stamp.target))
+    EnvLogNote(nullptr, "install", u"install stamp not written");
   return result;
 }
