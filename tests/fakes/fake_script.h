@@ -85,9 +85,12 @@ using FakeZmRemoveFileFn = void (*)(const char* remote);
 // A printer-data value of the server printer: its registry type and bytes.
 using FakeZmSetPrinterDataFn = void (*)(const char* value, DWORD reg_type, const void* bytes,
                                         DWORD size);
-// The server printer's device mode (any size: the driver must refuse a wrong one).
+// The server printer's device mode (any size: the driver must refuse a wrong one); null bytes:
+// none served.
 using FakeZmSetDevmodeFn = void (*)(const void* bytes, DWORD size);
-// Makes the named entry answer code without doing its work (0: normal again).
+// Makes the named entry answer code without doing its work (0: normal again); for
+// "ZMGetServerType" code is the whole result. "ZMPrintConfigDisConnect" still closes the
+// connection and "ZMSetDevmode" still records its arguments.
 using FakeZmSetResultFn = void (*)(const char* entry, DWORD code);
 // The OS record the library reports (major version, platform id).
 using FakeZmSetOsFn = void (*)(DWORD major, DWORD platform_id);

@@ -27,6 +27,8 @@ int CmdMachineBatch(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterList(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterShow(const Options& opt, const std::vector<std::string>& args);
+int CmdPrinterRename(const Options& opt, const std::vector<std::string>& args);
+int CmdPrinterConnect(const Options& opt, const std::vector<std::string>& args);
 int CmdPrint(const Options& opt, const std::vector<std::string>& args);
 int CmdPrintJob(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterExport(const Options& opt, const std::vector<std::string>& args);

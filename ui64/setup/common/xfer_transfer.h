@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "common/base/zm_interface.h"
 #include "common/items/cap_switches.h"
@@ -74,6 +75,16 @@ struct XferFileEntry {
 extern const XferFileEntry kXferFiles[];
 extern const size_t kXferFileCount;
 
+// The two lists a server's settings ini carries for its printer: the count key and the entry
+// keys (type 0 the file, 1 its name, 2 its comment where the list has one). Both hold at most
+// kStgPresetEntries entries; a larger count from a server is cut.
+struct XferListKind {
+  const WCHAR* countKey;
+  WCHAR* (*formatKey)(WCHAR* buffer, size_t capacity, int32_t index, int32_t type);
+  int32_t keyTypes;   // 3 for presets (file, name, comment), 2 for quality (file, name)
+};
+extern const XferListKind kXferLists[2];   // presets, quality (xfer_transfer.cpp)
+
 // ---- State and names (xfer_remote_config.cpp) ----
 // 1 when the service's registry value reads 1 and its library is in the system directory.
 int XferIsServiceEnabled();
@@ -115,6 +126,22 @@ XferServiceSession* XferOpenService(DriverContext* ctx);
 void XferCloseService(XferServiceSession* s);
 // Clears the service's information, connects and reads the server's OS; 1 when connected.
 int XferOpenConnection(XferServiceSession* s, DriverContext* ctx);
+// Disconnects an open connection now and marks it closed; the service's answer (0 = success,
+// also when nothing was open).
+DWORD XferDisconnect(XferServiceSession* s);
+// The session's entry as its type (resolved when the session opened).
+template <class Fn>
+Fn XferEntry(const XferServiceSession* s, ZmEntry entry) {
+  return reinterpret_cast<Fn>(s->entries[entry]);
+}
+// One owner of an opened session: every path out disconnects, frees the library and the session.
+struct XferSessionCloser {
+  void operator()(XferServiceSession* s) const { XferCloseService(s); }
+};
+using XferSession = std::unique_ptr<XferServiceSession, XferSessionCloser>;
+// Wide to ANSI for the service (kZmAnsiChars bytes with the terminator); 0 and out emptied when
+// the text does not fit whole.
+int XferToAnsi(const WCHAR* wide, char* out);
 // The server printer's device mode into buffer (DmGetDevmodeSize bytes); *server_type gets the
 // type seen. 1 when the device mode arrived with the expected size.
 int XferGetServerDevmode(DriverContext* ctx, DEVMODEW* buffer, uint8_t* server_type);
