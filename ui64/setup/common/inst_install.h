@@ -54,11 +54,11 @@ constexpr UINT kInstLocaleStateUnset = 32767;
 constexpr uint32_t kInstAddEntries = 0x0001;     // add the listed files to the printer's list
 constexpr uint32_t kInstCopyFiles = 0x0002;      // copy the listed files into the data folder
 constexpr uint32_t kInstRewriteTarget = 0x0010;  // rewrite an existing data-folder copy
-constexpr uint32_t kInstDeleteTarget = 0x0020;   // delete the data-folder copy first
+constexpr uint32_t kInstDeleteTarget = 0x0020;   // delete the data-folder copy after its entry
 constexpr uint32_t kInstCheckRules = 0x0040;     // offer each file to the preset rules
 constexpr uint32_t kInstKeepList = 0x0080;       // do not clear the list before adding
 constexpr uint32_t kInstMarkDone = 0x0100;       // mark the default file as installed
-constexpr uint32_t kInstKeepExisting = 0x1000;   // the preset refresh: keep entries still listed
+constexpr uint32_t kInstKeepExisting = 0x1000;   // leave an existing data-folder copy unwritten
 
 // ---- Authentication keys the batch file set (WorkBlock::batchInstallFlag) ----
 constexpr uint8_t kInstAuthMode = 0x01;
