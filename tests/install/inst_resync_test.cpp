@@ -162,9 +162,11 @@ TEST_F(ResyncTest, StateOfTheUserCopy) {
   }
 }
 
-TEST_F(ResyncTest, StateNeedsAPlaceToGo) {
+TEST_F(ResyncTest, StateNeedsAPlaceToGoAndAPrinterRecord) {
   EXPECT_EQ(InstQueryUserCopyState(printer_, nullptr), 0);
   EXPECT_EQ(InstCheckUserCopyState(printer_, nullptr, nullptr), 0);
+  uint16_t state = 99;
+  EXPECT_EQ(InstQueryUserCopyState(nullptr, &state), 0);
 }
 
 TEST_F(ResyncTest, MissingUserCopyIsMadeWithItsListsInThePerUserFolder) {
@@ -220,6 +222,17 @@ TEST_F(ResyncTest, AdministratorChangeRebuildsAndStampsTheUserCopy) {
   EXPECT_EQ(Read(UserIni(), kSection, u"DrvDefJobMergePath"), UserFolder() + u"\\VMP");
   // The machine's stamp is left alone.
   EXPECT_EQ(Read(MachineIni(), kSection, u"DrvInstTime"), u"20080602090000");
+}
+
+TEST_F(ResyncTest, FailedRebuildAnswers0AndLeavesTheOldStamp) {
+  CurrentCopies();
+  SetAdminChange(1);
+  // Every later printer-data write of the printer fails: the set-up cannot complete.
+  ASSERT_TRUE(VxpSetPrinterDataRefused(u"Sample", TRUE));
+  EXPECT_EQ(InstResyncAtEntry(printer_), 0);
+  VxpSetPrinterDataRefused(u"Sample", FALSE);
+  EXPECT_EQ(Read(UserIni(), kSection, u"DrvInstTime"), u"20080601120000");
+  EXPECT_EQ(State(), kInstCopyRebuild);
 }
 
 TEST_F(ResyncTest, RefreshWithoutListVersionsLeavesTheCopyAlone) {

@@ -173,6 +173,7 @@ int InstQueryUserCopyState(HANDLE printer, uint16_t* state) {
 
 int InstGetUserCopyStateForHandle(HANDLE printer, uint16_t* state) {
   PrinterInfo info = ReadPrinterInfo(printer);
+  if (!info) return 0;
   return InstGetUserCopyState(printer, state, info.get());
 }
 
