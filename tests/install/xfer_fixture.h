@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ class TransferTest : public InstallTest {
     set_server(u"Sample", kZmServerTypeB, kServerPrinter);
 
     const std::u16string image = u"C:\\server_image";
+    std::filesystem::create_directories(machine_.Map(image.c_str()));
     const std::u16string info = image + u"\\QX00C171.ini";
     const std::u16string settings = image + u"\\QX19D170.ini";
     Write(info, kServerPrinter, u"BidiFlag", u"1");

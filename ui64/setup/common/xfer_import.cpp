@@ -100,7 +100,7 @@ void CopySectionList(const SectionList& list, const WCHAR* mirror_ini, const WCH
 
 // Copies a list from the server printer's section of the mirror into this printer's section,
 // each entry's file moved to the shared data folder. An entry whose name does not clean is
-// left out; the count written is the number kept.
+// left out; the count written is the number kept. -1 when the count cannot be written.
 int32_t CopyServerList(const XferListKind& list, const WCHAR* server, const WCHAR* mirror_ini,
                        const WCHAR* section, const WCHAR* shared, const WCHAR* ini) {
   const int32_t count = BoundedCount(server, list.countKey, kStgPresetEntries, mirror_ini);
@@ -125,8 +125,7 @@ int32_t CopyServerList(const XferListKind& list, const WCHAR* server, const WCHA
   }
   WCHAR text[16];
   VxpFormatW(text, std::size(text), u"%d", kept);
-  EnvIniWriteString(section, list.countKey, text, ini);
-  return kept;
+  return EnvIniWriteString(section, list.countKey, text, ini) ? kept : -1;
 }
 
 // Loads each listed entry's mirror copy as the server printer's settings and saves it as this
@@ -200,8 +199,11 @@ int XferImportListsFromMirror(XferServiceSession* s, const WCHAR* mirror_ini,
 
   const WCHAR* section = EnvGetPrinterSectionName(ctx);
   int32_t counts[std::size(kXferLists)];
-  for (size_t k = 0; k < std::size(kXferLists); ++k)
+  for (size_t k = 0; k < std::size(kXferLists); ++k) {
     counts[k] = CopyServerList(kXferLists[k], s->serverPrinter, mirror_ini, section, shared, ini);
+    // A user's ini that cannot be written takes nothing in: the markers stay for a retry.
+    if (counts[k] < 0) return 0;
+  }
 
   WCHAR mirror[kEnvPathChars];
   if (!XferGetMirrorFolder(ctx, mirror, kEnvPathChars)) return 0;
