@@ -120,11 +120,10 @@ class TextPngTest : public RenderTest {
       Comparison c = Compare(FromSurface(engine), FromPage(printed));
       EXPECT_GE(c.inked, kMinInked);
       EXPECT_EQ(c.differing, 0u) << c.forgiven << " forgiven, " << c.unforgiven << " not";
-    }
-    if (text_bitmaps)
       ExpectSamePage(engine, printed, kMinInked, name);
-    else
+    } else {
       ExpectSamePage(engine, printed, kMinInked, name, kTextReach, kTextEdgeShare);
+    }
   }
 };
 

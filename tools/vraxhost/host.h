@@ -23,6 +23,7 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 int CmdMachineInit(const Options& opt, const std::vector<std::string>& args);
+int CmdMachineBatch(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterList(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterShow(const Options& opt, const std::vector<std::string>& args);

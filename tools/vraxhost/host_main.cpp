@@ -20,6 +20,10 @@ const char kUsage[] =
     "usage: vraxhost [--machine ROOT] [--libs DIR] [--data DIR] COMMAND\n"
     "  machine init [ROOT]                 make a machine (default ROOT ./machine); a ROOT that\n"
     "                                      holds one keeps what is there, missing parts are made\n"
+    "  machine batch FILE | --remove       place FILE as the machine's batch-install configuration\n"
+    "                                      (C:\\WINDOWS\\system32\\VRAX.ini), read by the driver\n"
+    "                                      when it next initialises a printer; lists its sections\n"
+    "                                      and key names, never a value; --remove deletes it\n"
     "  printer add NAME [--model FILE] [--driver NAME] [--replace]\n"
     "                                      install the driver and create the printer; the model\n"
     "                                      description must compile, and NAME cannot hold ',' or '\\'\n"
@@ -178,6 +182,7 @@ int main(int argc, char** argv) {
   std::string group = args[0], verb = args[1];
   std::vector<std::string> rest(args.begin() + 2, args.end());
   if (group == "machine" && verb == "init") return CmdMachineInit(opt, rest);
+  if (group == "machine" && verb == "batch") return CmdMachineBatch(opt, rest);
   if (group == "printer" && verb == "add") return CmdPrinterAdd(opt, rest);
   if (group == "printer" && verb == "list") return CmdPrinterList(opt, rest);
   if (group == "printer" && verb == "show") return CmdPrinterShow(opt, rest);

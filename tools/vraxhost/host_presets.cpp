@@ -1,6 +1,7 @@
 // vraxhost: the printer's lists of stamps, presets, quality entries and custom sizes. The seed
 // after `printer add` stands in for the driver's printer initialisation (which is not built
-// yet) and goes through the store's own list functions; the commands read the lists and apply
+// yet): it calls the installation's own steps in initialisation's order, the machine's batch
+// file included, and prints the batch keys by name only; the commands read the lists and apply
 // one preset to a fresh context of the interface build, storing nothing. Never prints a file's
 // content beyond the listed fields, nor a secret.
 #include <cstdint>
@@ -26,8 +27,10 @@
 #include "common/store/stg_stamps.h"
 #include "tools/vraxhost/host.h"
 #include "ui64/pages/common/pg_services.h"
+#include "ui64/setup/common/inst_install.h"
 #include "ui64/setup/common/inst_services.h"
 #include "vxp/errors.h"
+#include "vxp/profile.h"
 #include "vxp/spool.h"
 #include "vxp/text.h"
 
@@ -35,9 +38,6 @@ namespace host {
 namespace {
 
 constexpr int kTextChars = 1025;
-// The installer's flags for the driver's default bundle: presets without the offer rules.
-constexpr uint32_t kSeedFlags = 0x11;
-constexpr uint32_t kNoCount = 0xFFFF;
 constexpr uint64_t kUsLanguage = 1;
 
 DriverContext* OpenContext(void* printer) {
@@ -87,95 +87,18 @@ std::string ItemText(DriverContext* ctx, uint32_t id) {
   return Narrow(text);
 }
 
-// Shipped stamps, when the printer has none yet.
-int32_t SeedStamps(DriverContext* ctx) {
-  if (StgGetStampCount(ctx) > 0) return 0;
-  const int32_t shipped = StgGetDefaultStampCount(ctx);
-  StgSetStampCount(ctx, shipped);
-  const int pushed = ItmPushSettings(ctx);
-  for (int32_t i = 0; i < shipped && i <= kStgStampMaxNumber; ++i) {
-    StgLoadDefaultStamp(ctx, i);
-    StgSelectStamp(ctx, i);
-    StgSaveStamp(ctx, i);
+// Prints the keys the printer's batch section still holds (names only: values can be secrets).
+void PrintBatchKeys(const WCHAR* ini, const WCHAR* section, const char* when) {
+  std::vector<WCHAR> keys(4096, 0);
+  GetPrivateProfileStringW(section, nullptr, u"", keys.data(), static_cast<DWORD>(keys.size()),
+                           ini);
+  std::string line;
+  for (size_t i = 0; i < keys.size() && keys[i];) {
+    std::u16string key(&keys[i]);
+    i += key.size() + 1;
+    line += (line.empty() ? "" : ", ") + Narrow(key.c_str());
   }
-  if (pushed) ItmPopSettings(ctx, 1);
-  return shipped;
-}
-
-// Custom sizes from the shipped defaults ini, when any of the printer's ten lacks a key.
-int32_t SeedFreeSizes(DriverContext* ctx) {
-  const WCHAR* ini = EnvGetSettingsIniPath(ctx);
-  bool complete = true;
-  for (int32_t i = 0; i < kStgFreeSizeSlotCount && complete; ++i) {
-    WCHAR section[32];
-    StgFormatFreeSizeSection(section, 32, i, 0, ctx);
-    for (const WCHAR* key : {u"wdmFreeSizeWidth", u"wdmFreeSizeLength", u"wdmFreeSizeTray",
-                             u"wdmFreeSizeOrient"})
-      if (EnvIniGetInt(section, key, kNoCount, ini) == kNoCount) complete = false;
-  }
-  if (complete) return 0;
-  const int32_t shipped = StgGetDefaultFreeSizeCount(ctx);
-  StgSetFreeSizeCount(ctx, shipped);
-  const int pushed = ItmPushSettings(ctx);
-  for (int32_t i = 0; i < shipped; ++i) {
-    StgLoadDefaultFreeSize(ctx, i);
-    StgSaveFreeSize(ctx, i);
-  }
-  if (pushed) ItmPopSettings(ctx, 1);
-  return shipped;
-}
-
-// Runs add(source, target) for each file "Num<list>" / "<list><n>" of the driver's default
-// settings file names: source in the driver directory, target its copy in the data folder.
-template <typename Add>
-void ForEachShippedFile(DriverContext* ctx, const WCHAR* list, Add add) {
-  WCHAR name[kEnvPathChars], vst[kEnvPathChars] = {};
-  if (!InstGetDriverDefaultVst(name, kEnvPathChars, ctx)) return;
-  EnvMakeDriverDirPath(vst, kEnvPathChars, name, ctx->printer);
-  if (vst[0] == 0) return;
-  const WCHAR* language = EnvGetLanguageSectionName(ctx);
-  WCHAR count_key[32];
-  VxpFormatW(count_key, 32, u"Num%s", list);
-  const UINT count = EnvIniGetInt(language, count_key, kNoCount, vst);
-  for (UINT i = 1; count != kNoCount && i <= count; ++i) {
-    WCHAR key[32], file[kEnvPathChars] = {}, source[kEnvPathChars] = {},
-                   target[kEnvPathChars] = {};
-    VxpFormatW(key, 32, u"%s%u", list, i);
-    EnvIniGetString(language, key, u"", file, kEnvPathChars, vst);
-    if (file[0] == 0) continue;
-    EnvMakeDriverDirPath(source, kEnvPathChars, file, ctx->printer);
-    if (source[0] == 0 || !EnvMakeDataFolderVsrPath(target, source, kEnvPathChars, ctx)) continue;
-    add(source, target);
-  }
-}
-
-// The presets the driver's default settings file lists, copied into the data folder.
-int32_t SeedPresets(DriverContext* ctx) {
-  PgClearPresetList(ctx);
-  ForEachShippedFile(ctx, u"Deficonfiles", [ctx](const WCHAR* source, const WCHAR* target) {
-    if (!StgIsPresetEnabledForDriver(source, ctx) ||
-        StgGetPresetCount(ctx) >= kStgPresetEntries)
-      return;
-    const WCHAR* language = EnvGetLanguageSectionName(ctx);
-    WCHAR set_name[kTextChars] = {}, comment[kTextChars] = {};
-    EnvIniGetString(language, u"setname", u"", set_name, kTextChars, source);
-    EnvIniGetString(language, u"setcomment", u"", comment, kTextChars, source);
-    StgAddPresetEntryIfAllowed(target, set_name, comment, kSeedFlags & kStgOfferCheckRules, ctx);
-    StgCopyPresetFile(target, source, kStgFilePreset, ctx);
-  });
-  return StgGetPresetCount(ctx);
-}
-
-// The quality files the driver's default settings file lists, under their shipped names.
-int32_t SeedQuality(DriverContext* ctx) {
-  StgClearQualityList(ctx);
-  ForEachShippedFile(ctx, u"Defqualityfiles", [ctx](const WCHAR* source, const WCHAR* target) {
-    WCHAR name[kStgQualityTextChars] = {};
-    StgReadQualityName(source, EnvGetLanguageSectionName(ctx), name, kStgQualityTextChars);
-    StgAddQualityEntry(target, name, ctx);
-    StgCopyPresetFile(target, source, kStgFileQuality, ctx);
-  });
-  return StgGetQualityCount(ctx);
+  std::printf("batch section %s: %s\n", when, line.empty() ? "(none)" : line.c_str());
 }
 
 const char* FileResultMeaning(int32_t result) {
@@ -193,15 +116,32 @@ const char* FileResultMeaning(int32_t result) {
 void SeedShippedLists(void* printer) {
   DriverContext* ctx = OpenContext(printer);
   if (!ctx) return;
+  const WCHAR* name = EnvGetPrinterName(ctx);
+  // The data folders first: the defaults ini, then the administrator's batch file, which wins.
+  InstApplyDataFolderKeys(printer, name, EnvGetDriverDirIniPath(ctx));
+  WCHAR batch[kEnvPathChars] = {};
+  const bool has_batch = InstMakeBatchIniPath(batch, kEnvPathChars) && EnvFileExists(batch);
+  if (has_batch) {
+    PrintBatchKeys(batch, name, "before");
+    InstApplyDataFolderKeys(printer, name, batch);
+  }
   // Printer initialisation makes the data folder that holds the settings ini and user files.
   WCHAR folder[kEnvPathChars] = {};
   if (EnvGetDataFolder(folder, kEnvPathChars, ctx) && folder[0] != 0) EnvCreateDirectory(folder);
-  const int32_t sizes = SeedFreeSizes(ctx);
-  const int32_t stamps = SeedStamps(ctx);
-  const int32_t presets = SeedPresets(ctx);
-  const int32_t quality = SeedQuality(ctx);
-  std::printf("seeded %d presets, %d quality entries, %d stamps, %d custom sizes\n", presets,
-              quality, stamps, sizes);
+  InstCopyDriverIniLists(printer, 0, 0, ctx);
+  InstRepairStampAndSizeLists(ctx);
+  InstCopyDefaultFiles(ctx, 0);
+  // The batch part of initialisation: the plug-in link open while the section is applied.
+  const int link = InstHasBatchSettings(ctx) && PlgJcOpen(ctx) == 0;
+  int applied = InstApplyBatchSettings(ctx);
+  if (applied) applied = InstApplyBatchDefaultVst(0, ctx, 0);
+  if (!applied) InstApplyDriverDefaultVst(0, 0, ctx);
+  if (link) PlgJcClose(ctx);
+  if (has_batch) PrintBatchKeys(batch, name, "after");
+  const UINT sizes = EnvIniGetInt(EnvGetLanguageSectionName(ctx), u"FreeSizeCount", 0,
+                                  EnvGetSettingsIniPath(ctx));
+  std::printf("seeded %d presets, %d quality entries, %d stamps, %u custom sizes\n",
+              StgGetPresetCount(ctx), StgGetQualityCount(ctx), StgGetStampCount(ctx), sizes);
   EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
 }
 
