@@ -17,8 +17,7 @@ class HostInstallTest : public host_test::HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    ASSERT_EQ(Host("machine init '" + root_ + "'").status, 0);
-    HostRun add = Host(M() + "printer add Sample");
+    HostRun add = MachineWithPrinter("Sample");
     ASSERT_EQ(add.status, 0) << add.out;
     // The spooler's two events set the printer up, the shipped lists included.
     EXPECT_TRUE(Has(add, "initialise event: set up\n")) << add.out;

@@ -19,8 +19,7 @@ class HostPresetsTest : public host_test::HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    ASSERT_EQ(Host("machine init '" + root_ + "'").status, 0);
-    HostRun add = Host(M() + "printer add S");
+    HostRun add = MachineWithPrinter("S");
     ASSERT_EQ(add.status, 0) << add.out;
     EXPECT_NE(add.out.find("lists: 3 presets, 1 quality entries, 3 stamps, 10 custom sizes"),
               std::string::npos)
