@@ -68,6 +68,56 @@ bool SplitConnectionName(const std::string& full, std::string& server, std::stri
 
 }  // namespace
 
+int PlayInstallEvents(const std::string& name) {
+  const std::u16string wide = Wide(name);
+  HANDLE h = OpenForAdmin(wide);
+  if (!h) {
+    ReportError("printer installed, but cannot open \"" + name + "\"", GetLastError());
+    return kExitFailed;
+  }
+  PrintBatchSection(h, "before");
+  // The initialise event: a batch install sets the printer up through its own route.
+  if (!InstIsBatchInstallDone(h) && !InstHasBatchSettingsForHandle(h)) {
+    const int result = InstRunInstallEvent(
+        h, nullptr, kInstTypeInitialize,
+        InstEventStamp{kInstStampTypeInstall, kInstStampMachine, false}, true);
+    std::printf("initialise event: %s\n", InstallResultText(result).c_str());
+    if (result != kInstInitDone) {
+      ClosePrinter(h);
+      return kExitFailed;
+    }
+  }
+  // The first default device mode, which the spooler stores as the printer's default. A
+  // printer made for a remote client stamps the machine copy only.
+  const int type =
+      InstHasBatchSettingsForHandle(h) ? kInstTypeBatchConversion : kInstTypeFirstDefault;
+  const int16_t target = wide.find(kInstClientNameMarker) != std::u16string::npos
+                             ? kInstStampMachine
+                             : kInstStampMachineFirst;
+  std::vector<uint8_t> devmode(DmGetDevmodeSize());
+  auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  const int result = InstRunInstallEvent(
+      h, dm, type, InstEventStamp{kInstStampTypeInstall, target, false}, true);
+  DWORD err = ERROR_SUCCESS;
+  if (result == kInstInitDone) err = vrax_install::SetDefaultDevmode(h, dm);
+  ClosePrinter(h);
+  if (result != kInstInitDone) {
+    std::printf("first default device mode: %s\n", InstallResultText(result).c_str());
+    return kExitFailed;
+  }
+  if (err != ERROR_SUCCESS) {
+    ReportError("printer installed, but its default device mode could not be stored", err);
+    return kExitFailed;
+  }
+  std::printf("default device mode stored (%u bytes)\n", DmGetDevmodeSize());
+  if (HANDLE use = OpenForUse(name)) {
+    PrintBatchSection(use, "after");
+    PrintListCounts(use);
+    ClosePrinter(use);
+  }
+  return kExitOk;
+}
+
 int CmdPrinterRename(const Options& opt, const std::vector<std::string>& args) {
   if (args.size() != 2) {
     std::fprintf(stderr, "vraxhost: printer rename needs the old and the new name\n");

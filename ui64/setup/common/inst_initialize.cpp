@@ -76,7 +76,9 @@ class InstallContext {
  public:
   explicit InstallContext(DriverContext* ctx) : ctx_(ctx) {}
   ~InstallContext() {
-    if (ctx_) EnvReleaseContextWithType(ctx_, kEnvReleaseKeepFonts);
+    // Destroyed, never parked; nobody takes its font lists over (a device-loading install
+    // has them), so they go with it.
+    if (ctx_) EnvReleaseContextWithType(ctx_, kEnvReleaseDestroy);
   }
   InstallContext(const InstallContext&) = delete;
   InstallContext& operator=(const InstallContext&) = delete;
