@@ -33,7 +33,7 @@
 #include "vxp/spool.h"
 #include "vxp/text.h"
 
-int32_t g_EnvSharedFolderSwitch = 0;
+thread_local int32_t g_EnvSharedFolderSwitch = 0;
 
 namespace {
 

@@ -38,9 +38,25 @@ constexpr int kEnvReleaseKeepFonts = 1;    // destroy; the current font lists st
 constexpr int kEnvReleaseParkDevcaps = 4;  // device-capabilities table when allowed
 constexpr int kEnvReleaseDestroy = 5;      // destroy without parking (the cache purge)
 
-// 1 while the UI build installs, connects, converts default device modes or resynchronises:
-// every context created meanwhile gets kEnvCreateSharedFolder. The non-UI builds never set it.
-extern int32_t g_EnvSharedFolderSwitch;
+// 1 on this thread while an install event runs (printer initialised, connection added, first
+// default device mode, resynchronisation): every context the thread creates meanwhile gets
+// kEnvCreateSharedFolder. Set only around install events (the UI library and the host tool),
+// through EnvSharedFolderScope; per thread, so a context another thread builds meanwhile keeps
+// its own data folder.
+extern thread_local int32_t g_EnvSharedFolderSwitch;
+
+// Turns the switch on for this thread until the scope ends, then restores what it was (scopes
+// nest; every path out restores, exceptions included).
+class EnvSharedFolderScope {
+ public:
+  EnvSharedFolderScope() : saved_(g_EnvSharedFolderSwitch) { g_EnvSharedFolderSwitch = 1; }
+  ~EnvSharedFolderScope() { g_EnvSharedFolderSwitch = saved_; }
+  EnvSharedFolderScope(const EnvSharedFolderScope&) = delete;
+  EnvSharedFolderScope& operator=(const EnvSharedFolderScope&) = delete;
+
+ private:
+  int32_t saved_;
+};
 
 // A new zero-filled copy of the printer's name (EnvFreeMemory it), or null.
 WCHAR* EnvDupPrinterName(HANDLE printer);

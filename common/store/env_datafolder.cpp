@@ -5,18 +5,24 @@
 #include "common/store/env_datafolder.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "common/base/context.h"
 #include "common/store/env_context.h"
 #include "common/store/env_file.h"
+#include "common/store/env_memory.h"
 #include "common/store/env_os.h"
 #include "common/store/env_paths.h"
 #include "ui64/engine/common/ui_services.h"
+#include "common/store/stg_user_code.h"
 #include "ui64/setup/common/inst_services.h"
+#include "ui64/setup/common/xfer_transfer.h"
 #include "vxp/errors.h"
 #include "vxp/file.h"
 #include "vxp/memory.h"
+#include "vxp/profile.h"
 #include "vxp/text.h"
 
 namespace {
@@ -66,7 +72,135 @@ void ApplyDescriptor(const WCHAR* path, PSECURITY_DESCRIPTOR sd, DWORD entryFlag
   if (!(entryFlags & kEnvApplySelfOnly)) EnvApplySecurityToFolderEntries(path, sd, entryFlags, info);
 }
 
+// ---- One printer's share of the default folder ----
+
+constexpr DWORD kIniTextChars = 30720;   // one section, or the section names of an ini
+
+struct FreeText {
+  void operator()(WCHAR* p) const { EnvFreeMemory(p); }
+};
+using IniText = std::unique_ptr<WCHAR, FreeText>;
+
+IniText AllocIniText() {
+  return IniText(static_cast<WCHAR*>(EnvAllocZeroed(kIniTextChars * sizeof(WCHAR))));
+}
+
+// A "key=value" list (a section or the list of section names) walked entry by entry.
+template <class Visit>
+void ForEachString(const WCHAR* text, Visit visit) {
+  for (const WCHAR* p = text; *p; p += VxpWcsLen(p) + 1) visit(p);
+}
+
+// "PresetList<n>" or "QualityList<n>" (a list's file path, not its name or comment).
+bool IsListPathKey(std::u16string_view key) {
+  for (std::u16string_view prefix : {std::u16string_view(u"PresetList"),
+                                     std::u16string_view(u"QualityList")}) {
+    if (key.size() <= prefix.size() || key.substr(0, prefix.size()) != prefix) continue;
+    bool digits = true;
+    for (WCHAR c : key.substr(prefix.size())) digits = digits && c >= u'0' && c <= u'9';
+    if (digits) return true;
+  }
+  return false;
+}
+
+// Calls visit(expanded path) for each list file path of a section's text.
+template <class Visit>
+void ForEachListedPath(const WCHAR* section_text, Visit visit) {
+  ForEachString(section_text, [&](const WCHAR* entry) {
+    std::u16string_view line(entry);
+    const size_t eq = line.find(u'=');
+    if (eq == std::u16string_view::npos || !IsListPathKey(line.substr(0, eq))) return;
+    WCHAR path[kEnvPathChars] = {};
+    if (!VxpWcsCopy(path, kEnvPathChars, entry + eq + 1)) return;
+    if (!EnvExpandSystemRootPath(path, kEnvPathChars)) return;
+    visit(path);
+  });
+}
+
+// True when path names a file directly in folder (not below it, not the folder itself).
+bool IsDirectlyIn(const WCHAR* path, const WCHAR* folder) {
+  std::u16string_view p(path);
+  const size_t cut = p.rfind(u'\\');
+  if (cut == std::u16string_view::npos) return false;
+  const std::u16string folder_part(p.substr(0, cut));
+  const std::u16string name(p.substr(cut + 1));
+  if (name.empty() || name == u"." || name == u"..") return false;
+  return VxpWcsCmpNoCase(folder_part.c_str(), folder) == 0;
+}
+
+// True when a section of ini other than skip lists path.
+bool ListedByAnother(const WCHAR* ini, const WCHAR* skip, const WCHAR* path) {
+  IniText names = AllocIniText();
+  IniText section = AllocIniText();
+  if (!names || !section) return true;   // cannot tell: keep the file
+  const DWORD got = GetPrivateProfileSectionNamesW(names.get(), kIniTextChars, ini);
+  if (got >= kIniTextChars - 2) return true;
+  bool listed = false;
+  ForEachString(names.get(), [&](const WCHAR* name) {
+    if (listed || VxpWcsCmpNoCase(name, skip) == 0) return;
+    std::memset(section.get(), 0, kIniTextChars * sizeof(WCHAR));
+    const DWORD chars = GetPrivateProfileSectionW(name, section.get(), kIniTextChars, ini);
+    if (chars >= kIniTextChars - 2) {
+      listed = true;   // a section too long to read whole may list it
+      return;
+    }
+    ForEachListedPath(section.get(), [&](const WCHAR* other) {
+      if (VxpWcsCmpNoCase(other, path) == 0) listed = true;
+    });
+  });
+  return listed;
+}
+
+// Deletes the list files the printer's section of the settings ini names directly in folder and
+// no other section names.
+void RemoveListedFiles(const WCHAR* ini, const WCHAR* printer_name, const WCHAR* folder) {
+  IniText section = AllocIniText();
+  if (!section) return;
+  const DWORD chars = GetPrivateProfileSectionW(printer_name, section.get(), kIniTextChars, ini);
+  if (chars == 0 || chars >= kIniTextChars - 2) return;
+  ForEachListedPath(section.get(), [&](const WCHAR* path) {
+    if (IsDirectlyIn(path, folder) && !ListedByAnother(ini, printer_name, path))
+      DeleteFileW(path);
+  });
+}
+
 }  // namespace
+
+int EnvRemovePrinterFromDefaultDataFolder(const WCHAR* printer_name, DriverContext* ctx) {
+  if (!printer_name || printer_name[0] == 0 || !ctx) return 0;
+  WCHAR folder[kEnvPathChars] = {};
+  WCHAR shared[kEnvPathChars] = {};
+  if (!EnvGetDefaultDataFolder(folder, kEnvMaxPath)) return 0;
+  if (!EnvGetSharedDataFolderForPrinter(shared, kEnvMaxPath, ctx->printer)) return 0;
+  // The printer's data lives in the default folder itself: nothing there is a leftover.
+  if (VxpWcsCmpNoCase(shared, folder) == 0) return 1;
+
+  const ModelRecord& record = ctx->modelRecord ? *ctx->modelRecord : g_EnvModelRecord;
+  WCHAR ini[kEnvPathChars] = {};
+  // The lists are read before the printer's section goes.
+  if (record.settingsIniName && EntryPath(ini, folder, record.settingsIniName)) {
+    RemoveListedFiles(ini, printer_name, folder);
+    WritePrivateProfileStringW(printer_name, nullptr, nullptr, ini);
+  }
+  for (const WCHAR* file : {kBidiInfoFileName, kStgUserCodeIni})
+    if (EntryPath(ini, folder, file)) WritePrivateProfileStringW(printer_name, nullptr, nullptr, ini);
+
+  WCHAR clean[kEnvPathChars] = {};
+  XferCleanName(printer_name, clean, kEnvPathChars);
+  // Trailing dots and blanks fall off a path component: a name of only those would name the
+  // default folder itself.
+  size_t kept = VxpWcsNLen(clean, kEnvPathChars);
+  while (kept > 0 && (clean[kept - 1] == u'.' || clean[kept - 1] == u' ')) --kept;
+  WCHAR mirror[kEnvPathChars] = {};
+  if (kept > 0 && EntryPath(mirror, folder, clean)) {
+    const DWORD attributes = GetFileAttributesW(mirror);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && EnvDeleteFolderContents(mirror))
+      RemoveDirectoryW(mirror);
+  }
+  RemoveDirectoryW(folder);   // only succeeds when nothing else is left in it
+  return 1;
+}
 
 int EnvCreateContextDataFolder(DriverContext* ctx) {
   return ctx ? EnvCreateSharedDataFolder(ctx->printer) : 0;

@@ -49,6 +49,13 @@ void EnvApplySecurityToFolderEntries(const WCHAR* folder, PSECURITY_DESCRIPTOR s
                                      DWORD entryFlags, SECURITY_INFORMATION info);
 // Deletes everything below the default shared data folder and removes it; 1 when removed.
 int EnvRemoveDefaultDataFolder();
+// Takes what one printer left in the default shared data folder out of it, when its data now
+// lives elsewhere: its sections of the settings, information and install-defaults inis, the
+// files its lists name directly in that folder and no other printer lists, and its mirror
+// folder; the folder itself only when nothing else is left in it. Does nothing (1) when the
+// printer's shared data folder is the default one. 1 when done, 0 when the folders cannot be
+// named.
+int EnvRemovePrinterFromDefaultDataFolder(const WCHAR* printer_name, DriverContext* ctx);
 // Deletes the files of folder and, depth first, its subfolders; a link is removed itself,
 // never followed. 1 when the folder could be listed.
 int EnvDeleteFolderContents(const WCHAR* folder);

@@ -148,7 +148,7 @@ bool SkipsUnchanged(const DriverContext* ctx, int32_t item_class, bool force) {
 int ReadGroupValue(HANDLE printer, DriverContext* ctx, SettingItem* row, int32_t store,
                    const WCHAR* ini) {
   if (IsIniStore(store)) return StgReadItemFromIni(ctx, row, ini, nullptr, nullptr);
-  return StgReadItemFromPrinterData(printer, ctx, row, 0, 0);
+  return StgReadItemFromPrinterData(printer, ctx, row, 0, nullptr);
 }
 
 void RaiseDone(DriverContext* ctx, uint32_t event, int32_t item_class, uint32_t mode) {
@@ -204,11 +204,11 @@ int StgLoadItemsByScope(HANDLE printer, int32_t scope, DriverContext* ctx) {
 }
 
 int StgLoadItems(HANDLE printer, DriverContext* ctx, int32_t item_class, uint32_t mode) {
-  return StgLoadItemsFromStore(printer, ctx, item_class, mode, 0);
+  return StgLoadItemsFromStore(printer, ctx, item_class, mode, nullptr);
 }
 
 int StgLoadItemsFromStore(HANDLE printer, DriverContext* ctx, int32_t item_class, uint32_t mode,
-                          int remote_source) {
+                          XferServiceSession* remote_source) {
   if (!Usable(ctx)) return 0;
   GlobalMutexHold hold(ctx);
   const WCHAR* ini = EnvGetSettingsIniPath(ctx);

@@ -10,6 +10,7 @@
 
 struct DriverContext;
 struct SettingItem;
+struct XferServiceSession;
 
 // Item classes (the settings area of a row); all classes at once.
 constexpr int32_t kStgClassAll = -1;
@@ -44,7 +45,7 @@ int StgLoadItems(HANDLE printer, DriverContext* ctx, int32_t item_class, uint32_
 // Reads the stored items of a class (kStgClassAll: every class) into the settings. A missing
 // value leaves its item as it was. 1; 0 only without context, settings or item table.
 int StgLoadItemsFromStore(HANDLE printer, DriverContext* ctx, int32_t item_class, uint32_t mode,
-                          int remote_source);
+                          XferServiceSession* remote_source);
 // Writes the stored items of a class; unchanged device items are passed over unless flags hold
 // kStgSaveForce. 1 when every attempted write succeeded, 0 when one failed (the walk still
 // goes to the end) or without context, settings or item table.

@@ -79,7 +79,7 @@ WCHAR* BlockText(const uint8_t* address, uint32_t type, uint32_t size) {
 
 // Reads size bytes of the value named key, from the print server for kStgReadRemote.
 bool ReadValue(HANDLE printer, const SettingItem* row, void* buffer, uint32_t size,
-               uint32_t mode, int remote_source) {
+               uint32_t mode, XferServiceSession* remote_source) {
   if (mode & kStgReadRemote) {
     DWORD type = 0, count = 0;
     DWORD wanted = row->id == kItmId_vdmLogging ? REG_DWORD : REG_BINARY;
@@ -226,7 +226,7 @@ const WCHAR* FieldNameOf(const SettingItem* row) {
 }  // namespace
 
 int StgReadItemFromPrinterData(HANDLE printer, DriverContext* ctx, SettingItem* row,
-                               uint32_t mode, int remote_source) {
+                               uint32_t mode, XferServiceSession* remote_source) {
   if (!ctx || !row) return 0;
   if (!row->key) return 1;
   const uint32_t type = ItmDescType(row->descriptor), size = ItmDescSize(row->descriptor);
@@ -333,7 +333,7 @@ int StgReadItemFromPrinterDataByName(HANDLE printer, DriverContext* ctx, Setting
   const WCHAR* name = FieldNameOf(row);
   if (!name) return 0;
   KeySwap swap(row, name);
-  return StgReadItemFromPrinterData(printer, ctx, row, 0, 0);
+  return StgReadItemFromPrinterData(printer, ctx, row, 0, nullptr);
 }
 
 int StgWriteItemToPrinterDataByName(HANDLE printer, DriverContext* ctx, SettingItem* row) {

@@ -11,6 +11,7 @@
 
 struct DriverContext;
 struct SettingItem;
+struct XferServiceSession;
 
 // Mode bit of StgReadItemFromPrinterData: read through the print server.
 constexpr uint32_t kStgReadRemote = 0x10;
@@ -18,9 +19,10 @@ constexpr uint32_t kStgReadRemote = 0x10;
 // Reads the item's value from printer data under its key. A bit item's value goes through the
 // setter (marks the item changed); other values are copied into its storage unmarked (a shorter
 // stored value leaves zeros behind it). 1 when read or when the row has no key; 0 on failure
-// (the item unchanged). remote_source goes to the print server with kStgReadRemote.
+// (the item unchanged). With kStgReadRemote the value comes from the print server through the
+// open service session remote_source (none: nothing arrives).
 int StgReadItemFromPrinterData(HANDLE printer, DriverContext* ctx, SettingItem* row,
-                               uint32_t mode, int remote_source);
+                               uint32_t mode, XferServiceSession* remote_source);
 // Writes the item's value to printer data under its key. 1 when written, when the row has no
 // key or a text item has no storage; 0 when the printer refused the value.
 int StgWriteItemToPrinterData(HANDLE printer, DriverContext* ctx, SettingItem* row);

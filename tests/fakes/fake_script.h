@@ -72,3 +72,42 @@ inline constexpr char kFakeBidiSetNeededName[] = "FakeBidiSetNeeded";
 inline constexpr char kFakeBidiSetSecondName[] = "FakeBidiSetSecond";
 inline constexpr char kFakeBidiFailName[] = "FakeBidiFail";
 inline constexpr char kFakeBidiSetDelayName[] = "FakeBidiSetDelay";
+
+// ---- ZMBIDISS (print server's management service) ----
+// The server the library reports for a local printer name (wide): its type byte and the name
+// of the server's printer.
+using FakeZmSetServerFn = void (*)(LPCWSTR printer, DWORD server_type, LPCWSTR server_printer);
+// A server file under its remote path as the driver will ask it (ANSI, compared without case);
+// null bytes with size 0: an empty file. FakeZmRemoveFile forgets it (the size query then
+// fails).
+using FakeZmSetFileFn = void (*)(const char* remote, const void* bytes, DWORD size);
+using FakeZmRemoveFileFn = void (*)(const char* remote);
+// A printer-data value of the server printer: its registry type and bytes.
+using FakeZmSetPrinterDataFn = void (*)(const char* value, DWORD reg_type, const void* bytes,
+                                        DWORD size);
+// The server printer's device mode (any size: the driver must refuse a wrong one); null bytes:
+// none served.
+using FakeZmSetDevmodeFn = void (*)(const void* bytes, DWORD size);
+// Makes the named entry answer code without doing its work (0: normal again); for
+// "ZMGetServerType" code is the whole result. "ZMPrintConfigDisConnect" still closes the
+// connection and "ZMSetDevmode" still records its arguments.
+using FakeZmSetResultFn = void (*)(const char* entry, DWORD code);
+// The OS record the library reports (major version, platform id).
+using FakeZmSetOsFn = void (*)(DWORD major, DWORD platform_id);
+// The arguments of the last "ZMSetDevmode", each at most chars - 1 characters and a
+// terminator; 1 when it was called since the last reset.
+using FakeZmLastSetDevmodeFn = int (*)(WCHAR* printer, WCHAR* dll, WCHAR* entry, DWORD chars);
+// The number of connections open now (connect minus disconnect).
+using FakeZmOpenConnectionsFn = int (*)();
+inline constexpr char kFakeZmSetServerName[] = "FakeZmSetServer";
+inline constexpr char kFakeZmSetFileName[] = "FakeZmSetFile";
+inline constexpr char kFakeZmRemoveFileName[] = "FakeZmRemoveFile";
+inline constexpr char kFakeZmSetPrinterDataName[] = "FakeZmSetPrinterData";
+inline constexpr char kFakeZmSetDevmodeName[] = "FakeZmSetDevmode";
+inline constexpr char kFakeZmSetResultName[] = "FakeZmSetResult";
+inline constexpr char kFakeZmSetOsName[] = "FakeZmSetOs";
+inline constexpr char kFakeZmLastSetDevmodeName[] = "FakeZmLastSetDevmode";
+inline constexpr char kFakeZmOpenConnectionsName[] = "FakeZmOpenConnections";
+// A library without "ZMRegFileGetData": the fake built as ZMBIDISSNoRegData.so (a fake cannot
+// hide its own export from GetProcAddress).
+inline constexpr char kFakeZmNoRegDataFile[] = "ZMBIDISSNoRegData.so";

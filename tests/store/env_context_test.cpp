@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/items/dm_layout.h"
@@ -92,6 +94,36 @@ TEST_F(ContextTest, CreationFlagsAreStoredAsTheCallerKind) {
     EXPECT_EQ(ctx->work->creationFlags, c.stored) << std::hex << c.flags << " " << c.sharedSwitch;
     EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
   }
+}
+
+// The install-event switch belongs to the thread that runs the event: a context another thread
+// builds meanwhile keeps its own data folder, and the switch is back off when the scope ends,
+// however it ends.
+TEST_F(ContextTest, InstallEventScopeIsPerThreadAndRestored) {
+  auto flags_of_new_context = [this] {
+    DriverContext* ctx = EnvCreateContext(printer_, printer_, kEnvFlagUi);
+    if (!ctx) return 0u;
+    const uint32_t flags = ctx->work->creationFlags;
+    EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
+    return flags;
+  };
+  ASSERT_EQ(g_EnvSharedFolderSwitch, 0);
+  {
+    EnvSharedFolderScope outer;
+    { EnvSharedFolderScope inner; }
+    EXPECT_EQ(flags_of_new_context(), kEnvFlagUi | kEnvCreateSharedFolder);
+    uint32_t other_thread = 0;
+    std::thread([&] { other_thread = flags_of_new_context(); }).join();
+    EXPECT_EQ(other_thread, kEnvFlagUi);
+  }
+  EXPECT_EQ(g_EnvSharedFolderSwitch, 0);
+  try {
+    EnvSharedFolderScope scope;
+    throw std::runtime_error("install step");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(g_EnvSharedFolderSwitch, 0);
+  EXPECT_EQ(flags_of_new_context(), kEnvFlagUi);
 }
 
 TEST_F(ContextTest, ModeWordSetsMutexAdminAndMode) {

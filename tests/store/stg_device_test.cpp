@@ -321,9 +321,9 @@ TEST_F(StgDeviceTest, RemoteLoadReadsThePrintServerNotTheLocalValues) {
   ItmSetValue(ctx.get(), kItmId_vdmPrinterMemory, 1);
   Put(u"RAM", {0, 2, 0, 0});
   // This printer is no server's: the remote source answers nothing, the item stays.
-  EXPECT_EQ(StgLoadItemsFromStore(printer_, ctx.get(), kStgClassDevice, kStgModeRemote, 0), 1);
+  EXPECT_EQ(StgLoadItemsFromStore(printer_, ctx.get(), kStgClassDevice, kStgModeRemote, nullptr), 1);
   EXPECT_EQ(ItmGetValue(ctx.get(), kItmId_vdmPrinterMemory, nullptr), 1u);
-  EXPECT_EQ(StgLoadItemsFromStore(printer_, ctx.get(), kStgClassDevice, 0, 0), 1);
+  EXPECT_EQ(StgLoadItemsFromStore(printer_, ctx.get(), kStgClassDevice, 0, nullptr), 1);
   EXPECT_EQ(ItmGetValue(ctx.get(), kItmId_vdmPrinterMemory, nullptr), 512u);
 }
 

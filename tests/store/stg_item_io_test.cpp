@@ -18,6 +18,7 @@
 #include "common/store/stg_ini_image.h"
 #include "tests/store/context_fixture.h"
 #include "tests/support/test_machine.h"
+#include "ui64/setup/common/xfer_transfer.h"
 #include "vxp/errors.h"
 #include "vxp/registry.h"
 #include "vxp/spool.h"
@@ -117,7 +118,7 @@ TEST_F(StgItemIoTest, PrinterDataEncodingsByTypeAndSize) {
     EXPECT_EQ(type, c.type);
 
     Clear(row);
-    ASSERT_EQ(StgReadItemFromPrinterData(printer_, ctx_, row, 0, 0), 1);
+    ASSERT_EQ(StgReadItemFromPrinterData(printer_, ctx_, row, 0, nullptr), 1);
     if (c.text)
       EXPECT_EQ(Text(row), c.text);
     else
@@ -135,7 +136,7 @@ TEST_F(StgItemIoTest, PrinterDataReadsRawValuesUnmarkedAndBitsThroughTheSetter) 
   const uint8_t seven[4] = {7, 0, 0, 0};
   ASSERT_EQ(EnvSetPrinterDataBinary(printer_, seven, 4, u"Duplex"), 1);
   Clear(duplex);
-  ASSERT_EQ(StgReadItemFromPrinterData(printer_, ctx_, duplex, 0, 0), 1);
+  ASSERT_EQ(StgReadItemFromPrinterData(printer_, ctx_, duplex, 0, nullptr), 1);
   EXPECT_EQ(ItmGetItemValue(ctx_, duplex), 1u);
   EXPECT_NE(duplex->stateBits & kItmStateChangedMask, 0u);
 
@@ -143,7 +144,7 @@ TEST_F(StgItemIoTest, PrinterDataReadsRawValuesUnmarkedAndBitsThroughTheSetter) 
   const uint8_t three = 3;
   ASSERT_EQ(EnvSetPrinterDataBinary(printer_, &three, 1, u"RAMType"), 1);
   Clear(ram);
-  ASSERT_EQ(StgReadItemFromPrinterData(printer_, ctx_, ram, 0, 0), 1);
+  ASSERT_EQ(StgReadItemFromPrinterData(printer_, ctx_, ram, 0, nullptr), 1);
   EXPECT_EQ(ItmGetItemValue(ctx_, ram), 3u);
   EXPECT_EQ(ram->stateBits & kItmStateChangedMask, 0u);
 }
@@ -153,24 +154,25 @@ TEST_F(StgItemIoTest, ShorterStoredValueLeavesZerosNotAnOlderValue) {
   ASSERT_EQ(EnvSetPrinterDataBinary(printer_, "AB", 2, u"Other"), 1);
   std::memset(ctx_->work->printerDataScratch, 0xEE, sizeof ctx_->work->printerDataScratch);
   ItmSetItemText(ctx_, other, u"XYZXYZXYZXYZXYZXYZXYZXYZXYZXYZXY");
-  ASSERT_EQ(StgReadItemFromPrinterData(printer_, ctx_, other, 0, 0), 1);
+  ASSERT_EQ(StgReadItemFromPrinterData(printer_, ctx_, other, 0, nullptr), 1);
   std::vector<uint8_t> expected(33, 0);
   expected[0] = 'A';
   expected[1] = 'B';
   const uint8_t* address = ItmGetItemAddress(ctx_, other);
   EXPECT_EQ(std::vector<uint8_t>(address, address + 33), expected);
 
-  // Missing, larger than the item, or asked of the print server (which answers nothing
-  // here): 0 and the item as it was.
+  // Missing, larger than the item, or asked of the print server through a session that is
+  // not connected (nothing answers): 0 and the item as it was.
   std::vector<uint8_t> large(40, 'L');
   ItmSetItemText(ctx_, other, u"keep");
   ASSERT_EQ(EnvSetPrinterDataBinary(printer_, large.data(), 40, u"Other"), 1);
-  EXPECT_EQ(StgReadItemFromPrinterData(printer_, ctx_, other, 0, 0), 0);
-  EXPECT_EQ(StgReadItemFromPrinterData(printer_, ctx_, other, kStgReadRemote, 1), 0);
+  EXPECT_EQ(StgReadItemFromPrinterData(printer_, ctx_, other, 0, nullptr), 0);
+  XferServiceSession unconnected{};
+  EXPECT_EQ(StgReadItemFromPrinterData(printer_, ctx_, other, kStgReadRemote, &unconnected), 0);
   EXPECT_EQ(Text(other), u"keep");
   SettingItem* ram = Row(kItmId_vdmMemoryType);
   ItmSetItemValue(ctx_, ram, 9);
-  EXPECT_EQ(StgReadItemFromPrinterData(printer_, ctx_, ram, 0, 0), 0);  // never written
+  EXPECT_EQ(StgReadItemFromPrinterData(printer_, ctx_, ram, 0, nullptr), 0);  // never written
   EXPECT_EQ(ItmGetItemValue(ctx_, ram), 9u);
 }
 
@@ -178,7 +180,7 @@ TEST_F(StgItemIoTest, KeylessItemsAndRefusedPrinters) {
   SettingItem* logCode = Row(kItmId_vdmLogCode);
   ASSERT_EQ(logCode->key, nullptr);
   EXPECT_EQ(StgWriteItemToPrinterData(printer_, ctx_, logCode), 1);
-  EXPECT_EQ(StgReadItemFromPrinterData(printer_, ctx_, logCode, 0, 0), 1);
+  EXPECT_EQ(StgReadItemFromPrinterData(printer_, ctx_, logCode, 0, nullptr), 1);
   EXPECT_EQ(StgWriteItemToIni(printer_, ctx_, logCode, kIni, nullptr, nullptr, 0), 1);
   EXPECT_EQ(StgReadItemFromIni(ctx_, logCode, kIni, nullptr, nullptr), 1);
   EXPECT_TRUE(Raw(u"vdmLogCode").empty());
@@ -194,7 +196,7 @@ TEST_F(StgItemIoTest, KeylessItemsAndRefusedPrinters) {
   EXPECT_EQ(Raw(u"RAM"), (std::vector<uint8_t>{64, 0, 0, 0}));
 
   EXPECT_EQ(StgWriteItemToPrinterData(printer_, ctx_, nullptr), 0);
-  EXPECT_EQ(StgReadItemFromPrinterData(printer_, nullptr, ram, 0, 0), 0);
+  EXPECT_EQ(StgReadItemFromPrinterData(printer_, nullptr, ram, 0, nullptr), 0);
 }
 
 TEST_F(StgItemIoTest, FieldNameFormsUseTheNameAndGiveTheKeyBack) {

@@ -46,6 +46,15 @@ class HostTest : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
   std::string M() const { return "--machine '" + root_ + "' "; }
+  // Makes the machine in root_ and adds the printer: the add's run, or the init's when it failed.
+  HostRun MachineWithPrinter(const std::string& name) {
+    HostRun init = Host("machine init '" + root_ + "'");
+    EXPECT_EQ(init.status, 0) << init.out;
+    if (init.status != 0) return init;
+    HostRun add = Host(M() + "printer add '" + name + "'");
+    EXPECT_EQ(add.status, 0) << add.out;
+    return add;
+  }
   std::string dir_, root_;
 };
 

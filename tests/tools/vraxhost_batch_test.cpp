@@ -82,7 +82,7 @@ TEST_F(HostBatchTest, PrinterAddAppliesThePrintersSection) {
   ASSERT_EQ(add.status, 0) << add.out;
   for (const char* text : {"batch section before: SetUserID, SetUserCode",
                            "batch section after: DrvInstSet",
-                           "seeded 3 presets, 1 quality entries, 3 stamps, 10 custom sizes"})
+                           "lists: 3 presets, 1 quality entries, 3 stamps, 10 custom sizes"})
     EXPECT_NE(add.out.find(text), std::string::npos) << text << "\n" << add.out;
   EXPECT_EQ(add.out.find("87654321"), std::string::npos) << "a user code was printed";
   const std::string placed = ReadAll(Placed());

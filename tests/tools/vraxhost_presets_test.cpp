@@ -1,5 +1,5 @@
 // The host's list commands on a freshly added printer: the shipped presets, quality entries,
-// stamps and custom sizes seeded at `printer add`, the listing, one preset applied with what changed, a bad index and a preset
+// stamps and custom sizes `printer add` sets up, the listing, one preset applied with what changed, a bad index and a preset
 // file of another model.
 #include <gtest/gtest.h>
 
@@ -19,16 +19,15 @@ class HostPresetsTest : public host_test::HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    ASSERT_EQ(Host("machine init '" + root_ + "'").status, 0);
-    HostRun add = Host(M() + "printer add S");
+    HostRun add = MachineWithPrinter("S");
     ASSERT_EQ(add.status, 0) << add.out;
-    EXPECT_NE(add.out.find("seeded 3 presets, 1 quality entries, 3 stamps, 10 custom sizes"),
+    EXPECT_NE(add.out.find("lists: 3 presets, 1 quality entries, 3 stamps, 10 custom sizes"),
               std::string::npos)
         << add.out;
   }
 };
 
-// The seeded entries live in the printer's own keys of the settings ini and the listing shows
+// The shipped entries live in the printer's own keys of the settings ini and the listing shows
 // them from there.
 TEST_F(HostPresetsTest, SeedsQualityEntriesAndCustomSizesIntoThePrinterKeys) {
   std::ifstream in(root_ + "/drive/c/_vrax/QX19D170.ini", std::ios::binary);

@@ -27,6 +27,8 @@ int CmdMachineBatch(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterList(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterShow(const Options& opt, const std::vector<std::string>& args);
+int CmdPrinterRename(const Options& opt, const std::vector<std::string>& args);
+int CmdPrinterConnect(const Options& opt, const std::vector<std::string>& args);
 int CmdPrint(const Options& opt, const std::vector<std::string>& args);
 int CmdPrintJob(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterExport(const Options& opt, const std::vector<std::string>& args);
@@ -38,9 +40,15 @@ int CmdDecode(const Options& opt, const std::vector<std::string>& args);
 
 // Opens the printer for use; prints the error and returns null when it cannot.
 void* OpenForUse(const std::string& name);
-// After an install: gives the printer the shipped stamps and presets (a stand-in for the
-// driver's printer initialisation) and prints what it seeded.
-void SeedShippedLists(void* printer);
+// After an install whose events the UI library did not run: plays the spooler's initialise
+// event and the first default device mode on the common library, stores that device mode as
+// the printer's default, and prints each step. An exit code.
+int PlayInstallEvents(const std::string& name);
+// Prints the key names the printer's section of the machine's batch file holds ("batch section
+// WHEN: …"), when the machine has that file.
+void PrintBatchSection(void* printer, const char* when);
+// Prints how many presets, quality entries, stamps and custom sizes the printer's lists hold.
+void PrintListCounts(void* printer);
 
 // The context a settings sheet of the printer would use (interface build, a settings session);
 // released with the object. get() is null when none could be made.

@@ -28,6 +28,12 @@ const char kUsage[] =
     "                                      install the driver and create the printer; the model\n"
     "                                      description must compile, and NAME cannot hold ',' or '\\'\n"
     "  printer list                        list the printers\n"
+    "  printer rename OLD NEW              rename a printer as the spooler does, then let the\n"
+    "                                      driver move its printer data and settings to NEW\n"
+    "  printer connect \\\\SERVER\\NAME [--create]\n"
+    "                                      connect to a print server's printer (--create makes\n"
+    "                                      it on SERVER first when missing) and play the\n"
+    "                                      add-connection event and the client set-up\n"
     "  printer presets NAME                list the printer's presets, quality entries, stamps\n"
     "                                      and custom sizes\n"
     "  printer preset NAME apply N         apply preset N to a fresh context of the interface\n"
@@ -180,6 +186,8 @@ int main(int argc, char** argv) {
   if (group == "printer" && verb == "add") return CmdPrinterAdd(opt, rest);
   if (group == "printer" && verb == "list") return CmdPrinterList(opt, rest);
   if (group == "printer" && verb == "show") return CmdPrinterShow(opt, rest);
+  if (group == "printer" && verb == "rename") return CmdPrinterRename(opt, rest);
+  if (group == "printer" && verb == "connect") return CmdPrinterConnect(opt, rest);
   if (group == "printer" && verb == "print") return CmdPrint(opt, rest);
   if (group == "printer" && verb == "export") return CmdPrinterExport(opt, rest);
   if (group == "printer" && verb == "import") return CmdPrinterImport(opt, rest);

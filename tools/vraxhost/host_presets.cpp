@@ -1,9 +1,7 @@
-// vraxhost: the printer's lists of stamps, presets, quality entries and custom sizes. The seed
-// after `printer add` stands in for the driver's printer initialisation (which is not built
-// yet): it calls the installation's own steps in initialisation's order, the machine's batch
-// file included, and prints the batch keys by name only; the commands read the lists and apply
-// one preset to a fresh context of the interface build, storing nothing. Never prints a file's
-// content beyond the listed fields, nor a secret.
+// vraxhost: the printer's lists of stamps, presets, quality entries and custom sizes, as the
+// driver's printer initialisation made them, and the batch keys around it; the commands read
+// the lists and apply one preset to a fresh context of the interface build, storing nothing.
+// Never prints a file's content beyond the listed fields, nor a secret.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -113,34 +111,21 @@ const char* FileResultMeaning(int32_t result) {
 
 }  // namespace
 
-void SeedShippedLists(void* printer) {
+void PrintBatchSection(void* printer, const char* when) {
   DriverContext* ctx = OpenContext(printer);
   if (!ctx) return;
-  const WCHAR* name = EnvGetPrinterName(ctx);
-  // The data folders first: the defaults ini, then the administrator's batch file, which wins.
-  InstApplyDataFolderKeys(printer, name, EnvGetDriverDirIniPath(ctx));
   WCHAR batch[kEnvPathChars] = {};
-  const bool has_batch = InstMakeBatchIniPath(batch, kEnvPathChars) && EnvFileExists(batch);
-  if (has_batch) {
-    PrintBatchKeys(batch, name, "before");
-    InstApplyDataFolderKeys(printer, name, batch);
-  }
-  // Printer initialisation makes the data folder that holds the settings ini and user files.
-  WCHAR folder[kEnvPathChars] = {};
-  if (EnvGetDataFolder(folder, kEnvPathChars, ctx) && folder[0] != 0) EnvCreateDirectory(folder);
-  InstCopyDriverIniLists(printer, 0, 0, ctx);
-  InstRepairStampAndSizeLists(ctx);
-  InstCopyDefaultFiles(ctx, 0);
-  // The batch part of initialisation: the plug-in link open while the section is applied.
-  const int link = InstHasBatchSettings(ctx) && PlgJcOpen(ctx) == 0;
-  int applied = InstApplyBatchSettings(ctx);
-  if (applied) applied = InstApplyBatchDefaultVst(0, ctx, 0);
-  if (!applied) InstApplyDriverDefaultVst(0, 0, ctx);
-  if (link) PlgJcClose(ctx);
-  if (has_batch) PrintBatchKeys(batch, name, "after");
+  if (InstMakeBatchIniPath(batch, kEnvPathChars) && EnvFileExists(batch))
+    PrintBatchKeys(batch, EnvGetPrinterName(ctx), when);
+  EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
+}
+
+void PrintListCounts(void* printer) {
+  DriverContext* ctx = OpenContext(printer);
+  if (!ctx) return;
   const UINT sizes = EnvIniGetInt(EnvGetLanguageSectionName(ctx), u"FreeSizeCount", 0,
                                   EnvGetSettingsIniPath(ctx));
-  std::printf("seeded %d presets, %d quality entries, %d stamps, %u custom sizes\n",
+  std::printf("lists: %d presets, %d quality entries, %d stamps, %u custom sizes\n",
               StgGetPresetCount(ctx), StgGetQualityCount(ctx), StgGetStampCount(ctx), sizes);
   EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
 }

@@ -33,6 +33,12 @@ const BuiltLibrary kLibraries[] = {
     {"vraxspl.so", "platform"},
 };
 
+// The driver's help file, English ("us" before the extension): the install names it in the
+// printer data and takes the printer's display language from it. The stand-in has no help
+// viewer, so its content is a placeholder.
+constexpr char16_t kHelpFile[] = u"QX19R1us.HLP";
+constexpr char kHelpContent[] = "VRAX printer driver help\r\n";
+
 // Names of values that hold secrets (compared without case, as substrings).
 const char* const kSecretMarks[] = {"password", "passwd", "pass", "usercode", "logcode",
                                     "secret", "netkey", "networkkey", "authentication", "pin"};
@@ -182,6 +188,8 @@ int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args) {
   if (!UseMachine(opt)) return kExitFailed;
 
   req.files = vrax_install::BuildFiles(libs[0], libs[1], libs[2], opt.data_dir, model, libs[3]);
+  req.files.push_back({"", kHelpFile, kHelpContent});
+  req.helpFile = kHelpFile;
   const vrax_install::DriverFile& model_file = req.files[vrax_install::kModelFileIndex];
   if (vrax_install::CheckModelDescription(model_file, why) != ERROR_SUCCESS) {
     std::fprintf(stderr, "vraxhost: printer add: %s refused: %s; nothing installed\n",
@@ -197,21 +205,8 @@ int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args) {
   }
   std::printf("printer \"%s\" installed with driver \"%s\" in %s\n", name.c_str(),
               Narrow(req.driver.c_str()).c_str(), Narrow(vrax_install::DriverDirectory().c_str()).c_str());
-  // Until the UI library makes it, the driver's own default device mode replaces the public
-  // one the installer stored.
-  if (!ui_stored_devmode) {
-    if (DWORD err = vrax_install::StoreDefaultDevmode(req.printer, what); err != ERROR_SUCCESS) {
-      ReportError("printer installed, but its default device mode could not be stored (" +
-                      what + ")",
-                  err);
-      return kExitFailed;
-    }
-    std::printf("default device mode stored (%u bytes)\n", DmGetDevmodeSize());
-  }
-  if (HANDLE h = OpenForUse(name)) {
-    SeedShippedLists(h);
-    ClosePrinter(h);
-  }
+  // Once the UI library answers the spooler's events, the installer ran them: no second install.
+  if (!ui_stored_devmode) return PlayInstallEvents(name);
   return kExitOk;
 }
 

@@ -68,8 +68,8 @@ enum UcfEventCode : uint32_t {
   kUcfEvPaperGeometry = 45,        // UcfPaperGeometryRecord
   kUcfEvSpinRange = 46,
   kUcfEvChangeActionsBegin = 47,
-  kUcfEvPrinterInitDone = 48,
-  kUcfEvPrinterInitOther = 49,
+  kUcfEvPrinterInitDone = 48,      // no record
+  kUcfEvPrinterInitOther = 49,     // UcfInitOtherRecord
   kUcfEvInchDisplay = 51,
   kUcfEvMergeDone = 52,            // UcfMergeRecord
   kUcfEvDefaultsApplied = 53,      // no record
@@ -159,6 +159,10 @@ struct UcfListsCopiedRecord {     // 15: the shipped lists of source reached tar
 };
 struct UcfBundleRecord {          // 63, 64: the companions of this bundle were written (a
   const WCHAR* bundlePath;        //         module derives their names from the path)
+};
+struct UcfInitOtherRecord {       // 49: a connection was set up (type 2); a module sets
+  uint64_t type;                  //     rewriteRegistry to 1 to have the model-DLL registry
+  uint64_t rewriteRegistry;       //     written again
 };
 
 // ---- The feature-module table ----

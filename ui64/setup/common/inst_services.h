@@ -14,6 +14,7 @@
 struct PRINTER_INFO_2W;
 
 struct DriverContext;
+struct XferServiceSession;
 
 // Job-information kind masks: bit n of a mask selects row n of the plug-in link's kind table
 // (kinds 1-8, then 256-258, then 9-11).
@@ -171,15 +172,17 @@ int BidiRunQuery(uint32_t flags, DriverContext* ctx);
 // listed.
 uint32_t BidiPickPriorityTray(const uint32_t* candidates, size_t count);
 
-// Fetches a printer-data value from the print server and stores it locally; 1 when the data
-// arrived with the requested size, else 0 and nothing changed.
+// Fetches a printer-data value from the print server through the open service session and
+// stores it locally; 1 when the data arrived with the requested size and registry type, else 0
+// and nothing changed (always 0 without a session).
 int XferGetServerPrinterData(HANDLE printer, const WCHAR* value_name, DWORD* out_type,
                              BYTE* buffer, DWORD size, DWORD* out_count, DWORD reg_type,
-                             int remote_source);
+                             XferServiceSession* session);
 // Makes sure the information file QX00C171.ini of the data folder exists (holding CR LF when
 // new) and that Everyone may write it; reports nothing.
 void XferSecureBidiInfoFile(DriverContext* ctx);
-// The state of a transfer of the printer's configuration from its server: 1 while one runs.
+// The state of the printer's configuration transfer from its server: 0 not served by the print
+// server's management service, 1 transferred, 2 not yet.
 int XferGetState(DriverContext* ctx);
 
 // ---- The programming interface ----
