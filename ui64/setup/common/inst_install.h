@@ -37,6 +37,13 @@ constexpr uint32_t kInstMaxModelSections = 999;    // "Models%d" sections walked
 constexpr uint32_t kInstMaxExpandPrograms = 999;   // entries of each install-program list
 constexpr uint32_t kInstMaxBundleCompanions = 36;  // per list: one index character each, 0-9 A-Z
 
+// The keys of one custom size and of one stamp, by item, in the order the shipped lists write
+// them; each table ends with 0.
+constexpr size_t kInstFreeSizeItemSlots = 6;
+constexpr size_t kInstStampItemSlots = 28;
+extern const uint32_t kInstFreeSizeItems[kInstFreeSizeItemSlots];
+extern const uint32_t kInstStampItems[kInstStampItemSlots];
+
 // ---- Messages and pages ----
 constexpr UINT kInstMsgPresetsDropped = 10017;  // "Some presets cannot be used ..." (OK/Cancel)
 constexpr UINT kInstMsgCheckOptions = 7004;     // shown before the installable-options dialog

@@ -7,6 +7,8 @@
 // of another hundreds. The first copy that finds a default settings file marks the shipped ini
 // ([BatchInstallDone]) without changing its last-write time: the install check compares that
 // time, and the mark must never create a shipped ini that is not there.
+#include <iterator>
+
 #include "common/base/context.h"
 #include "common/items/itm_ids.h"
 #include "common/items/itm_stack.h"
@@ -23,6 +25,23 @@
 #include "ui64/setup/common/inst_services.h"
 #include "vxp/text.h"
 
+const uint32_t kInstFreeSizeItems[] = {
+    kItmId_wdmFreeSizeName, kItmId_wdmFreeSizeWidth, kItmId_wdmFreeSizeLength,
+    kItmId_wdmFreeSizeTray, kItmId_wdmFreeSizeOrient, 0};
+const uint32_t kInstStampItems[] = {
+    kItmId_vdmWmKind,      kItmId_wdmWmOpaque,    kItmId_wdmWmUnit,
+    kItmId_wdmWmDensity,   kItmId_wdmWmEffect,    kItmId_wdmWmPosi,
+    kItmId_wdmWmPosiTile,  kItmId_wdmWmPage,      kItmId_wdmWmStartPage,
+    kItmId_wdmWmEndPage,   kItmId_wdmWmAngle,     kItmId_vdmWmID,
+    kItmId_wdmWmFontName,  kItmId_wdmWmFontPoint, kItmId_wdmWmColor,
+    kItmId_wdmWmColorR,    kItmId_wdmWmColorG,    kItmId_wdmWmColorB,
+    kItmId_wdmWmFontStyle, kItmId_wdmWmFontScale, kItmId_wdmWmChar,
+    kItmId_wdmWmImage,     kItmId_wdmWmCharName,  kItmId_wdmWmImageName,
+    kItmId_wdmWmFont,      kItmId_wdmWMPrinterStamp2PlanePrint, kItmId_wdmWMFuncSelectOrder,
+    0};
+static_assert(std::size(kInstFreeSizeItems) == kInstFreeSizeItemSlots);
+static_assert(std::size(kInstStampItems) == kInstStampItemSlots);
+
 namespace {
 
 constexpr size_t kPath = kEnvPathChars;   // 261: a path and its terminator
@@ -38,24 +57,6 @@ constexpr WCHAR kInformationKey[] = u"NORVANEINFO";
 constexpr WCHAR kBatchDoneSection[] = u"BatchInstallDone";
 constexpr WCHAR kBatchDoneKey[] = u"BatchInstallDone";
 
-// The keys of one custom size and of one stamp, by item, in the order they are copied; each
-// table ends with 0.
-constexpr uint32_t kFreeSizeItems[] = {kItmId_wdmFreeSizeName,  kItmId_wdmFreeSizeWidth,
-                                       kItmId_wdmFreeSizeLength, kItmId_wdmFreeSizeTray,
-                                       kItmId_wdmFreeSizeOrient, 0};
-constexpr uint32_t kStampItems[] = {
-    kItmId_vdmWmKind,      kItmId_wdmWmOpaque,    kItmId_wdmWmUnit,
-    kItmId_wdmWmDensity,   kItmId_wdmWmEffect,    kItmId_wdmWmPosi,
-    kItmId_wdmWmPosiTile,  kItmId_wdmWmPage,      kItmId_wdmWmStartPage,
-    kItmId_wdmWmEndPage,   kItmId_wdmWmAngle,     kItmId_vdmWmID,
-    kItmId_wdmWmFontName,  kItmId_wdmWmFontPoint, kItmId_wdmWmColor,
-    kItmId_wdmWmColorR,    kItmId_wdmWmColorG,    kItmId_wdmWmColorB,
-    kItmId_wdmWmFontStyle, kItmId_wdmWmFontScale, kItmId_wdmWmChar,
-    kItmId_wdmWmImage,     kItmId_wdmWmCharName,  kItmId_wdmWmImageName,
-    kItmId_wdmWmFont,      kItmId_wdmWMPrinterStamp2PlanePrint, kItmId_wdmWMFuncSelectOrder,
-    0};
-static_assert(sizeof kFreeSizeItems / sizeof kFreeSizeItems[0] == 6);
-static_assert(sizeof kStampItems / sizeof kStampItems[0] == 28);
 
 // The list version and the switches of the language section.
 constexpr const WCHAR* kSwitchKeys[] = {kVersionKey, u"bIsBIDISupportForVRAXModel",
@@ -120,7 +121,7 @@ bool FreeSizesBroken(DriverContext* ctx, const WCHAR* ini, int32_t count, int32_
   for (int32_t i = 0; i < count; ++i) {
     WCHAR section[kSectionChars];
     if (!HasText(StgFormatFreeSizeSection(section, kSectionChars, i, 0, ctx))) continue;
-    for (const uint32_t* item = kFreeSizeItems + 1; *item; ++item) {
+    for (const uint32_t* item = kInstFreeSizeItems + 1; *item; ++item) {
       const WCHAR* key = ItmGetName(ctx, *item);
       if (key && IsMissingOrEmpty(section, key, ini)) return true;
     }
@@ -135,7 +136,7 @@ bool StampsBroken(DriverContext* ctx, const WCHAR* ini, int32_t count) {
     WCHAR section[kSectionChars];
     if (!HasText(StgFormatStampSection(section, kSectionChars, i, 0, ctx))) continue;
     uint32_t kind = 0;
-    for (const uint32_t* item = kStampItems; *item; ++item) {
+    for (const uint32_t* item = kInstStampItems; *item; ++item) {
       const WCHAR* key = ItmGetName(ctx, *item);
       if (!key) continue;
       if (*item == kItmId_vdmWmKind) kind = EnvIniGetInt(section, key, 0, ini);
@@ -238,9 +239,9 @@ int InstCopyShippedSizeAndStampLists(const WCHAR* target, const WCHAR* source,
   }
   const WCHAR* language = EnvGetLanguageSectionName(ctx);
   if (!HasText(EnvGetPrinterName(ctx)) || !HasText(language)) return 0;
-  CopyList(ctx, language, kFreeSizeCountKey, StgFormatFreeSizeSection, kFreeSizeItems, target,
+  CopyList(ctx, language, kFreeSizeCountKey, StgFormatFreeSizeSection, kInstFreeSizeItems, target,
            source);
-  CopyList(ctx, language, kStampCountKey, StgFormatStampSection, kStampItems, target, source);
+  CopyList(ctx, language, kStampCountKey, StgFormatStampSection, kInstStampItems, target, source);
   RaiseListsCopied(ctx, source, target, 0);
   for (const WCHAR* key : kSwitchKeys) CopyKey(language, key, target, source);
   return 1;
@@ -270,7 +271,7 @@ int InstApplyDefaultFileFreeSizes(const WCHAR* target, const WCHAR* source, Driv
   for (int32_t i = 0; i < count; ++i) {
     WCHAR section[kSectionChars];
     if (!HasText(StgFormatFreeSizeSection(section, kSectionChars, i, 0, ctx))) continue;
-    for (const uint32_t* item = kFreeSizeItems; *item; ++item) {
+    for (const uint32_t* item = kInstFreeSizeItems; *item; ++item) {
       const WCHAR* key = ItmGetName(ctx, *item);
       WCHAR value[kValueChars] = {};
       // Only the values the default file gives override the shipped ones.

@@ -31,24 +31,6 @@ constexpr size_t kValueChars = kEnvPathChars;
 constexpr uint32_t kPresetLoadFlags = 0x8004;
 constexpr uint32_t kQualityLoadFlags = 16;
 
-constexpr uint32_t kFreeSizeItems[] = {
-    kItmId_wdmFreeSizeName, kItmId_wdmFreeSizeWidth, kItmId_wdmFreeSizeLength,
-    kItmId_wdmFreeSizeTray, kItmId_wdmFreeSizeOrient,
-};
-// The stamp keys in the order the shipped lists write them.
-constexpr uint32_t kStampItems[] = {
-    kItmId_vdmWmKind,      kItmId_wdmWmOpaque,     kItmId_wdmWmUnit,
-    kItmId_wdmWmDensity,   kItmId_wdmWmEffect,     kItmId_wdmWmPosi,
-    kItmId_wdmWmPosiTile,  kItmId_wdmWmPage,       kItmId_wdmWmStartPage,
-    kItmId_wdmWmEndPage,   kItmId_wdmWmAngle,      kItmId_vdmWmID,
-    kItmId_wdmWmFontName,  kItmId_wdmWmFontPoint,  kItmId_wdmWmColor,
-    kItmId_wdmWmColorR,    kItmId_wdmWmColorG,     kItmId_wdmWmColorB,
-    kItmId_wdmWmFontStyle, kItmId_wdmWmFontScale,  kItmId_wdmWmChar,
-    kItmId_wdmWmImage,     kItmId_wdmWmCharName,   kItmId_wdmWmImageName,
-    kItmId_wdmWmFont,      kItmId_wdmWMPrinterStamp2PlanePrint, kItmId_wdmWMFuncSelectOrder,
-};
-static_assert(std::size(kStampItems) == 27);
-
 // One kind of language-section list copied from the mirror ini: its count key, the most the
 // store holds, the section of entry i and the item keys of an entry.
 struct SectionList {
@@ -59,10 +41,10 @@ struct SectionList {
   size_t itemCount;
 };
 const SectionList kSectionLists[] = {
-    {u"FreeSizeCount", kStgFreeSizeSlotCount, StgFormatFreeSizeSection, kFreeSizeItems,
-     std::size(kFreeSizeItems)},
-    {u"StampCount", kStgStampMaxNumber + 1, StgFormatStampSection, kStampItems,
-     std::size(kStampItems)},
+    {u"FreeSizeCount", kStgFreeSizeSlotCount, StgFormatFreeSizeSection, kInstFreeSizeItems,
+     kInstFreeSizeItemSlots - 1},
+    {u"StampCount", kStgStampMaxNumber + 1, StgFormatStampSection, kInstStampItems,
+     kInstStampItemSlots - 1},
 };
 
 void CopyKey(const WCHAR* section, const WCHAR* key, const WCHAR* from, const WCHAR* to,
