@@ -518,3 +518,13 @@ VXP_API BOOL ImpersonatePrinterClient(HANDLE hToken) {
     return HandleRemove(hToken, kObjPrinter) ? TRUE : Fail(ERROR_INVALID_HANDLE);
   });
 }
+
+// Not built yet: the switches and the reverted state of the impersonation pair.
+VXP_API void VxpSetImpersonationRefused(BOOL) { SetLastError(ERROR_CALL_NOT_IMPLEMENTED); }
+
+VXP_API void VxpSetRevertRefused(BOOL) { SetLastError(ERROR_CALL_NOT_IMPLEMENTED); }
+
+VXP_API BOOL VxpIsRevertedToPrinterSelf(void) {
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return FALSE;
+}

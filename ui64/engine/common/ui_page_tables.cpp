@@ -15,3 +15,9 @@ ControlDesc* UiFindControl(DriverContext*, PageDesc*, uint16_t) { return nullptr
 
 // Will find the control bound to the UI item number of the named symbol.
 ControlDesc* UiFindControlBySymbolName(DriverContext*, PageDesc*, const char*) { return nullptr; }
+
+// Will give the pages-per-sheet table; no rows until then.
+const NupEntry* UiGetNupTable(int32_t* count) {
+  if (count) *count = 0;
+  return nullptr;
+}

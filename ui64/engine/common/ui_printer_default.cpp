@@ -33,3 +33,9 @@ int UiLoadPrinterDefaultDevmode(DriverContext* ctx) {
   EnvFreeMemory(info);
   return taken;
 }
+
+// Will read the printer's record and answer whether it carries a default device mode.
+int UiHasPrinterDefaultDevmode(HANDLE) { return 0; }
+
+// Will copy the context's device mode out as the call mode asks.
+int UiCopyResultDevmode(DriverContext*) { return 1; }

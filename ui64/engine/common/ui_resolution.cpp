@@ -36,3 +36,6 @@ uint16_t UiFindNextResolutionIdByX(uint16_t x_dpi, uint16_t code) {
   const ResolutionEntry* row = FindRow(code);
   return row ? FirstCodeByX(row + 1, x_dpi) : 0;
 }
+
+// Will find the code of a resolution by both dots per inch.
+uint16_t UiFindResolutionId(uint16_t, uint16_t) { return 0; }

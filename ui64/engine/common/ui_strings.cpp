@@ -81,3 +81,9 @@ void UiSetDecimalComma(WCHAR* text) {
 // Will append an item's text, a paper size with its unit or a unit name by the decoration
 // table; leaves the string as loaded until then.
 void UiDecorateString(DriverContext*, UINT, WCHAR*, int) {}
+
+// Will load the printer's help module from the driver folder as data; none until then.
+HMODULE UiLoadHelpResourceModule(HANDLE, HMODULE* module) { return module ? *module : nullptr; }
+
+// Will free a help module.
+void UiFreeModule(HMODULE) {}
