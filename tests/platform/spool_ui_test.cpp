@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/test_machine.h"
+#include "tools/install/vrax_install.h"
 #include "vxp/machine.h"
 #include "vxp/printui.h"
 #include "vxp/spool.h"
@@ -257,6 +258,31 @@ TEST_F(SpoolUiTest, EventsReachTheDriverOnlyWhenTheMachineAsksForThem) {
       EXPECT_EQ(Log(), *events == '1' ? s.on : Lines{}) << s.what << ", DriverEvents=" << events;
     }
   }
+}
+
+// The install library plays the spooler for a new printer when asked to: the initialise event
+// (3, not another), then the driver's default device mode stored as the printer's.
+TEST_F(SpoolUiTest, TheInstallerRaisesTheInitialiseEventAndStoresTheDriversDefault) {
+  vrax_install::Request req;
+  req.printer = u"Hooked";
+  req.driver = kFakeDriver;
+  req.files = {{VRAX_FAKES_DIR "/fake_driver_ui.so", u"FAKEUI.DLL", ""},
+               {"", u"FAKEGR.DLL", "x"},
+               {"", u"FAKE.VMD", "x"}};
+  req.graphicsFile = u"FAKEGR.DLL";
+  req.uiFile = u"FAKEUI.DLL";
+  req.dataFile = u"FAKE.VMD";
+  req.runHooks = true;
+  Clear();
+  std::string what;
+  bool stored = false;
+  ASSERT_EQ(vrax_install::InstallPrinter(req, what, &stored), DWORD(ERROR_SUCCESS)) << what;
+  EXPECT_TRUE(stored);
+  EXPECT_EQ(Log(), (Lines{"printer-event Hooked 3 open=1", "convert Hooked 4 size=0 out=0",
+                          "convert Hooked 4 size=228 out=1"}));
+  std::vector<BYTE> dm = DefaultDevmode(u"Hooked");
+  ASSERT_EQ(dm.size(), sizeof(DEVMODEW) + 8);
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(dm.data())->dmCopies, 42);
 }
 
 // ---- The impersonation pair ----
