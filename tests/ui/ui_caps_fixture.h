@@ -1,11 +1,12 @@
 // Helpers of the device-capability and form-check tests: the UI strings of the sample
 // printer's resource module replaced for a test, a whole default device mode stored with some
-// bytes of ours set, and the one-byte lock values of the printer data.
+// items or bytes of ours set, and the one-byte lock values of the printer data.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -57,17 +58,31 @@ inline void SetUiStrings(const vrax_test::TestMachine& machine, const UiStrings&
   vrax_test::TestMachine::WriteFile(file, out);
 }
 
-// Stores a whole default device mode of ours (a fresh context's) as the printer's default,
-// after edit has changed its bytes.
-inline void StoreDefaultDevmode(HANDLE printer, const std::function<void(uint8_t*)>& edit) {
-  DriverContext* ctx = EnvCreateContext(printer, printer, kEnvFlagUi);
-  ASSERT_NE(ctx, nullptr);
+// A whole device mode of ours: a fresh context's, after set_items has set items in it.
+inline std::vector<uint8_t> OurDevmode(HANDLE printer,
+                                       const std::function<void(DriverContext*)>& set_items = {}) {
   std::vector<uint8_t> bytes(kDmDevmodeSize);
+  DriverContext* ctx = EnvCreateContext(printer, printer, kEnvFlagUi);
+  EXPECT_NE(ctx, nullptr);
+  if (!ctx) return bytes;
+  if (set_items) set_items(ctx);
   std::memcpy(bytes.data(), DmGetDevmode(ctx), kDmDevmodeSize);
   EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
-  if (edit) edit(bytes.data());
+  return bytes;
+}
+
+// Stores the device mode (its declared size) as the printer's default.
+inline void StoreDefaultDevmode(HANDLE printer, std::vector<uint8_t> bytes) {
   ASSERT_EQ(vrax_install::SetDefaultDevmode(printer, reinterpret_cast<DEVMODEW*>(bytes.data())),
             static_cast<DWORD>(ERROR_SUCCESS));
+}
+
+// Stores the public defaults the install gives a printer before the driver supplies its own
+// (220 bytes, none of ours).
+inline void StorePublicDefaults(HANDLE printer, const char16_t* name) {
+  DEVMODEW dm{};
+  vrax_install::FillPublicDefaults(dm, name);
+  ASSERT_EQ(vrax_install::SetDefaultDevmode(printer, &dm), static_cast<DWORD>(ERROR_SUCCESS));
 }
 
 // The one-byte printer data values of the administrator's locks.
