@@ -1,5 +1,5 @@
-// Helpers of the device-capability and form-check tests: the UI strings of the sample
-// printer's resource module replaced for a test, a whole default device mode stored with some
+// Helpers of the device-capability tests: UI strings of the sample printer's resource module
+// replaced for a test, a whole default device mode stored with some
 // items or bytes of ours set, and the one-byte lock values of the printer data.
 #pragma once
 
@@ -24,13 +24,6 @@
 namespace ui_test {
 
 using UiStrings = std::vector<std::pair<UINT, std::string>>;
-
-// The names of the sample model's papers and bins, by option id.
-inline const UiStrings kSampleNames = {
-    {30001, "Letter"}, {30003, "Tabloid"}, {30005, "Legal"},       {30008, "A3"},
-    {30009, "A4"},     {30011, "A5"},      {30013, "B5"},          {2, "Tray 1"},
-    {3, "Tray 2"},     {31007, "Auto Select"}, {31282, "Bypass Tray"},
-};
 
 // Sets the strings in the sample printer's UI resource module (QX19R1us.DLL in the driver
 // folder): a string of the same id the module already has is replaced. Call it before the

@@ -46,13 +46,12 @@ Pairs AsPairs(const std::vector<int32_t>& values, int count) {
   return pairs;
 }
 
-// The sample printer with its paper and bin names, and a context of it made afterwards.
+// The sample printer and a context of it (made in the test body when it changes strings).
 class SampleListsTest : public vrax_test::SamplePrinterTest {
  protected:
   void SetUp() override {
     SamplePrinterTest::SetUp();
     if (HasFatalFailure()) return;
-    ui_test::SetUiStrings(machine_, ui_test::kSampleNames);
     ctx_ = EnvCreateContext(printer_, printer_, kEnvFlagUi);
     ASSERT_NE(ctx_, nullptr);
   }

@@ -25,11 +25,6 @@ constexpr WCHAR kUnwritten = 0xFFFF;
 
 class CapsTest : public ui_test::UiLibraryTest {
  protected:
-  void SetUp() override {
-    UiLibraryTest::SetUp();
-    if (HasFatalFailure()) return;
-    ui_test::SetUiStrings(machine_, ui_test::kSampleNames);
-  }
   DWORD Caps(WORD index, void* out = nullptr, DEVMODEW* dm = nullptr, HANDLE printer = nullptr) {
     std::u16string device = PrinterName();
     return deviceCapabilities_(printer ? printer : printer_, device.data(), index, out, dm);
@@ -262,6 +257,19 @@ TEST_F(CapsTest, MediaReadyFromTheStoredTrays) {
   EXPECT_EQ(Caps(DC_MEDIAREADY, names.data()), 2u);
   EXPECT_EQ(Texts(names, 2, kUiMediaNameChars), (std::vector<std::u16string>{u"A4", u"Letter"}));
   EXPECT_EQ(names[2 * kUiMediaNameChars], kUnwritten);
+}
+
+// The spooler's own call opens the printer by name and asks its UI library.
+TEST_F(CapsTest, DeviceCapabilitiesThroughTheSpooler) {
+  EXPECT_EQ(DeviceCapabilitiesW(u"NoSuch", nullptr, DC_SIZE, nullptr, nullptr), -1);
+  EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_SIZE, nullptr, nullptr), 220);
+  std::vector<uint16_t> papers(7);
+  EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_PAPERS, nullptr, nullptr), 7);
+  EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_PAPERS,
+                                reinterpret_cast<LPWSTR>(papers.data()), nullptr),
+            7);
+  EXPECT_EQ(papers[0], 9);
+  EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, 0, nullptr, nullptr), -1);
 }
 
 // In-process (the test arms its own build's context steps): a context that cannot be built
