@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sample_printer.h"
 #include "tests/support/test_machine.h"
 #include "tools/drawhost/dh_host.h"
 #include "tools/install/vrax_install.h"
@@ -148,6 +149,22 @@ TEST_F(DrawHostEventsTest, NoEventsWithoutTheOptionOrTheEntry) {
   ASSERT_EQ(Print(true, false, nullptr, r), DH_OK) << r.what;
   EXPECT_EQ(r.events, Lines{"no document events"});
   EXPECT_EQ(r.pages, 2u);
+}
+
+// The sample driver's own libraries: its user-interface library answers the events a driver
+// handles and sends its job strings at the start of the document, which its renderer takes.
+TEST_F(DrawHostEventsTest, SampleDriverTakesItsJobStringsAtTheStartOfTheDocument) {
+  ASSERT_TRUE(vrax_test::InstallSamplePrinter(u"Sample"));
+  DhOptions options;
+  options.documentEvents = true;
+  DhResult r;
+  ASSERT_EQ(DhPrint(u"Sample", &TestPage, nullptr, options, r), DH_OK) << r.what;
+  EXPECT_EQ(r.events, (Lines{"document event 1 → 1", "document event 2 → 1",
+                             "escape 122 (2104 bytes) → 1", "document event 5 → 1",
+                             "document event 13 → 1", "document event 6 → 1",
+                             "document event 7 → 0", "document event 6 → 1",
+                             "document event 7 → 0", "document event 8 → 0",
+                             "document event 12 → 0", "document event 10 → 0"}));
 }
 
 }  // namespace
