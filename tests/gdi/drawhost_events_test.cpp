@@ -23,20 +23,7 @@ using Lines = std::vector<std::string>;
 
 constexpr char16_t kPrinter[] = u"Events";
 
-// Sets an environment variable for the life of the object.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvVar() { unsetenv(name_); }
-
- private:
-  const char* name_;
-};
+using EnvVar = vrax_test::ScopedEnv;
 
 Lines ReadLines(const std::string& path) {
   std::ifstream in(path);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/fakes/fake_script.h"
+#include "tests/platform/spool_fixture.h"
 #include "tests/support/sample_printer.h"
 #include "tests/support/test_machine.h"
 #include "tools/install/vrax_install.h"
@@ -26,63 +27,35 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-constexpr char16_t kVersionDir[] = u"C:\\WINDOWS\\system32\\spool\\drivers\\x64\\3";
+using spool_test::kVersionDir;
 constexpr char16_t kFakeDriver[] = u"Fake UI Driver";
 constexpr char16_t kBareDriver[] = u"Bare UI Driver";  // its library exports nothing we call
 constexpr char16_t kFake[] = u"Fake";
 constexpr char16_t kBare[] = u"Bare";
 
-class SpoolUiTest : public vrax_test::MachineTest {
+// The spooler's machine with two more drivers: one whose user-interface library is the fake,
+// one whose library exports nothing the spooler calls; a printer of each.
+class SpoolUiTest : public spool_test::SpoolTest {
  protected:
   void SetUp() override {
+    SpoolTest::SetUp();
+    if (HasFatalFailure()) return;
     Place("fake_driver_ui", u"FAKEUI.DLL");
     Place("fake_module", u"BAREUI.DLL");
-    for (const char16_t* f : {u"FAKEGR.DLL", u"FAKE.VMD"})
-      vrax_test::TestMachine::WriteFile(machine_.Map((std::u16string(kVersionDir) + u"\\" + f).c_str()), "x");
     ASSERT_TRUE(InstallDriver(kFakeDriver, u"FAKEUI.DLL")) << GetLastError();
     ASSERT_TRUE(InstallDriver(kBareDriver, u"BAREUI.DLL")) << GetLastError();
-    ASSERT_TRUE(AddLocal(kFake, kFakeDriver, &dm_)) << GetLastError();
-    ASSERT_TRUE(AddLocal(kBare, kBareDriver, &dm_)) << GetLastError();
-  }
-  void TearDown() override {
-    for (HANDLE h : handles_) ClosePrinter(h);
+    ASSERT_TRUE(AddLocal(kFake, &dm_, kFakeDriver)) << GetLastError();
+    ASSERT_TRUE(AddLocal(kBare, &dm_, kBareDriver)) << GetLastError();
   }
 
+  // A fake of the build, placed in the driver folder under a Windows name.
   void Place(const char* fake, const char16_t* name) {
     std::string to = machine_.Map((std::u16string(kVersionDir) + u"\\" + name).c_str());
     fs::create_directories(fs::path(to).parent_path());
     fs::copy_file(std::string(VRAX_FAKES_DIR) + "/" + fake + ".so", to,
                   fs::copy_options::overwrite_existing);
   }
-  static BOOL InstallDriver(const char16_t* name, const char16_t* ui) {
-    DRIVER_INFO_3W d{};
-    d.cVersion = 3;
-    d.pName = const_cast<LPWSTR>(name);
-    d.pEnvironment = const_cast<LPWSTR>(VXP_SPOOL_ENVIRONMENT);
-    d.pDriverPath = const_cast<LPWSTR>(u"FAKEGR.DLL");
-    d.pDataFile = const_cast<LPWSTR>(u"FAKE.VMD");
-    d.pConfigFile = const_cast<LPWSTR>(ui);
-    return AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&d), APD_COPY_NEW_FILES);
-  }
-  // Adds a local printer (closing the handle AddPrinterW gives); dm null: none given.
-  static bool AddLocal(const char16_t* name, const char16_t* driver, const DEVMODEW* dm) {
-    PRINTER_INFO_2W info{};
-    info.pPrinterName = const_cast<LPWSTR>(name);
-    info.pPortName = const_cast<LPWSTR>(u"LPT1:");
-    info.pDriverName = const_cast<LPWSTR>(driver);
-    info.pPrintProcessor = const_cast<LPWSTR>(u"WinPrint");
-    info.pDevMode = const_cast<DEVMODEW*>(dm);
-    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-    if (h) ClosePrinter(h);
-    return h != nullptr;
-  }
-  HANDLE Open(const char16_t* name, ACCESS_MASK access = PRINTER_ALL_ACCESS) {
-    PRINTER_DEFAULTSW def{nullptr, nullptr, access};
-    HANDLE h = nullptr;
-    if (!OpenPrinterW(const_cast<LPWSTR>(name), &h, &def)) return nullptr;
-    handles_.push_back(h);
-    return h;
-  }
+
   // The fake's calls so far; Clear() starts a new log.
   Lines Log() const {
     std::ifstream in(machine_.Map(kVersionDir) + "/fake_driver_ui.log");
@@ -112,7 +85,6 @@ class SpoolUiTest : public vrax_test::MachineTest {
     d.dmCopies = 3;
     return d;
   }();
-  std::vector<HANDLE> handles_;
 };
 
 // ---- DocumentPropertiesW ----
@@ -207,8 +179,8 @@ TEST_F(SpoolUiTest, DeviceCapabilitiesRefusals) {
 TEST_F(SpoolUiTest, AddingAPrinterInitialisesItThroughItsDriver) {
   ASSERT_TRUE(VxpSetMachineValue("DriverEvents", "1"));
   Clear();
-  ASSERT_TRUE(AddLocal(u"Given", kFakeDriver, &dm_));
-  ASSERT_TRUE(AddLocal(u"Plain", kFakeDriver, nullptr));
+  ASSERT_TRUE(AddLocal(u"Given", &dm_, kFakeDriver));
+  ASSERT_TRUE(AddLocal(u"Plain", nullptr, kFakeDriver));
   EXPECT_EQ(Log(), (Lines{"printer-event Given 3 open=1",  // a device mode given: kept
                           "printer-event Plain 3 open=1",
                           "convert Plain 4 size=0 out=0",  // the size, then the device mode
@@ -236,7 +208,7 @@ TEST_F(SpoolUiTest, EventsReachTheDriverOnlyWhenTheMachineAsksForThem) {
   ASSERT_TRUE(VxpAddServerPrinter(u"SERVER", &server)) << GetLastError();
   const std::string dir = "C:\\WINDOWS\\system32\\spool\\drivers\\x64\\3";
   std::vector<Step> steps = {
-      {"add a printer", [&] { return AddLocal(u"Added", kFakeDriver, &dm_); },
+      {"add a printer", [&] { return AddLocal(u"Added", &dm_, kFakeDriver) != nullptr; },
        {"printer-event Added 3 open=1"}},
       {"connect", [] { return AddPrinterConnectionW(const_cast<LPWSTR>(u"\\\\SERVER\\Remote")) != 0; },
        {"printer-event \\\\SERVER\\Remote 1 open=1"}},
@@ -248,7 +220,7 @@ TEST_F(SpoolUiTest, EventsReachTheDriverOnlyWhenTheMachineAsksForThem) {
        {"upgrade 1 Added " + dir, "upgrade 1 Fake " + dir}},  // not Bare, of another driver
       {"delete a printer",
        [&] {
-         HANDLE h = Open(u"Added");
+         HANDLE h = Open(u"Added", PRINTER_ALL_ACCESS);
          return h && DeletePrinter(h);
        },
        {"printer-event Added 4 open=1"}},  // told while the printer is still there
