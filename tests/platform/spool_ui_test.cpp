@@ -11,9 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/fakes/fake_script.h"
+#include "tests/support/sample_printer.h"
 #include "tests/support/test_machine.h"
 #include "tools/install/vrax_install.h"
 #include "vxp/machine.h"
+#include "vxp/module.h"
 #include "vxp/printui.h"
 #include "vxp/spool.h"
 #include "vxp/user.h"
@@ -283,6 +286,109 @@ TEST_F(SpoolUiTest, TheInstallerRaisesTheInitialiseEventAndStoresTheDriversDefau
   std::vector<BYTE> dm = DefaultDevmode(u"Hooked");
   ASSERT_EQ(dm.size(), sizeof(DEVMODEW) + 8);
   EXPECT_EQ(reinterpret_cast<DEVMODEW*>(dm.data())->dmCopies, 42);
+}
+
+// ---- The sample driver's own library ----
+
+class SampleEventsTest : public vrax_test::MachineTest {
+ protected:
+  void TearDown() override {
+    if (jc_) FreeLibrary(jc_);
+  }
+  // The printer's data value as text; false when it has none.
+  static bool Data(HANDLE printer, const char16_t* value, std::u16string* text = nullptr) {
+    std::u16string name = value;
+    DWORD type = 0, needed = 0;
+    std::vector<BYTE> bytes(1024);
+    if (GetPrinterDataW(printer, name.data(), &type, bytes.data(), DWORD(bytes.size()),
+                        &needed) != ERROR_SUCCESS)
+      return false;
+    if (text) {
+      text->assign(reinterpret_cast<const char16_t*>(bytes.data()), needed / sizeof(char16_t));
+      while (!text->empty() && text->back() == 0) text->pop_back();
+    }
+    return true;
+  }
+  // The job-information fake in the driver folder, held loaded so its log outlives the
+  // driver's own unloads; its log emptied.
+  void InstallJobInfoFake() {
+    std::u16string path = vrax_test::SampleDriverDirectory() + u"\\NRVJC64.DLL";
+    fs::copy_file(std::string(VRAX_FAKES_DIR) + "/NRVJC64.so", machine_.Map(path.c_str()),
+                  fs::copy_options::overwrite_existing);
+    jc_ = LoadLibraryW(path.c_str());
+    ASSERT_NE(jc_, nullptr) << GetLastError();
+    reinterpret_cast<FakeResetFn>(GetProcAddress(jc_, kFakeResetName))();
+  }
+  std::string JobInfoLog() const {
+    auto log = reinterpret_cast<FakeLogFn>(GetProcAddress(jc_, kFakeLogName));
+    std::string text(log(nullptr, 0) + 1, '\0');
+    text.resize(log(text.data(), DWORD(text.size())));
+    return text;
+  }
+  // Adds the printer's driver record again, as an installer replacing the driver does.
+  static BOOL ReplaceDriver(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+    std::vector<BYTE> record(needed);
+    if (!needed || !GetPrinterDriverW(printer, nullptr, 3, record.data(), needed, &needed))
+      return FALSE;
+    return AddPrinterDriverExW(nullptr, 3, record.data(), APD_COPY_NEW_FILES);
+  }
+
+  HMODULE jc_ = nullptr;
+};
+
+// With DriverEvents=1 the sample driver sets up a printer the spooler adds, upgrades it when
+// its driver is replaced and tells its job-information plug-in when it is deleted; with 0 the
+// spooler leaves the driver alone.
+TEST_F(SampleEventsTest, TheDriverHearsTheSpoolerOnlyWhenTheMachineAsks) {
+  for (bool events : {false, true}) {
+    SCOPED_TRACE(events ? "DriverEvents=1" : "DriverEvents=0");
+    ASSERT_TRUE(VxpSetMachineValue("DriverEvents", events ? "1" : "0"));
+    const char16_t* name = events ? u"With" : u"Without";
+    ASSERT_TRUE(vrax_test::InstallSamplePrinter(name));  // hooks off: only the spooler's event
+    HANDLE h = vrax_test::OpenSamplePrinter(name);
+    ASSERT_NE(h, nullptr);
+    std::u16string text;
+    EXPECT_EQ(Data(h, u"VRAXPrinterName", &text), events);
+    if (events) {
+      EXPECT_EQ(text, name);
+    }
+
+    std::u16string identity = u"SPLUserModePrinterDriver";
+    DeletePrinterDataW(h, identity.data());
+    ASSERT_TRUE(ReplaceDriver(h)) << GetLastError();
+    EXPECT_EQ(Data(h, u"SPLUserModePrinterDriver"), events) << "the upgrade rewrites it";
+
+    InstallJobInfoFake();
+    ASSERT_TRUE(DeletePrinter(h)) << GetLastError();
+    ClosePrinter(h);
+    EXPECT_EQ(JobInfoLog().find("delete 256;delete 257;delete 258;") != std::string::npos, events)
+        << JobInfoLog();
+    FreeLibrary(jc_);
+    jc_ = nullptr;
+  }
+}
+
+// The install library's hooks: the sample driver initialises the printer and gives it its own
+// whole default device mode.
+TEST_F(SampleEventsTest, InstallHooksSetThePrinterUpThroughItsDriver) {
+  vrax_test::SamplePrinterOptions options;
+  options.runInstallHooks = true;
+  ASSERT_TRUE(vrax_test::InstallSamplePrinter(u"Hooked", options));
+  HANDLE h = vrax_test::OpenSamplePrinter(u"Hooked");
+  ASSERT_NE(h, nullptr);
+  std::u16string text;
+  EXPECT_TRUE(Data(h, u"VRAXPrinterName", &text));
+  EXPECT_EQ(text, u"Hooked");
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(h, 2, info.data(), needed, &needed));
+  const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode;
+  ASSERT_NE(dm, nullptr);
+  EXPECT_EQ(dm->dmSize + dm->dmDriverExtra, 1236);
+  ClosePrinter(h);
 }
 
 // ---- The impersonation pair ----
