@@ -397,6 +397,7 @@ TEST(Extents, SmallestAndLargestPaperInTenthsOfAMillimetre) {
   EXPECT_EQ(pair[0], 3050);
   EXPECT_EQ(pair[1], 4580);
   EXPECT_EQ(UiCapsExtent(tpl, nullptr, DC_MAXEXTENT), 4580 << 16 | 3050);
+  EXPECT_EQ(UiCapsExtent(nullptr, nullptr, DC_MINEXTENT), 1397 << 16 | 1397);
 
   int32_t wide[2] = {};
   EXPECT_EQ(UiGetLongExtent(tpl, wide, 0), 1);
