@@ -15,6 +15,7 @@
 #include "common/store/stg_free_size.h"
 #include "tests/model/mdl_eval_fixture.h"
 #include "tests/ui/ui_caps_fixture.h"
+#include "tests/ui/ui_fixture.h"
 #include "ui64/engine/common/ui_services.h"
 #include "ui64/engine/ui_entry.h"
 #include "ui64/pages/common/pg_services.h"
@@ -46,23 +47,8 @@ Pairs AsPairs(const std::vector<int32_t>& values, int count) {
   return pairs;
 }
 
-// The sample printer and a context of it (made in the test body when it changes strings).
-class SampleListsTest : public vrax_test::SamplePrinterTest {
- protected:
-  void SetUp() override {
-    SamplePrinterTest::SetUp();
-    if (HasFatalFailure()) return;
-    ctx_ = EnvCreateContext(printer_, printer_, kEnvFlagUi);
-    ASSERT_NE(ctx_, nullptr);
-  }
-  void TearDown() override {
-    if (ctx_) EnvReleaseContextWithType(ctx_, kEnvReleaseDestroy);
-    ctx_ = nullptr;
-    SamplePrinterTest::TearDown();
-  }
-
-  DriverContext* ctx_ = nullptr;
-};
+// The sample printer and a context of it.
+class SampleListsTest : public ui_test::UiContextTest {};
 
 TEST_F(SampleListsTest, PapersSizesAndNamesInModelOrder) {
   ASSERT_EQ(UiCapsPapers(ctx_, nullptr, kItmId_dmPaperSize), 7);
@@ -104,6 +90,7 @@ TEST_F(SampleListsTest, BinsAndTheirNames) {
 }
 
 TEST_F(SampleListsTest, NamesLongerThanTheirSlotAreCut) {
+  // A context made afterwards loads the module anew.
   EnvReleaseContextWithType(ctx_, kEnvReleaseDestroy);
   ui_test::SetUiStrings(machine_, {{31007, std::string(40, 'b')}});
   ctx_ = EnvCreateContext(printer_, printer_, kEnvFlagUi);
@@ -397,6 +384,7 @@ TEST(Extents, SmallestAndLargestPaperInTenthsOfAMillimetre) {
   EXPECT_EQ(pair[0], 3050);
   EXPECT_EQ(pair[1], 4580);
   EXPECT_EQ(UiCapsExtent(tpl, nullptr, DC_MAXEXTENT), 4580 << 16 | 3050);
+  EXPECT_EQ(UiCapsExtent(nullptr, nullptr, DC_MINEXTENT), 1397 << 16 | 1397);
 
   int32_t wide[2] = {};
   EXPECT_EQ(UiGetLongExtent(tpl, wide, 0), 1);

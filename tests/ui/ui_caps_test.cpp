@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ namespace {
 constexpr DWORD kNone = static_cast<DWORD>(-1);
 constexpr WCHAR kUnwritten = 0xFFFF;
 
+// The default device mode a case gives the printer.
+enum class Default { kOurs, kPublicOnly, kNone };
+
 class CapsTest : public ui_test::UiLibraryTest {
  protected:
   DWORD Caps(WORD index, void* out = nullptr, DEVMODEW* dm = nullptr, HANDLE printer = nullptr) {
@@ -38,6 +42,10 @@ class CapsTest : public ui_test::UiLibraryTest {
   }
   // A second printer of the sample driver without any default device mode.
   HANDLE PrinterWithoutDevmode() {
+    if (HANDLE opened = vrax_test::OpenSamplePrinter(u"Bare")) {
+      handles_.push_back(opened);
+      return opened;
+    }
     std::u16string name = u"Bare", port = vrax_install::kPortName, proc = u"WinPrint",
                    driver = vrax_test::kSampleDriverName, raw = u"RAW";
     PRINTER_INFO_2W pi{};
@@ -52,6 +60,27 @@ class CapsTest : public ui_test::UiLibraryTest {
     EXPECT_NE(added, nullptr) << GetLastError();
     if (added) ClosePrinter(added);
     return Open(u"Bare");
+  }
+  // The printer of a case: the sample with a default device mode of ours (edit applied), or
+  // with the public defaults only, or a printer without any; its lock value set, or removed
+  // for a lock of -1.
+  HANDLE CasePrinter(Default which, const std::function<void(uint8_t*)>& edit,
+                     const char16_t* lock_value, int lock) {
+    HANDLE printer = printer_;
+    if (which == Default::kNone) {
+      printer = PrinterWithoutDevmode();
+    } else if (which == Default::kPublicOnly) {
+      ui_test::StorePublicDefaults(printer_, kPrinter);
+    } else {
+      std::vector<uint8_t> bytes = ui_test::OurDevmode(printer_);
+      edit(bytes.data());
+      ui_test::StoreDefaultDevmode(printer_, bytes);
+    }
+    if (!printer) return nullptr;
+    std::u16string name = lock_value;
+    DeletePrinterDataW(printer, name.data());
+    if (lock >= 0) ui_test::SetLockByte(printer, lock_value, static_cast<uint8_t>(lock));
+    return printer;
   }
 };
 
@@ -120,36 +149,28 @@ TEST_F(CapsTest, SampleListsThroughTheSpoolersCall) {
 
 struct NupCase {
   const char* what;
-  int lock;   // -1: no lock value
-  int kind;   // -1: a public-only default device mode; -2: none at all
+  int lock;  // -1: no lock value
+  Default which;
+  uint8_t kind;
   std::vector<uint32_t> values;
 };
 
 // Count and fill answer from the same settings: the count is the number of values written.
 TEST_F(CapsTest, NupValuesAreTheOnesCounted) {
   const NupCase cases[] = {
-      {"no lock", -1, 2, {1, 2, 4, 9, 16}},
-      {"lock 0x18: not locked", 0x18, 2, {1, 2, 4, 9, 16}},
-      {"locked to kind 2", 0x08, 2, {1, 4}},
-      {"locked to kind 0", 0x08, 0, {1}},
-      {"locked to a kind the table lacks", 0x08, 7, {1}},
-      {"locked, default device mode without our part", 0x08, -1, {1}},
-      {"locked, no default device mode", 0x08, -2, {}},
+      {"no lock", -1, Default::kOurs, 2, {1, 2, 4, 9, 16}},
+      {"lock 0x18: not locked", 0x18, Default::kOurs, 2, {1, 2, 4, 9, 16}},
+      {"locked to kind 2", 0x08, Default::kOurs, 2, {1, 4}},
+      {"locked to kind 0", 0x08, Default::kOurs, 0, {1}},
+      {"locked to a kind the table lacks", 0x08, Default::kOurs, 7, {1}},
+      {"locked, default device mode without our part", 0x08, Default::kPublicOnly, 0, {1}},
+      {"locked, no default device mode", 0x08, Default::kNone, 0, {}},
   };
   for (const NupCase& c : cases) {
     SCOPED_TRACE(c.what);
-    HANDLE printer = printer_;
-    if (c.kind == -2) {
-      printer = PrinterWithoutDevmode();
-      ASSERT_NE(printer, nullptr);
-    } else if (c.kind == -1) {
-      ui_test::StorePublicDefaults(printer_, kPrinter);
-    } else {
-      std::vector<uint8_t> dm = ui_test::OurDevmode(printer_);
-      dm[kDmOffNUPPOSTKind] = static_cast<uint8_t>(c.kind);
-      ui_test::StoreDefaultDevmode(printer_, dm);
-    }
-    if (c.lock >= 0) ui_test::SetLockByte(printer, ui_test::kDefaultLockValue, uint8_t(c.lock));
+    HANDLE printer = CasePrinter(c.which, [&](uint8_t* dm) { dm[kDmOffNUPPOSTKind] = c.kind; },
+                                 ui_test::kDefaultLockValue, c.lock);
+    ASSERT_NE(printer, nullptr);
     const auto n = static_cast<DWORD>(c.values.size());
     EXPECT_EQ(Caps(DC_NUP, nullptr, nullptr, printer), n);
     std::vector<uint32_t> out(6, 0xEEEE);
@@ -190,39 +211,33 @@ TEST_F(CapsTest, DuplexFromTheStoredUnitAndTheLock) {
 
 struct ColourCase {
   const char* what;
-  int machine;  // bit 0 of the machine type; -1: a public-only default; -2: no default
-  int lock;     // -1: no lock value
+  Default which;
+  uint8_t machine;  // bit 0 of the machine type
+  int lock;         // -1: no lock value
   short color;
   DWORD answer;
 };
 
 TEST_F(CapsTest, ColourDeviceFromTheDefaultDeviceModeAndTheLock) {
   const ColourCase cases[] = {
-      {"monochrome machine", 0, -1, 2, 0},
-      {"colour locked to monochrome", 1, 0x01, DMCOLOR_MONOCHROME, 0},
-      {"colour lock, colour chosen", 1, 0x01, 2, 1},
-      {"no lock, monochrome chosen", 1, -1, DMCOLOR_MONOCHROME, 1},
-      {"other lock bits", 1, 0x02, DMCOLOR_MONOCHROME, 1},
-      {"default without our part says nothing of colour", -1, -1, 2, 0},
-      {"no default device mode", -2, -1, 2, kNone},
+      {"monochrome machine", Default::kOurs, 0, -1, 2, 0},
+      {"colour locked to monochrome", Default::kOurs, 1, 0x01, DMCOLOR_MONOCHROME, 0},
+      {"colour lock, colour chosen", Default::kOurs, 1, 0x01, 2, 1},
+      {"no lock, monochrome chosen", Default::kOurs, 1, -1, DMCOLOR_MONOCHROME, 1},
+      {"other lock bits", Default::kOurs, 1, 0x02, DMCOLOR_MONOCHROME, 1},
+      {"default without our part says nothing of colour", Default::kPublicOnly, 0, -1, 2, 0},
+      {"no default device mode", Default::kNone, 0, -1, 2, kNone},
   };
   for (const ColourCase& c : cases) {
     SCOPED_TRACE(c.what);
-    HANDLE printer = printer_;
-    if (c.machine == -2) {
-      printer = PrinterWithoutDevmode();
-      ASSERT_NE(printer, nullptr);
-    } else if (c.machine == -1) {
-      ui_test::StorePublicDefaults(printer_, kPrinter);
-    } else {
-      std::vector<uint8_t> bytes = ui_test::OurDevmode(printer_);
-      bytes[kDmOffMachineType] = static_cast<uint8_t>((bytes[kDmOffMachineType] & ~1) | c.machine);
-      reinterpret_cast<DEVMODEW*>(bytes.data())->dmColor = c.color;
-      ui_test::StoreDefaultDevmode(printer_, bytes);
-    }
-    std::u16string lock = ui_test::kColorLockValue;
-    DeletePrinterDataW(printer, lock.data());
-    if (c.lock >= 0) ui_test::SetLockByte(printer, ui_test::kColorLockValue, uint8_t(c.lock));
+    HANDLE printer = CasePrinter(
+        c.which,
+        [&](uint8_t* dm) {
+          dm[kDmOffMachineType] = static_cast<uint8_t>((dm[kDmOffMachineType] & ~1) | c.machine);
+          reinterpret_cast<DEVMODEW*>(dm)->dmColor = c.color;
+        },
+        ui_test::kColorLockValue, c.lock);
+    ASSERT_NE(printer, nullptr);
     EXPECT_EQ(Caps(DC_COLORDEVICE, nullptr, nullptr, printer), c.answer);
   }
 }

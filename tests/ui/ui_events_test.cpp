@@ -224,7 +224,7 @@ TEST_F(EventsTest, HelpModuleNamesAreTakenFromTheDriverFolder) {
   const Case cases[] = {
       {u"QX19H1us.hlp", u"QX19H1us.dll"},
       {u"Job.Strings.hlp", u"Job.Strings.dll"},
-      {u"NoDot", u"dll"},
+      {u"NoDot", u"dll.dll"},  // "dll", to which the loader adds its default extension
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.value, c.value + std::char_traits<char16_t>::length(c.value)));
@@ -288,27 +288,38 @@ TEST_F(EventsTest, HelpModuleIsLoadedAsDataOnly) {
   EXPECT_FALSE(std::filesystem::exists(log)) << vrax_test::TestMachine::ReadFile(log);
 }
 
+// In-process (the test program's own table), the work function without the install check
+// around it: two printers with texts of their own send at once, so a table another document
+// refilled meanwhile shows as a row of the other printer's text, or an emptied one.
 TEST_F(EventsTest, ConcurrentDocumentsSendWholeTables) {
-  const std::string a(200, 'a'), b(200, 'b'), c(200, 'c');
-  WriteHelpModule(machine_, printer_, "QX19H1us", {{15000, a}, {15001, b}, {15002, c}});
-  constexpr int kDocuments = 100;
+  ASSERT_TRUE(vrax_test::InstallSamplePrinter(u"Other"));
+  HANDLE other = Open(u"Other");
+  ASSERT_NE(other, nullptr);
+  WriteHelpModule(machine_, printer_, "QX19H1us",
+                  {{15000, std::string(200, 'a')}, {15001, "b"}, {15002, std::string(260, 'c')}});
+  WriteHelpModule(machine_, other, "QX19H3us",
+                  {{15000, "A"}, {15001, std::string(260, 'B')}, {15002, std::string(200, 'C')}});
+  const std::u16string want[2][3] = {
+      {std::u16string(200, u'a'), u"b", std::u16string(260, u'c')},
+      {u"A", std::u16string(260, u'B'), std::u16string(200, u'C')}};
+  constexpr int kDocuments = 200;
   RecordingDC dcs[2];
-  auto run = [&](HDC dc) {
-    for (int i = 0; i < kDocuments; ++i) DocumentEvent(dc, DOCUMENTEVENT_STARTDOC);
+  auto run = [&](HANDLE printer, HDC dc) {
+    for (int i = 0; i < kDocuments; ++i) UiSendJobStrings(printer, dc);
   };
-  std::thread first(run, dcs[0].get()), second(run, dcs[1].get());
+  std::thread first(run, printer_, dcs[0].get()), second(run, other, dcs[1].get());
   first.join();
   second.join();
-  const std::u16string want[] = {std::u16string(200, u'a'), std::u16string(200, u'b'),
-                                 std::u16string(200, u'c')};
-  for (const RecordingDC& dc : dcs) {
-    const auto escapes = dc.escapes();
+  for (int p = 0; p < 2; ++p) {
+    const auto escapes = dcs[p].escapes();
     ASSERT_EQ(escapes.size(), static_cast<size_t>(kDocuments));
     int torn = 0;
     for (const RecordedEscape& e : escapes)
-      for (int row = 0; row < 3; ++row)
-        if (TextOf(RowOf(e, row)) != want[row] || !ZeroFrom(RowOf(e, row), 200)) ++torn;
-    EXPECT_EQ(torn, 0);
+      for (int row = 0; row < 3; ++row) {
+        const EscTextEntry entry = RowOf(e, row);
+        if (TextOf(entry) != want[p][row] || !ZeroFrom(entry, want[p][row].size())) ++torn;
+      }
+    EXPECT_EQ(torn, 0) << "printer " << p;
   }
 }
 

@@ -226,6 +226,33 @@ TEST_F(MergeExportTest, PropertySheetLibraryComesFromTheSystemFolderOnly) {
   SetEnvironmentVariableW(u"PATH", saved);
 }
 
+// ---- Through the spooler ----
+
+class SpoolerMergeTest : public vrax_test::SamplePrinterTest {};
+
+// The spooler's document properties reach the merge without a dialog; a request for a dialog is
+// refused before the driver is called (no property-sheet host).
+TEST_F(SpoolerMergeTest, DocumentPropertiesThroughTheSpooler) {
+  std::u16string name = kPrinter;
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), nullptr, nullptr, 0), 1236);
+  std::vector<uint8_t> out = DevmodeBuffer(1236, 0, 0);
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), Dm(out), nullptr, DM_OUT_BUFFER),
+            IDOK);
+  EXPECT_EQ(DmIsSameModelSizeAndVersion(Dm(out)), 1);
+  std::vector<uint8_t> in = out;
+  Dm(in)->dmFields |= DM_COPIES;
+  Dm(in)->dmCopies = 6;
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), Dm(out), Dm(in),
+                                DM_IN_BUFFER | DM_OUT_BUFFER),
+            IDOK);
+  EXPECT_EQ(Dm(out)->dmCopies, 6);
+  SetLastError(0);
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), Dm(out), nullptr,
+                                DM_PROMPT | DM_OUT_BUFFER),
+            -1);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+}
+
 // ---- In-process ----
 
 class MergeContextTest : public env_test::OpenContextTest {

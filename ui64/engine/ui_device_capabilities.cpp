@@ -172,11 +172,13 @@ struct PrinterInfoHolder {
   PRINTER_INFO_2W* info;
 };
 
+constexpr int kNupMaxValues = 8;  // more than the table's rows
+
 // The pages-per-sheet values the printer offers now; the answer of DC_NUP is their number,
 // with or without an output, so a count query and its fill always agree. While the
 // administrator locks the pages per sheet, only the locked kind (and one page) is offered;
 // without a default device mode to read the kind from, nothing is.
-int NupValues(HANDLE printer, uint32_t values[]) {
+int NupValues(HANDLE printer, uint32_t (&values)[kNupMaxValues]) {
   int32_t rows = 0;
   const NupEntry* table = UiGetNupTable(&rows);
   uint8_t lock = 0;
@@ -190,7 +192,7 @@ int NupValues(HANDLE printer, uint32_t values[]) {
     kind = DmReadVdmNUPPOSTKind(dm);
   }
   int n = 0;
-  for (int32_t i = 0; table && i < rows; ++i) {
+  for (int32_t i = 0; table && i < rows && n < kNupMaxValues; ++i) {
     if (!locked || table[i].kind == 0 || table[i].kind == kind) values[n++] = table[i].pages;
   }
   return n;
@@ -265,7 +267,7 @@ int UiIsColorDevice(const DEVMODEW* dm, uint8_t color_lock) {
 }
 
 LONG UiCapsNup(HANDLE printer, uint32_t* out) {
-  uint32_t values[8] = {};
+  uint32_t values[kNupMaxValues] = {};
   const int n = NupValues(printer, values);
   if (out) std::copy(values, values + n, out);
   return n;

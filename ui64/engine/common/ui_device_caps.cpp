@@ -233,6 +233,7 @@ int32_t ListResolutions(DriverContext* ctx, int32_t* out, int32_t capacity, int 
 // The smallest or largest paper of the model record in tenths of a millimetre (rounded up),
 // held within the custom-size limits of the context's display unit.
 void Extent(DriverContext* ctx, bool largest, int32_t* width, int32_t* length) {
+  if (!ctx) ctx = ItmGetTemplateContext();
   const ModelRecord* model = ModelOf(ctx);
   const int32_t w = largest ? model->customWidthMax : model->customWidthMin;
   const int32_t l = largest ? model->customLengthMax : model->customLengthMin;
