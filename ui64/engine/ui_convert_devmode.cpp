@@ -44,15 +44,6 @@ constexpr uint16_t kStampFirstInstall = kInstStampTypeInstall;  // first install
 constexpr uint16_t kStampUpdate = 2;                            // same version, or upgradable
 constexpr uint16_t kStampBatch = 3;                             // batch settings applied
 
-// The machine-wide mutex every install of a printer's defaults runs under.
-class GlobalMutexHold {
- public:
-  GlobalMutexHold() { EnvLockGlobalMutex(nullptr); }
-  ~GlobalMutexHold() { EnvUnlockGlobalMutex(nullptr); }
-  GlobalMutexHold(const GlobalMutexHold&) = delete;
-  GlobalMutexHold& operator=(const GlobalMutexHold&) = delete;
-};
-
 bool DeclaresWholeDevmode(const DEVMODEW* dm) {
   return uint32_t{dm->dmSize} + dm->dmDriverExtra == DmGetDevmodeSize();
 }
@@ -120,7 +111,7 @@ int DriverDefault(LPWSTR name, DEVMODEW* out) {
     EnvSharedFolderScope scope;
     if (connection || (InstIsBatchInstallDone(h) && UiHasPrinterDefaultDevmode(h)))
       return ModelDefaults(h, out);
-    GlobalMutexHold hold;
+    EnvGlobalMutexScope hold;  // the first install runs under the machine-wide mutex
     if (InstInitializePrinter(h, out, kInstTypeFirstDefault) != kInstInitDone) return 0;
   }
   uint8_t server_type = 0;
