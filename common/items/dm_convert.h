@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "common/items/itm_ids.h"
+#include "vxp/printui.h"  // CDM_* modes
 #include "vxp/types.h"
 
 struct DriverContext;
@@ -39,16 +40,6 @@ constexpr uint32_t kDmPrivOffDriverType = 591;  // u8 vdmDriverType
 // The symbol naming the model description's convert-script item.
 inline constexpr char kDmConvertScriptSymbol[] = "QLX_ConvertDevmode";
 
-// Mode values of DrvConvertDevMode.
-#ifndef CDM_CONVERT
-#define CDM_CONVERT 1
-#endif
-#ifndef CDM_CONVERT351
-#define CDM_CONVERT351 2
-#endif
-#ifndef CDM_DRIVER_DEFAULT
-#define CDM_DRIVER_DEFAULT 4
-#endif
 
 // Results of DmConvertDevmodeStandard.
 constexpr int kDmConvertFailed = 0;

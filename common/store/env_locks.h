@@ -36,5 +36,13 @@ HANDLE EnvCreateGlobalMutex();
 // The owner thread may take it again; every lock needs its unlock.
 void EnvLockGlobalMutex(DriverContext* ctx);
 void EnvUnlockGlobalMutex(DriverContext* ctx);
+// Holds the global mutex (without a context: always taken) until the scope ends.
+class EnvGlobalMutexScope {
+ public:
+  EnvGlobalMutexScope() { EnvLockGlobalMutex(nullptr); }
+  ~EnvGlobalMutexScope() { EnvUnlockGlobalMutex(nullptr); }
+  EnvGlobalMutexScope(const EnvGlobalMutexScope&) = delete;
+  EnvGlobalMutexScope& operator=(const EnvGlobalMutexScope&) = delete;
+};
 // The process's mutex handle (null before the first lock); for tests and diagnostics.
 HANDLE EnvGetGlobalMutexHandle();

@@ -452,6 +452,13 @@ WCHAR* EnvGetDriverDirectoryForPrinter(HANDLE printer, WCHAR* buffer, size_t siz
   return Compose(buffer, size, {DriverFolder(printer)});
 }
 
+WCHAR* EnvGetRecordDriverDirectory(HANDLE printer, WCHAR* buffer, size_t size) {
+  if (!buffer || size == 0) return buffer;
+  std::u16string folder;
+  DriverFolderOfRecord(printer, folder);
+  return Compose(buffer, size, {View(folder)});
+}
+
 const WCHAR* EnvGetDriverDirIniPath(DriverContext* ctx) {
   const WCHAR* dir = EnvGetDriverDirectory(ctx);
   if (!dir) return nullptr;

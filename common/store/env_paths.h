@@ -106,6 +106,9 @@ const WCHAR* EnvGetInstallIniPath(DriverContext* ctx);
 // handle keeps the directory it holds.
 const WCHAR* EnvGetDriverDirectory(DriverContext* ctx);
 WCHAR* EnvGetDriverDirectoryForPrinter(HANDLE printer, WCHAR* buffer, size_t size);
+// The folder of the printer's own driver record only, with its trailing backslash: empty when
+// the record cannot be read (no fallback to a folder other drivers share).
+WCHAR* EnvGetRecordDriverDirectory(HANDLE printer, WCHAR* buffer, size_t size);
 // The driver directory followed by file. The context form shares one per-thread buffer with
 // the help and resource paths: valid until the next of these calls on the thread.
 const WCHAR* EnvGetDriverDirFilePath(DriverContext* ctx, const WCHAR* file);

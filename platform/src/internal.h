@@ -59,6 +59,7 @@ enum ObjKind : uint32_t {
   kObjProcess,
   kObjThread,
   kObjRegKey,
+  kObjPrinterDC,
 };
 struct Object {
   explicit Object(uint32_t k) : kind(k) {}

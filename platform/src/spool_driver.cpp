@@ -234,8 +234,21 @@ VXP_API BOOL AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo,
                                  DWORD dwFileCopyFlags) {
   (void)dwFileCopyFlags;
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    // A record replaced: its printers are upgraded once the new one is in (levels 2 and 3
+    // share the head that names the driver).
+    std::u16string name;
+    if ((Level == 2 || Level == 3) && pDriverInfo) {
+      DRIVER_INFO_2W head;
+      std::memcpy(&head, pDriverInfo, sizeof head);
+      if (head.pName) name = head.pName;
+    }
+    SplDriver old;
+    bool replacing =
+        !name.empty() && SplDriverEventsOn() && SplLoadDriver(name, old) == ERROR_SUCCESS;
     DWORD err = AddDriver(pName, Level, pDriverInfo);
-    return err == ERROR_SUCCESS ? TRUE : Fail(err);
+    if (err != ERROR_SUCCESS) return Fail(err);
+    if (replacing) SplRaiseUpgrade(name);
+    return TRUE;
   });
 }
 

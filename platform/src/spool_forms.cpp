@@ -1,6 +1,7 @@
 // The built-in forms of the spooler: the standard paper list in paper-size order (the position
-// in the list is the DMPAPER number), sizes in thousandths of a millimetre, imageable area the
-// whole sheet. Owns nothing on disk; never lists a form outside this table.
+// in the list, from 1, is the DMPAPER number up to 47; 48 and 49 have no form, so from 50 on
+// the position is the number less two), sizes in thousandths of a millimetre, imageable area
+// the whole sheet. Owns nothing on disk; never lists a form outside this table.
 #include "platform/src/spool_internal.h"
 
 namespace vxp {

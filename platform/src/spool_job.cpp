@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 
 #include "platform/src/spool_internal.h"
@@ -504,17 +505,43 @@ VXP_API DWORD VxpGetJobDataPath(HANDLE hPrinter, DWORD JobId, char* buffer, DWOR
   });
 }
 
+// The impersonation pair. A spooler thread runs as its client; a driver reverts to the
+// spooler's own rights for install work and must take the client back before it returns. The
+// reverted state is per thread, as a thread's token is; the two refusal switches are for tests
+// of a driver that has to stop when either step fails.
+namespace {
+thread_local bool t_reverted = false;
+std::atomic<bool> g_revert_refused{false};
+std::atomic<bool> g_impersonation_refused{false};
+}  // namespace
+
 VXP_API HANDLE RevertToPrinterSelf() {
   return Guarded<HANDLE>(nullptr, [&]() -> HANDLE {
+    if (g_revert_refused) {
+      SetLastError(ERROR_CANNOT_IMPERSONATE);
+      return nullptr;
+    }
     auto h = std::make_shared<SplHandle>();
     h->role = kSplToken;
-    return HandleInsert(h);
+    HANDLE token = HandleInsert(h);
+    t_reverted = true;
+    return token;
   });
 }
 
 VXP_API BOOL ImpersonatePrinterClient(HANDLE hToken) {
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     if (!SplGetHandle(hToken, kSplToken)) return Fail(ERROR_INVALID_HANDLE);
-    return HandleRemove(hToken, kObjPrinter) ? TRUE : Fail(ERROR_INVALID_HANDLE);
+    if (!HandleRemove(hToken, kObjPrinter)) return Fail(ERROR_INVALID_HANDLE);
+    // A refused impersonation still consumes the token: the thread stays reverted.
+    if (g_impersonation_refused) return Fail(ERROR_CANNOT_IMPERSONATE);
+    t_reverted = false;
+    return TRUE;
   });
 }
+
+VXP_API void VxpSetImpersonationRefused(BOOL refuse) { g_impersonation_refused = refuse != FALSE; }
+
+VXP_API void VxpSetRevertRefused(BOOL refuse) { g_revert_refused = refuse != FALSE; }
+
+VXP_API BOOL VxpIsRevertedToPrinterSelf(void) { return t_reverted ? TRUE : FALSE; }

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/src/spool_internal.h"
+#include "vxp/printui.h"
 
 namespace vxp {
 namespace {
@@ -410,7 +411,8 @@ DWORD EnumPrintersImpl(DWORD flags, LPWSTR name, DWORD level, LPBYTE buf, DWORD 
   return err;
 }
 
-DWORD AddConnectionImpl(LPWSTR name) {
+// A connection newly recorded gives its printer's driver and full name, for the driver's event.
+DWORD AddConnectionImpl(LPWSTR name, std::u16string& driver, std::u16string& added) {
   if (!name) return ERROR_INVALID_PARAMETER;
   ParsedName n;
   if (ParseName(name, n) != ERROR_SUCCESS || n.server.empty() || n.server_only)
@@ -425,7 +427,27 @@ DWORD AddConnectionImpl(LPWSTR name) {
   for (auto& l : lines)
     if (WEqualNoCase(Utf8ToUtf16(l), full)) return ERROR_SUCCESS;
   lines.push_back(Utf16ToUtf8(full));
-  return WriteConnectionLines(lines);
+  DWORD err = WriteConnectionLines(lines);
+  if (err == ERROR_SUCCESS) {
+    driver = p.driver;
+    added = full;
+  }
+  return err;
+}
+
+// Tells the driver of a recorded connection that it is going away (before it goes).
+void RaiseDeleteConnection(std::u16string_view name) {
+  for (auto& line : ReadConnectionLines()) {
+    std::u16string full = Utf8ToUtf16(line);
+    if (!WEqualNoCase(full, name)) continue;
+    ParsedName n;
+    SplPrinter p;
+    if (ParseName(full, n) != ERROR_SUCCESS || n.server.empty() || n.server_only ||
+        SplLoadPrinter(SplNamespaceDir(n.server), SplKey(n.printer), p) != ERROR_SUCCESS)
+      return;
+    SplRaisePrinterEvent(p.driver, SplFullName(n.server, p), PRINTER_EVENT_DELETE_CONNECTION);
+    return;
+  }
 }
 
 DWORD DeleteConnectionImpl(LPWSTR name) {
@@ -497,7 +519,11 @@ VXP_API HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
       SetLastError(err);
       return nullptr;
     }
-    return NewPrinterHandle(u"", ns, key, made, PRINTER_ALL_ACCESS);
+    HANDLE h = NewPrinterHandle(u"", ns, key, made, PRINTER_ALL_ACCESS);
+    // Committed, and no lock held: the driver sets its printer up (and gives it a device mode
+    // when the caller gave none).
+    if (h && SplDriverEventsOn()) SplRaiseInitialize(h, info.pDevMode == nullptr);
+    return h;
   });
 }
 
@@ -507,6 +533,13 @@ VXP_API BOOL DeletePrinter(HANDLE hPrinter) {
     auto h = SplGetHandle(hPrinter, kSplPrinter);
     if (!h) return Fail(ERROR_INVALID_HANDLE);
     if (!(h->granted & (PRINTER_ACCESS_ADMINISTER | DELETE))) return Fail(ERROR_ACCESS_DENIED);
+    // The driver hears of it while the printer is still there to be read.
+    if (SplDriverEventsOn()) {
+      SplPrinter p;
+      std::string dir;
+      if (SplResolve(*h, p, dir) == ERROR_SUCCESS)
+        SplRaisePrinterEvent(p.driver, SplFullName(*h, p), PRINTER_EVENT_DELETE);
+    }
     SplLock lock;
     if (!lock.ok()) return Fail(ERROR_CANTWRITE);
     SplPrinter p;
@@ -577,13 +610,18 @@ VXP_API BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinte
 
 VXP_API BOOL AddPrinterConnectionW(LPWSTR pName) {
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
-    DWORD err = AddConnectionImpl(pName);
-    return err == ERROR_SUCCESS ? TRUE : Fail(err);
+    std::u16string driver, added;
+    DWORD err = AddConnectionImpl(pName, driver, added);
+    if (err != ERROR_SUCCESS) return Fail(err);
+    if (!added.empty() && SplDriverEventsOn())
+      SplRaisePrinterEvent(driver, added, PRINTER_EVENT_ADD_CONNECTION);
+    return TRUE;
   });
 }
 
 VXP_API BOOL DeletePrinterConnectionW(LPWSTR pName) {
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (pName && SplDriverEventsOn()) RaiseDeleteConnection(pName);
     DWORD err = DeleteConnectionImpl(pName);
     return err == ERROR_SUCCESS ? TRUE : Fail(err);
   });

@@ -340,6 +340,14 @@ BOOL FakeRealizeBrush(BRUSHOBJ* brush, SURFOBJ*, SURFOBJ* pattern, SURFOBJ*, XLA
   return ok;
 }
 
+// ---- Escapes (reached only through a device context of the drawing host) ----
+
+ULONG FakeEscape(SURFOBJ* so, ULONG escape, ULONG in_size, PVOID, ULONG out_size, PVOID) {
+  Log("DrvEscape escape=%u in=%u out=%u pdev=%s -> 1", escape, in_size, out_size,
+      PdevOf(so) ? "yes" : "no");
+  return 1;
+}
+
 #define FAKE_FN(index, fn) \
   DRVFN { index, reinterpret_cast<PFN>(fn) }
 DRVFN g_hooks[] = {
@@ -362,6 +370,7 @@ DRVFN g_hooks[] = {
     FAKE_FN(INDEX_DrvStrokeAndFillPath, FakeStrokeAndFillPath),
     FAKE_FN(INDEX_DrvTextOut, FakeTextOut),
     FAKE_FN(INDEX_DrvRealizeBrush, FakeRealizeBrush),
+    FAKE_FN(INDEX_DrvEscape, FakeEscape),
 };
 #undef FAKE_FN
 

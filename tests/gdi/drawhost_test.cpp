@@ -24,20 +24,7 @@ namespace {
 
 constexpr char16_t kPrinter[] = u"Drawing";
 
-// Sets or clears an environment variable for one test.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvVar() { unsetenv(name_); }
-
- private:
-  const char* name_;
-};
+using EnvVar = vrax_test::ScopedEnv;
 
 // A document built from a file by one of the host's builders.
 struct FileDocument {

@@ -256,8 +256,9 @@ std::array<uint8_t, 32> Caps(const DriverContext& ctx) {
 
 TEST(ZcomCaps, CapabilityBytesFollowTheInstalledOptions) {
   using Bytes = std::vector<std::pair<int, uint8_t>>;
-  const Bytes base = {{2, 0x05}, {3, 3}, {7, 0x02}, {11, 1}, {12, 0x3F}, {13, 0xB7}, {14, 0x0D},
-                      {17, 1}};
+  // Byte 10: without a model the resolution list falls back to the model's 600 dpi.
+  const Bytes base = {{2, 0x05}, {3, 3}, {7, 0x02}, {10, 0x02}, {11, 1}, {12, 0x3F}, {13, 0xB7},
+                      {14, 0x0D}, {17, 1}};
   struct Case {
     const char* what;
     Settings settings;

@@ -58,14 +58,15 @@ class SpoolTest : public vrax_test::MachineTest {
     vrax_test::TestMachine::WriteFile(machine_.Map(win.c_str()), bytes);
   }
 
-  BOOL InstallDriver(const char16_t* name) {
+  // config: the driver's user-interface library, a file of the driver folder.
+  BOOL InstallDriver(const char16_t* name, const char16_t* config = u"VRAXUI.DLL") {
     DRIVER_INFO_3W d{};
     d.cVersion = 3;
     d.pName = const_cast<LPWSTR>(name);
     d.pEnvironment = const_cast<LPWSTR>(VXP_SPOOL_ENVIRONMENT);
     d.pDriverPath = const_cast<LPWSTR>(u"VRAXGR.DLL");
     d.pDataFile = const_cast<LPWSTR>(u"MODEL.VMD");
-    d.pConfigFile = const_cast<LPWSTR>(u"VRAXUI.DLL");
+    d.pConfigFile = const_cast<LPWSTR>(config);
     d.pHelpFile = const_cast<LPWSTR>(u"VRAX.HLP");
     d.pDependentFiles = const_cast<LPWSTR>(u"QX19D172.INI\0VRAXRES.DLL\0");
     d.pMonitorName = nullptr;
@@ -87,8 +88,9 @@ class SpoolTest : public vrax_test::MachineTest {
     return info;
   }
 
-  HANDLE AddLocal(const char16_t* name, const DEVMODEW* dm = nullptr) {
-    PRINTER_INFO_2W info = Info(name, dm);
+  HANDLE AddLocal(const char16_t* name, const DEVMODEW* dm = nullptr,
+                  const char16_t* driver = kDriver) {
+    PRINTER_INFO_2W info = Info(name, dm, driver);
     HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
     if (h) handles_.push_back(h);
     return h;

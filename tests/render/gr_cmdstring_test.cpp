@@ -321,6 +321,10 @@ TEST_F(CmdStringPrinterTest, PageFormTakesTheOverrideTextOfItsOptionsKey) {
   // would end the job-header line.
   std::string strings = vrax_test::TestMachine::ReadFile(std::string(VRAX_SOURCE_DIR) +
                                                          "/data/strings_us.res");
+  // The shipped text of that row goes first: a module holds one string per id.
+  const size_t shipped = strings.find("STRING 15001 ");
+  if (shipped != std::string::npos)
+    strings.erase(shipped, strings.find('\n', shipped) + 1 - shipped);
   strings += "STRING 15001 \"Page \\\"n\\\"\\r\\n@PJL X\"\n";
   const std::u16string dir = vrax_test::SampleDriverDirectory() + u"\\";
   vrax_test::TestMachine::WriteFile(machine_.Map((dir + u"QX19R1us.DLL").c_str()), strings);

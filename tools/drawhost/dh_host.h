@@ -131,6 +131,9 @@ struct DhResult {
   bool raster = false;              // the driver chose banded raster mode
   ULONG pages = 0;                  // pages sent
   std::vector<std::string> images;  // page images written
+  // With DhOptions::documentEvents: each document event "document event N → R" and each escape
+  // that reached the driver through the device context "escape E (N bytes) → R", in order.
+  std::vector<std::string> events;
 };
 
 using DhBuildFunc = DWORD (*)(const DhPageGeometry& page, void* context, DhDocument& doc);
@@ -148,6 +151,10 @@ struct DhOptions {
   std::function<bool(ULONG page, SURFOBJ* picture, HPALETTE palette)> page_picture;
   // Called after each page sent, with the count of pages sent so far.
   std::function<void(ULONG pages)> progress;
+  // Also play the application's device context to the printer's user-interface library, as
+  // GDI does: its DrvDocumentEvent at each step of the document, and a device context whose
+  // escapes reach the renderer's DrvEscape. Off: the renderer alone, as before.
+  bool documentEvents = false;
 };
 
 // Prints the document the builder makes (once the page geometry is known) to the printer,

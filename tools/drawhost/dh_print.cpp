@@ -11,10 +11,13 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "tools/drawhost/dh_host.h"
 #include "vxp/module.h"
+#include "vxp/printui.h"
 #include "vxp/spool.h"
 
 namespace {
@@ -549,6 +552,33 @@ void SetStatus(DhResult& result, DhStatus status, const std::string& what) {
   result.what = what;
 }
 
+// The application's device context: the renderer's surface and escape hook behind it, and the
+// lines the document events and escapes are recorded in.
+struct DocumentContext {
+  PFN_DrvEscape escape = nullptr;  // the renderer's; null when it has none
+  std::vector<std::string>* log = nullptr;
+};
+
+// Device contexts of the sessions printing now, by the surface their escapes carry.
+std::mutex g_contexts_lock;
+std::map<const SURFOBJ*, DocumentContext*> g_contexts;  // guarded by g_contexts_lock
+
+// The device context's escape hook: the renderer's DrvEscape, recorded.
+ULONG RecordedEscape(SURFOBJ* surface, ULONG escape, ULONG in_size, PVOID in, ULONG out_size,
+                     PVOID out) {
+  DocumentContext* context = nullptr;
+  {
+    std::lock_guard<std::mutex> g(g_contexts_lock);
+    auto it = g_contexts.find(surface);
+    if (it != g_contexts.end()) context = it->second;
+  }
+  if (!context) return 0;
+  ULONG answer = context->escape ? context->escape(surface, escape, in_size, in, out_size, out) : 0;
+  context->log->push_back("escape " + std::to_string(escape) + " (" + std::to_string(in_size) +
+                          " bytes) → " + std::to_string(LONG(answer)));
+  return answer;
+}
+
 // Frees whatever of the printing session exists, in the engine's order.
 struct Session {
   HANDLE printer = nullptr;
@@ -560,8 +590,40 @@ struct Session {
   SURFOBJ* so = nullptr;
   HSURF page = nullptr;  // raster mode: the page assembled from its bands
   SURFOBJ* page_so = nullptr;
+  // Document events (DhOptions::documentEvents): the printer's user-interface library, its
+  // event entry and the device context the application would hold.
+  HMODULE ui = nullptr;
+  PFN_DrvDocumentEvent document_event = nullptr;
+  DocumentContext context;
+  HDC dc = nullptr;
+
+  // Sends a document event to the user-interface library, when there is one, and records it.
+  void Event(INT code) {
+    if (!document_event) return;
+    INT answer = document_event(printer, dc, code, 0, nullptr, 0, nullptr);
+    context.log->push_back("document event " + std::to_string(code) + " → " +
+                           std::to_string(answer));
+  }
+  // The device context over the renderer's surface, once the surface exists.
+  void MakeContext() {
+    if (!document_event) return;
+    context.escape = hooks.Get<PFN_DrvEscape>(INDEX_DrvEscape);
+    {
+      std::lock_guard<std::mutex> g(g_contexts_lock);
+      g_contexts[so] = &context;
+    }
+    dc = VxpCreatePrinterDC(so, &RecordedEscape);
+  }
 
   ~Session() {
+    if (dc) {
+      Event(DOCUMENTEVENT_DELETEDC);
+      DeleteDC(dc);
+    }
+    if (document_event) {
+      std::lock_guard<std::mutex> g(g_contexts_lock);
+      g_contexts.erase(so);
+    }
     if (page_so) EngUnlockSurface(page_so);
     if (page) EngDeleteSurface(page);
     if (so) EngUnlockSurface(so);
@@ -575,6 +637,7 @@ struct Session {
       if (disable) disable();
     }
     if (module) FreeLibrary(module);
+    if (ui) FreeLibrary(ui);
     if (printer) ClosePrinter(printer);
   }
 };
@@ -598,6 +661,7 @@ bool PlayPages(Session& s, DhDocument& doc, Player& player, Player& reference,
   auto next_band = s.hooks.Get<PFN_DrvNextBand>(INDEX_DrvNextBand);
   for (size_t n = 0; n < doc.pages.size(); ++n) {
     const DhPage& page = doc.pages[n];
+    s.Event(DOCUMENTEVENT_STARTPAGE);
     if (start_page && !start_page(s.so)) {
       SetStatus(result, DH_PAGE_FAILED, "DrvStartPage answered FALSE");
       return false;
@@ -656,6 +720,7 @@ bool PlayPages(Session& s, DhDocument& doc, Player& player, Player& reference,
         }
       }
     }
+    s.Event(DOCUMENTEVENT_ENDPAGE);
     bool indexed = s.page_so && s.page_so->iBitmapFormat <= BMF_8BPP;
     if (s.page_so && !options.png_prefix.empty()) {
       std::string path = options.png_prefix + "-" + std::to_string(n + 1) + ".png";
@@ -710,6 +775,16 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
     SetStatus(result, DH_NO_PRINTER, "reading the printer's driver");
     return result.status;
   }
+  // The application's side of GDI: a library without the event entry just gets no events.
+  s.context.log = &result.events;
+  if (options.documentEvents) {
+    if (LPWSTR config = reinterpret_cast<DRIVER_INFO_2W*>(driver.data())->pConfigFile)
+      s.ui = LoadLibraryW(config);
+    if (s.ui)
+      s.document_event =
+          reinterpret_cast<PFN_DrvDocumentEvent>(GetProcAddress(s.ui, "DrvDocumentEvent"));
+    if (!s.document_event) result.events.push_back("no document events");
+  }
   // The caller's device mode, else the printer's default: what the spooler gives until a merged
   // one exists.
   std::vector<BYTE> info =
@@ -760,6 +835,7 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
   DEVINFO devinfo{};
   HSURF patterns[HS_DDI_MAX] = {};
   HDEV hdev = reinterpret_cast<HDEV>(&s);  // the engine's device: this session
+  s.Event(DOCUMENTEVENT_CREATEDCPRE);  // no device context yet
   s.pdev = s.hooks.Get<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV)(
       devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr, HS_DDI_MAX,
       patterns, sizeof gdi, reinterpret_cast<ULONG*>(&gdi), sizeof devinfo, &devinfo, hdev,
@@ -778,6 +854,8 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
     return result.status;
   }
   s.so->dhpdev = s.pdev;  // the engine ties the surface to its PDEV
+  s.MakeContext();
+  s.Event(DOCUMENTEVENT_CREATEDCPOST);
   result.raster = banding;
   if (banding && (s.so->iType != STYPE_BITMAP || !s.hooks.fn[INDEX_DrvStartBanding] ||
                   !s.hooks.fn[INDEX_DrvNextBand])) {
@@ -824,17 +902,21 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
   auto start_doc = s.hooks.Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
   auto end_doc = s.hooks.Get<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
   std::u16string doc_name = doc.name;
+  s.Event(DOCUMENTEVENT_STARTDOC);
   if (start_doc && !start_doc(s.so, doc_name.data(), options.job_id)) {
     SetStatus(result, DH_DOCUMENT_FAILED, "DrvStartDoc answered FALSE");
     return result.status;
   }
+  s.Event(DOCUMENTEVENT_STARTDOCPOST);
   FontSet fonts;
   Player player{s.so, hooked, devinfo.flGraphicsCaps, &s.hooks, palette, &images, &fonts, {}};
   Hooks none;
   Player reference{s.page_so, 0, 0, &none, palette, &images, &fonts, {}};
   bool ok = PlayPages(s, doc, player, reference, options, palette, geometry.cy, result);
   // A document that failed part-way is ended as cancelled.
+  s.Event(ok ? DOCUMENTEVENT_ENDDOC : DOCUMENTEVENT_ABORTDOC);
   if (end_doc) end_doc(s.so, ok ? 0 : ED_ABORTDOC);
+  if (ok) s.Event(DOCUMENTEVENT_ENDDOCPOST);
   return result.status;
 }
 

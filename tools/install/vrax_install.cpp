@@ -10,6 +10,7 @@
 #include "vxp/errors.h"
 #include "vxp/machine.h"
 #include "vxp/module.h"
+#include "vxp/printui.h"
 #include "vxp/text.h"
 
 namespace vrax_install {
@@ -49,22 +50,19 @@ bool RunHooks(const std::u16string& dir, const Request& r) {
   HMODULE ui = LoadLibraryW((dir + u"\\" + r.uiFile).c_str());
   if (!ui) return false;
   bool stored = false;
-  using PrinterEventFn = BOOL (*)(LPWSTR, INT, DWORD, LPARAM);
-  using ConvertFn = BOOL (*)(LPWSTR, DEVMODEW*, DEVMODEW*, LONG*, DWORD);
-  constexpr INT kPrinterEventInitialize = 6;
-  constexpr DWORD kCdmDriverDefault = 4;
   std::u16string printer = r.printer;
-  if (auto ev = reinterpret_cast<PrinterEventFn>(GetProcAddress(ui, "DrvPrinterEvent")))
-    ev(printer.data(), kPrinterEventInitialize, 0, 0);
-  auto conv = reinterpret_cast<ConvertFn>(GetProcAddress(ui, "DrvConvertDevMode"));
+  // As the spooler does for a new printer: the initialise event, then the driver's default.
+  if (auto ev = reinterpret_cast<PFN_DrvPrinterEvent>(GetProcAddress(ui, "DrvPrinterEvent")))
+    ev(printer.data(), PRINTER_EVENT_INITIALIZE, 0, 0);
+  auto conv = reinterpret_cast<PFN_DrvConvertDevMode>(GetProcAddress(ui, "DrvConvertDevMode"));
   LONG size = 0;
-  if (conv) conv(printer.data(), nullptr, nullptr, &size, kCdmDriverDefault);
+  if (conv) conv(printer.data(), nullptr, nullptr, &size, CDM_DRIVER_DEFAULT);
   if (conv && size >= static_cast<LONG>(sizeof(DEVMODEW)) && size < (1 << 20)) {
     std::vector<uint8_t> dm(static_cast<size_t>(size));
     PRINTER_DEFAULTSW pd{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE h = nullptr;
     if (conv(printer.data(), nullptr, reinterpret_cast<DEVMODEW*>(dm.data()), &size,
-             kCdmDriverDefault) &&
+             CDM_DRIVER_DEFAULT) &&
         OpenPrinterW(printer.data(), &h, &pd)) {
       stored = SetDefaultDevmode(h, reinterpret_cast<DEVMODEW*>(dm.data())) == ERROR_SUCCESS;
       ClosePrinter(h);

@@ -61,6 +61,9 @@ const char kUsage[] =
     "                                      merge a device mode (or none) into the printer's\n"
     "                                      defaults and show the result; --out writes the\n"
     "                                      resulting device mode (readable by its owner only)\n"
+    "  printer caps NAME                   list what the printer offers: papers, sources,\n"
+    "                                      resolutions, finishing, limits (as an application\n"
+    "                                      asks the spooler for them)\n"
     "  printer export NAME FILE            save the printer's settings as a settings file\n"
     "  printer import NAME FILE            load a settings file into the printer's settings and\n"
     "                                      store them as its defaults (both work on a scratch\n"
@@ -194,6 +197,7 @@ int main(int argc, char** argv) {
   if (group == "printer" && verb == "presets") return CmdPrinterPresets(opt, rest);
   if (group == "printer" && verb == "preset") return CmdPrinterPreset(opt, rest);
   if (group == "printer" && verb == "devmode") return CmdPrinterDevmode(opt, rest);
+  if (group == "printer" && verb == "caps") return CmdPrinterCaps(opt, rest);
   std::fprintf(stderr, "vraxhost: unknown command '%s %s'\n%s", group.c_str(), verb.c_str(),
                kUsage);
   return kExitUsage;

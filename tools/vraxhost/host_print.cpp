@@ -160,6 +160,7 @@ int CmdPrintJob(const Options& opt, const std::vector<std::string>& args) {
   if (!app.printer) return kExitFailed;
   if (a.raster) a.overrides.insert(a.overrides.begin(), {"vdmImagePrint", "1"});
   DhOptions options;
+  options.documentEvents = true;  // as GDI does for an application: the driver's events too
   if (!DialogDevmode(app.printer, a.overrides, options.devmode)) return kExitFailed;
 
   const std::string base = a.src.file.empty()

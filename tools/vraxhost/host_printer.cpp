@@ -197,6 +197,10 @@ int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args) {
     return kExitFailed;
   }
   req.dataFile = model_file.name;
+  // The host plays the spooler's install events itself (PlayInstallEvents) so that each step
+  // and the batch section before it are reported; the driver's own hooks would run the same
+  // steps silently.
+  req.runHooks = false;
   std::string what;
   bool ui_stored_devmode = false;
   if (DWORD err = vrax_install::InstallPrinter(req, what, &ui_stored_devmode); err != ERROR_SUCCESS) {

@@ -819,3 +819,14 @@ struct ENG_TIME_FIELDS {
 };
 VXP_CHECK_SIZE(ENG_TIME_FIELDS, 16);
 VXP_CHECK_OFFSET(ENG_TIME_FIELDS, usWeekday, 14);
+
+// ---- Printer device contexts ----
+// A printer device context over a driver's surface, as the drawing host makes one after the
+// driver enabled its surface: ExtEscape hands escapes to `escape` with that surface. Null with
+// ERROR_INVALID_PARAMETER without a hook.
+VXP_API HDC VxpCreatePrinterDC(SURFOBJ* surface, PFN_DrvEscape escape);
+VXP_API BOOL DeleteDC(HDC dc);
+// The hook's answer as an int. An unknown device context: 0 with ERROR_INVALID_HANDLE; a
+// negative size, or a size above 0 with a null buffer: -1 with ERROR_INVALID_PARAMETER (the
+// driver never sees a size its buffer does not have).
+VXP_API int ExtEscape(HDC dc, int escape, int in_size, LPCSTR in, int out_size, LPSTR out);

@@ -419,7 +419,32 @@ VXP_API BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWO
 VXP_API HANDLE RevertToPrinterSelf();
 VXP_API BOOL ImpersonatePrinterClient(HANDLE hToken);
 
+// ---- The printer's user-interface library, called by the spooler ----
+// Each call loads the printer's configuration file (its driver record's pConfigFile), calls
+// the export and frees the library again; a library without the export fails with
+// ERROR_PROC_NOT_FOUND. No spooler lock is held during the call (the library calls back).
+// The spooler's own printer events (add, delete, connections, driver upgrade) reach the
+// library only on machines whose machine.ini sets DriverEvents=1.
+//
+// The driver's document-properties call without a dialog (DM_PROMPT is refused with
+// ERROR_NOT_SUPPORTED: no property-sheet host yet). Mode 0: the device-mode size. Else IDOK,
+// or the driver's answer when it is 0 or less.
+VXP_API LONG DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR device_name, DEVMODEW* out,
+                                 DEVMODEW* in, DWORD mode);
+// The printer's device capability through its user-interface library; -1 for an unknown
+// printer (opened for reading only). port is not used.
+VXP_API int DeviceCapabilitiesW(LPCWSTR device, LPCWSTR port, WORD capability, LPWSTR output,
+                                const DEVMODEW* devmode);
+
 // ---- The platform's own calls (no Windows counterpart) ----
+// Tests: while set, ImpersonatePrinterClient fails with ERROR_CANNOT_IMPERSONATE (the token is
+// still closed), and RevertToPrinterSelf answers null with ERROR_CANNOT_IMPERSONATE.
+// Process-wide.
+VXP_API void VxpSetImpersonationRefused(BOOL refuse);
+VXP_API void VxpSetRevertRefused(BOOL refuse);
+// TRUE while this thread runs reverted to the spooler: after RevertToPrinterSelf, before a
+// successful ImpersonatePrinterClient.
+VXP_API BOOL VxpIsRevertedToPrinterSelf(void);
 // Tests: refuse (or allow again) every printer-data write to a printer, as a spooler does for a
 // user without rights. Persisted, so other processes see it. The name may be "\\SERVER\Name".
 VXP_API BOOL VxpSetPrinterDataRefused(LPCWSTR printer, BOOL refuse);

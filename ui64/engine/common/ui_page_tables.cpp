@@ -1,7 +1,10 @@
 // The page and control tables of the property-sheet engine and their lookups: by dialog id,
-// by page symbol, by control id and by the symbol a control is bound to. Owns no data of its
-// own; searches the context's copy of the page table. Never hands out a row of another
-// context. Placeholders until the engine is built: every lookup finds nothing.
+// by page symbol, by control id and by the symbol a control is bound to, and the static
+// pages-per-sheet table. Owns no other data; searches the context's copy of the page table.
+// Never hands out a row of another context. The lookups are placeholders until the engine is
+// built: they find nothing.
+#include <iterator>
+
 #include "ui64/engine/common/ui_services.h"
 
 // Will find the page of the context's page table with that dialog id.
@@ -15,3 +18,10 @@ ControlDesc* UiFindControl(DriverContext*, PageDesc*, uint16_t) { return nullptr
 
 // Will find the control bound to the UI item number of the named symbol.
 ControlDesc* UiFindControlBySymbolName(DriverContext*, PageDesc*, const char*) { return nullptr; }
+
+// The pages per sheet of each vdmNUPPOSTKind value, in kind order.
+const NupEntry* UiGetNupTable(int32_t* count) {
+  static constexpr NupEntry kNupTable[] = {{0, 1}, {1, 2}, {2, 4}, {3, 9}, {4, 16}};
+  if (count) *count = static_cast<int32_t>(std::size(kNupTable));
+  return kNupTable;
+}

@@ -1,5 +1,5 @@
-// Lookups over the resolution table of the common library: by code, and by x resolution in
-// table order. Owns no data. Never reads past the end row, and a code 0 (the end mark) is
+// Lookups over the resolution table of the common library: by code, by x resolution and by
+// both resolutions, in table order. Owns no data. Never reads past the end row, and a code 0 (the end mark) is
 // never found.
 #include "common/items/cap_resolution.h"
 #include "ui64/engine/common/ui_services.h"
@@ -35,4 +35,12 @@ uint16_t UiFindResolutionIdByX(uint16_t x_dpi) {
 uint16_t UiFindNextResolutionIdByX(uint16_t x_dpi, uint16_t code) {
   const ResolutionEntry* row = FindRow(code);
   return row ? FirstCodeByX(row + 1, x_dpi) : 0;
+}
+
+uint16_t UiFindResolutionId(uint16_t x_dpi, uint16_t y_dpi) {
+  if (x_dpi == 0 || y_dpi == 0) return 0;
+  for (const ResolutionEntry* row = CapGetResolutionTable(); row && row->code != 0; ++row) {
+    if (row->xDpi == x_dpi && row->yDpi == y_dpi) return row->code;
+  }
+  return 0;
 }

@@ -316,3 +316,65 @@ uint16_t UiFindNextResolutionIdByX(uint16_t x_dpi, uint16_t code);
 int UiCapsResolutions(DriverContext* ctx, int32_t* pairs, int max_pairs);
 // 1 when vdmSourceOptionTypeDuplex is non-zero.
 int UiHasSourceOptionTypeDuplex(DriverContext* ctx);
+
+// ---- Device-capability lists (ui_device_caps.cpp, every build) ----
+// Each answers the number of elements, -1 when the feature is missing or a listed option has
+// no option-name row where the list needs one; with an output, writes that many elements.
+// An output must hold as many elements as the call without one answered: the stride is the
+// caller's contract (the spooler's call has no size), and no slot past count x stride is
+// written. item_id: the spooler passes kItmId_dmPaperSize for the papers and
+// kItmId_dmDefaultSource for the bins.
+int32_t UiCapsPapers(DriverContext* ctx, uint16_t* out, uint32_t item_id);
+// POINT pairs {width, length} in tenths of a millimetre.
+int32_t UiCapsPaperSizes(DriverContext* ctx, int32_t* pairs, uint32_t item_id);
+int32_t UiCapsPaperNames(DriverContext* ctx, WCHAR* out, uint32_t stride, uint32_t item_id);
+int32_t UiCapsBins(DriverContext* ctx, uint16_t* out, uint32_t ignored_item);
+int32_t UiCapsBinNames(DriverContext* ctx, WCHAR* out, uint32_t stride, uint32_t ignored_item);
+// Mode 0: resolution pairs {x, y}; mode 1: resolution codes. At least one entry (the model's
+// default resolution when the model lists none).
+int32_t UiListResolutions(DriverContext* ctx, int32_t* out, int mode);
+// The code of the first resolution row of x_dpi by y_dpi; 0 when none (or either is 0).
+uint16_t UiFindResolutionId(uint16_t x_dpi, uint16_t y_dpi);
+// The smallest (kind DC_MINEXTENT) or largest (any other kind) paper the model takes, in
+// tenths of a millimetre within the custom-size limits: with a pair, {width, length} as two
+// 16-bit values; returns length << 16 | width.
+int32_t UiCapsExtent(DriverContext* ctx, int16_t* pair, int kind);
+// The same extent as two 32-bit values (largest non-zero: the maximum); 1.
+int UiGetLongExtent(DriverContext* ctx, int32_t* pair, int largest);
+// Bit n of the low byte of value: 1/0.
+int UiTestBit(uint64_t value, int n);
+// The model's custom paper limits in 1/1200 inch; the four single readers of the same.
+void UiGetPaperLimits(DriverContext* ctx, POINT* minimum, POINT* maximum);
+int32_t UiGetMinWidth(DriverContext* ctx);
+int32_t UiGetMinLength(DriverContext* ctx);
+int32_t UiGetMaxWidth(DriverContext* ctx);
+int32_t UiGetMaxLength(DriverContext* ctx);
+
+// One row of the pages-per-sheet table: the vdmNUPPOSTKind value and its pages.
+struct NupEntry {
+  uint32_t kind;
+  uint32_t pages;
+};
+// The static pages-per-sheet table (ui_page_tables.cpp); *count set to its rows.
+const NupEntry* UiGetNupTable(int32_t* count);
+
+// The record of events kUcfEvResolutionList and kUcfEvBinList: a module that sets flag makes
+// the hidden options count in the list.
+struct UcfFlagRecord {
+  uint64_t flag;
+};
+
+// ---- The printer default device mode (ui_printer_default.cpp) ----
+// 1 when the printer's record carries a default device mode.
+int UiHasPrinterDefaultDevmode(HANDLE printer);
+// Copies the context's device mode to the caller as the call mode asks (DM_OUT_BUFFER,
+// DM_OUT_DEFAULT), with the capability block and the collate fields brought up to date; 1.
+int UiCopyResultDevmode(DriverContext* ctx);
+
+// ---- The help module (ui_strings.cpp) ----
+// When *module is null, loads the printer's help module (its help file's name with the
+// extension "dll", from the driver folder only, as data: no code of it runs); a refused name
+// or a failure leaves it null. Returns *module.
+HMODULE UiLoadHelpResourceModule(HANDLE printer, HMODULE* module);
+// Frees a module of UiLoadHelpResourceModule; null is allowed.
+void UiFreeModule(HMODULE module);

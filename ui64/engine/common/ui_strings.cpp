@@ -1,10 +1,16 @@
-// The context's UI resource modules and the strings loaded from them. Owns the two resource
-// module slots of the context: loads on first use, frees at the end. Never writes a string
-// buffer past its capacity, and always leaves it terminated.
+// The context's UI resource modules and the strings loaded from them, and the printer's help
+// module. Owns the two resource module slots of the context: loads on first use, frees at the
+// end. Never writes a string buffer past its capacity, and always leaves it terminated. Never
+// runs code of a help module, and never loads one from outside the driver's own folder.
+#include <string>
+#include <string_view>
+
 #include "common/base/context.h"
+#include "common/store/env_identity.h"
 #include "common/store/env_paths.h"
 #include "ui64/engine/common/ui_services.h"
 #include "vxp/module.h"
+#include "vxp/text.h"
 
 namespace {
 
@@ -81,3 +87,43 @@ void UiSetDecimalComma(WCHAR* text) {
 // Will append an item's text, a paper size with its unit or a unit name by the decoration
 // table; leaves the string as loaded until then.
 void UiDecorateString(DriverContext*, UINT, WCHAR*, int) {}
+
+namespace {
+
+constexpr WCHAR kHelpModuleExtension[] = u"dll";
+
+// A help file name the driver folder can hold: not empty, no folder, drive or "..". Any user
+// allowed to change the printer may write the printer data it comes from.
+bool IsPlainFileName(std::u16string_view name) {
+  if (name.empty() || name == u"." || name.find(u"..") != std::u16string_view::npos) return false;
+  return name.find_first_of(u"\\/:") == std::u16string_view::npos;
+}
+
+}  // namespace
+
+HMODULE UiLoadHelpResourceModule(HANDLE printer, HMODULE* module) {
+  if (!module) return nullptr;
+  if (*module) return *module;
+  WCHAR name[MAX_PATH] = {};
+  if (!EnvReadHelpFileNameByHandle(name, sizeof name, printer)) return nullptr;
+  std::u16string file(name, VxpWcsNLen(name, MAX_PATH));
+  if (!IsPlainFileName(file)) return nullptr;
+  // The extension after the last dot becomes "dll"; a name without a dot is replaced whole.
+  const size_t dot = file.rfind(u'.');
+  file.erase(dot == std::u16string::npos ? 0 : dot + 1);
+  file += kHelpModuleExtension;
+  // The folder of the printer's own driver record, or no module: never a folder other drivers
+  // share.
+  WCHAR folder[MAX_PATH] = {};
+  if (!EnvGetRecordDriverDirectory(printer, folder, MAX_PATH)[0]) return nullptr;
+  const std::u16string path = folder + file;
+  if (path.size() >= MAX_PATH) return nullptr;
+  // As data: strings only, no code and no DllMain. A name of an image already loaded gives
+  // that image back (the loader's rule), which runs nothing new either.
+  *module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  return *module;
+}
+
+void UiFreeModule(HMODULE module) {
+  if (module) FreeLibrary(module);
+}

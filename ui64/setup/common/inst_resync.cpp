@@ -54,15 +54,6 @@ Context MakeContext(HANDLE printer, uint16_t mode) {
   return Context(EnvCreateContextWithFlags(printer, nullptr, mode, kEnvFlagUi));
 }
 
-// The process-wide mutex every terminal-server user shares for the settings copies.
-class GlobalMutexLock {
- public:
-  GlobalMutexLock() { EnvLockGlobalMutex(nullptr); }
-  ~GlobalMutexLock() { EnvUnlockGlobalMutex(nullptr); }
-  GlobalMutexLock(const GlobalMutexLock&) = delete;
-  GlobalMutexLock& operator=(const GlobalMutexLock&) = delete;
-};
-
 bool SameVersion(const WCHAR* a, const WCHAR* b) { return lstrcmpiW(a, b) == 0; }
 
 // The time of key in path's section, or 0 when missing or malformed (both count as missing).
@@ -198,7 +189,7 @@ int InstCheckUserCopyState(HANDLE printer, uint16_t* state, PRINTER_INFO_2W* inf
     *state = kInstCopyMissing;
     return 1;
   }
-  GlobalMutexLock lock;
+  EnvGlobalMutexScope lock;  // every terminal-server user shares the copies
   const uint64_t user_time = ReadTime(name, kInstTimeKey, user_path);
   WCHAR machine_path[kEnvPathChars] = {};
   if (!EnvMakeSettingsIniPathForPrinterInfo(machine_path, kEnvPathChars, 0, printer, info))
@@ -244,7 +235,7 @@ int InstCreateUserSettingsCopy(HANDLE printer) {
   EnvMakeUserFolderPath(target, kEnvPathChars, EnvGetFileNamePart(machine_path));
   // Failed copies leave the result as it is: the paths could be built.
   if (target[0]) EnvCopyFileIfChanged(target, machine_path, 2);
-  GlobalMutexLock lock;
+  EnvGlobalMutexScope lock;
   CopyListEntries(name, kPresetCountKey, true, machine_path, user_path);
   CopyListEntries(name, kStgQualityCountKey, false, machine_path, user_path);
   InstWriteUserDefaultPaths(printer);
@@ -261,7 +252,7 @@ int InstUpdateUserSettingsCopy(HANDLE printer, uint16_t state) {
     UINT user_version = kInstMissingVersion;
     UINT machine_version = kInstMissingVersion;
     {
-      GlobalMutexLock lock;
+      EnvGlobalMutexScope lock;
       if (!EnvMakeSettingsIniPathForPrinter(user_path, kEnvPathChars, 1, printer) ||
           !EnvMakeSettingsIniPathForPrinter(machine_path, kEnvPathChars, 0, printer))
         return 0;
@@ -358,7 +349,7 @@ int InstWriteInstallStamp(HANDLE printer, uint16_t type, int16_t target) {
   if (!name[0]) return 0;
   WCHAR number[16] = {};
   VxpFormatW(number, 16, u"%u", static_cast<unsigned>(type));
-  GlobalMutexLock lock;
+  EnvGlobalMutexScope lock;
   WCHAR path[kEnvPathChars] = {};
   const int mode = target == kInstStampUser ? 1 : 0;
   if (!EnvMakeSettingsIniPathForPrinter(path, kEnvPathChars, mode, printer)) return 0;

@@ -1,0 +1,202 @@
+// The spooler's calls into a printer's user-interface library: the document-properties call
+// without a dialog, the device capabilities, and the spooler's own printer events (added,
+// deleted, connected, driver upgraded) on machines that ask for them. Each call loads the
+// driver's configuration file, resolves the export, calls it and frees the library again.
+// Never called with a spooler lock held (the library opens the printer and reads its data
+// itself), and a driver's answer to an event never fails the spooler's own call.
+#include "platform/src/spool_internal.h"
+#include "vxp/module.h"
+#include "vxp/printui.h"
+#include "vxp/user.h"
+
+namespace vxp {
+namespace {
+
+// The user-interface library of a driver, loaded for one call and freed with the object.
+class DriverUi {
+ public:
+  explicit DriverUi(std::u16string_view driver) {
+    SplDriver d;
+    error_ = SplLoadDriver(driver, d);
+    if (error_ != ERROR_SUCCESS) return;
+    std::u16string path = SplDriverVersionDirectory() + u"\\" + d.config_file;
+    module_ = LoadLibraryW(path.c_str());
+    if (!module_) error_ = GetLastError();
+  }
+  ~DriverUi() {
+    if (module_) FreeLibrary(module_);
+  }
+  DriverUi(const DriverUi&) = delete;
+  DriverUi& operator=(const DriverUi&) = delete;
+
+  // The export, or null with the last error set (the library's load error, or
+  // ERROR_PROC_NOT_FOUND).
+  template <class Fn>
+  Fn Get(const char* name) const {
+    if (!module_) {
+      SetLastError(error_);
+      return nullptr;
+    }
+    auto fn = reinterpret_cast<Fn>(GetProcAddress(module_, name));
+    if (!fn) SetLastError(ERROR_PROC_NOT_FOUND);
+    return fn;
+  }
+
+ private:
+  HMODULE module_ = nullptr;
+  DWORD error_ = ERROR_SUCCESS;
+};
+
+// A driver's event leaves the caller's last error as the spooler's call set it.
+class KeepLastError {
+ public:
+  KeepLastError() : error_(GetLastError()) {}
+  ~KeepLastError() { SetLastError(error_); }
+  KeepLastError(const KeepLastError&) = delete;
+  KeepLastError& operator=(const KeepLastError&) = delete;
+
+ private:
+  DWORD error_;
+};
+
+// The driver of the printer behind a spooler handle; false with the last error set.
+bool DriverOfHandle(HANDLE printer, std::u16string& driver, std::u16string* full_name) {
+  auto h = SplGetHandle(printer, kSplPrinter);
+  if (!h) return Fail(ERROR_INVALID_HANDLE);
+  SplPrinter p;
+  std::string dir;
+  if (DWORD err = SplResolve(*h, p, dir); err != ERROR_SUCCESS) return Fail(err);
+  driver = p.driver;
+  if (full_name) *full_name = SplFullName(*h, p);
+  return true;
+}
+
+// The driver's default device mode for a printer just added: asked for its size, then
+// written, and checked to lie within what the driver wrote. Empty when the driver has none.
+std::vector<BYTE> DriverDefaultDevmode(const DriverUi& ui, std::u16string name) {
+  auto convert = ui.Get<PFN_DrvConvertDevMode>("DrvConvertDevMode");
+  if (!convert) return {};
+  LONG size = 0;
+  convert(name.data(), nullptr, nullptr, &size, CDM_DRIVER_DEFAULT);
+  if (size < LONG(sizeof(DEVMODEW)) || size > LONG(sizeof(DEVMODEW) + 0xFFFF)) return {};
+  std::vector<BYTE> buffer(static_cast<size_t>(size));
+  LONG written = size;
+  auto* dm = reinterpret_cast<DEVMODEW*>(buffer.data());
+  if (!convert(name.data(), nullptr, dm, &written, CDM_DRIVER_DEFAULT)) return {};
+  std::vector<BYTE> out;
+  if (size_t{dm->dmSize} + dm->dmDriverExtra > buffer.size() || !SplCopyDevmode(dm, out))
+    return {};
+  return out;
+}
+
+}  // namespace
+
+bool SplDriverEventsOn() { return MachineGetInt("DriverEvents", 0) == 1; }
+
+void SplRaisePrinterEvent(std::u16string_view driver, std::u16string printer, int event) {
+  KeepLastError keep;
+  DriverUi ui(driver);
+  if (auto raise = ui.Get<PFN_DrvPrinterEvent>("DrvPrinterEvent"))
+    raise(printer.data(), event, 0, 0);
+}
+
+void SplRaiseInitialize(HANDLE printer, bool store_default) {
+  KeepLastError keep;
+  std::u16string driver, name;
+  if (!DriverOfHandle(printer, driver, &name)) return;
+  DriverUi ui(driver);
+  if (auto raise = ui.Get<PFN_DrvPrinterEvent>("DrvPrinterEvent"))
+    raise(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0);
+  if (!store_default) return;
+  std::vector<BYTE> dm = DriverDefaultDevmode(ui, name);
+  auto h = SplGetHandle(printer, kSplPrinter);
+  if (dm.empty() || !h) return;
+  SplLock lock;
+  SplPrinter p;
+  std::string dir;
+  if (lock.ok() && SplResolve(*h, p, dir) == ERROR_SUCCESS) SplWriteDevmode(dir, dm);
+}
+
+void SplRaiseUpgrade(std::u16string_view driver) {
+  KeepLastError keep;
+  std::string ns = SplNamespaceDir(u"");
+  std::u16string old_directory = SplDriverVersionDirectory();
+  DriverUi ui(driver);
+  auto upgrade = ui.Get<PFN_DrvUpgradePrinter>("DrvUpgradePrinter");
+  if (!upgrade) return;
+  for (auto& [key, p] : SplListPrinters(ns)) {
+    if (!WEqualNoCase(p.driver, driver)) continue;
+    std::u16string name = p.name;
+    DRIVER_UPGRADE_INFO_1W info{name.data(), old_directory.data()};
+    upgrade(1, reinterpret_cast<LPBYTE>(&info));
+  }
+}
+
+}  // namespace vxp
+
+using namespace vxp;
+
+VXP_API LONG DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR device_name, DEVMODEW* out,
+                                 DEVMODEW* in, DWORD mode) {
+  (void)window;  // no dialog is shown
+  return Guarded<LONG>(-1, [&]() -> LONG {
+    std::u16string driver, name;
+    if (!DriverOfHandle(printer, driver, &name)) return -1;
+    if (mode & DM_PROMPT) {  // no property-sheet host yet
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return -1;
+    }
+    if (device_name) name = device_name;
+    DriverUi ui(driver);
+    auto sheets = ui.Get<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");
+    if (!sheets) return -1;
+    // Without a property-sheet record the driver takes the header as its parameter.
+    DOCUMENTPROPERTYHEADER header{};
+    header.cbSize = sizeof header;
+    header.hPrinter = printer;
+    header.pszPrinterName = name.data();
+    header.pdmIn = in;
+    header.pdmOut = out;
+    header.fMode = mode;
+    LONG answer = sheets(nullptr, reinterpret_cast<LPARAM>(&header));
+    if (mode == 0) return answer;
+    return answer > 0 ? IDOK : answer;
+  });
+}
+
+VXP_API int DeviceCapabilitiesW(LPCWSTR device, LPCWSTR port, WORD capability, LPWSTR output,
+                                const DEVMODEW* devmode) {
+  (void)port;  // the printer's own port is used
+  return Guarded<int>(-1, [&]() -> int {
+    if (!device) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return -1;
+    }
+    // The driver gets a copy: it may not write into the caller's device mode.
+    std::vector<BYTE> dm;
+    if (devmode && !SplCopyDevmode(devmode, dm)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return -1;
+    }
+    std::u16string name = device;
+    // Reading is enough: a user who may not change a printer may still list what it offers.
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_READ};
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.data(), &printer, &access)) return -1;
+    struct Closer {
+      HANDLE h;
+      ~Closer() {
+        KeepLastError keep;
+        ClosePrinter(h);
+      }
+    } closer{printer};
+    std::u16string driver;
+    if (!DriverOfHandle(printer, driver, nullptr)) return -1;
+    DriverUi ui(driver);
+    auto caps = ui.Get<PFN_DrvDeviceCapabilities>("DrvDeviceCapabilities");
+    if (!caps) return -1;
+    DWORD answer = caps(printer, name.data(), capability, output,
+                        dm.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(dm.data()));
+    return static_cast<int>(answer);
+  });
+}
