@@ -1,0 +1,190 @@
+// The frame of the driver's programming interface inside vraxexc: the item records and their
+// handler types, the process-wide level state, the handle table, and the operations the exports
+// and the handlers share. Handlers receive the handle's DriverContext, never a raw handle; the
+// handle table is the only way from a 32-bit handle back to a context.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/base/api_state.h"
+#include "common/base/context.h"
+#include "vraxapi.h"
+#include "vxp/spool.h"
+
+// ---- Item records ----
+
+// CAPS: the answer (a size, a count or a value; with a null buffer the size or count), -1.
+using ApiCapsHandler = int32_t (*)(DriverContext* ctx, uint32_t id, void* buffer);
+// SET and VERIFY: 1 done (the new value holds); anything else is a failure.
+using ApiSetHandler = int32_t (*)(DriverContext* ctx, uint32_t id, void* record,
+                                  uint8_t* change_list, int32_t mode);
+using ApiVerifyHandler = int32_t (*)(DriverContext* ctx, uint32_t id, void* record,
+                                     uint8_t* change_list, int32_t mode);
+// GET: the size of the record for that version (also with a null record), -1.
+using ApiGetHandler = int32_t (*)(DriverContext* ctx, uint32_t id, void* record,
+                                  int32_t version);
+
+constexpr size_t kApiRelatedFields = 8;
+
+// One row of the status and capability tables.
+struct ApiItemRecord {
+  int32_t id;                             // 0
+  int32_t enabled;                        // 4: 0 = refused
+  int32_t version;                        // 8: highest record version the handlers know
+  uint16_t mainField;                     // 12: setting item the id stands for, 0 none
+  uint16_t reserved;                      // 14
+  ApiCapsHandler caps;                    // 16: capability tables only
+  ApiSetHandler set;                      // 24: status tables only
+  ApiVerifyHandler verify;                // 32
+  ApiGetHandler get;                      // 40
+  uint16_t related[kApiRelatedFields];    // 48: items the dependent-change step watches, 0 ends
+};
+static_assert(sizeof(ApiItemRecord) == 64);
+static_assert(offsetof(ApiItemRecord, mainField) == 12);
+static_assert(offsetof(ApiItemRecord, caps) == 16);
+static_assert(offsetof(ApiItemRecord, set) == 24);
+static_assert(offsetof(ApiItemRecord, verify) == 32);
+static_assert(offsetof(ApiItemRecord, get) == 40);
+static_assert(offsetof(ApiItemRecord, related) == 48);
+
+// Kinds of ApiIsItemSupported and ApiBuildItemMask.
+constexpr int32_t kApiKindCaps = 0;
+constexpr int32_t kApiKindStatus = 1;
+
+// Item lists and masks: id n is bit 0x80 >> ((n - 1) % 8) of byte (n - 1) / 8, ids 1-512.
+constexpr size_t kApiMaskBytes = 64;
+constexpr uint32_t kApiMaskIdMax = 512;
+
+// ---- Process-wide level state (api_levels.cpp, under its lock) ----
+
+struct ApiGlobals {
+  uint8_t capsSupported[kApiMaskBytes];
+  uint8_t statusSupported[kApiMaskBytes];
+  int32_t apiLevel;     // the level in use; every level test reads it
+  int32_t apiMaxLevel;  // the level of the printer named in the last level check
+};
+
+// ---- Handle table (api_handles.cpp) ----
+
+// A new handle for ctx: never 0, unique among open handles, and a closed handle is not given
+// out again. 0 for a null context, one already registered, or a full table.
+uint32_t ApiRegisterHandle(DriverContext* ctx);
+// Takes the handle out of the table; its context, or null for 0, forged or closed handles.
+DriverContext* ApiUnregisterHandle(uint32_t handle);
+// The open handle's context; null for 0, forged or closed handles.
+DriverContext* ApiContextFromHandle(uint32_t handle);
+// The handle ctx is registered under, 0 when none.
+uint32_t ApiHandleFromContext(const DriverContext* ctx);
+
+// A handle for a context built outside the interface (no ApiState), for the length of one
+// call; an already registered context keeps its handle and stays registered.
+class ApiTemporaryHandle {
+ public:
+  explicit ApiTemporaryHandle(DriverContext* ctx);
+  ~ApiTemporaryHandle();
+  ApiTemporaryHandle(const ApiTemporaryHandle&) = delete;
+  ApiTemporaryHandle& operator=(const ApiTemporaryHandle&) = delete;
+
+  uint32_t get() const { return handle_; }
+
+ private:
+  uint32_t handle_;
+  bool owned_;
+};
+
+// ---- Levels and supported items (api_levels.cpp) ----
+
+// VRAXDrvCheckAPIVer: the printer's level (0 for a null or empty name).
+int32_t ApiCheckApiVersion(const char* printer_name);
+// VRAXDrvInit: 1 done, 0 refused.
+int32_t ApiInit(DriverContext* ctx, const VRAXAPI_INIT* init);
+// The level in use.
+int32_t ApiGetLevel();
+// Rebuilds both supported masks at the maximum level.
+void ApiBuildSupportMasks();
+// 1 when the id of that kind is offered, else 0.
+int32_t ApiIsItemSupported(int32_t kind, uint32_t id);
+// The list of supported status ids into buffer (or its length for null); the length.
+int32_t ApiGetSupportedStatusBits(void* buffer);
+
+// ---- Item tables (api_status_tables.cpp; capabilities: api_caps.h) ----
+
+// The status record of id at the level in use, or null.
+const ApiItemRecord* ApiFindStatusItem(uint32_t id);
+// The 64-byte mask of the ids of that kind this build offers.
+const uint8_t* ApiBuildItemMask(int32_t kind);
+
+// Placeholder handlers the status rows point to until their handlers are built: each fails.
+int32_t ApiSetPending(DriverContext* ctx, uint32_t id, void* record, uint8_t* change_list,
+                      int32_t mode);
+int32_t ApiVerifyPending(DriverContext* ctx, uint32_t id, void* record, uint8_t* change_list,
+                         int32_t mode);
+int32_t ApiGetPending(DriverContext* ctx, uint32_t id, void* record, int32_t version);
+
+// ---- Open and close (api_enable.cpp) ----
+
+// VRAXDrvEnable: a registered handle on the printer, 0 on failure (nothing left behind).
+uint32_t ApiEnable(const char* printer_name);
+// VRAXDrvDisable on a context already out of the handle table (or never in it): frees its
+// ApiState and releases it. Always 1.
+int32_t ApiDisable(DriverContext* ctx);
+// Stores the model node of item's main control in its ControlDesc; 1 done, 0.
+int32_t ApiBindMainControlNode(DriverContext* ctx, uint16_t item);
+
+// ---- Dispatch and last error (api_dispatch.cpp) ----
+
+int32_t ApiGetCaps(DriverContext* ctx, uint32_t id, void* buffer);
+// The capability answer of a supported id (the dispatcher's checks, then its CAPS handler).
+int32_t ApiQueryCaps(DriverContext* ctx, uint32_t id, void* buffer);
+int32_t ApiSetStatus(DriverContext* ctx, uint32_t id, void* record, uint8_t* change_list,
+                     int32_t mode);
+int32_t ApiGetStatus(DriverContext* ctx, uint32_t id, void* record, int32_t version);
+// Stores code for the handle; 1 stored, 0 (handle 0, below the last-error level, no ApiState).
+int32_t ApiSetLastError(uint32_t handle, int32_t code);
+// VRAXDrvGetLastError: the stored code, or -1.
+int32_t ApiGetLastErrorCode(DriverContext* ctx);
+
+// Thread error code -> interface error code, ended by {0, 0}; a code not listed gives 200.
+struct ApiErrorPair {
+  uint32_t threadCode;
+  int32_t apiCode;
+};
+extern const ApiErrorPair ApiWin32ErrorPairs[];
+
+// ---- Status cores (api_set_status.cpp, api_get_status.cpp) ----
+
+int32_t ApiSetStatusItem(DriverContext* ctx, uint32_t id, void* record, uint8_t* change_list,
+                         int32_t mode);
+int32_t ApiGetStatusItem(DriverContext* ctx, uint32_t id, void* record, int32_t version);
+
+// ---- The printer and its driver files (api_printer.cpp) ----
+
+// Opens the context's printer again by its stored name into both handle slots and *out;
+// 1 done, 0. The caller closes *out.
+int32_t ApiReopenPrinter(DriverContext* ctx, HANDLE* out, PRINTER_DEFAULTSW* defaults);
+// The driver defaults ini of the printer into out (capacity in characters, NUL included);
+// its length, 0 when none.
+uint32_t ApiGetDriverIniPath(HANDLE printer, WCHAR* out, uint32_t capacity);
+// The folder of the printer's driver library with its trailing backslash; its length, 0.
+uint32_t ApiGetDriverDirectory(HANDLE printer, WCHAR* out, uint32_t capacity);
+int32_t ApiReadPrinterIniInt(HANDLE printer, const WCHAR* section, const WCHAR* key,
+                             int32_t fallback);
+// An integer of the driver defaults ini, 0 when missing.
+int32_t ApiReadFunc1(HANDLE printer, const WCHAR* section, const WCHAR* key);
+int32_t ApiHasFunc1Bit0(DriverContext* ctx);
+int32_t ApiHasFunc1Bit1(DriverContext* ctx);
+int32_t ApiHasFunc1Bit2(DriverContext* ctx);
+int32_t ApiHasFunc1Bits(DriverContext* ctx, uint32_t mask);
+int32_t ApiRefreshBidiState(DriverContext* ctx, int32_t query);
+
+// ---- The exception guard of every export ----
+
+template <class R, class Fn>
+R ApiGuarded(R failure, Fn&& fn) noexcept {
+  try {
+    return fn();
+  } catch (...) {
+    return failure;
+  }
+}
