@@ -91,7 +91,9 @@ VRAXAPI_STATIC_ASSERT(sizeof(VRAXAPI_STATUS_HEAD) == 4, "VRAXAPI_STATUS_HEAD is 
 int32_t VRAXDrvCheckAPIVer(const char* printerName);
 /* A new handle on the printer, 0 on failure. */
 VRAXAPI_HANDLE VRAXDrvEnable(const char* printerName);
-/* Lowers the level in use to init->level; 1 done, 0 for handle 0 or a NULL record. */
+/* Sets the level in use to init->level, never above the printer's level; 1 done, 0 for
+ * handle 0, a NULL record or a level below 0 (nothing changed). The level belongs to the
+ * process: it holds for every open handle. */
 int32_t VRAXDrvInit(VRAXAPI_HANDLE handle, const VRAXAPI_INIT* init);
 /* One capability answer (a size, a count or a value), -1 on failure, 0 when not offered. */
 int32_t VRAXDrvGetCaps(VRAXAPI_HANDLE handle, uint32_t id, void* buffer);

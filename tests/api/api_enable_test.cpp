@@ -133,11 +133,18 @@ TEST_F(ApiEnableTest, DisableFreesTheContext) {
   ASSERT_NE(h, 0u);
   DriverContext* ctx = ApiContextFromHandle(h);
   ASSERT_NE(ctx, nullptr);
-  const ApiState* state = ApiStateOf(ctx);
+  ApiState* state = ApiStateOf(ctx);
   ASSERT_NE(state, nullptr);
   EXPECT_EQ(state->handle, h);
   EXPECT_EQ(state->lastError, 0);
-  EXPECT_NE(state->constraints, nullptr);
+  ASSERT_NE(state->constraints, nullptr);
+  // Opened at level 3, yet a later level may reach status 269: every block is there (the
+  // sanitizer build catches a shorter array).
+  EXPECT_EQ(ApiGetMaxLevel(), 3);
+  for (size_t i = 0; i < kApiConstraintPairs; ++i) {
+    ASSERT_EQ(state->constraints[i].hidden, 0);
+    state->constraints[i] = {1, 1};
+  }
   ASSERT_NE(state->savedSettings, nullptr);
   EXPECT_EQ(std::memcmp(state->savedSettings, ctx->settings, state->savedSettingsSize), 0);
   EXPECT_NE(ctx->work->chapters, nullptr);
