@@ -28,3 +28,11 @@ int32_t ApiIsTerminalServerSession(DriverContext* ctx);
 
 // Re-evaluates which load-share choices this printer offers.
 void ApiRefreshLoadShareOptions(DriverContext* ctx);
+
+// ---- Further checks the capability handlers ask (api_value_checks.cpp) ----
+
+// ApiIsItemShown with the control searched on the page of that dialog id only.
+int32_t ApiIsItemShownOnPage(DriverContext* ctx, uint16_t item, uint16_t page_id);
+// The hide Judge of the option in the Exclusive record of the UI item number: 1/0, -1 without
+// record.
+int32_t ExcIsExclusiveOptionHidden(uint32_t ui_number, uint16_t option, DriverContext* ctx);
