@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/items/itm_ids.h"
+#include "exclude/api_checks.h"
 #include "exclude/api_internal.h"
 
 // ---- Capability ids the code names ----
@@ -208,26 +209,8 @@ const ApiItemRecord* ApiFindCapsItem(uint32_t id);
 // the tables themselves.
 const ApiItemRecord* ApiCapsTableRow(uint32_t id);
 
-// ---- Limit readers (api_caps_limits.cpp) ----
-// Limits are the minimum and maximum of the setting's Numeric feature (its value record), as
-// the model holds them: lengths in 1/1200 inch.
+// ---- Text lengths (api_caps_limits.cpp) ----
 
-// The maximum of the copies feature; without a Numeric copies feature, the model record's
-// limit (999).
-uint32_t ApiGetMaxCopies(DriverContext* ctx);
-// Minimum and maximum of vdmScaleH and vdmScaleV as {H, V}: 1, or 0 (nothing written) when
-// both outputs are null or either feature is missing, not Numeric or without value record.
-int32_t ExcGetScaleLimits(DriverContext* ctx, int16_t* minimum, int16_t* maximum);
-// Up to four limits of two length features (minimum and maximum of the first, then of the
-// second); only a feature with an output asked for is looked up. 1 when every asked output
-// was written; 0 (nothing written) when none is asked or an asked feature is missing, not
-// Numeric or without value record.
-int32_t ExcGetMarginLimits(DriverContext* ctx, int32_t* min_odd, int32_t* max_odd,
-                           int32_t* min_even, int32_t* max_even);
-int32_t ExcGetShiftMarginLimits(DriverContext* ctx, int32_t* min_x, int32_t* max_x,
-                                int32_t* min_y, int32_t* max_y);
-int32_t ExcGetCreepMarginLimits(DriverContext* ctx, int32_t* min_inside, int32_t* max_inside,
-                                int32_t* min_outside, int32_t* max_outside);
 // The length the "StringValue" record gives for the String feature that governs item; 0
 // when there is no governing node or no such record.
 int32_t ApiGetStringLength(DriverContext* ctx, uint32_t item);

@@ -11,6 +11,8 @@
 #include "common/items/dm_zcom.h"
 #include "common/items/itm_ids.h"
 #include "common/items/itm_store.h"
+#include "common/model/mdl_eval.h"
+#include "common/model/mdl_query.h"
 #include "common/store/env_identity.h"
 #include "common/store/stg_admin_locks.h"
 #include "exclude/api_caps.h"
@@ -32,6 +34,13 @@ bool NonZero(DriverContext* ctx, uint32_t item) { return ItmGetValue(ctx, item, 
 // Administrator locks exist only when the build has them; a lock bit counts only then.
 bool AdminLocksBuiltIn(DriverContext* ctx) {
   return PgIsFeatureSupported(ctx, kPgFeatureAdminLocks, 0) == 1;
+}
+
+// The hide Judge of the Exclusive record of the page's own UI item number (option 0). A page
+// without a record is not hidden by one.
+bool PageHiddenByExclusive(DriverContext* ctx, const PageDesc* page) {
+  const ExclusiveRecord* record = MdlFindExclusiveByItem(page->uiNumber, ctx);
+  return record && MdlEvalHideJudge(record, 0, ctx) == 1;
 }
 
 }  // namespace
@@ -141,7 +150,7 @@ int32_t ApiCapsAuthentication(DriverContext* ctx, uint32_t, void*) {
   // The secure mode counts only where the advanced page exists and is not hidden by its
   // Exclusive record.
   const PageDesc* page = UiFindPage(ctx, kApiPageAdvanced);
-  if (page && ExcIsExclusiveOptionHidden(page->uiNumber, 0, ctx) != 1 &&
+  if (page && !PageHiddenByExclusive(ctx, page) &&
       Usable(ctx, kItmId_vdmPrnFuncAuthenticationSecureMode)) {
     return 2;
   }

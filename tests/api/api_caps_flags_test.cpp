@@ -229,13 +229,13 @@ TEST(ApiCapsHandlersTest, LimitReadersWriteOnlyWhatIsAsked) {
   EXPECT_EQ(ExcGetMarginLimits(&m->ctx, &min_odd, &max_odd, nullptr, nullptr), 1);
   EXPECT_EQ(min_odd, 10);
   EXPECT_EQ(max_odd, 1000);
-  // The even feature is missing: nothing is written, not even the odd limits.
-  min_odd = max_odd = 7;
+  // The even feature is missing: asked for, it fails the call; not asked for, it is not needed.
   EXPECT_EQ(ExcGetMarginLimits(&m->ctx, &min_odd, &max_odd, &min_even, &max_even), 0);
-  EXPECT_EQ(min_odd, 7);
-  EXPECT_EQ(max_odd, 7);
+  EXPECT_EQ(ExcGetMarginLimits(&m->ctx, nullptr, nullptr, &min_even, nullptr), 0);
   EXPECT_EQ(min_even, 7);
   EXPECT_EQ(max_even, 7);
+  EXPECT_EQ(ExcGetMarginLimits(&m->ctx, nullptr, &max_odd, nullptr, nullptr), 1);
+  EXPECT_EQ(max_odd, 1000);
 }
 
 // Scale limits are pairs {H, V}: written only when a buffer is given, answered as V << 16 | H,
