@@ -205,9 +205,8 @@ const ApiItemRecord* FindKeyed(uint32_t id) {
 
 const ApiItemRecord* ApiFindCapsItem(uint32_t id) {
   if (id == 0) return nullptr;
-  const int32_t level = ApiGetLevel();
-  const uint32_t low = ApiGetLowCount(kApiKindCaps, level);
-  const uint32_t high = ApiGetHighCount(kApiKindCaps, level);
+  uint32_t low = 0, high = 0;
+  ApiGetLevelCounts(kApiKindCaps, ApiGetLevel(), &low, &high);
   if (id <= low && id <= kApiCapsLowCount) return &kCapsLow[id - 1];
   // A high count below 257 means that no high id exists at the level.
   if (id >= kApiCapsHighFirst && id <= high && id <= kApiCapsHighLast) {

@@ -109,9 +109,9 @@ int32_t ApiIsItemSupported(int32_t kind, uint32_t id);
 int32_t ApiGetSupportedStatusBits(void* buffer);
 
 // ---- Level tables, as the capability lookup reads them (api_levels.cpp) ----
-// The ids 1..low and 257..high of kind that exist at level (a level above 16 reads 16).
-uint32_t ApiGetLowCount(int32_t kind, int32_t level);
-uint32_t ApiGetHighCount(int32_t kind, int32_t level);
+// The id counts of a level for items of that kind: ids 1..low and 257..high exist (a high
+// count below 257: no high ids). A level above 16 reads row 16; a level below 0 has no ids.
+void ApiGetLevelCounts(int32_t kind, int32_t level, uint32_t* low, uint32_t* high);
 
 // ---- Item tables (api_status_tables.cpp; capabilities: api_caps.h) ----
 

@@ -2,6 +2,7 @@
 // built: no level has an id.
 #include "exclude/api_internal.h"
 
-uint32_t ApiGetLowCount(int32_t, int32_t) { return 0; }
-
-uint32_t ApiGetHighCount(int32_t, int32_t) { return 0; }
+void ApiGetLevelCounts(int32_t, int32_t, uint32_t* low, uint32_t* high) {
+  if (low) *low = 0;
+  if (high) *high = 0;
+}

@@ -422,9 +422,10 @@ class ApiCapsLibraryTest : public ApiLibraryTest {
     std::string text = vrax_test::TestMachine::ReadFile(path);
     std::string lines;
     for (const std::string& line : features) lines += line + "\r\n";
-    const size_t at = text.find("*Judge ");
+    // Before the first line that starts a rule (the features end there).
+    const size_t at = text.find("\n*Judge ");
     ASSERT_NE(at, std::string::npos);
-    text.insert(at, lines);
+    text.insert(at + 1, lines);
     for (const std::string& line : tail) text += line + "\r\n";
     vrax_test::TestMachine::WriteFile(path, text);
     std::remove(machine_.Map(DriverFile(u"QX19M170.BCS").c_str()).c_str());
@@ -486,8 +487,8 @@ TEST_F(ApiCapsLibraryTest, KeyedItemIsOfferedAtLevelZero) {
   VRAXAPI_HANDLE h = OpenAt(16);
   const int32_t at16 = getCaps_(h, VRAXAPI_CAPS_KEYED, nullptr);
   UseLevel(h, 0);
-  EXPECT_EQ(getCaps_(h, VRAXAPI_CAPS_KEYED, nullptr), at16);
-  EXPECT_NE(at16, -1);
+  EXPECT_EQ(at16, 1);
+  EXPECT_EQ(getCaps_(h, VRAXAPI_CAPS_KEYED, nullptr), 1);
   // Nothing else exists at level 0.
   EXPECT_EQ(getCaps_(h, 1, nullptr), 0);
   EXPECT_EQ(getCaps_(h, 24, nullptr), 0);
@@ -564,22 +565,28 @@ TEST_F(ApiCapsLibraryTest, TerminalServerSessionRefusesStorageItems) {
 }
 
 // An item whose main setting is hidden answers 0 although its handler would offer it.
+// (The shown side needs the page tables of the property-sheet engine.)
 const std::vector<std::string> kEmfSpool = {
     "*OpenUI *QLX_IDC_OTHERS_CHOICE_EXTOUTPUTEMFSPOOL: Boolean",
     "*DefaultQLX_IDC_OTHERS_CHOICE_EXTOUTPUTEMFSPOOL: True",
     "*CloseUI: *QLX_IDC_OTHERS_CHOICE_EXTOUTPUTEMFSPOOL"};
 
-TEST_F(ApiCapsLibraryTest, ShownMainSettingOffersTheItem) {
-  ExtendModel(kEmfSpool);
-  VRAXAPI_HANDLE h = OpenAt(16);
-  EXPECT_EQ(getCaps_(h, 72, nullptr), 1);
-}
-
 TEST_F(ApiCapsLibraryTest, HiddenMainSettingRefusesTheItem) {
-  // The finisher is not installed, so the hide Judge holds.
-  ExtendModel(kEmfSpool, {"*Exclusive: { {QLX_IDC_OTHERS_CHOICE_EXTOUTPUTEMFSPOOL NoFinisher "
-                          "NULL NULL NULL NULL NULL NULL} }"});
+  // The finisher is not installed, so both hide Judges hold. The image print flag asks only
+  // whether the feature exists and has no main-setting test; the EMF spool flag has one.
+  std::vector<std::string> features = kEmfSpool;
+  for (const char* line : {"*OpenUI *QLX_IDC_USER_OTHERS_CHOICE_IMAGEPRINT: Boolean",
+                           "*DefaultQLX_IDC_USER_OTHERS_CHOICE_IMAGEPRINT: True",
+                           "*CloseUI: *QLX_IDC_USER_OTHERS_CHOICE_IMAGEPRINT"}) {
+    features.push_back(line);
+  }
+  ExtendModel(features,
+              {"*Exclusive: { {QLX_IDC_OTHERS_CHOICE_EXTOUTPUTEMFSPOOL NoFinisher NULL NULL NULL "
+               "NULL NULL NULL} }",
+               "*Exclusive: { {QLX_IDC_USER_OTHERS_CHOICE_IMAGEPRINT NoFinisher NULL NULL NULL "
+               "NULL NULL NULL} }"});
   VRAXAPI_HANDLE h = OpenAt(16);
+  EXPECT_EQ(getCaps_(h, 73, nullptr), 1);
   EXPECT_EQ(getCaps_(h, 72, nullptr), 0);
 }
 
