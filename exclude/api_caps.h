@@ -1,5 +1,5 @@
-// The capability items of the interface: their tables, the handlers other files call, and the
-// limit readers the status handlers share. Every handler has the CAPS form of api_internal.h:
+// The capability items of the interface: their tables, the handlers (and the ones other files
+// call directly), and the one-item flag table. Every handler has the CAPS form of api_internal.h:
 // (context, asked id, caller's buffer or null) -> the answer, 0 when nothing is offered, -1
 // when it cannot be read. Handlers keep no state and change no setting.
 #pragma once

@@ -245,14 +245,16 @@ TEST(ApiCapsHandlersTest, ScaleLimitPairs) {
                   NUMERIC("QLX_IDC_PRESET_EDIT_SCALEV", "0 100 50 200 1 10")});
   EXPECT_EQ(Ask(*m, 20), (200 << 16) | 400);
   EXPECT_EQ(Ask(*m, 21), (50 << 16) | 25);
-  uint8_t buffer[8];
+  // An application's buffer need not be aligned.
+  uint8_t buffer[9];
   memset(buffer, 0xA5, sizeof buffer);
-  EXPECT_EQ(Ask(*m, 20, buffer), (200 << 16) | 400);
+  EXPECT_EQ(Ask(*m, 20, buffer + 1), (200 << 16) | 400);
   int16_t pair[2];
-  memcpy(pair, buffer, sizeof pair);
+  memcpy(pair, buffer + 1, sizeof pair);
   EXPECT_EQ(pair[0], 400);
   EXPECT_EQ(pair[1], 200);
-  for (size_t i = 4; i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], 0xA5) << i;
+  EXPECT_EQ(buffer[0], 0xA5);
+  for (size_t i = 5; i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], 0xA5) << i;
 
   auto h_only = Model({NUMERIC("QLX_IDC_PRESET_EDIT_SCALEH", "0 100 25 400 1 10")});
   memset(buffer, 0xA5, sizeof buffer);
@@ -267,6 +269,24 @@ TEST(ApiCapsHandlersTest, CopiesLimitFromTheModelElseTheBuildLimit) {
   EXPECT_EQ(ApiGetMaxCopies(&m->ctx), 500u);
   auto none = Model({});
   EXPECT_EQ(Ask(*none, 17), 999);
+}
+
+// Scaling is offered when an available scale type is a scaling one (1-3); -1 when the model
+// has no scale-type choice to ask.
+TEST(ApiCapsHandlersTest, ScalingFromTheAvailableScaleTypes) {
+  auto none_only = Model({"*OpenUI *QLX_IDC_BASIC_CHOICE_SCALETYPE: PickOne",
+                          "*QLX_IDC_BASIC_CHOICE_SCALETYPE IDS_SCALETYPE_NONE: \"NONE\"",
+                          "*DefaultQLX_IDC_BASIC_CHOICE_SCALETYPE: IDS_SCALETYPE_NONE",
+                          "*CloseUI: *QLX_IDC_BASIC_CHOICE_SCALETYPE"});
+  EXPECT_EQ(Ask(*none_only, 19), 0);
+  auto fit = Model({"*OpenUI *QLX_IDC_BASIC_CHOICE_SCALETYPE: PickOne",
+                    "*QLX_IDC_BASIC_CHOICE_SCALETYPE IDS_SCALETYPE_NONE: \"NONE\"",
+                    "*QLX_IDC_BASIC_CHOICE_SCALETYPE IDS_SCALETYPE_FIT: \"FIT\"",
+                    "*DefaultQLX_IDC_BASIC_CHOICE_SCALETYPE: IDS_SCALETYPE_NONE",
+                    "*CloseUI: *QLX_IDC_BASIC_CHOICE_SCALETYPE"});
+  EXPECT_EQ(Ask(*fit, 19), 1);
+  auto missing = Model({NUMERIC("QLX_IDC_PRESET_EDIT_SCALEH", "0 100 25 400 1 10")});
+  EXPECT_EQ(Ask(*missing, 19), -1);
 }
 
 // Colour printing needs a colour machine; an administrator's colour lock then leaves it only
@@ -389,6 +409,22 @@ TEST(ApiCapsHandlersTest, TextLengthsFromTheStringFeature) {
   EXPECT_EQ(Ask(*m, 91), 0);
   auto numeric = Model({NUMERIC("QLX_IDC_PRINTTYPE_EDIT_JOBPASSWORD", "0 0 0 8 1 1")});
   EXPECT_EQ(Ask(*numeric, 83), 0);
+}
+
+// Any one of the five inserted-sheet media types offers the item, the last one included.
+TEST(ApiCapsHandlersTest, InsertedSheetMediaTypesAnyOfFive) {
+  for (const char* symbol :
+       {"QLX_IDC_COVER_CHOICE_COVERMEDIATYPE", "QLX_IDC_BACKCOVER_CHOICE_BACKCOVERMEDIATYPE",
+        "QLX_IDC_MARK_CHOICE_MPINPUTMEDIATYPE", "QLX_IDC_CHAPTER_CHOICE_CHAPTERMEDIATYPE",
+        "QLX_IDC_REVERSECOVER_CHOICE_REVERSECOVERMEDIATYPE"}) {
+    const std::string open = std::string("*OpenUI *") + symbol + ": Boolean";
+    const std::string fallback = std::string("*Default") + symbol + ": True";
+    const std::string close = std::string("*CloseUI: *") + symbol;
+    eval_test::ModelContext m({open.c_str(), fallback.c_str(), close.c_str()});
+    EXPECT_EQ(Ask(m, 98), 1) << symbol;
+  }
+  auto none = Model({});
+  EXPECT_EQ(Ask(*none, 98), 0);
 }
 
 TEST(ApiCapsHandlersTest, ChapterMaximumOnlyWhileChaptersAreUsable) {
