@@ -15,8 +15,10 @@
 #include "exclude/api_caps.h"
 #include "tests/api/api_fixture.h"
 #include "tests/model/mdl_eval_fixture.h"
+#include "vxp/errors.h"
 #include "vxp/machine.h"
 #include "vxp/profile.h"
+#include "vxp/registry.h"
 
 namespace api_test {
 namespace {
@@ -585,10 +587,19 @@ TEST_F(ApiCapsLibraryTest, PaperExtentPairsWithAndWithoutBuffer) {
 TEST_F(ApiCapsLibraryTest, TerminalServerSessionRefusesStorageItems) {
   ExtendModel({"*OpenUI *QLX_OptionHDD: Boolean", "*DefaultQLX_OptionHDD: True",
                "*CloseUI: *QLX_OptionHDD"});
+  // The job-binding application is installed.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"Software\\NORVANE\\Toolnest\\Bindery", &key),
+            ERROR_SUCCESS);
+  const DWORD count = 1;
+  RegSetValueExW(key, u"INSTALL_COUNT", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count),
+                 sizeof count);
+  RegCloseKey(key);
+
   VRAXAPI_HANDLE plain = OpenAt(16);
-  const int32_t disk = getCaps_(plain, 50, nullptr);
-  EXPECT_EQ(disk, 1);
-  EXPECT_EQ(getCaps_(plain, 51, nullptr), disk);
+  EXPECT_EQ(getCaps_(plain, 49, nullptr), 1);
+  EXPECT_EQ(getCaps_(plain, 50, nullptr), 1);
+  EXPECT_EQ(getCaps_(plain, 51, nullptr), 1);
   disable_(plain);
 
   ASSERT_TRUE(VxpSetMachineValue("TerminalServer", "1"));
