@@ -76,3 +76,8 @@ const ChapterEntry* PgGetChapterEntry(DriverContext* ctx, int32_t index);
 // The colour-matching page's profile-file edit control (control 2825 of page 4011); null when
 // the context's page table has none.
 ControlDesc* PgGetCmmFileEdit(DriverContext* ctx);
+
+// ---- Bitmap files (pg_bitmap_file.cpp) ----
+// Opens the file for reading and keeps it open only when its info header size (byte 14) is 40:
+// 1 with the handle in *file (the caller closes it), else 0 and *file null.
+int PgOpenBitmapFile(const WCHAR* path, HANDLE* file);
