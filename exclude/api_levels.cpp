@@ -45,7 +45,8 @@ constexpr WCHAR kApiVersionKey[] = u"VRAXAPIVer";
 // Characters of a printer name the level check converts.
 constexpr int kCheckNameChars = 256;
 
-std::mutex g_apiGlobalsLock;
+// Recursive: the mask build holds it across the item lookups, which read the level in use.
+std::recursive_mutex g_apiGlobalsLock;
 ApiGlobals g_apiGlobals = {{}, {}, VRAXAPI_LEVEL_DEFAULT, VRAXAPI_LEVEL_MAX};  // guarded above
 
 // A level as a table row: above the tables reads the top row.
@@ -93,7 +94,7 @@ int32_t ApiCheckApiVersion(const char* printer_name) {
   // A missing key, and a level below the tables (which has no meaning), give the default.
   if (level < 0) level = VRAXAPI_LEVEL_DEFAULT;
   if (level > VRAXAPI_LEVEL_MAX) level = VRAXAPI_LEVEL_MAX;
-  std::lock_guard<std::mutex> hold(g_apiGlobalsLock);
+  std::lock_guard<std::recursive_mutex> hold(g_apiGlobalsLock);
   g_apiGlobals.apiMaxLevel = level;
   // A printer of a low level lowers the level in use at once; a higher one waits for Init.
   if (level <= VRAXAPI_LEVEL_DEFAULT) g_apiGlobals.apiLevel = level;
@@ -104,29 +105,29 @@ int32_t ApiInit(DriverContext* ctx, const VRAXAPI_INIT* init) {
   if (!ctx || !init) return 0;
   const int32_t wanted = init->level;
   if (wanted < 0) return 0;  // no level below the tables: refused, nothing changed
-  std::lock_guard<std::mutex> hold(g_apiGlobalsLock);
+  std::lock_guard<std::recursive_mutex> hold(g_apiGlobalsLock);
   g_apiGlobals.apiLevel =
       wanted < g_apiGlobals.apiMaxLevel ? wanted : g_apiGlobals.apiMaxLevel;
   return 1;
 }
 
 int32_t ApiGetLevel() {
-  std::lock_guard<std::mutex> hold(g_apiGlobalsLock);
+  std::lock_guard<std::recursive_mutex> hold(g_apiGlobalsLock);
   return g_apiGlobals.apiLevel;
 }
 
 int32_t ApiGetMaxLevel() {
-  std::lock_guard<std::mutex> hold(g_apiGlobalsLock);
+  std::lock_guard<std::recursive_mutex> hold(g_apiGlobalsLock);
   return g_apiGlobals.apiMaxLevel;
 }
 
 void ApiSetLevel(int32_t level) {
-  std::lock_guard<std::mutex> hold(g_apiGlobalsLock);
+  std::lock_guard<std::recursive_mutex> hold(g_apiGlobalsLock);
   g_apiGlobals.apiLevel = level;
 }
 
 void ApiSetLevels(int32_t level, int32_t max_level) {
-  std::lock_guard<std::mutex> hold(g_apiGlobalsLock);
+  std::lock_guard<std::recursive_mutex> hold(g_apiGlobalsLock);
   g_apiGlobals.apiLevel = level;
   g_apiGlobals.apiMaxLevel = max_level;
 }
@@ -138,16 +139,12 @@ void ApiGetLevelCounts(int32_t kind, int32_t level, uint32_t* low, uint32_t* hig
 }
 
 void ApiBuildSupportMasks() {
-  // The lookups read the level in use: it is the maximum for the length of the build. The lock
-  // is not held across them (they take it themselves); the level goes back in every case.
-  int32_t saved = 0;
-  int32_t max_level = 0;
-  {
-    std::lock_guard<std::mutex> hold(g_apiGlobalsLock);
-    saved = g_apiGlobals.apiLevel;
-    max_level = g_apiGlobals.apiMaxLevel;
-    g_apiGlobals.apiLevel = max_level;
-  }
+  // The lookups read the level in use: it is the maximum for the length of the build, under
+  // the lock, so no other thread sees the raised level.
+  std::lock_guard<std::recursive_mutex> hold(g_apiGlobalsLock);
+  const int32_t saved = g_apiGlobals.apiLevel;
+  const int32_t max_level = g_apiGlobals.apiMaxLevel;
+  g_apiGlobals.apiLevel = max_level;
   uint8_t caps[kApiMaskBytes] = {};
   uint8_t status[kApiMaskBytes] = {};
   const uint8_t* caps_build = ApiBuildItemMask(kApiKindCaps);
@@ -162,20 +159,16 @@ void ApiBuildSupportMasks() {
     const ApiItemRecord* rec = ApiFindStatusItem(id);
     if (rec && rec->enabled && TestBit(status_build, id)) SetBit(status, id);
   });
-  std::lock_guard<std::mutex> hold(g_apiGlobalsLock);
   std::copy(std::begin(caps), std::end(caps), g_apiGlobals.capsSupported);
   std::copy(std::begin(status), std::end(status), g_apiGlobals.statusSupported);
   g_apiGlobals.apiLevel = saved;
 }
 
 int32_t ApiIsItemSupported(int32_t kind, uint32_t id) {
-  // The keyed capability table is offered at every level, whatever the masks hold.
-  if (kind == kApiKindCaps) {
-    const ApiItemRecord* rec = ApiFindCapsItem(id);
-    if (rec && id > kApiMaskIdMax) return 1;
-  }
+  // The keyed capability table (ids beyond the masks) is offered at every level.
+  if (kind == kApiKindCaps && id > kApiMaskIdMax) return ApiFindCapsItem(id) ? 1 : 0;
   if (id == 0 || id > kApiMaskIdMax) return 0;
-  std::lock_guard<std::mutex> hold(g_apiGlobalsLock);
+  std::lock_guard<std::recursive_mutex> hold(g_apiGlobalsLock);
   const uint8_t* mask =
       kind == kApiKindCaps ? g_apiGlobals.capsSupported : g_apiGlobals.statusSupported;
   return TestBit(mask, id) ? 1 : 0;

@@ -3,9 +3,11 @@
 // level state is process-wide on each side of the fixture: every test sets it first.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -216,6 +218,25 @@ TEST_F(ApiLevelsTest, StatusRowsAndTheirHandlers) {
       else EXPECT_FALSE(ended) << "a field after the end of the list";
     }
   }
+}
+
+// Building the masks raises the level in use to the maximum for its own lookups; another
+// thread reading the level meanwhile must still see the level in use.
+TEST_F(ApiLevelsTest, MaskBuildNeverShowsTheRaisedLevel) {
+  ApiSetLevels(3, 16);
+  std::atomic<bool> done{false};
+  std::atomic<int> raised{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      if (ApiGetLevel() != 3) raised.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 2000; ++i) ApiBuildSupportMasks();
+  done.store(true);
+  reader.join();
+  EXPECT_EQ(raised.load(), 0);
+  EXPECT_EQ(ApiGetLevel(), 3);
+  EXPECT_EQ(ApiIsItemSupported(kApiKindStatus, 269), 1);  // built at the maximum
 }
 
 TEST_F(ApiLevelsTest, KeyedCapabilityOfferedAtEveryLevel) {
