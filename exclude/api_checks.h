@@ -28,3 +28,22 @@ int32_t ApiIsTerminalServerSession(DriverContext* ctx);
 
 // Re-evaluates which load-share choices this printer offers.
 void ApiRefreshLoadShareOptions(DriverContext* ctx);
+
+// ---- Needed by the status GET handlers; declared here until the checks above are built in
+// full (the bodies meanwhile: api_get_pending.cpp) ----
+
+struct ApiLoadShareRow {
+  int32_t apiValue;
+  int32_t kind;
+  int32_t enabled;
+};
+constexpr int32_t kApiLoadShareRows = 6;
+// A consistent copy of the six rows.
+void ApiCopyLoadShareTable(ApiLoadShareRow out[kApiLoadShareRows]);
+// Objects of ApiMapObjectField.
+constexpr uint32_t kApiObjectText = 0;
+constexpr uint32_t kApiObjectLine = 1;
+constexpr uint32_t kApiObjectImage = 2;
+// The per-object variant of a colour field (object 0 text, 1 line, 2 image); the field itself
+// for another object or a field without variants.
+uint16_t ApiMapObjectField(DriverContext* ctx, uint16_t field, uint32_t object);
