@@ -83,7 +83,7 @@ int32_t ApiGetOutPaperItem(DriverContext* ctx, uint32_t id, void* record, int32_
   const int32_t out = PaperOf(ctx, kItmId_vdmOutPaperSize);
   // The print size has no meaning in a version-1 record.
   if (out == kPaperPrintSize && wanted < 2) {
-    ApiRecordError(ctx, VRAXAPI_ERR_VERSION);
+    ApiSetContextLastError(ctx, VRAXAPI_ERR_VERSION);
     return -1;
   }
   ApiPutRecordU32(record, offsetof(ApiStatusRecord, value),

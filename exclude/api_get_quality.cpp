@@ -51,7 +51,7 @@ int32_t ApiGetResolutionItem(DriverContext* ctx, uint32_t, void* record, int32_t
   if (!record) return kApiStatusRecordSize;
   const int32_t kind = ApiGetResolutionKind(ctx);
   if (kind == -1) {
-    ApiRecordError(ctx, VRAXAPI_ERR_FAILED);
+    ApiSetContextLastError(ctx, VRAXAPI_ERR_FAILED);
     return -1;
   }
   if (kind == 0) {

@@ -89,7 +89,7 @@ int32_t ApiCheckRecordSize(DriverContext* ctx, uint32_t id, int32_t version) {
   // table is never read past its end.
   if (!table || wanted < 0 || static_cast<uint32_t>(wanted) >= rows ||
       ApiGetLevel() < table[wanted].minLevel) {
-    ApiRecordError(ctx, VRAXAPI_ERR_VERSION);
+    ApiSetContextLastError(ctx, VRAXAPI_ERR_VERSION);
     return -1;
   }
   return static_cast<int32_t>(table[wanted].size);
@@ -109,10 +109,6 @@ int32_t ApiCapsAnswers(DriverContext* ctx, uint32_t caps_id) {
   return answer != 0 && answer != -1 ? 1 : 0;
 }
 
-void ApiRecordError(DriverContext* ctx, int32_t code) {
-  ApiSetLastError(ApiHandleFromContext(ctx), code);
-}
-
 int32_t ApiDotsToTenthsMm(int32_t dots) {
   // Margins are signed 16-bit items; a negative one keeps its sign instead of wrapping.
   const uint32_t magnitude =
@@ -126,11 +122,11 @@ int32_t ApiGetStatusItem(DriverContext* ctx, uint32_t id, void* record, int32_t 
   if (!ctx) return -1;
   const ApiItemRecord* item = ApiFindStatusItem(id);
   if (!item) {
-    ApiRecordError(ctx, VRAXAPI_ERR_FAILED);
+    ApiSetContextLastError(ctx, VRAXAPI_ERR_FAILED);
     return -1;
   }
   if (!item->enabled) {
-    ApiRecordError(ctx, VRAXAPI_ERR_UNSUPPORTED);
+    ApiSetContextLastError(ctx, VRAXAPI_ERR_UNSUPPORTED);
     return -1;
   }
   // Ids that exist only as ids: no code of their own, the last error stays.
@@ -138,23 +134,23 @@ int32_t ApiGetStatusItem(DriverContext* ctx, uint32_t id, void* record, int32_t 
 
   PrinterCall printer;
   if (!ApiReopenPrinter(ctx, &printer.handle, nullptr)) {
-    ApiRecordError(ctx, VRAXAPI_ERR_FAILED);
+    ApiSetContextLastError(ctx, VRAXAPI_ERR_FAILED);
     return -1;
   }
   const int32_t earlier = ApiGetLastErrorCode(ctx);
-  ApiRecordError(ctx, VRAXAPI_ERR_FAILED);
+  ApiSetContextLastError(ctx, VRAXAPI_ERR_FAILED);
 
   const auto requested = static_cast<uint32_t>(version);
   const int32_t compare =
       ApiCompareRecordVersion(id, static_cast<uint32_t>(item->version), requested);
   if (compare == 2) {
-    ApiRecordError(ctx, VRAXAPI_ERR_VERSION);
+    ApiSetContextLastError(ctx, VRAXAPI_ERR_VERSION);
     return -1;
   }
   const int32_t result = item->get(ctx, id, record, version);
   // The version word tells the caller which layout it holds: the one asked for, and for a
   // request without a version the first, which is what the handlers fill then.
   if (record) ApiPutRecordU32(record, 0, requested == 0 ? 1u : requested);
-  if (result != -1 && earlier != -1) ApiRecordError(ctx, earlier);
+  if (result != -1 && earlier != -1) ApiSetContextLastError(ctx, earlier);
   return result;
 }

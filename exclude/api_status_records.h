@@ -87,8 +87,6 @@ uint32_t ApiGetStored(const DriverContext* ctx, uint16_t item);
 // 1 when the capability answers (neither 0 nor -1); asked as an application would, with the
 // context's printer handle put back afterwards.
 int32_t ApiCapsAnswers(DriverContext* ctx, uint32_t caps_id);
-// Records code for the context's handle (nothing below the last-error level or without one).
-void ApiRecordError(DriverContext* ctx, int32_t code);
 // A length in dots of the 1200-dpi grid as tenths of a millimetre, rounded away from 0.
 int32_t ApiDotsToTenthsMm(int32_t dots);
 

@@ -13,6 +13,7 @@
 
 #include "common/items/itm_ids.h"
 #include "common/items/itm_store.h"
+#include "exclude/api_caps.h"
 #include "exclude/api_checks.h"
 #include "exclude/api_status_records.h"
 #include "tests/api/api_fixture.h"
@@ -110,7 +111,9 @@ TEST_F(ApiGetItemsTest, PlainItemsPutEachSettingAtItsByte) {
     for (size_t i = 4; i < 32; i += 4) {
       bool listed = false;
       for (auto [offset, width] : written) listed |= offset == i;
-      if (!listed) EXPECT_EQ(record.U32(i), kUntouched32) << "byte " << i;
+      if (!listed) {
+        EXPECT_EQ(record.U32(i), kUntouched32) << "byte " << i;
+      }
     }
   }
 }
@@ -137,7 +140,9 @@ TEST_F(ApiGetItemsTest, SizeQueryWritesNothingAndClosedGatesRefuseIt) {
     EXPECT_EQ(Get(g.id, nullptr), open ? 32 : -1);
     Record record;
     EXPECT_EQ(Get(g.id, &record), open ? 32 : -1);
-    if (!open) EXPECT_TRUE(record.UntouchedOutside({}));
+    if (!open) {
+      EXPECT_TRUE(record.UntouchedOutside({}));
+    }
   }
   // Item 73 is gated by bit 0x200 of the driver ini's feature word.
   const int32_t page_separation = Get(73, nullptr);
