@@ -124,6 +124,23 @@ TEST_F(ApiGetStatusTest, SizeTableCheckByVersionAndLevel) {
   }
 }
 
+TEST_F(ApiGetStatusTest, EveryVersionedItemsHighestVersionHasASizeRow) {
+  // The core refuses versions above the row's highest; the handlers then index their table
+  // with what passed. The two must agree, or a version passes that has no size.
+  for (uint32_t id = 1; id <= kApiStatusIdMax; ++id) {
+    const ApiItemRecord* item = ApiFindStatusItem(id);
+    if (!item || !item->enabled) continue;
+    uint32_t rows = 0;
+    const ApiRecordVersionRow* table = ApiFindRecordVersionTable(id, &rows);
+    if (item->version > 1) {
+      ASSERT_NE(table, nullptr) << id;
+      EXPECT_EQ(rows, static_cast<uint32_t>(item->version) + 1) << id;
+    } else if (table) {
+      ADD_FAILURE() << id << " has a version table but one version";
+    }
+  }
+}
+
 TEST_F(ApiGetStatusTest, VersionZeroIsAnsweredAsVersionOne) {
   ItmSetValue(ctx_, kItmId_dmDefaultSource, 7);
   uint8_t record[32];
