@@ -8,17 +8,27 @@
 
 #include "common/items/itm_ids.h"
 #include "exclude/api_internal.h"
+#include "exclude/api_status_records.h"
 
 namespace {
 
 #define K(field) kItmId_##field
-// SET, VERIFY and GET.
-#define FULL(id, version, main, ...)                                                   \
-  {id, 1, version, main, 0, nullptr, ApiSetPending, ApiVerifyPending, ApiGetPending, \
+// SET, VERIFY and GET (the GET handler from the status records' list where it is built).
+#define FULL(id, version, main, ...)                                      \
+  {id,                                                                    \
+   1,                                                                     \
+   version,                                                               \
+   main,                                                                  \
+   0,                                                                     \
+   nullptr,                                                               \
+   ApiSetPending,                                                         \
+   ApiVerifyPending,                                                      \
+   ApiGetHandlerOf(id, ApiGetPending),                                    \
    {__VA_ARGS__}}
 // Read only: a GET handler and nothing else.
-#define GET_ONLY(id, main, ...) \
-  {id, 1, 1, main, 0, nullptr, nullptr, nullptr, ApiGetPending, {__VA_ARGS__}}
+#define GET_ONLY(id, main, ...)                                                             \
+  {id, 1, 1, main, 0, nullptr, nullptr, nullptr, ApiGetHandlerOf(id, ApiGetPending), \
+   {__VA_ARGS__}}
 // An id that exists but has no handler: every set and get of it fails in the cores.
 #define NO_HANDLER(id, main) {id, 1, 1, main, 0, nullptr, nullptr, nullptr, nullptr, {}}
 #define DISABLED(id) {id, 0, 1, 0, 0, nullptr, nullptr, nullptr, nullptr, {}}

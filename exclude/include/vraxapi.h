@@ -136,4 +136,6 @@ typedef int32_t (*VRAXAPI_PFN_Disable)(VRAXAPI_HANDLE handle);
 }
 #endif
 
+#include "vraxapi_status.h"
+
 #endif /* VRAXAPI_H */

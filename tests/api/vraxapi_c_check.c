@@ -2,12 +2,18 @@
  * error, its records have the layout the library reads, and the exports and their pointer
  * types agree. Compiled only; nothing here runs. */
 #include "vraxapi.h"
+#include "vraxapi_status.h"
 
 _Static_assert(sizeof(VRAXAPI_HANDLE) == 4, "handles are 32-bit");
 _Static_assert(sizeof(VRAXAPI_INIT) == 8, "init record is 8 bytes");
 _Static_assert(sizeof(VRAXAPI_STATUS_HEAD) == 4, "status head is 4 bytes");
 _Static_assert(VRAXAPI_ITEM_LIST_MAX == 64, "item lists up to 64 bytes");
 _Static_assert(VRAXAPI_DEVMODE_COPY_SIZE == 1236, "device-mode copy size");
+_Static_assert(sizeof(VRAXAPI_STATUS_RECORD) == VRAXAPI_STATUS_RECORD_SIZE, "status record");
+_Static_assert(sizeof(VRAXAPI_COLOR_RECORD) == VRAXAPI_STATUS_RECORD_SIZE, "colour record");
+_Static_assert(sizeof(VRAXAPI_COLOR_BALANCE_RECORD) == VRAXAPI_STATUS_RECORD_SIZE,
+               "colour balance record");
+_Static_assert(offsetof(VRAXAPI_COLOR_BALANCE_RECORD, imageRed) == 26, "image red at 26");
 
 int vraxapi_c_check(void);
 
@@ -26,6 +32,8 @@ int vraxapi_c_check(void) {
   VRAXAPI_PFN_Disable disable = VRAXDrvDisable;
   VRAXAPI_INIT init_record = {0, VRAXAPI_LEVEL_MAX};
   VRAXAPI_STATUS_HEAD head = {1u};
+  VRAXAPI_STATUS_RECORD status = {0};
+  VRAXAPI_COLOR_BALANCE_RECORD balance = {0};
   uint8_t changes[VRAXAPI_ITEM_LIST_MAX] = {0};
   uint8_t devmode[VRAXAPI_DEVMODE_COPY_SIZE] = {0};
   uint32_t ids[] = {VRAXAPI_CAPS_SUPPORTED_STATUS, VRAXAPI_CAPS_SNAPSHOT_BUILD,
@@ -47,6 +55,7 @@ int vraxapi_c_check(void) {
            set_status(handle, 1u, &head, changes, 0) + get_status(handle, 1u, &head, 1) +
            get_devmode(handle, 0x1, devmode) + get_devmode_ex(handle, 0x8, devmode, devmode) +
            save_quality(handle) + restore_quality(handle) + get_last_error(handle) +
+           get_status(handle, 7u, &status, 2) + get_status(handle, 43u, &balance, 1) +
            disable(handle);
   }
   return (int)(sum + errors[0] + (int32_t)VRAXAPI_LEVEL_DEFAULT);
