@@ -10,3 +10,8 @@
 // The capability record of id at the level in use (low ids 1-127, high 257-282, then the keyed
 // table at any level), or null.
 const ApiItemRecord* ApiFindCapsItem(uint32_t id);
+
+// ---- Declared for the composite status records until the capability lists merge ----
+
+// Capability 2: the paper-source values (count for a null buffer).
+int32_t ApiCapsSourceValues(DriverContext* ctx, uint32_t id, void* buffer);

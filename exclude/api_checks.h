@@ -28,3 +28,21 @@ int32_t ApiIsTerminalServerSession(DriverContext* ctx);
 
 // Re-evaluates which load-share choices this printer offers.
 void ApiRefreshLoadShareOptions(DriverContext* ctx);
+
+// ---- Declared for the composite status records until the path checks and model queries
+// merge (their bodies: api_composite_pending.cpp) ----
+
+// 1 for a drive letter followed by ":\" or a leading "\\", else 0.
+int32_t ExcIsAbsolutePath(const WCHAR* path);
+// The hide rule of an option of the item's effective node: 1 hidden, 0 shown, -1 without one.
+int32_t ExcIsFeatureOptionHidden(uint16_t item, uint16_t option, DriverContext* ctx);
+// The work-area settings into the device-settings store; 1 done.
+int32_t ExcSaveWdmItems(DriverContext* ctx);
+// The allowed texts of the item's option rule, each with its NUL, the list with one more;
+// *needed gets the bytes (0: no text). 0 written or nothing to write, 1 buffer too small,
+// -1 no memory. Never writes more than buffer_size bytes.
+int32_t ApiListRuleValueTexts(DriverContext* ctx, uint16_t item, uint32_t buffer_size,
+                              char* buffer, uint32_t* needed);
+// Tray codes by tray position 0-31; 0 = no tray at that position.
+constexpr int32_t kApiTrayPositions = 32;
+extern const int32_t ApiTrayCodeTable[kApiTrayPositions];

@@ -134,4 +134,6 @@ typedef int32_t (*VRAXAPI_PFN_Disable)(VRAXAPI_HANDLE handle);
 }
 #endif
 
+#include "vraxapi_composite.h"
+
 #endif /* VRAXAPI_H */
