@@ -101,12 +101,23 @@ int32_t ApiCheckApiVersion(const char* printer_name);
 int32_t ApiInit(DriverContext* ctx, const VRAXAPI_INIT* init);
 // The level in use.
 int32_t ApiGetLevel();
+// The maximum level of the printer named in the last level check.
+int32_t ApiGetMaxLevel();
+// Sets the level in use (a whole-process change: Enable raises it for its own work and puts it
+// back); ApiSetLevels sets both, for tests that start from a known state.
+void ApiSetLevel(int32_t level);
+void ApiSetLevels(int32_t level, int32_t max_level);
 // Rebuilds both supported masks at the maximum level.
 void ApiBuildSupportMasks();
 // 1 when the id of that kind is offered, else 0.
 int32_t ApiIsItemSupported(int32_t kind, uint32_t id);
 // The list of supported status ids into buffer (or its length for null); the length.
 int32_t ApiGetSupportedStatusBits(void* buffer);
+
+// ---- Level tables, as the capability lookup reads them (api_levels.cpp) ----
+// The id counts of a level for items of that kind: ids 1..low and 257..high exist (a high
+// count below 257: no high ids). A level above 16 reads row 16; a level below 0 has no ids.
+void ApiGetLevelCounts(int32_t kind, int32_t level, uint32_t* low, uint32_t* high);
 
 // ---- Item tables (api_status_tables.cpp; capabilities: api_caps.h) ----
 
@@ -129,6 +140,15 @@ uint32_t ApiEnable(const char* printer_name);
 // VRAXDrvDisable on a context already out of the handle table (or never in it): frees its
 // ApiState and releases it. Always 1.
 int32_t ApiDisable(DriverContext* ctx);
+// Test hooks: the nth step of Enable on this thread that can fail does (each block it
+// allocates, the context, the chapter list, the handle); 0 disarms. ApiEnableFailurePending
+// tells whether the armed step is still ahead.
+void ApiFailEnableStep(int n);
+int ApiEnableFailurePending();
+// The settings-ini entries the interface keeps for itself: quality entry 128 (a copy of entry
+// 0's path with 'y' before its extension, and its name) and stamp entry 256 (made from stamp 0
+// when its section has no kind yet; an existing one is left alone).
+void ApiReserveIniEntries(DriverContext* ctx);
 // Stores the model node of item's main control in its ControlDesc; 1 done, 0.
 int32_t ApiBindMainControlNode(DriverContext* ctx, uint16_t item);
 
@@ -137,6 +157,11 @@ int32_t ApiBindMainControlNode(DriverContext* ctx, uint16_t item);
 int32_t ApiGetCaps(DriverContext* ctx, uint32_t id, void* buffer);
 // The capability answer of a supported id (the dispatcher's checks, then its CAPS handler).
 int32_t ApiQueryCaps(DriverContext* ctx, uint32_t id, void* buffer);
+// ApiQueryCaps with the record given: the printer reopened, the shown and terminal-server
+// tests, the handler called with the last error preset to 100 (the earlier code back unless it
+// answers -1), the printer closed. 0 for a missing, disabled or handler-less record.
+int32_t ApiCallCapsRecord(DriverContext* ctx, const ApiItemRecord* rec, uint32_t id,
+                          void* buffer);
 int32_t ApiSetStatus(DriverContext* ctx, uint32_t id, void* record, uint8_t* change_list,
                      int32_t mode);
 int32_t ApiGetStatus(DriverContext* ctx, uint32_t id, void* record, int32_t version);
@@ -145,12 +170,19 @@ int32_t ApiSetLastError(uint32_t handle, int32_t code);
 // VRAXDrvGetLastError: the stored code, or -1.
 int32_t ApiGetLastErrorCode(DriverContext* ctx);
 
-// Thread error code -> interface error code, ended by {0, 0}; a code not listed gives 200.
-struct ApiErrorPair {
-  uint32_t threadCode;
-  int32_t apiCode;
-};
-extern const ApiErrorPair ApiWin32ErrorPairs[];
+// The handle's ApiState, or null (no work block, a context the interface did not open).
+ApiState* ApiStateOf(DriverContext* ctx);
+// The stored code whatever the level (the dispatchers keep and put it back), 0 without state.
+int32_t ApiPeekLastError(DriverContext* ctx);
+// ApiSetLastError for the handle ctx is registered under.
+int32_t ApiSetContextLastError(DriverContext* ctx, int32_t code);
+// (ApiWin32ErrorPairs lives with ApiRecordLastError: common/base/api_state.h.)
+
+// ---- The all-capabilities snapshot (api_caps_snapshot.cpp) ----
+
+// VRAXDrvGetCaps with VRAXAPI_CAPS_SNAPSHOT_BUILD / _FREE.
+int32_t ApiBuildCapsSnapshot(DriverContext* ctx, void* buffer);
+int32_t ApiFreeCapsSnapshot(DriverContext* ctx, void* buffer);
 
 // ---- Status cores (api_set_status.cpp, api_get_status.cpp) ----
 
@@ -177,6 +209,25 @@ int32_t ApiHasFunc1Bit1(DriverContext* ctx);
 int32_t ApiHasFunc1Bit2(DriverContext* ctx);
 int32_t ApiHasFunc1Bits(DriverContext* ctx, uint32_t mask);
 int32_t ApiRefreshBidiState(DriverContext* ctx, int32_t query);
+
+// The printer reopened for one call: both handle slots of the context hold it while the object
+// lives; it is closed and the slots get back what they held when the object goes, so a nested
+// call on the same handle leaves its caller's printer handle as it was.
+class ApiReopenedPrinter {
+ public:
+  explicit ApiReopenedPrinter(DriverContext* ctx, PRINTER_DEFAULTSW* defaults = nullptr);
+  ~ApiReopenedPrinter();
+  ApiReopenedPrinter(const ApiReopenedPrinter&) = delete;
+  ApiReopenedPrinter& operator=(const ApiReopenedPrinter&) = delete;
+
+  bool ok() const { return handle_ != nullptr; }
+
+ private:
+  DriverContext* ctx_;
+  HANDLE handle_ = nullptr;
+  HANDLE savedPrinter_ = nullptr;
+  HANDLE savedPrinter2_ = nullptr;
+};
 
 // ---- The exception guard of every export ----
 

@@ -28,3 +28,13 @@ struct ApiState {
   int32_t listIndex;         // the chapter row the last list action stored
   uint32_t handle;           // the handle this state belongs to
 };
+
+// Thread error code -> interface error code, ended by {0, 0}; a code not listed gives 200.
+// Defined with ApiRecordLastError (ui64/setup/common/api_last_error.cpp), interface build only.
+struct ApiErrorPair {
+  uint32_t threadCode;
+  int32_t apiCode;
+};
+extern const ApiErrorPair ApiWin32ErrorPairs[];
+// The interface code of a thread error code.
+int32_t ApiTranslateThreadError(uint32_t thread_code);
