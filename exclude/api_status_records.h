@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "exclude/api_composite.h"
 #include "exclude/api_internal.h"
 #include "vraxapi_status.h"
 
@@ -161,6 +162,11 @@ inline constexpr ApiGetHandlerRow kApiGetHandlers[] = {
     {79, ApiGetFoldingItem},    {257, ApiGetPlainItem},       {262, ApiGetMacroItem},
     {264, ApiGetPlainItem},     {265, ApiGetPlainItem},       {266, ApiGetPlainItem},
     {267, ApiGetColorItem},     {268, ApiGetPlainItem},       {269, ApiGetColorItem},
+    // The composite records.
+    {1, ApiGetPresetFile},      {10, ApiGetJobType},          {16, ApiGetAppStamp},
+    {26, ApiGetUserId},         {47, ApiGetHeaderFooter},     {50, ApiGetDriverInfo},
+    {55, ApiGetCopyProtect},    {56, ApiGetStoredPreset},     {59, ApiGetAuthentication},
+    {60, ApiGetAuthentication}, {63, ApiGetTrayInfo},         {67, ApiGetChapter},
 };
 
 // The handler of id from the list above, else fallback.

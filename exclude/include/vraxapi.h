@@ -137,5 +137,6 @@ typedef int32_t (*VRAXAPI_PFN_Disable)(VRAXAPI_HANDLE handle);
 #endif
 
 #include "vraxapi_status.h"
+#include "vraxapi_composite.h"
 
 #endif /* VRAXAPI_H */

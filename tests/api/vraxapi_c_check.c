@@ -14,6 +14,17 @@ _Static_assert(sizeof(VRAXAPI_COLOR_RECORD) == VRAXAPI_STATUS_RECORD_SIZE, "colo
 _Static_assert(sizeof(VRAXAPI_COLOR_BALANCE_RECORD) == VRAXAPI_STATUS_RECORD_SIZE,
                "colour balance record");
 _Static_assert(offsetof(VRAXAPI_COLOR_BALANCE_RECORD, imageRed) == 26, "image red at 26");
+_Static_assert(sizeof(VRAXAPI_PRESET_RECORD) == 824, "preset record");
+_Static_assert(sizeof(VRAXAPI_JOB_TYPE_RECORD) == VRAXAPI_JOB_TYPE_SIZE_V3, "job type record");
+_Static_assert(sizeof(VRAXAPI_STAMP_RECORD) == 420, "stamp record");
+_Static_assert(sizeof(VRAXAPI_HEADER_FOOTER_RECORD) == 108, "header and footer record");
+_Static_assert(sizeof(VRAXAPI_DRIVER_INFO_RECORD) == 300, "driver information record");
+_Static_assert(offsetof(VRAXAPI_DRIVER_INFO_RECORD, u.v.size) == 28, "list size at 28");
+_Static_assert(sizeof(VRAXAPI_COPY_PROTECT_RECORD) == 172, "copy-protect record");
+_Static_assert(sizeof(VRAXAPI_AUTH_RECORD) == 524, "authentication record");
+_Static_assert(sizeof(VRAXAPI_NETWORK_KEY_RECORD) == 44, "network key record");
+_Static_assert(sizeof(VRAXAPI_TRAY_INFO_RECORD) == 56, "tray information record");
+_Static_assert(sizeof(VRAXAPI_CHAPTER_RECORD) == 40, "chapter record");
 
 int vraxapi_c_check(void);
 
@@ -34,6 +45,7 @@ int vraxapi_c_check(void) {
   VRAXAPI_STATUS_HEAD head = {1u};
   VRAXAPI_STATUS_RECORD status = {0};
   VRAXAPI_COLOR_BALANCE_RECORD balance = {0};
+  VRAXAPI_DRIVER_INFO_RECORD info = {0};
   uint8_t changes[VRAXAPI_ITEM_LIST_MAX] = {0};
   uint8_t devmode[VRAXAPI_DEVMODE_COPY_SIZE] = {0};
   uint32_t ids[] = {VRAXAPI_CAPS_SUPPORTED_STATUS, VRAXAPI_CAPS_SNAPSHOT_BUILD,
@@ -53,6 +65,7 @@ int vraxapi_c_check(void) {
     sum += check_api_ver("printer") + init(handle, &init_record) +
            get_caps(handle, ids[3], NULL) +
            set_status(handle, 1u, &head, changes, 0) + get_status(handle, 1u, &head, 1) +
+           get_status(handle, VRAXAPI_STATUS_DRIVER_INFO, &info, 1) +
            get_devmode(handle, 0x1, devmode) + get_devmode_ex(handle, 0x8, devmode, devmode) +
            save_quality(handle) + restore_quality(handle) + get_last_error(handle) +
            get_status(handle, 7u, &status, 2) + get_status(handle, 43u, &balance, 1) +

@@ -81,3 +81,19 @@ ControlDesc* PgGetCmmFileEdit(DriverContext* ctx);
 // Opens the file for reading and keeps it open only when its info header size (byte 14) is 40:
 // 1 with the handle in *file (the caller closes it), else 0 and *file null.
 int PgOpenBitmapFile(const WCHAR* path, HANDLE* file);
+// ---- Custom paper size limits (pg_size_limits.cpp) ----
+
+// One row of a size-limit table: the lengths of custom paper a tray takes, in 1/1200 inch.
+struct FreeSizeLimitEntry {
+  int16_t osKind;       // 1 Windows 9x, 2 NT family, 3 both
+  int16_t tray;         // stored tray value; 0 ends the table
+  int16_t orientation;  // the limit kind: 1 portrait, 2 landscape
+  int16_t reserved;
+  // Metric maximum and minimum length, maximum and minimum width, then the inch columns.
+  int32_t lengths[8];
+};
+static_assert(sizeof(FreeSizeLimitEntry) == 40);
+// The default table (ends with a row whose tray is 0).
+const FreeSizeLimitEntry* PgGetFreeSizeLimitTable();
+// The current model's own table; null when it has none (no model has one in this driver).
+const FreeSizeLimitEntry* PgGetModelSizeLimitTable(DriverContext* ctx);
