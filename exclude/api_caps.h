@@ -10,3 +10,8 @@
 // The capability record of id at the level in use (low ids 1-127, high 257-282, then the keyed
 // table at any level), or null.
 const ApiItemRecord* ApiFindCapsItem(uint32_t id);
+
+// ---- Used by the device-mode preparation (declared here by the device-mode work) ----
+
+// Capability 34: the shift margin's answer (a size with a null buffer); 0 when not offered.
+int32_t ApiCapsHasShiftMargin(DriverContext* ctx, uint32_t id, void* buffer);
