@@ -150,22 +150,6 @@ TEST_F(ApiDevmodeTest, MergeRefusesWhatIsNotAWholeDeviceModeOfThisDriver) {
   EXPECT_EQ(Current(), before);
 }
 
-// A custom paper length and width of the device mode handed in survive the merge.
-TEST_F(ApiDevmodeTest, MergeKeepsACustomPaperOfTheDeviceMode) {
-  std::vector<uint8_t> dm = Current();
-  DEVMODEW* pub = Public(dm);
-  pub->dmFields |= kFieldPaperLength | kFieldPaperWidth;
-  pub->dmPaperLength = 2100;
-  pub->dmPaperWidth = 1480;
-  std::vector<uint8_t> out(kSize);
-  ASSERT_EQ(getDevmodeEx_(h_, 0x8, out.data(), dm.data()), kSize);
-  EXPECT_EQ(Public(out)->dmPaperLength, 2100);
-  EXPECT_EQ(Public(out)->dmPaperWidth, 1480);
-  EXPECT_EQ(Public(out)->dmFields & (kFieldPaperLength | kFieldPaperWidth),
-            kFieldPaperLength | kFieldPaperWidth);
-  EXPECT_EQ(Public(out)->dmFields & kFieldPaperSize, 0u);
-}
-
 TEST_F(ApiDevmodeTest, QualityCallsAnswerOneForAHandleAndZeroWithout) {
   EXPECT_EQ(saveQuality_(h_), 1);
   EXPECT_EQ(restoreQuality_(h_), 1);
@@ -176,6 +160,41 @@ TEST_F(ApiDevmodeTest, QualityCallsAnswerOneForAHandleAndZeroWithout) {
     EXPECT_EQ(restoreQuality_(h), 0);
     EXPECT_EQ(getDevmode_(h, 0x1, nullptr), -1);
     EXPECT_EQ(getDevmodeEx_(h, 0x8, nullptr, nullptr), -1);
+  }
+}
+
+// The merge step keeps a custom paper length and width of the device mode it merges when
+// both their dmFields bits are set, and marks them instead of the paper size; without both
+// bits the merge decides alone.
+TEST_F(ApiModelContext, MergeStepKeepsACustomPaperOfTheDeviceMode) {
+  struct Case {
+    DWORD fields;
+    bool kept;
+  };
+  const Case cases[] = {
+      {kFieldPaperLength | kFieldPaperWidth, true},
+      {kFieldPaperLength, false},
+      {kFieldPaperWidth, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    std::vector<uint8_t> dm(ctx_->settings, ctx_->settings + kSize);
+    DEVMODEW* pub = reinterpret_cast<DEVMODEW*>(dm.data());
+    const int16_t length = pub->dmPaperLength;
+    pub->dmFields = (pub->dmFields & ~(kFieldPaperLength | kFieldPaperWidth)) | c.fields;
+    pub->dmPaperLength = 2100;
+    pub->dmPaperWidth = 1480;
+    ASSERT_EQ(ApiMergeAndValidate(ctx_, pub), 1);
+    const DEVMODEW* now = DmGetDevmode(ctx_);
+    if (c.kept) {
+      EXPECT_EQ(now->dmPaperLength, 2100);
+      EXPECT_EQ(now->dmPaperWidth, 1480);
+      EXPECT_EQ(now->dmFields & (kFieldPaperLength | kFieldPaperWidth | kFieldPaperSize),
+                kFieldPaperLength | kFieldPaperWidth);
+    } else {
+      EXPECT_EQ(now->dmPaperLength, length);
+    }
+    ASSERT_EQ(ApiMergeAndValidate(ctx_, nullptr), 1);  // back to the paper of the settings
   }
 }
 
