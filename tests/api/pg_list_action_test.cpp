@@ -198,6 +198,24 @@ TEST_F(PgListActionTest, MergeRefusesAChapterBeyondTheMaximumOrOneTrayTooMany) {
   EXPECT_EQ(Snapshot(), before);
 }
 
+// An array made before wdmChapterMax was raised is used only as far as it reaches.
+TEST_F(PgListActionTest, AnArraySmallerThanTheMaximumIsNeverWrittenPast) {
+  constexpr int32_t kHeld = 3;  // two chapters and the ending entry
+  ctx_->work->chapters =
+      static_cast<ChapterEntry*>(GlobalAlloc(GPTR, kHeld * sizeof(ChapterEntry)));
+  ASSERT_NE(ctx_->work->chapters, nullptr);
+  ASSERT_EQ(Merge(4), 0);
+  ASSERT_EQ(Merge(8), 0);
+  EXPECT_EQ(Merge(6), 1);
+  EXPECT_EQ(Pages(), (std::vector<uint16_t>{4, 8}));
+  EXPECT_EQ(ctx_->work->chapters[kHeld - 1].page, 0);
+  Set(kItmId_wdmChapterNum, kMax);  // a count beyond the array
+  EXPECT_EQ(PgRemoveChapterAt(ctx_, 0), 0);
+  EXPECT_EQ(Count(), 1);
+  EXPECT_EQ(PgClearChapters(ctx_), 0);
+  EXPECT_EQ(ctx_->work->chapters[0].page, 0);
+}
+
 TEST_F(PgListActionTest, DeleteStoresTheIndexAndRemovesOnlyThatEntry) {
   for (uint32_t page : {2u, 4u, 6u}) ASSERT_EQ(Merge(page), 0);
 
