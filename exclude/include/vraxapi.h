@@ -62,18 +62,35 @@ VRAXAPI_STATIC_ASSERT(sizeof(VRAXAPI_STATUS_HEAD) == 4, "VRAXAPI_STATUS_HEAD is 
 #define VRAXAPI_CAPS_KEYED 0x30000u             /* offered at every level */
 
 /* ---- Device modes ----
- * VRAXDrvGetDevmode and VRAXDrvGetDevmodeEx copy the device mode (the public part followed by
- * the driver's private part) into a caller buffer of at least this many bytes; with a NULL
- * buffer they answer the size. */
+ * VRAXDrvGetDevmode and VRAXDrvGetDevmodeEx copy the device mode (the 220-byte public part
+ * followed by the driver's 1,016-byte private part) into the caller's buffer. The buffer MUST
+ * hold VRAXAPI_DEVMODE_COPY_SIZE bytes: the calls take no size and always write exactly that
+ * many. With a NULL buffer they copy nothing and answer the size, so an application may ask
+ * first and allocate what it is told. */
 #define VRAXAPI_DEVMODE_COPY_SIZE 1236
-/* (flags of VRAXDrvGetDevmode, the input device mode of VRAXDrvGetDevmodeEx: to be documented
- * with the device-mode calls) */
+
+/* Flags of VRAXDrvGetDevmode and VRAXDrvGetDevmodeEx. The first of the three recipe bits that
+ * is set chooses how the handle's settings are rebuilt before the copy; the modifier bits add
+ * steps. Without a recipe bit the call fails with VRAXAPI_ERR_DEVMODE_FLAGS. */
+#define VRAXAPI_DEVMODE_FROM_PRINTER 0x1   /* rebuild from the printer's defaults */
+#define VRAXAPI_DEVMODE_FROM_DEFAULTS 0x2  /* rebuild from fresh driver defaults */
+#define VRAXAPI_DEVMODE_REVALIDATE 0x4     /* check the handle's current settings again */
+/* VRAXDrvGetDevmodeEx only, and only as the whole flags value: merge devmodeIn into the
+ * handle's settings. devmodeIn must be a whole device mode of this driver, as a copy out gave
+ * it: dmSize 220, dmDriverExtra 1016 and the driver's private part. NULL, or any other device
+ * mode, fails with VRAXAPI_ERR_NULL_RECORD and leaves the settings as they were. */
+#define VRAXAPI_DEVMODE_MERGE 0x8
+#define VRAXAPI_DEVMODE_REFRESH_BIDI 0x10    /* with 0x1 or 0x2: ask the printer again */
+#define VRAXAPI_DEVMODE_PROBE_NOTIFY 0x20    /* from level 10: probe notification support */
+#define VRAXAPI_DEVMODE_REBUILD_PRESETS 0x40 /* from level 11: rebuild the preset list */
 
 /* ---- Last-error codes (VRAXDrvGetLastError) ---- */
 #define VRAXAPI_ERR_NONE 0
 #define VRAXAPI_ERR_DEVMODE_FLAGS 1      /* device-mode call without a known flag */
 #define VRAXAPI_ERR_UNSUPPORTED 2        /* status id not offered, or refused at this level */
-#define VRAXAPI_ERR_NULL_RECORD 5        /* a required record or device mode is NULL */
+#define VRAXAPI_ERR_NULL_RECORD 5        /* a required record or device mode is NULL, or the
+                                            device mode handed in is not a whole one of this
+                                            driver */
 #define VRAXAPI_ERR_VERSION 6            /* record version not offered at this level */
 #define VRAXAPI_ERR_REFUSED 7            /* the value was refused or does not hold */
 #define VRAXAPI_ERR_FAILED 100           /* general failure (printer not reopened, no memory) */
@@ -103,8 +120,12 @@ int32_t VRAXDrvSetStatus(VRAXAPI_HANDLE handle, uint32_t id, void* record, uint8
                          int32_t mode);
 /* Reads one status item; the record size of that version (also for a NULL record), -1. */
 int32_t VRAXDrvGetStatus(VRAXAPI_HANDLE handle, uint32_t id, void* record, int32_t version);
-/* The device mode into out (VRAXAPI_DEVMODE_COPY_SIZE bytes) or NULL; its size, or -1. */
+/* Rebuilds the handle's settings by the recipe of flags (VRAXAPI_DEVMODE_*) and copies the
+ * device mode into out, which must hold VRAXAPI_DEVMODE_COPY_SIZE bytes, or nothing for NULL.
+ * VRAXAPI_DEVMODE_COPY_SIZE, or -1 with the last error set (nothing copied). */
 int32_t VRAXDrvGetDevmode(VRAXAPI_HANDLE handle, int32_t flags, void* out);
+/* The same; flags exactly VRAXAPI_DEVMODE_MERGE merges devmodeIn (a whole device mode of this
+ * driver, VRAXAPI_DEVMODE_COPY_SIZE bytes) first. devmodeIn is only read. */
 int32_t VRAXDrvGetDevmodeEx(VRAXAPI_HANDLE handle, int32_t flags, void* out,
                             const void* devmodeIn);
 /* Keep a copy of the settings / bring back its quality items; 1 done, 0 on failure. */
