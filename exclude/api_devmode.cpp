@@ -213,7 +213,20 @@ void RevalidateCurrent(DriverContext* ctx, int32_t flags) {
 // The end of every recipe: the kept UI-mode byte back, the device mode out.
 int32_t Finish(DriverContext* ctx, uint64_t ui_mode_change, void* out) {
   ItmSetValue(ctx, kItmId_vdmUIModeChange, ui_mode_change);
-  if (out && ctx->settings) memcpy(out, ctx->settings, VRAXAPI_DEVMODE_COPY_SIZE);
+  if (out && ctx->settings) {
+    memcpy(out, ctx->settings, VRAXAPI_DEVMODE_COPY_SIZE);
+    // The settings never hold the printer's name; an application hands this device mode to
+    // calls that read it there, cut to 31 characters as the platform's field allows.
+    if (ctx->work && ctx->work->printerName[0] != 0) {
+      DEVMODEW* devmode = static_cast<DEVMODEW*>(out);
+      size_t n = 0;
+      const size_t cap = std::size(devmode->dmDeviceName) - 1;
+      for (; n < cap && ctx->work->printerName[n] != 0; ++n) {
+        devmode->dmDeviceName[n] = ctx->work->printerName[n];
+      }
+      for (; n <= cap; ++n) devmode->dmDeviceName[n] = 0;
+    }
+  }
   return static_cast<int32_t>(VRAXAPI_DEVMODE_COPY_SIZE);
 }
 

@@ -147,10 +147,11 @@ int32_t ApiGetStatusItem(DriverContext* ctx, uint32_t id, void* record, int32_t 
     ApiSetContextLastError(ctx, VRAXAPI_ERR_VERSION);
     return -1;
   }
-  const int32_t result = item->get(ctx, id, record, version);
-  // The version word tells the caller which layout it holds: the one asked for, and for a
-  // request without a version the first, which is what the handlers fill then.
-  if (record) ApiPutRecordU32(record, 0, requested == 0 ? 1u : requested);
+  // A request without a version is answered in the first layout, by every handler alike, and
+  // the version word says so.
+  const int32_t asked = version == 0 ? 1 : version;
+  const int32_t result = item->get(ctx, id, record, asked);
+  if (record) ApiPutRecordU32(record, 0, static_cast<uint32_t>(asked));
   if (result != -1 && earlier != -1) ApiSetContextLastError(ctx, earlier);
   return result;
 }

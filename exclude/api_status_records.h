@@ -162,7 +162,10 @@ inline constexpr ApiGetHandlerRow kApiGetHandlers[] = {
     {79, ApiGetFoldingItem},    {257, ApiGetPlainItem},       {262, ApiGetMacroItem},
     {264, ApiGetPlainItem},     {265, ApiGetPlainItem},       {266, ApiGetPlainItem},
     {267, ApiGetColorItem},     {268, ApiGetPlainItem},       {269, ApiGetColorItem},
-    // The composite records.
+};
+
+// The items whose records are composite (api_composite_*.cpp).
+inline constexpr ApiGetHandlerRow kApiCompositeGetHandlers[] = {
     {1, ApiGetPresetFile},      {10, ApiGetJobType},          {16, ApiGetAppStamp},
     {26, ApiGetUserId},         {47, ApiGetHeaderFooter},     {50, ApiGetDriverInfo},
     {55, ApiGetCopyProtect},    {56, ApiGetStoredPreset},     {59, ApiGetAuthentication},
@@ -174,7 +177,15 @@ constexpr ApiGetHandler ApiGetHandlerOf(uint32_t id, ApiGetHandler fallback) {
   for (const ApiGetHandlerRow& row : kApiGetHandlers) {
     if (row.id == id) return row.get;
   }
+  for (const ApiGetHandlerRow& row : kApiCompositeGetHandlers) {
+    if (row.id == id) return row.get;
+  }
   return fallback;
 }
-// The same, null for an id without one here.
-inline ApiGetHandler ApiFindPlainGetHandler(uint32_t id) { return ApiGetHandlerOf(id, nullptr); }
+// The plain handler of id, null for a composite id or one without a handler.
+inline ApiGetHandler ApiFindPlainGetHandler(uint32_t id) {
+  for (const ApiGetHandlerRow& row : kApiGetHandlers) {
+    if (row.id == id) return row.get;
+  }
+  return nullptr;
+}

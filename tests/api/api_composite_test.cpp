@@ -40,11 +40,11 @@ int32_t FakeCaps(DriverContext*, uint32_t id, void* buffer) {
 
 constexpr uint8_t kFill = 0xEE;
 
-// Sets the level in use, or ends a test whose levels are not built on this branch.
-#define SET_LEVEL(level)      \
-  do {                        \
-    SetLevel(level);          \
-    if (IsSkipped()) return;  \
+// Sets the level in use; ends the test when that fails.
+#define SET_LEVEL(level)            \
+  do {                              \
+    SetLevel(level);                \
+    if (HasFatalFailure()) return;  \
   } while (0)
 
 class ApiCompositeTest : public ApiModelContext {
@@ -70,15 +70,14 @@ class ApiCompositeTest : public ApiModelContext {
   }
 
   // The level in use, through the printer's defaults ini and Init as an application sets it.
-  // Skips the test where the level state is not built.
   void SetLevel(int32_t level) {
     WCHAR ini[260] = {};
-    if (ApiGetDriverIniPath(printer_, ini, 260) == 0) GTEST_SKIP() << "frame levels not built on this branch";
+    ASSERT_NE(ApiGetDriverIniPath(printer_, ini, 260), 0u);
     WritePrivateProfileStringW(u"VRAXAPI", u"VRAXAPIVer", u"16", ini);
     ApiCheckApiVersion("Sample");
     VRAXAPI_INIT init = {0, level};
     ApiInit(ctx_, &init);
-    if (ApiGetLevel() != level) GTEST_SKIP() << "frame levels not built on this branch";
+    ASSERT_EQ(ApiGetLevel(), level);
   }
 
   void SetText(uint32_t item, const char16_t* text) {
@@ -149,7 +148,8 @@ class StoredPresetTest : public ApiCompositeTest {
     g_caps[85] = {1, {1}};
     const WCHAR* ini = EnvGetSettingsIniPath(ctx_);
     const WCHAR* section = EnvGetPrinterSectionName(ctx_);
-    WritePrivateProfileStringW(section, u"Count", u"2", ini);
+    MakeSettingsFolder();
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"Count", u"2", ini));
     WritePrivateProfileStringW(section, u"PresetList0Name", u"First", ini);
     WritePrivateProfileStringW(section, u"PresetList0Comment", u"a\\nb", ini);
     WritePrivateProfileStringW(section, u"PresetList1Name", u"Second", ini);

@@ -16,9 +16,11 @@
 #include "common/base/context.h"
 #include "common/store/env_context.h"
 #include "common/store/env_context_cache.h"
+#include "common/store/env_paths.h"
 #include "tests/support/sample_printer.h"
 #include "tests/support/test_machine.h"
 #include "vraxapi.h"
+#include "vxp/file.h"
 #include "vxp/module.h"
 
 namespace api_test {
@@ -123,6 +125,14 @@ class ApiModelContext : public vrax_test::SamplePrinterTest {
     ctx_ = nullptr;
     EnvPurgeContextCache(1);
     SamplePrinterTest::TearDown();
+  }
+
+  // The settings ini's folder, which an install with its hooks makes and the sample printer
+  // (installed without them) lacks: a test that writes the settings ini makes it first.
+  void MakeSettingsFolder() {
+    std::u16string folder = EnvGetSettingsIniPath(ctx_);
+    folder.resize(folder.rfind(u'\\'));
+    CreateDirectoryW(folder.c_str(), nullptr);
   }
 
   DriverContext* ctx_ = nullptr;

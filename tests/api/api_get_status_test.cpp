@@ -410,7 +410,7 @@ TEST_F(ApiGetStatusTest, BelowTheLastErrorLevelNothingIsStored) {
 }
 
 TEST_F(ApiGetStatusTest, JobTypeSizeQueryByLevel) {
-  if (!HandlerBuilt(10)) GTEST_SKIP() << "the job type record's handler is not on this branch";
+  ASSERT_TRUE(HandlerBuilt(10));
   AtLevel(14);
   EXPECT_EQ(Get(10, nullptr, 3), 484);
   AtLevel(13);
@@ -420,7 +420,7 @@ TEST_F(ApiGetStatusTest, JobTypeSizeQueryByLevel) {
 }
 
 TEST_F(ApiGetStatusTest, JobTypeFirstVersionHandsOutNoPasswordAndStaysInItsRecord) {
-  if (!HandlerBuilt(10)) GTEST_SKIP() << "the job type record's handler is not on this branch";
+  ASSERT_TRUE(HandlerBuilt(10));
   SettingItem* row = ItmFindById(ctx_, kItmId_vdmJOBPassword);
   ASSERT_NE(row, nullptr);
   ItmSetItemText(ctx_, row, u"123456");

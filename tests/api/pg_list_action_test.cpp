@@ -46,13 +46,6 @@ class PgListActionTest : public api_test::ApiModelContext {
     ApiModelContext::TearDown();
   }
 
-  // The settings ini's folder, which the printer gets at install time.
-  void MakeSettingsFolder() {
-    std::u16string folder = EnvGetSettingsIniPath(ctx_);
-    folder.resize(folder.rfind(u'\\'));
-    CreateDirectoryW(folder.c_str(), nullptr);
-  }
-
   void Set(uint32_t id, int64_t v) { ItmSetValue(ctx_, id, static_cast<uint64_t>(v)); }
   int32_t Count() {
     return static_cast<int16_t>(ItmGetValue(ctx_, kItmId_wdmChapterNum, nullptr));
