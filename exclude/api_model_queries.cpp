@@ -384,11 +384,14 @@ int32_t ApiWriteActionItem(void*, DriverContext* ctx, uint16_t item, const WCHAR
 
 // ---- Colour profiles ----
 
-// Placeholder until the window-less list actions are built: no user profile.
-int32_t ApiGetColorProfileCount(DriverContext*) { return 0; }
+int32_t ApiGetColorProfileCount(DriverContext* ctx) {
+  PgListCountArgs args{};
+  return PgListAction(ctx, kPgListProfileCount, &args) ? args.count : 0;
+}
 
-// Placeholder until the window-less list actions are built: nothing is copied.
-int32_t ApiGetColorProfileName(DriverContext*, int32_t, WCHAR* name, uint32_t capacity) {
-  if (name && capacity > 0) name[0] = 0;
-  return 0;
+int32_t ApiGetColorProfileName(DriverContext* ctx, int32_t index, WCHAR* name, uint32_t capacity) {
+  if (!name || capacity == 0) return 0;
+  name[0] = 0;
+  PgListProfileNameArgs args{index, capacity, name};
+  return PgListAction(ctx, kPgListProfileName, &args) ? 1 : 0;
 }

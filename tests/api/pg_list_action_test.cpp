@@ -13,6 +13,7 @@
 #include "common/items/itm_store.h"
 #include "common/store/env_file.h"
 #include "common/store/env_paths.h"
+#include "exclude/api_checks.h"
 #include "tests/api/api_fixture.h"
 #include "ui64/engine/common/ui_services.h"
 #include "ui64/pages/common/pg_services.h"
@@ -344,6 +345,11 @@ TEST_F(PgListActionTest, ProfileCountComesFromTheLanguageSection) {
   PgListProfileNameArgs name_args{0, 8, name};
   EXPECT_EQ(PgListAction(ctx_, kPgListProfileName, &name_args), 0);
   EXPECT_EQ(name[0], u'x');
+
+  // The interface's profile queries answer through these actions.
+  EXPECT_EQ(ApiGetColorProfileCount(ctx_), 3);
+  EXPECT_EQ(ApiGetColorProfileName(ctx_, 0, name, 8), 0);
+  EXPECT_EQ(name[0], 0);
 }
 
 // Functions 300-302 belong to the page list of the user interface: in this build no module
