@@ -11,17 +11,15 @@
 #include "common/store/env_memory.h"
 #include "common/store/env_paths.h"
 #include "ui64/setup/common/inst_services.h"
+#include "ui64/setup/common/plg_jobinfo_module.h"
 #include "vxp/memory.h"
 #include "vxp/module.h"
 #include "vxp/spool.h"
 
 namespace {
 
-constexpr WCHAR kPluginFileW[] = u"NRVJC64.DLL";
 // The interface versions asked for, in order; 0 ends the list.
 constexpr uint16_t kInterfaceVersions[] = {static_cast<uint16_t>(kJcVersionItems), 0};
-// The driver directory (260 characters) and the plug-in's file name.
-constexpr size_t kPluginPathChars = 272;
 // A value the plug-in claims to need more than this for is taken as broken, not allocated for.
 constexpr DWORD kMaxValueBytes = 64 * 1024;
 
@@ -41,17 +39,14 @@ void Wipe(void* p, size_t n) {
 
 // Everything one fetch holds, given back in reverse order at whatever step it stopped.
 struct PluginSession {
-  PRINTER_INFO_2W* info = nullptr;
-  HMODULE module = nullptr;
-  PFN_JCDisposeInterface dispose = nullptr;
+  PlgJcModule m;
   JcItemsTable* table = nullptr;
   HANDLE link = nullptr;
   bool linked = false;
   ~PluginSession() {
     if (linked && table->close) table->close(link);
-    if (dispose && table) dispose(table);
-    if (module) FreeLibrary(module);
-    if (info) GlobalFree(info);
+    if (m.dispose && table) m.dispose(table);
+    PlgJcReleaseModule(&m);
   }
 };
 
@@ -75,24 +70,15 @@ int32_t ExcGetJobControlValue(HANDLE printer, uint32_t kind, uint32_t form, WCHA
                               size_t buffer_chars) {
   if (!printer || !buffer || buffer_chars == 0) return 0;
   PluginSession s;
-  s.info = PlgGetPrinterInfo(printer, 2);
-  if (!s.info || !s.info->pPrinterName) return 0;
-  WCHAR path[kPluginPathChars] = {};
-  if (!EnvMakeDriverDirFilePathForPrinter(printer, path, kPluginPathChars, kPluginFileW)[0])
-    return 0;
-  s.module = LoadLibraryW(path);
-  if (!s.module) return 0;
-  auto get = reinterpret_cast<PFN_JCGetInterface>(GetProcAddress(s.module, kJcGetInterfaceName));
-  s.dispose =
-      reinterpret_cast<PFN_JCDisposeInterface>(GetProcAddress(s.module, kJcDisposeInterfaceName));
-  if (!get || !s.dispose) return 0;
+  if (!PlgJcLoadModule(printer, &s.m)) return 0;
+  const PFN_JCGetInterface get = s.m.get;
   for (const uint16_t* v = kInterfaceVersions; *v && !s.table; ++v) {
     void* table = nullptr;
     // A plug-in that says yes without a table has granted nothing.
     if (get(*v, &table) == 0 && table) s.table = static_cast<JcItemsTable*>(table);
   }
   if (!s.table || !s.table->open || !s.table->getItem) return 0;
-  if (s.table->open(s.info->pPrinterName, &s.link) != 0) return 0;
+  if (s.table->open(s.m.info->pPrinterName, &s.link) != 0) return 0;
   s.linked = true;
 
   DWORD needed = 0;
