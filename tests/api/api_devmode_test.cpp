@@ -28,13 +28,8 @@ class ApiDevmodeTest : public ApiLibraryTest {
   void SetUp() override {
     ApiLibraryTest::SetUp();
     if (HasFatalFailure()) return;
-    const std::u16string ini = vrax_test::SampleDriverDirectory() + u"\\QX19D172.ini";
-    ASSERT_TRUE(WritePrivateProfileStringW(u"VRAXAPI", u"VRAXAPIVer", u"16", ini.c_str()));
-    ASSERT_EQ(checkApiVer_(PrinterNameA().c_str()), 16);
-    h_ = Enable();
+    h_ = EnableAtLevel(VRAXAPI_LEVEL_MAX);
     ASSERT_NE(h_, 0u);
-    const VRAXAPI_INIT init{0, 16};
-    ASSERT_EQ(init_(h_, &init), 1);
   }
 
   // The handle's device mode after a re-validation.

@@ -22,6 +22,7 @@
 #include "vraxapi.h"
 #include "vxp/file.h"
 #include "vxp/module.h"
+#include "vxp/profile.h"
 
 namespace api_test {
 
@@ -82,6 +83,19 @@ class ApiLibraryTest : public vrax_test::SamplePrinterTest {
     VRAXAPI_HANDLE h = enable_(name.c_str());
     if (h) opened_.push_back(h);
     return h;
+  }
+
+  // A handle on the sample printer with its driver offering level 16, used at level: the
+  // level the tests of later levels start from. 0 (and a failure) when any step fails.
+  VRAXAPI_HANDLE EnableAtLevel(int32_t level) {
+    const std::u16string ini = vrax_test::SampleDriverDirectory() + u"\\QX19D172.ini";
+    EXPECT_TRUE(WritePrivateProfileStringW(u"VRAXAPI", u"VRAXAPIVer", u"16", ini.c_str()));
+    EXPECT_EQ(checkApiVer_(PrinterNameA().c_str()), VRAXAPI_LEVEL_MAX);
+    const VRAXAPI_HANDLE h = Enable();
+    EXPECT_NE(h, 0u);
+    const VRAXAPI_INIT init{0, level};
+    EXPECT_EQ(h ? init_(h, &init) : 0, 1);
+    return HasFailure() ? 0 : h;
   }
 
   HMODULE exc_ = nullptr;

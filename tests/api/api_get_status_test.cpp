@@ -438,12 +438,8 @@ class ApiGetStatusExportTest : public ApiLibraryTest {
   void SetUp() override {
     ApiLibraryTest::SetUp();
     if (HasFatalFailure()) return;
-    const std::u16string ini = vrax_test::SampleDriverDirectory() + u"\\QX19D172.ini";
-    ASSERT_TRUE(WritePrivateProfileStringW(u"VRAXAPI", u"VRAXAPIVer", u"16", ini.c_str()));
-    handle_ = Enable();
+    handle_ = EnableAtLevel(VRAXAPI_LEVEL_MAX);
     ASSERT_NE(handle_, 0u);
-    const VRAXAPI_INIT init = {0, VRAXAPI_LEVEL_MAX};
-    ASSERT_EQ(init_(handle_, &init), 1);
   }
   VRAXAPI_HANDLE handle_ = 0;
 };
