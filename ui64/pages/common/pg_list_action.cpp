@@ -21,9 +21,10 @@
 
 namespace {
 
-constexpr uint16_t kChapterPage = 1044;       // the chapters dialog
-constexpr uint16_t kChapterListControl = 2800;
-constexpr int32_t kMaxNewPages = 512;         // values one merge reads at most
+constexpr uint16_t kChapterPage = 1044;  // the chapters dialog
+// The editors of the builds without windows use these.
+[[maybe_unused]] constexpr uint16_t kChapterListControl = 2800;
+[[maybe_unused]] constexpr int32_t kMaxNewPages = 512;  // values one merge reads at most
 
 // wdmChapterMax as a count of entries; 0 when it is not positive.
 int32_t ChapterMax(const DriverContext* ctx) {
