@@ -16,6 +16,7 @@
 #include "common/store/env_paths.h"
 #include "common/store/env_prndata.h"
 #include "ui64/setup/common/inst_services.h"
+#include "ui64/setup/common/plg_jobinfo_module.h"
 #include "vxp/memory.h"
 #include "vxp/module.h"
 #include "vxp/spool.h"
@@ -60,9 +61,7 @@ constexpr DWORD kConvertBufferBytes = 512;    // ANSI password, and the decoded 
 constexpr DWORD kConvertMaxBytes = 64 * 1024;
 constexpr DWORD kOwnerNameChars = 256;
 constexpr WCHAR kUnknownOwner[] = u"UNKNOWN";
-constexpr WCHAR kPluginFileW[] = u"NRVJC64.DLL";
 constexpr WCHAR kSecureModeValue[] = u"AuthenticationSecureMode";
-constexpr size_t kPluginPathChars = 272;      // driver directory (261) + the file name
 
 void Wipe(void* p, size_t n) {
   volatile auto* b = static_cast<volatile unsigned char*>(p);
@@ -152,16 +151,13 @@ bool HasOwnerName(HANDLE printer, DWORD job_id) {
 
 // Everything the fetch holds, released in reverse order whatever step it stopped at.
 struct PluginSession {
-  PRINTER_INFO_2W* info = nullptr;
-  HMODULE module = nullptr;
-  PFN_JCDisposeInterface dispose = nullptr;
+  PlgJcModule m;
   JcItemsTable* items = nullptr;
   JcConvertTable* convert = nullptr;
   ~PluginSession() {
-    if (dispose && items) dispose(items);
-    if (dispose && convert) dispose(convert);
-    if (module) FreeLibrary(module);
-    if (info) GlobalFree(info);
+    if (m.dispose && items) m.dispose(items);
+    if (m.dispose && convert) m.dispose(convert);
+    PlgJcReleaseModule(&m);
   }
 };
 
@@ -175,17 +171,8 @@ int GrRunJobInfoPlugin(DriverContext* ctx, HANDLE printer, DWORD job_id) {
 int GrFetchJobStrings(DriverContext* ctx, HANDLE printer, DWORD job_id, uint32_t mask) {
   if (!ctx || !printer) return 0;
   PluginSession s;
-  s.info = PlgGetPrinterInfo(printer, 2);
-  if (!s.info || !s.info->pPrinterName) return 0;
-  WCHAR path[kPluginPathChars] = {};
-  if (!EnvMakeDriverDirFilePathForPrinter(printer, path, kPluginPathChars, kPluginFileW)[0])
-    return 0;
-  s.module = LoadLibraryW(path);
-  if (!s.module) return 0;
-  auto get = reinterpret_cast<PFN_JCGetInterface>(GetProcAddress(s.module, kJcGetInterfaceName));
-  s.dispose =
-      reinterpret_cast<PFN_JCDisposeInterface>(GetProcAddress(s.module, kJcDisposeInterfaceName));
-  if (!get || !s.dispose) return 0;
+  if (!PlgJcLoadModule(printer, &s.m)) return 0;
+  const PFN_JCGetInterface get = s.m.get;
 
   void* table = nullptr;
   if (get(kJcVersionItems, &table) != 0 || !table) return 0;
@@ -200,7 +187,7 @@ int GrFetchJobStrings(DriverContext* ctx, HANDLE printer, DWORD job_id, uint32_t
 
   if (!s.items->open || !s.items->getItem) return 0;
   HANDLE connection = nullptr;
-  if (s.items->open(s.info->pPrinterName, &connection) != 0) return 0;
+  if (s.items->open(s.m.info->pPrinterName, &connection) != 0) return 0;
   for (const JobStringRow& row : kJobStringRows) {
     if (!(mask & row.bit) || row.settingId == 0) continue;
     char text[kConvertBufferBytes] = {};

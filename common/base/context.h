@@ -277,4 +277,6 @@ struct WorkBlock {
   // Written by the rendering library at the start of a document: [0] the output fit to the fit
   // paper, [1] the fit of a listed paper.
   DmOutputFitRecord outputFit[2];
+  // The chapter count before the last delete or clear of the chapter editors, for a cancel.
+  int32_t savedChapterCount;
 };

@@ -132,3 +132,7 @@ const uint8_t* DmGetFixedPrivate(const DEVMODEW* devmode) {
 uint8_t* DmGetArea2(const DriverContext* ctx) {
   return ctx ? DmGetAreaBase(ctx->settings, kAreaWork) : nullptr;
 }
+
+uint8_t* DmGetArea3(const DriverContext* ctx) {
+  return ctx ? DmGetAreaBase(ctx->settings, kAreaState) : nullptr;
+}

@@ -152,3 +152,6 @@ uint8_t* DmGetFixedPrivate(DEVMODEW* devmode);
 const uint8_t* DmGetFixedPrivate(const DEVMODEW* devmode);
 // The base of area 2 of the context's settings; null as DmGetAreaBase.
 uint8_t* DmGetArea2(const DriverContext* ctx);
+// The base of area 3 (the work items) of the context's settings; null as DmGetAreaBase. The
+// area offset is the checked fixed one, never the word a device mode brought along.
+uint8_t* DmGetArea3(const DriverContext* ctx);

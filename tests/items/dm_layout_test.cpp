@@ -346,4 +346,21 @@ TEST(DmLayout, ContextAccessors) {
   EXPECT_EQ(DmGetArea2(&ctx), nullptr);
 }
 
+// Area 3 is found at its fixed place once the header checks out; an area offset an outside
+// device mode brought along is never followed.
+TEST(DmLayout, Area3OfTheContext) {
+  std::vector<uint8_t> b = FreshSettings();
+  DriverContext ctx{};
+  EXPECT_EQ(DmGetArea3(nullptr), nullptr);
+  EXPECT_EQ(DmGetArea3(&ctx), nullptr);
+  ctx.settings = b.data();
+  EXPECT_EQ(DmGetArea3(&ctx), b.data() + 6500);
+  EXPECT_EQ(DmGetArea3(&ctx) + DmGetArea3Size(), b.data() + DmGetSettingsSize());
+  PutU16(b, 365, 100);
+  EXPECT_EQ(DmGetArea3(&ctx), nullptr);
+  PutU16(b, 365, 6500);
+  PutU32(b, 349, 0);
+  EXPECT_EQ(DmGetArea3(&ctx), nullptr);
+}
+
 }  // namespace

@@ -1,10 +1,11 @@
 // The page and control tables of the property-sheet engine and their lookups: by dialog id,
 // by page symbol, by control id and by the symbol a control is bound to, and the static
 // pages-per-sheet table. Owns no other data; searches the context's copy of the page table.
-// Never hands out a row of another context. The lookups are placeholders until the engine is
-// built: they find nothing.
+// Never hands out a row of another context. The lookups by UI item number walk the context's
+// copy; the others are placeholders until the engine is built: they find nothing.
 #include <iterator>
 
+#include "common/base/context.h"
 #include "ui64/engine/common/ui_services.h"
 
 // Will find the page of the context's page table with that dialog id.
@@ -18,6 +19,30 @@ ControlDesc* UiFindControl(DriverContext*, PageDesc*, uint16_t) { return nullptr
 
 // Will find the control bound to the UI item number of the named symbol.
 ControlDesc* UiFindControlBySymbolName(DriverContext*, PageDesc*, const char*) { return nullptr; }
+
+namespace {
+
+ControlDesc* FindOnPage(PageDesc* page, uint16_t ui_number) {
+  if (!page || !page->controls) return nullptr;
+  for (int16_t i = 0; i < page->controlCount; ++i) {
+    ControlDesc* control = &page->controls[i];
+    if (static_cast<uint16_t>(control->uiNumber) == ui_number) return control;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ControlDesc* UiFindControlByUiNumber(DriverContext* ctx, PageDesc* page, uint16_t ui_number) {
+  if (!ctx || ui_number == 0) return nullptr;
+  if (page) return FindOnPage(page, ui_number);
+  const PageTable* table = ctx->pageTable;
+  if (!table || !table->rows) return nullptr;
+  for (int64_t i = 0; i < table->count; ++i) {
+    if (ControlDesc* control = FindOnPage(&table->rows[i], ui_number)) return control;
+  }
+  return nullptr;
+}
 
 // The pages per sheet of each vdmNUPPOSTKind value, in kind order.
 const NupEntry* UiGetNupTable(int32_t* count) {

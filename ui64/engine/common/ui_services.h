@@ -291,6 +291,9 @@ PageDesc* UiFindPageByName(DriverContext* ctx, const char* symbol);
 // A null page searches every page of the context in table order.
 ControlDesc* UiFindControl(DriverContext* ctx, PageDesc* page, uint16_t control_id);
 ControlDesc* UiFindControlBySymbolName(DriverContext* ctx, PageDesc* page, const char* symbol);
+// The control bound to that UI item number (16-bit compare) on the page, or on every page of
+// the context in table order when page is null; null when none or for UI item number 0.
+ControlDesc* UiFindControlByUiNumber(DriverContext* ctx, PageDesc* page, uint16_t ui_number);
 // Sets the notify flags of the items the pages listen to, at page initialisation.
 void UiSetRuntimeFlags(DriverContext* ctx);
 // Rebuilds the controls of the page whose flags meet the requested refresh bits.

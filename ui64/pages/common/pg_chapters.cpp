@@ -2,6 +2,7 @@
 // except the answer to the store's field-name passes: every other hook answers 0 and touches
 // nothing.
 #include "ui64/pages/common/pg_module_hooks.h"
+#include "ui64/pages/common/pg_services.h"
 
 #include "common/items/itm_ids.h"
 #include "common/items/itm_table.h"
@@ -23,6 +24,15 @@ int PgChapterEventHook(DriverContext*, uint32_t code, void* record, void*) {
 }
 
 #if defined(VRAX_BUILD_UI)
+// The editors with windows (list selection, confirmations, messages). Placeholders until the
+// chapter pages are built: nothing is merged, deleted or cleared.
+int PgMergeChapters(DriverContext*, PageDesc*, const uint32_t*, void*,
+                    const WCHAR (*)[kPgChapterRangeChars]) {
+  return 1;
+}
+int PgDeleteChapter(DriverContext*) { return 1; }
+int PgClearChapters(DriverContext*) { return 0; }
+
 // Will drive the chapter page's controls.
 int PgChapterControlHandler(DriverContext*, PageDesc*, ControlDesc*, uint32_t, WPARAM, LPARAM,
                             void*) {

@@ -3,6 +3,8 @@
 #include "ui64/pages/common/pg_module_hooks.h"
 #include "ui64/pages/common/pg_services.h"
 #include "ui64/engine/common/ui_services.h"
+#include "common/store/env_file.h"
+#include "common/store/env_paths.h"
 
 // Will run 100-124, 308, 310, 311 and 325 (only 111-124 without windows).
 int PgColorProfileBuiltInFunc(DriverContext*, uint16_t, void*) { return 0; }
@@ -21,10 +23,34 @@ int PgColorProfileControlHandler(DriverContext*, PageDesc*, ControlDesc*, uint32
 // Will answer 1291-1293 (profile index below the default, list full, profile file acceptable).
 uint32_t PgEvalColorProfileJudgeHook(DriverContext*, uint16_t) { return 0; }
 
-ControlDesc* PgGetCmmFileEdit(DriverContext* ctx) {
-  constexpr uint16_t kCmmPage = 4011;
-  constexpr uint16_t kCmmFileEdit = 2825;
+namespace {
+
+constexpr uint16_t kCmmPage = 4011;
+
+ControlDesc* CmmPageControl(DriverContext* ctx, uint16_t control_id) {
   PageDesc* page = UiFindPage(ctx, kCmmPage);
   // A null page would search every page.
-  return page == nullptr ? nullptr : UiFindControl(ctx, page, kCmmFileEdit);
+  return page == nullptr ? nullptr : UiFindControl(ctx, page, control_id);
 }
+
+}  // namespace
+
+ControlDesc* PgGetCmmFileEdit(DriverContext* ctx) {
+  constexpr uint16_t kCmmFileEdit = 2825;
+  return CmmPageControl(ctx, kCmmFileEdit);
+}
+
+ControlDesc* PgGetCmmNameEdit(DriverContext* ctx) {
+  constexpr uint16_t kCmmNameEdit = 2823;
+  return CmmPageControl(ctx, kCmmNameEdit);
+}
+
+int32_t PgGetColorProfileCount(DriverContext* ctx) {
+  const WCHAR* ini = EnvGetSettingsIniPath(ctx);
+  const WCHAR* section = EnvGetLanguageSectionName(ctx);
+  if (!ini || !ini[0] || !section) return 0;
+  return static_cast<int32_t>(EnvIniGetInt(section, u"CmmCount", 0, ini));
+}
+
+// Placeholder until the colour-profile list is built: no profile is loaded.
+void PgLoadColorProfileEntry(DriverContext*, int32_t) {}

@@ -7,6 +7,7 @@
 // until the modules are built.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vxp/types.h"
@@ -76,3 +77,131 @@ const ChapterEntry* PgGetChapterEntry(DriverContext* ctx, int32_t index);
 // The colour-matching page's profile-file edit control (control 2825 of page 4011); null when
 // the context's page table has none.
 ControlDesc* PgGetCmmFileEdit(DriverContext* ctx);
+
+// ---- Bitmap files (pg_bitmap_file.cpp) ----
+// Opens the file for reading and keeps it open only when its info header size (byte 14) is 40:
+// 1 with the handle in *file (the caller closes it), else 0 and *file null.
+int PgOpenBitmapFile(const WCHAR* path, HANDLE* file);
+// ---- Custom paper size limits (pg_size_limits.cpp) ----
+
+// One row of a size-limit table: the lengths of custom paper a tray takes, in 1/1200 inch.
+struct FreeSizeLimitEntry {
+  int16_t osKind;       // 1 Windows 9x, 2 NT family, 3 both
+  int16_t tray;         // stored tray value; 0 ends the table
+  int16_t orientation;  // the limit kind: 1 portrait, 2 landscape
+  int16_t reserved;
+  // Metric maximum and minimum length, maximum and minimum width, then the inch columns.
+  int32_t lengths[8];
+};
+static_assert(sizeof(FreeSizeLimitEntry) == 40);
+// The default table (ends with a row whose tray is 0).
+const FreeSizeLimitEntry* PgGetFreeSizeLimitTable();
+// The current model's own table; null when it has none (no model has one in this driver).
+const FreeSizeLimitEntry* PgGetModelSizeLimitTable(DriverContext* ctx);
+// ---- The chapter store's keys (pg_chapter_store.cpp) ----
+
+// Fields of a chapter's ini keys ("wdmChapterPage%d" ..., numbered from 1 in the key).
+constexpr int32_t kPgChapterFieldPage = 1;
+constexpr int32_t kPgChapterFieldTray = 2;
+constexpr int32_t kPgChapterFieldKind = 3;
+constexpr int32_t kPgChapterFieldPrint = 4;
+constexpr int32_t kPgChapterFieldRange = 5;
+// Characters of a range text, terminator included.
+constexpr int32_t kPgChapterRangeChars = 16;
+// Chapter kinds (wdmChapterKind); kind 3 entries are page ranges.
+constexpr int32_t kPgChapterKindRange = 3;
+// Pages a chapter may start at.
+constexpr int32_t kPgChapterPageMax = 30000;
+
+// The key of field for chapter index into buffer (capacity in characters); buffer, empty when
+// the key does not fit or the field is unknown.
+WCHAR* PgFormatChapterKey(WCHAR* buffer, size_t capacity, int32_t index, int32_t field);
+// One integer key of chapter index in the printer's section of ini_path (null: the settings
+// ini); 0 when missing.
+int32_t PgReadChapterInt(DriverContext* ctx, int32_t index, int32_t field, const WCHAR* ini_path);
+// The range text of chapter index into buffer (at most capacity characters with the
+// terminator, and never more than a range text holds); empty when missing.
+void PgReadChapterText(DriverContext* ctx, int32_t index, const WCHAR* ini_path, WCHAR* buffer,
+                       size_t capacity);
+
+// ---- Trays (pg_options.cpp) ----
+
+// The tray index (0-31, and the two remote trays 286 and 299) of a paper-source id; 0 for an
+// id the map does not know.
+int32_t PgGetTrayIndex(uint32_t paper_source);
+
+// ---- Colour profiles (pg_color_profiles.cpp) ----
+
+// "CmmCount" of the language section of the settings ini, 0 when missing.
+int32_t PgGetColorProfileCount(DriverContext* ctx);
+// Loads the name and file of user colour profile index into the profile edits' items.
+void PgLoadColorProfileEntry(DriverContext* ctx, int32_t index);
+// The colour-matching page's profile-name edit (control 2823 of page 4011); null when none.
+ControlDesc* PgGetCmmNameEdit(DriverContext* ctx);
+
+// ---- Chapter editors (pg_list_action.cpp without windows; pg_chapters.cpp with them) ----
+
+// Merges the zero-ended page list (at most 512 pages; range_texts holds one range text per
+// page for kind 3) into the chapter array with the kind, tray and print of wdmChapterKind,
+// wdmChapterTray and wdmChapterPrint. 0 merged (wdmChapterNum updated), 1 refused (the array
+// as it was). page is the chapters page; unused is not read.
+int PgMergeChapters(DriverContext* ctx, PageDesc* page, const uint32_t* pages, void* unused,
+                    const WCHAR (*range_texts)[kPgChapterRangeChars]);
+// Deletes the chosen chapter (without windows: the ApiState's list index); 0 done, 1 without
+// the chapters page, its list control, the entry or memory.
+int PgDeleteChapter(DriverContext* ctx);
+// Empties the chapter list, keeping the old count for a cancel; 0.
+int PgClearChapters(DriverContext* ctx);
+// Removes chapter index, moving the later ones up and zeroing the freed tail; the old count
+// is kept for a cancel. 0 done, 1 for an index outside the list, no array or no memory.
+int PgRemoveChapterAt(DriverContext* ctx, int32_t index);
+// 1 when the two arrays differ in page, kind, tray or print of one of the first wdmChapterNum
+// entries (range texts are not compared), or when either is missing; 0 the same.
+int PgCompareChapterArrays(DriverContext* ctx, const ChapterEntry* a, const ChapterEntry* b);
+
+// ---- The list actions of the programming interface (pg_list_action.cpp) ----
+
+enum PgListActionCode : int32_t {
+  kPgListProfileCount = 0,    // PgListCountArgs
+  kPgListProfileName = 1,     // PgListProfileNameArgs
+  kPgListAddChapter = 2,      // PgListChapterBlock {first page, 0, last page, result}
+  kPgListDeleteChapter = 3,   // PgListChapterBlock {chapter index, result}
+  kPgListClearChapters = 4,   // PgListChapterBlock {result}
+  kPgListReadChapter = 5,     // PgListChapterReadArgs
+  kPgListCompareChapters = 6, // PgListCompareArgs
+};
+
+struct PgListCountArgs {
+  int32_t count;
+};
+struct PgListProfileNameArgs {
+  int32_t index;
+  uint32_t capacity;  // characters of text, terminator included
+  WCHAR* text;
+};
+// The 16-byte block the chapter status item hands over; the words by action as listed above.
+struct PgListChapterBlock {
+  uint32_t word[4];
+};
+static_assert(sizeof(PgListChapterBlock) == 16);
+struct PgListChapterReadArgs {
+  int32_t index;
+  int32_t page;
+  int32_t kind;
+  int32_t tray;
+  int32_t print;
+  int32_t lastPage;   // kind 3: the end of the range; 0 for other kinds
+};
+struct PgListCompareArgs {
+  const ChapterEntry* a;
+  const ChapterEntry* b;
+  int32_t result;
+};
+
+// The range text of a chapter from first to last page into text (kPgChapterRangeChars): "%d"
+// of first when last is 0 or equals first, else "%d-%d".
+void PgFormatChapterRange(WCHAR* text, uint32_t first, uint32_t last);
+
+// Runs one list action on args (the record of that action). 1 when the action is known and
+// args given (action 1: when the text was copied), 0 otherwise and nothing is touched.
+int PgListAction(DriverContext* ctx, int32_t action, void* args);

@@ -1,0 +1,163 @@
+/* The driver's programming interface for applications (VRAXEXC.DLL). An application opens a
+ * handle on a printer by name, asks which items exist, reads capabilities, sets and reads
+ * settings items one at a time by numeric id, fetches the resulting device mode and reads the
+ * last error of the handle. Plain C: fixed-width types only, ANSI strings in the system code
+ * page, every handle a 32-bit value. Applications load the library and resolve the exports by
+ * name (the VRAXAPI_PFN_* types); the prototypes are for those that link against it. */
+#ifndef VRAXAPI_H
+#define VRAXAPI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define VRAXAPI_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+extern "C" {
+#else
+#define VRAXAPI_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#endif
+
+/* A handle from VRAXDrvEnable: an opaque 32-bit value, never 0 while open. A closed handle is
+ * refused, it is never bound again to another printer. */
+typedef uint32_t VRAXAPI_HANDLE;
+
+/* ---- API levels ---- */
+/* The level a printer offers when its driver defaults name none, and the highest level. */
+#define VRAXAPI_LEVEL_DEFAULT 3
+#define VRAXAPI_LEVEL_MAX 16
+/* From this level the item lists are 64 bytes long (ids 257 and above exist). */
+#define VRAXAPI_LEVEL_LONG_LISTS 6
+/* Below this level no last error is kept and VRAXDrvGetLastError answers -1. */
+#define VRAXAPI_LEVEL_LAST_ERROR 9
+
+/* ---- Records ---- */
+
+/* VRAXDrvInit: the level the application was written for; bytes 0-3 are not read. */
+typedef struct VRAXAPI_INIT {
+  int32_t reserved; /* 0 */
+  int32_t level;    /* 4 */
+} VRAXAPI_INIT;
+VRAXAPI_STATIC_ASSERT(sizeof(VRAXAPI_INIT) == 8, "VRAXAPI_INIT is 8 bytes");
+VRAXAPI_STATIC_ASSERT(offsetof(VRAXAPI_INIT, level) == 4, "level at byte 4");
+
+/* Every status record of VRAXDrvSetStatus and VRAXDrvGetStatus begins with its version; the
+ * item's values follow from byte 4, laid out per item and version. */
+typedef struct VRAXAPI_STATUS_HEAD {
+  uint32_t version; /* 0 */
+} VRAXAPI_STATUS_HEAD;
+VRAXAPI_STATIC_ASSERT(sizeof(VRAXAPI_STATUS_HEAD) == 4, "VRAXAPI_STATUS_HEAD is 4 bytes");
+
+/* ---- Item lists ----
+ * Lists of item ids (the supported status ids, the change list of VRAXDrvSetStatus) are bit
+ * masks: id n is bit (0x80 >> ((n - 1) % 8)) of byte (n - 1) / 8, so ids 257 and above start at
+ * byte 32. A list is 32 bytes below level 6 and 64 bytes from level 6 on. */
+#define VRAXAPI_ITEM_LIST_SHORT 32
+#define VRAXAPI_ITEM_LIST_LONG 64
+#define VRAXAPI_ITEM_LIST_MAX VRAXAPI_ITEM_LIST_LONG
+
+/* ---- Capability ids of VRAXDrvGetCaps with a meaning of their own ---- */
+#define VRAXAPI_CAPS_SUPPORTED_STATUS 0u        /* the list of supported status ids */
+#define VRAXAPI_CAPS_SNAPSHOT_BUILD 0x80000001u /* build the all-capabilities snapshot */
+#define VRAXAPI_CAPS_SNAPSHOT_FREE 0x80000002u  /* release it */
+#define VRAXAPI_CAPS_KEYED 0x30000u             /* offered at every level */
+
+/* ---- Device modes ----
+ * VRAXDrvGetDevmode and VRAXDrvGetDevmodeEx copy the device mode (the 220-byte public part
+ * followed by the driver's 1,016-byte private part) into the caller's buffer. The buffer MUST
+ * hold VRAXAPI_DEVMODE_COPY_SIZE bytes: the calls take no size and always write exactly that
+ * many. With a NULL buffer they copy nothing and answer the size, so an application may ask
+ * first and allocate what it is told. */
+#define VRAXAPI_DEVMODE_COPY_SIZE 1236
+
+/* Flags of VRAXDrvGetDevmode and VRAXDrvGetDevmodeEx. The first of the three recipe bits that
+ * is set chooses how the handle's settings are rebuilt before the copy; the modifier bits add
+ * steps. Without a recipe bit the call fails with VRAXAPI_ERR_DEVMODE_FLAGS. */
+#define VRAXAPI_DEVMODE_FROM_PRINTER 0x1   /* rebuild from the printer's defaults */
+#define VRAXAPI_DEVMODE_FROM_DEFAULTS 0x2  /* rebuild from fresh driver defaults */
+#define VRAXAPI_DEVMODE_REVALIDATE 0x4     /* check the handle's current settings again */
+/* VRAXDrvGetDevmodeEx only, and only as the whole flags value: merge devmodeIn into the
+ * handle's settings. devmodeIn must be a whole device mode of this driver, as a copy out gave
+ * it: dmSize 220, dmDriverExtra 1016 and the driver's private part. NULL, or any other device
+ * mode, fails with VRAXAPI_ERR_NULL_RECORD and leaves the settings as they were. */
+#define VRAXAPI_DEVMODE_MERGE 0x8
+#define VRAXAPI_DEVMODE_REFRESH_BIDI 0x10    /* with 0x1 or 0x2: ask the printer again */
+#define VRAXAPI_DEVMODE_PROBE_NOTIFY 0x20    /* from level 10: probe notification support */
+#define VRAXAPI_DEVMODE_REBUILD_PRESETS 0x40 /* from level 11: rebuild the preset list */
+
+/* ---- Last-error codes (VRAXDrvGetLastError) ---- */
+#define VRAXAPI_ERR_NONE 0
+#define VRAXAPI_ERR_DEVMODE_FLAGS 1      /* device-mode call without a known flag */
+#define VRAXAPI_ERR_UNSUPPORTED 2        /* status id not offered, or refused at this level */
+#define VRAXAPI_ERR_NULL_RECORD 5        /* a required record or device mode is NULL, or the
+                                            device mode handed in is not a whole one of this
+                                            driver */
+#define VRAXAPI_ERR_VERSION 6            /* record version not offered at this level */
+#define VRAXAPI_ERR_REFUSED 7            /* the value was refused or does not hold */
+#define VRAXAPI_ERR_FAILED 100           /* general failure (printer not reopened, no memory) */
+#define VRAXAPI_ERR_PRINT_MACRO 1000     /* colour item while a user print macro is in use */
+#define VRAXAPI_ERR_TERMINAL_SERVER 1002 /* job action refused in a terminal-server session */
+#define VRAXAPI_ERR_BIDI_FAILED 200      /* the printer could not be asked */
+#define VRAXAPI_ERR_BIDI_MEMORY 201
+#define VRAXAPI_ERR_BIDI_PARAMETER 202
+
+/* ---- Exports ----
+ * Every export but VRAXDrvCheckAPIVer and VRAXDrvEnable answers -1 for handle 0 (VRAXDrvInit,
+ * VRAXDrvSaveQualityData, VRAXDrvRestoreQualityData: 0; VRAXDrvDisable: 1) and does nothing. */
+
+/* The printer's API level; 0 for a NULL or empty name. */
+int32_t VRAXDrvCheckAPIVer(const char* printerName);
+/* A new handle on the printer, 0 on failure. */
+VRAXAPI_HANDLE VRAXDrvEnable(const char* printerName);
+/* Sets the level in use to init->level, never above the printer's level; 1 done, 0 for
+ * handle 0, a NULL record or a level below 0 (nothing changed). The level belongs to the
+ * process: it holds for every open handle. */
+int32_t VRAXDrvInit(VRAXAPI_HANDLE handle, const VRAXAPI_INIT* init);
+/* One capability answer (a size, a count or a value), -1 on failure, 0 when not offered. */
+int32_t VRAXDrvGetCaps(VRAXAPI_HANDLE handle, uint32_t id, void* buffer);
+/* Sets one status item from record; changeList (an item list, or NULL) receives the items the
+ * change touched. 1 done, -1 on failure. */
+int32_t VRAXDrvSetStatus(VRAXAPI_HANDLE handle, uint32_t id, void* record, uint8_t* changeList,
+                         int32_t mode);
+/* Reads one status item; the record size of that version (also for a NULL record), -1. */
+int32_t VRAXDrvGetStatus(VRAXAPI_HANDLE handle, uint32_t id, void* record, int32_t version);
+/* Rebuilds the handle's settings by the recipe of flags (VRAXAPI_DEVMODE_*) and copies the
+ * device mode into out, which must hold VRAXAPI_DEVMODE_COPY_SIZE bytes, or nothing for NULL.
+ * VRAXAPI_DEVMODE_COPY_SIZE, or -1 with the last error set (nothing copied). */
+int32_t VRAXDrvGetDevmode(VRAXAPI_HANDLE handle, int32_t flags, void* out);
+/* The same; flags exactly VRAXAPI_DEVMODE_MERGE merges devmodeIn (a whole device mode of this
+ * driver, VRAXAPI_DEVMODE_COPY_SIZE bytes) first. devmodeIn is only read. */
+int32_t VRAXDrvGetDevmodeEx(VRAXAPI_HANDLE handle, int32_t flags, void* out,
+                            const void* devmodeIn);
+/* Keep a copy of the settings / bring back its quality items; 1 done, 0 on failure. */
+int32_t VRAXDrvSaveQualityData(VRAXAPI_HANDLE handle);
+int32_t VRAXDrvRestoreQualityData(VRAXAPI_HANDLE handle);
+/* The handle's last-error code, -1 for handle 0 or below level 9. */
+int32_t VRAXDrvGetLastError(VRAXAPI_HANDLE handle);
+/* Closes the handle; always 1. */
+int32_t VRAXDrvDisable(VRAXAPI_HANDLE handle);
+
+/* The exports as GetProcAddress hands them out. */
+typedef int32_t (*VRAXAPI_PFN_CheckAPIVer)(const char* printerName);
+typedef VRAXAPI_HANDLE (*VRAXAPI_PFN_Enable)(const char* printerName);
+typedef int32_t (*VRAXAPI_PFN_Init)(VRAXAPI_HANDLE handle, const VRAXAPI_INIT* init);
+typedef int32_t (*VRAXAPI_PFN_GetCaps)(VRAXAPI_HANDLE handle, uint32_t id, void* buffer);
+typedef int32_t (*VRAXAPI_PFN_SetStatus)(VRAXAPI_HANDLE handle, uint32_t id, void* record,
+                                         uint8_t* changeList, int32_t mode);
+typedef int32_t (*VRAXAPI_PFN_GetStatus)(VRAXAPI_HANDLE handle, uint32_t id, void* record,
+                                         int32_t version);
+typedef int32_t (*VRAXAPI_PFN_GetDevmode)(VRAXAPI_HANDLE handle, int32_t flags, void* out);
+typedef int32_t (*VRAXAPI_PFN_GetDevmodeEx)(VRAXAPI_HANDLE handle, int32_t flags, void* out,
+                                            const void* devmodeIn);
+typedef int32_t (*VRAXAPI_PFN_SaveQualityData)(VRAXAPI_HANDLE handle);
+typedef int32_t (*VRAXAPI_PFN_RestoreQualityData)(VRAXAPI_HANDLE handle);
+typedef int32_t (*VRAXAPI_PFN_GetLastError)(VRAXAPI_HANDLE handle);
+typedef int32_t (*VRAXAPI_PFN_Disable)(VRAXAPI_HANDLE handle);
+
+#ifdef __cplusplus
+}
+#endif
+
+#include "vraxapi_status.h"
+#include "vraxapi_composite.h"
+
+#endif /* VRAXAPI_H */

@@ -1,0 +1,108 @@
+// The example program run as an application would run it: a separate process on a machine
+// with the sample printer, loading VRAXEXC.DLL through the platform.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/sample_printer.h"
+#include "vxp/profile.h"
+
+namespace {
+
+struct DemoRun {
+  int status;
+  std::string out;
+};
+
+class VraxApiDemoTest : public vrax_test::SamplePrinterTest {
+ protected:
+  // The demo with args (shell-quoted by the caller) on this machine, or with no machine.
+  DemoRun Demo(const std::string& args, bool with_machine = true) {
+    std::string cmd =
+        with_machine ? "VRAX_MACHINE='" + machine_.root() + "' " : "env -u VRAX_MACHINE ";
+    cmd += std::string(VRAX_DEMO_EXE) + " " + args + " 2>&1";
+    DemoRun r{-1, ""};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+  }
+  static void SetIniLevel(const char16_t* value) {
+    const std::u16string ini = vrax_test::SampleDriverDirectory() + u"\\QX19D172.ini";
+    ASSERT_TRUE(WritePrivateProfileStringW(u"VRAXAPI", u"VRAXAPIVer", value, ini.c_str()));
+  }
+};
+
+bool Has(const std::string& out, const std::string& line) {
+  return out.find(line + "\n") != std::string::npos;
+}
+
+TEST_F(VraxApiDemoTest, RunsTheSessionOnTheSamplePrinter) {
+  struct Case {
+    const char16_t* ini;
+    const char* args;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {u"16", "Sample",
+       {"VRAXDrvCheckAPIVer: 16", "VRAXDrvEnable: open", "VRAXDrvInit(16): 1",
+        "VRAXDrvGetCaps(0, NULL): 64", "VRAXDrvGetCaps(0, list): 64",
+        "VRAXDrvGetLastError: 0", "VRAXDrvDisable: 1"}},
+      // No level named: level 3, short lists, no last error kept.
+      {nullptr, "Sample",
+       {"VRAXDrvCheckAPIVer: 3", "VRAXDrvEnable: open", "VRAXDrvInit(16): 1",
+        "VRAXDrvGetCaps(0, NULL): 32", "VRAXDrvGetCaps(0, list): 32",
+        "supported status ids: 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 "
+        "25 26 27 28 29 30 31 32 33 34 35",
+        "VRAXDrvGetLastError: -1", "VRAXDrvDisable: 1"}},
+      // The application asks for less than the printer offers.
+      {u"16", "Sample 5", {"VRAXDrvInit(5): 1", "VRAXDrvGetCaps(0, NULL): 32",
+                           "VRAXDrvGetLastError: -1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    SetIniLevel(c.ini);
+    const DemoRun r = Demo(c.args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const std::string& line : c.lines) {
+      EXPECT_TRUE(Has(r.out, line)) << line << "\n" << r.out;
+    }
+    // The device mode is asked for by size first; a copy names the printer.
+    EXPECT_NE(r.out.find("VRAXDrvGetDevmode(0x4, NULL): "), std::string::npos) << r.out;
+    if (Has(r.out, "VRAXDrvGetDevmode(0x4, NULL): 1236")) {
+      EXPECT_NE(r.out.find("dmDeviceName \"Sample\""), std::string::npos) << r.out;
+    }
+  }
+}
+
+TEST_F(VraxApiDemoTest, ReportsWhatFails) {
+  struct Case {
+    const char* args;
+    bool withMachine;
+    int status;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"'No such printer'", true, 1, "VRAXDrvEnable: failed\n"},
+      {"", true, 2, "usage: vraxapi_demo PRINTER [LEVEL]"},
+      {"Sample 17", true, 2, "LEVEL is 0 to 16"},
+      {"Sample x", true, 2, "LEVEL is 0 to 16"},
+      {"Sample", false, 2, "set VRAX_MACHINE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const DemoRun r = Demo(c.args, c.withMachine);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_NE(r.out.find(c.text), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace
