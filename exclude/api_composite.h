@@ -11,17 +11,6 @@
 
 #include "exclude/api_internal.h"
 
-// ---- Record sizes by version, with the lowest API level each version needs ----
-
-struct ApiCompositeVersion {
-  int32_t size;
-  int32_t level;
-};
-
-// The row of a requested version: 0 asks for the highest version the item has, like the
-// version word the core writes back; null for a version above the table.
-const ApiCompositeVersion* ApiCompositeVersionRow(uint32_t item, int32_t version);
-
 // ---- Capability questions of the handlers ----
 
 // What the handlers ask of the capability items: the answer of id (with a buffer, its list).
@@ -53,14 +42,9 @@ const char* ApiGetCoreVersionText();
 
 // Records code as the handle's last error and answers -1.
 int32_t ApiCompositeFail(DriverContext* ctx, int32_t code);
-// The size of the requested version after the level check; -1 (error 6 recorded) when the
-// level in use is below the version's, or for a version the item does not have.
-int32_t ApiCompositeCheckSize(DriverContext* ctx, uint32_t item, int32_t version);
-// Little-endian u32 into the caller's record at offset (no alignment assumed).
-void ApiPut32(void* record, uint32_t offset, uint32_t value);
+// A u32 of the caller's record at offset (no alignment assumed); writes go through
+// ApiPutRecordU32, the sizes by version through ApiCheckRecordSize (api_status_records.h).
 uint32_t ApiGet32(const void* record, uint32_t offset);
-// The stored value of the setting, cut to 32 bits.
-uint32_t ApiItemValue32(DriverContext* ctx, uint32_t item);
 // The setting's text as ANSI into out (capacity bytes, zero-filled first, always terminated,
 // cut at a character boundary); its length in bytes. Empty for an item without text.
 uint32_t ApiReadItemAnsi(DriverContext* ctx, uint32_t item, char* out, uint32_t capacity);

@@ -10,24 +10,10 @@
 #include "common/store/env_lang.h"
 #include "exclude/api_caps.h"
 #include "exclude/api_composite.h"
+#include "exclude/api_status_records.h"
 #include "vraxapi.h"
 
 namespace {
-
-struct VersionTable {
-  uint32_t item;
-  int32_t count;
-  ApiCompositeVersion rows[3];  // version 1 first
-};
-
-// Items with more than one record version (item 56 keeps 824 bytes in both).
-constexpr VersionTable kVersionTables[] = {
-    {VRAXAPI_STATUS_JOB_TYPE, 3, {{392, 1}, {408, 10}, {484, 14}}},
-    {VRAXAPI_STATUS_APP_STAMP, 3, {{372, 1}, {412, 3}, {420, 10}}},
-    {VRAXAPI_STATUS_HEADER_FOOTER, 2, {{104, 8}, {108, 10}, {}}},
-    {VRAXAPI_STATUS_STORED_PRESET, 2, {{824, 0}, {824, 11}, {}}},
-    {VRAXAPI_STATUS_CHAPTER, 2, {{36, 13}, {40, 15}, {}}},
-};
 
 std::atomic<ApiCompositeCapsProbe> g_capsProbe{nullptr};
 
@@ -35,15 +21,6 @@ std::atomic<ApiCompositeCapsProbe> g_capsProbe{nullptr};
 constexpr uint32_t kTextChars = 1040;
 
 }  // namespace
-
-const ApiCompositeVersion* ApiCompositeVersionRow(uint32_t item, int32_t version) {
-  for (const VersionTable& table : kVersionTables) {
-    if (table.item != item) continue;
-    if (version < 0 || version > table.count) return nullptr;
-    return &table.rows[(version == 0 ? table.count : version) - 1];
-  }
-  return nullptr;
-}
 
 int32_t ApiCompositeAskCaps(DriverContext* ctx, uint32_t id, void* buffer) {
   if (ApiCompositeCapsProbe probe = g_capsProbe.load()) return probe(ctx, id, buffer);
@@ -59,24 +36,10 @@ int32_t ApiCompositeFail(DriverContext* ctx, int32_t code) {
   return -1;
 }
 
-int32_t ApiCompositeCheckSize(DriverContext* ctx, uint32_t item, int32_t version) {
-  const ApiCompositeVersion* row = ApiCompositeVersionRow(item, version);
-  if (!row || ApiGetLevel() < row->level) return ApiCompositeFail(ctx, VRAXAPI_ERR_VERSION);
-  return row->size;
-}
-
-void ApiPut32(void* record, uint32_t offset, uint32_t value) {
-  std::memcpy(static_cast<uint8_t*>(record) + offset, &value, sizeof value);
-}
-
 uint32_t ApiGet32(const void* record, uint32_t offset) {
   uint32_t value = 0;
   std::memcpy(&value, static_cast<const uint8_t*>(record) + offset, sizeof value);
   return value;
-}
-
-uint32_t ApiItemValue32(DriverContext* ctx, uint32_t item) {
-  return static_cast<uint32_t>(ItmGetValue(ctx, item, nullptr));
 }
 
 uint32_t ApiReadItemAnsi(DriverContext* ctx, uint32_t item, char* out, uint32_t capacity) {

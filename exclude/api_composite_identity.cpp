@@ -10,6 +10,7 @@
 #include "common/store/env_paths.h"
 #include "common/store/stg_item_io.h"
 #include "exclude/api_composite.h"
+#include "exclude/api_status_records.h"
 #include "exclude/api_support.h"
 #include "vraxapi.h"
 
@@ -53,9 +54,9 @@ void RereadFromIni(DriverContext* ctx, uint32_t item) {
 }  // namespace
 
 int32_t ApiGetJobType(DriverContext* ctx, uint32_t id, void* record, int32_t version) {
-  const int32_t size = ApiCompositeCheckSize(ctx, id, version);
+  const int32_t size = ApiCheckRecordSize(ctx, id, version);
   if (size < 0 || !record) return size;
-  const int32_t v = version == 0 ? 3 : version;
+  const int32_t v = ApiEffectiveVersion(version);
   int32_t password_length = ApiCompositeAskCaps(ctx, kCapsJobPasswordLength, nullptr);
   if (password_length == 0 || password_length == -1) password_length = 4;
   if (password_length == kLongPassword && v < 2) {
@@ -64,7 +65,8 @@ int32_t ApiGetJobType(DriverContext* ctx, uint32_t id, void* record, int32_t ver
 
   RereadFromIni(ctx, kItmId_vdmPrnMethod);
   RereadFromIni(ctx, kItmId_vdmSharedPrnData);
-  ApiPut32(record, Off(offsetof(Record, printMethod)), ApiItemValue32(ctx, kItmId_vdmPrnMethod));
+  ApiPutRecordU32(record, Off(offsetof(Record, printMethod)),
+                  ApiGetStored(ctx, kItmId_vdmPrnMethod));
 
   // Every text field of the version starts zero-filled; version 1 ends before its padding.
   uint8_t* base = static_cast<uint8_t*>(record);
@@ -110,19 +112,19 @@ int32_t ApiGetJobType(DriverContext* ctx, uint32_t id, void* record, int32_t ver
                          offsetof(Record, documentNameM10)}) {
       ApiCopyItemTextIfFits(ctx, kItmId_vdmDocumentName, record, Off(field), 1, 16);
     }
-    ApiPut32(record, Off(offsetof(Record, sharedPrinterData)),
-             ApiItemValue32(ctx, kItmId_vdmSharedPrnData));
+    ApiPutRecordU32(record, Off(offsetof(Record, sharedPrinterData)),
+             ApiGetStored(ctx, kItmId_vdmSharedPrnData));
   }
-  ApiPut32(record, Off(offsetof(Record, flags)), flags);
+  ApiPutRecordU32(record, Off(offsetof(Record, flags)), flags);
   return size;
 }
 
 int32_t ApiGetUserId(DriverContext* ctx, uint32_t, void* record, int32_t) {
   if (!record) return VRAXAPI_JOB_TYPE_SIZE_V1;
-  ApiPut32(record, Off(offsetof(Record, flags)), 0);
+  ApiPutRecordU32(record, Off(offsetof(Record, flags)), 0);
   ApiJcReadItems(ctx, kJcUserId);
   if (ApiCopyItemTextIfFits(ctx, kItmId_vdmUserID, record, Off(offsetof(Record, userId)), 1, 8)) {
-    ApiPut32(record, Off(offsetof(Record, flags)), VRAXAPI_JOB_USER_ID);
+    ApiPutRecordU32(record, Off(offsetof(Record, flags)), VRAXAPI_JOB_USER_ID);
   }
   return VRAXAPI_JOB_TYPE_SIZE_V1;
 }
@@ -132,10 +134,10 @@ int32_t ApiGetAuthentication(DriverContext* ctx, uint32_t id, void* record, int3
                                                          : sizeof(VRAXAPI_AUTH_RECORD);
   if (!record) return size;
   uint32_t mode = 0;
-  if (ApiItemValue32(ctx, kItmId_vdmPrnFuncAuthenticationMode) != 0) {
-    mode = ApiItemValue32(ctx, kItmId_vdmPrnFuncAuthenticationSecureMode) != 0 ? 2 : 1;
+  if (ApiGetStored(ctx, kItmId_vdmPrnFuncAuthenticationMode) != 0) {
+    mode = ApiGetStored(ctx, kItmId_vdmPrnFuncAuthenticationSecureMode) != 0 ? 2 : 1;
   }
   // Only the mode: the names, the password and the key are set, never read back.
-  ApiPut32(record, Off(offsetof(VRAXAPI_AUTH_RECORD, mode)), mode);
+  ApiPutRecordU32(record, Off(offsetof(VRAXAPI_AUTH_RECORD, mode)), mode);
   return size;
 }

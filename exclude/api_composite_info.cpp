@@ -10,6 +10,7 @@
 #include "common/store/env_lang.h"
 #include "exclude/api_checks.h"
 #include "exclude/api_composite.h"
+#include "exclude/api_status_records.h"
 #include "exclude/api_support.h"
 #include "vraxapi.h"
 
@@ -59,17 +60,17 @@ int32_t PunchList(DriverContext* ctx, void* record) {
     if (ApiListRuleValueTexts(ctx, item, 0, nullptr, &needed) < 0) return -1;
     if (needed == 0) continue;
     if (mode == kListAskSize) {
-      ApiPut32(record, kListSizeOffset, needed);
+      ApiPutRecordU32(record, kListSizeOffset, needed);
       return kSize;
     }
     const uint32_t capacity = allowed < kTextBytes ? allowed : kTextBytes;
     if (needed > capacity) {
-      ApiPut32(record, kListSizeOffset, needed);
+      ApiPutRecordU32(record, kListSizeOffset, needed);
       return ApiCompositeFail(ctx, VRAXAPI_ERR_REFUSED);
     }
     char* text = static_cast<char*>(record) + kTextOffset;
     if (ApiListRuleValueTexts(ctx, item, capacity, text, &needed) != 0) return -1;
-    ApiPut32(record, kListSizeOffset, needed);
+    ApiPutRecordU32(record, kListSizeOffset, needed);
     return kSize;
   }
   return kSize;
@@ -102,7 +103,7 @@ int32_t ApiGetDriverInfo(DriverContext* ctx, uint32_t, void* record, int32_t) {
   }
   if (selector == VRAXAPI_INFO_USER_CODE) {
     if (level < 13) return kSize;
-    ApiPut32(record, kValueOffset,
+    ApiPutRecordU32(record, kValueOffset,
              ApiIsPageControlUsable(ctx, kPageInitialSettings, kControlUserCode, 2) ? 1 : 0);
     ApiJcReadItems(ctx, kJcUserCode);
     ApiCopyItemTextIfFits(ctx, kItmId_vdmUserCode, record, kTextOffset, 1, kUserCodeMax);
@@ -121,7 +122,7 @@ int32_t ApiGetDriverInfo(DriverContext* ctx, uint32_t, void* record, int32_t) {
     case VRAXAPI_INFO_PUNCH_LIST:
       return PunchList(ctx, record);
     case kSelBindery:
-      ApiPut32(record, kValueOffset, ApiItemValue32(ctx, kItmId_vdmBindery));
+      ApiPutRecordU32(record, kValueOffset, ApiGetStored(ctx, kItmId_vdmBindery));
       return kSize;
     default:
       break;
@@ -133,7 +134,7 @@ int32_t ApiGetDriverInfo(DriverContext* ctx, uint32_t, void* record, int32_t) {
     const uint32_t item = kSwitches[selector - kSelIndexRotation];
     const bool usable = ApiIsItemUsable(ctx, static_cast<uint16_t>(item), 0,
                                         kApiUsableHide | kApiUsableGrey) != 0;
-    ApiPut32(record, kValueOffset, usable ? ApiItemValue32(ctx, item) : 0);
+    ApiPutRecordU32(record, kValueOffset, usable ? ApiGetStored(ctx, item) : 0);
   }
   return kSize;
 }

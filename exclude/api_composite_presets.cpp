@@ -12,6 +12,7 @@
 #include "common/store/stg_settings_file.h"
 #include "exclude/api_checks.h"
 #include "exclude/api_composite.h"
+#include "exclude/api_status_records.h"
 #include "vraxapi.h"
 
 namespace {
@@ -83,13 +84,13 @@ int32_t ApiGetStoredPreset(DriverContext* ctx, uint32_t id, void* record, int32_
   const int32_t presets = ApiCompositeAskCaps(ctx, kCapsPresetNumbers, nullptr);
   if (presets == 0 || presets == -1) return -1;
   if (!record) return kPresetSize;
-  if (ApiCompositeCheckSize(ctx, id, version) < 0) return -1;
+  if (ApiCheckRecordSize(ctx, id, version) < 0) return -1;
 
   const int32_t asked = static_cast<int32_t>(ApiGet32(record, kNumberOffset));
   int32_t number = 0;
   if (asked == 0) {
     if (ApiGetLevel() < kLevelCurrentPreset) return ApiCompositeFail(ctx, VRAXAPI_ERR_REFUSED);
-    number = static_cast<int32_t>(ApiItemValue32(ctx, kItmId_vdmPresetNo)) + 1;
+    number = static_cast<int32_t>(ApiGetStored(ctx, kItmId_vdmPresetNo)) + 1;
   } else {
     if (asked < 1 || asked > StgGetPresetCount(ctx)) {
       return ApiCompositeFail(ctx, VRAXAPI_ERR_REFUSED);

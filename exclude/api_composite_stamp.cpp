@@ -10,6 +10,7 @@
 #include "common/items/itm_store.h"
 #include "common/store/stg_stamps.h"
 #include "exclude/api_composite.h"
+#include "exclude/api_status_records.h"
 #include "exclude/api_support.h"
 #include "vraxapi.h"
 
@@ -57,8 +58,8 @@ bool TwoPlaneAllowed(DriverContext* ctx, uint32_t kind, bool* no_memory) {
 // Fills the stamp record from the settings (the application stamp loaded); -1 for a pattern
 // stamp asked in version 1.
 int32_t FillStamp(DriverContext* ctx, void* record, int32_t v, int32_t size) {
-  const uint32_t kind = ApiItemValue32(ctx, kItmId_vdmWmKind);
-  ApiPut32(record, Off(offsetof(Stamp, kind)), kind);
+  const uint32_t kind = ApiGetStored(ctx, kItmId_vdmWmKind);
+  ApiPutRecordU32(record, Off(offsetof(Stamp, kind)), kind);
   if (kind == VRAXAPI_STAMP_PATTERN && v < 2) return ApiCompositeFail(ctx, VRAXAPI_ERR_VERSION);
   char probe[4];
   const bool pattern_text =
@@ -66,7 +67,7 @@ int32_t FillStamp(DriverContext* ctx, void* record, int32_t v, int32_t size) {
   const bool text = kind == VRAXAPI_STAMP_TEXT || pattern_text;
   const bool image = kind == kStampImageKind || kind == kStampImageKind2;
   auto put = [&](size_t offset, bool when, uint32_t item) {
-    ApiPut32(record, Off(offset), when ? ApiItemValue32(ctx, item) : 0);
+    ApiPutRecordU32(record, Off(offset), when ? ApiGetStored(ctx, item) : 0);
   };
   put(offsetof(Stamp, position), kind == VRAXAPI_STAMP_TEXT || kind == kStampImageKind || text,
       kItmId_wdmWmPosi);
@@ -110,8 +111,8 @@ int32_t FillStamp(DriverContext* ctx, void* record, int32_t v, int32_t size) {
       put(offsetof(Stamp, tileColor), true, kItmId_wdmWmTileColor);
       put(offsetof(Stamp, tileDensity), true, kItmId_wdmWmTileDensity);
       put(offsetof(Stamp, tileMask), true, kItmId_wdmWmTileMask);
-      ApiPut32(record, Off(offsetof(Stamp, flags)),
-               ApiItemValue32(ctx, kItmId_wdmWmTileRotate) == kTileRotated ? 1 : 0);
+      ApiPutRecordU32(record, Off(offsetof(Stamp, flags)),
+               ApiGetStored(ctx, kItmId_wdmWmTileRotate) == kTileRotated ? 1 : 0);
     }
     if (kind == VRAXAPI_STAMP_PATTERN) {
       put_image();
@@ -119,8 +120,8 @@ int32_t FillStamp(DriverContext* ctx, void* record, int32_t v, int32_t size) {
     }
   }
   if (v >= 3) {
-    ApiPut32(record, Off(offsetof(Stamp, twoPlanePrint)), 0);
-    ApiPut32(record, Off(offsetof(Stamp, order)), 0);
+    ApiPutRecordU32(record, Off(offsetof(Stamp, twoPlanePrint)), 0);
+    ApiPutRecordU32(record, Off(offsetof(Stamp, order)), 0);
     if (kind == VRAXAPI_STAMP_TEXT || kind == kStampImageKind) {
       bool no_memory = false;
       if (TwoPlaneAllowed(ctx, kind, &no_memory)) {
@@ -138,7 +139,7 @@ int32_t FillStamp(DriverContext* ctx, void* record, int32_t v, int32_t size) {
 }  // namespace
 
 int32_t ApiGetAppStamp(DriverContext* ctx, uint32_t id, void* record, int32_t version) {
-  const int32_t size = ApiCompositeCheckSize(ctx, id, version);
+  const int32_t size = ApiCheckRecordSize(ctx, id, version);
   if (size < 0 || !record) return size;
   if (!ApiHasAppStamp(ctx)) return ApiCompositeFail(ctx, VRAXAPI_ERR_NO_APP_STAMP);
   ItmPushSettings(ctx);
@@ -149,19 +150,19 @@ int32_t ApiGetAppStamp(DriverContext* ctx, uint32_t id, void* record, int32_t ve
   ItmGetValue(ctx, kItmId_wdmWmImage, &row);
   if (row) ItmSetItemText(ctx, row, u"");
   StgSelectStamp(ctx, kStgStampOutsideList);
-  const int32_t result = FillStamp(ctx, record, version == 0 ? 3 : version, size);
+  const int32_t result = FillStamp(ctx, record, ApiEffectiveVersion(version), size);
   ItmPopSettings(ctx, 1);
   return result;
 }
 
 int32_t ApiGetHeaderFooter(DriverContext* ctx, uint32_t id, void* record, int32_t version) {
-  const int32_t size = ApiCompositeCheckSize(ctx, id, version);
+  const int32_t size = ApiCheckRecordSize(ctx, id, version);
   if (size < 0 || !record) return size;
   uint32_t flags = 0;
-  if (ApiItemValue32(ctx, kItmId_vdmHFFuncSelectDate)) flags |= VRAXAPI_HF_DATE;
-  if (ApiItemValue32(ctx, kItmId_vdmHFFuncSelectPage)) flags |= VRAXAPI_HF_PAGE;
-  if (ApiItemValue32(ctx, kItmId_vdmHFFuncSelectString)) flags |= VRAXAPI_HF_TEXT;
-  ApiPut32(record, Off(offsetof(HeaderFooter, flags)), flags);
+  if (ApiGetStored(ctx, kItmId_vdmHFFuncSelectDate)) flags |= VRAXAPI_HF_DATE;
+  if (ApiGetStored(ctx, kItmId_vdmHFFuncSelectPage)) flags |= VRAXAPI_HF_PAGE;
+  if (ApiGetStored(ctx, kItmId_vdmHFFuncSelectString)) flags |= VRAXAPI_HF_TEXT;
+  ApiPutRecordU32(record, Off(offsetof(HeaderFooter, flags)), flags);
   const struct {
     size_t offset;
     uint32_t item;
@@ -174,15 +175,17 @@ int32_t ApiGetHeaderFooter(DriverContext* ctx, uint32_t id, void* record, int32_
       {offsetof(HeaderFooter, textPosition), kItmId_vdmHFStrPosi},
       {offsetof(HeaderFooter, textForm), kItmId_vdmHFStrForm},
   };
-  for (const auto& value : values) ApiPut32(record, Off(value.offset), ApiItemValue32(ctx, value.item));
+  for (const auto& value : values) {
+    ApiPutRecordU32(record, Off(value.offset), ApiGetStored(ctx, value.item));
+  }
   ApiCopyItemTextCut(ctx, kItmId_vdmHFString, record, Off(offsetof(HeaderFooter, text)),
                      sizeof(HeaderFooter::text));
   ApiCopyItemTextCut(ctx, kItmId_vdmHFFontName, record, Off(offsetof(HeaderFooter, fontName)),
                      sizeof(HeaderFooter::fontName));
-  if ((version == 0 ? 2 : version) >= 2) {
+  if (ApiEffectiveVersion(version) >= 2) {
     const bool ordered = Answers(ApiCompositeAskCaps(ctx, kCapsHeaderOrder, nullptr));
-    ApiPut32(record, Off(offsetof(HeaderFooter, order)),
-             ordered ? ApiItemValue32(ctx, kItmId_vdmHFFuncSelectOrder) : 0);
+    ApiPutRecordU32(record, Off(offsetof(HeaderFooter, order)),
+             ordered ? ApiGetStored(ctx, kItmId_vdmHFFuncSelectOrder) : 0);
   }
   return size;
 }
@@ -192,45 +195,47 @@ int32_t ApiGetCopyProtect(DriverContext* ctx, uint32_t, void* record, int32_t) {
   constexpr int32_t kSize = sizeof(CopyProtect);
   if (!record) return kSize;
   char probe[4];
-  const bool guard = ApiItemValue32(ctx, kItmId_vdmCopyProtectFuncSelectCopyGuard) != 0;
+  const bool guard = ApiGetStored(ctx, kItmId_vdmCopyProtectFuncSelectCopyGuard) != 0;
   const bool text = ApiReadItemAnsi(ctx, kItmId_vdmCopyProtectChar, probe, 4) > 0;
   uint32_t mode = 0;
-  if (ApiItemValue32(ctx, kItmId_vdmFuncSelectCopyProtect) != 0) {
+  if (ApiGetStored(ctx, kItmId_vdmFuncSelectCopyProtect) != 0) {
     mode = guard ? (text ? 3 : 1) : (text ? 2 : 0);
   }
-  ApiPut32(record, Off(offsetof(CopyProtect, mode)), mode);
-  ApiPut32(record, Off(offsetof(CopyProtect, color)), ApiItemValue32(ctx, kItmId_vdmCopyProtectColor));
-  ApiPut32(record, Off(offsetof(CopyProtect, density)),
-           ApiItemValue32(ctx, kItmId_vdmCopyProtectDensity));
-  ApiPut32(record, Off(offsetof(CopyProtect, tileMask)),
-           ApiItemValue32(ctx, kItmId_vdmCopyProtectFuncSelectMaskPattern)
-               ? ApiItemValue32(ctx, kItmId_vdmCopyProtectTileMask)
+  ApiPutRecordU32(record, Off(offsetof(CopyProtect, mode)), mode);
+  ApiPutRecordU32(record, Off(offsetof(CopyProtect, color)),
+                  ApiGetStored(ctx, kItmId_vdmCopyProtectColor));
+  ApiPutRecordU32(record, Off(offsetof(CopyProtect, density)),
+           ApiGetStored(ctx, kItmId_vdmCopyProtectDensity));
+  ApiPutRecordU32(record, Off(offsetof(CopyProtect, tileMask)),
+           ApiGetStored(ctx, kItmId_vdmCopyProtectFuncSelectMaskPattern)
+               ? ApiGetStored(ctx, kItmId_vdmCopyProtectTileMask)
                : 0);
-  ApiPut32(record, Off(offsetof(CopyProtect, switchPattern)),
-           ApiItemValue32(ctx, kItmId_vdmCopyProtectFuncSelectSwitchPattern));
-  ApiPut32(record, Off(offsetof(CopyProtect, position)),
-           ApiItemValue32(ctx, kItmId_vdmCopyProtectFuncSelectRepeat)
+  ApiPutRecordU32(record, Off(offsetof(CopyProtect, switchPattern)),
+           ApiGetStored(ctx, kItmId_vdmCopyProtectFuncSelectSwitchPattern));
+  ApiPutRecordU32(record, Off(offsetof(CopyProtect, position)),
+           ApiGetStored(ctx, kItmId_vdmCopyProtectFuncSelectRepeat)
                ? kRepeatedPosition
-               : ApiItemValue32(ctx, kItmId_vdmCopyProtectPosi));
-  ApiPut32(record, Off(offsetof(CopyProtect, reversed)),
-           ApiItemValue32(ctx, kItmId_vdmCopyProtectFuncSelectReverse));
-  ApiPut32(record, Off(offsetof(CopyProtect, linePitch)),
-           ApiItemValue32(ctx, kItmId_vdmCopyProtectLinePitch));
+               : ApiGetStored(ctx, kItmId_vdmCopyProtectPosi));
+  ApiPutRecordU32(record, Off(offsetof(CopyProtect, reversed)),
+           ApiGetStored(ctx, kItmId_vdmCopyProtectFuncSelectReverse));
+  ApiPutRecordU32(record, Off(offsetof(CopyProtect, linePitch)),
+           ApiGetStored(ctx, kItmId_vdmCopyProtectLinePitch));
   uint32_t outline = 0;
-  if (ApiItemValue32(ctx, kItmId_vdmCopyProtectFuncSelectOutline)) {
+  if (ApiGetStored(ctx, kItmId_vdmCopyProtectFuncSelectOutline)) {
     outline = kOutline;
-  } else if (ApiItemValue32(ctx, kItmId_vdmCopyProtectFuncSelectWhiteBackground)) {
+  } else if (ApiGetStored(ctx, kItmId_vdmCopyProtectFuncSelectWhiteBackground)) {
     outline = kWhiteBackground;
   }
-  ApiPut32(record, Off(offsetof(CopyProtect, outline)), outline);
+  ApiPutRecordU32(record, Off(offsetof(CopyProtect, outline)), outline);
   ApiCopyItemTextCut(ctx, kItmId_vdmCopyProtectChar, record, Off(offsetof(CopyProtect, text)),
                      sizeof(CopyProtect::text));
   ApiCopyItemTextCut(ctx, kItmId_vdmCopyProtectFontName, record,
                      Off(offsetof(CopyProtect, fontName)), sizeof(CopyProtect::fontName));
-  ApiPut32(record, Off(offsetof(CopyProtect, fontPoint)),
-           ApiItemValue32(ctx, kItmId_vdmCopyProtectFontPoint));
-  ApiPut32(record, Off(offsetof(CopyProtect, fontStyle)),
-           ApiItemValue32(ctx, kItmId_vdmCopyProtectFontStyle));
-  ApiPut32(record, Off(offsetof(CopyProtect, angle)), ApiItemValue32(ctx, kItmId_vdmCopyProtectAngle));
+  ApiPutRecordU32(record, Off(offsetof(CopyProtect, fontPoint)),
+           ApiGetStored(ctx, kItmId_vdmCopyProtectFontPoint));
+  ApiPutRecordU32(record, Off(offsetof(CopyProtect, fontStyle)),
+           ApiGetStored(ctx, kItmId_vdmCopyProtectFontStyle));
+  ApiPutRecordU32(record, Off(offsetof(CopyProtect, angle)),
+                  ApiGetStored(ctx, kItmId_vdmCopyProtectAngle));
   return kSize;
 }

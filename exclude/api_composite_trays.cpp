@@ -11,6 +11,7 @@
 #include "common/items/itm_units.h"
 #include "exclude/api_checks.h"
 #include "exclude/api_composite.h"
+#include "exclude/api_status_records.h"
 #include "ui64/pages/common/pg_services.h"
 #include "vraxapi.h"
 
@@ -63,7 +64,7 @@ uint32_t RangeEndPage(const WCHAR* range, uint32_t first) {
 int32_t ApiGetTrayInfo(DriverContext* ctx, uint32_t, void* record, int32_t version) {
   constexpr int32_t kSize = sizeof(Tray);
   if (!record) return kSize;
-  ApiPut32(record, Off(offsetof(Tray, version)), static_cast<uint32_t>(version));
+  ApiPutRecordU32(record, Off(offsetof(Tray, version)), static_cast<uint32_t>(version));
   const int32_t tray = static_cast<int32_t>(ApiGet32(record, Off(offsetof(Tray, tray))));
   const int32_t offered = IsOfferedTray(ctx, tray);
   if (offered < 0) return -1;
@@ -77,11 +78,13 @@ int32_t ApiGetTrayInfo(DriverContext* ctx, uint32_t, void* record, int32_t versi
     if (ApiTrayCodeTable[p] != tray) continue;
     if (tray == kTrayTwice && p != kTrayTwiceMain && !second_place) continue;
     const uint32_t at = static_cast<uint32_t>(p);
-    ApiPut32(record, Off(offsetof(Tray, paper)), ApiItemValue32(ctx, kItmId_vdmTray1Paper + at));
-    ApiPut32(record, Off(offsetof(Tray, orientation)),
-             ApiItemValue32(ctx, kItmId_vdmTrayOrient0 + at));
-    ApiPut32(record, Off(offsetof(Tray, media)), ApiItemValue32(ctx, kItmId_vdmTray1Media + at));
-    ApiPut32(record, Off(offsetof(Tray, lock)), ApiItemValue32(ctx, kItmId_vdmTrayLock0 + at));
+    ApiPutRecordU32(record, Off(offsetof(Tray, paper)),
+                    ApiGetStored(ctx, kItmId_vdmTray1Paper + at));
+    ApiPutRecordU32(record, Off(offsetof(Tray, orientation)),
+             ApiGetStored(ctx, kItmId_vdmTrayOrient0 + at));
+    ApiPutRecordU32(record, Off(offsetof(Tray, media)),
+                    ApiGetStored(ctx, kItmId_vdmTray1Media + at));
+    ApiPutRecordU32(record, Off(offsetof(Tray, lock)), ApiGetStored(ctx, kItmId_vdmTrayLock0 + at));
   }
 
   const FreeSizeLimitEntry* table = PgGetModelSizeLimitTable(ctx);
@@ -93,7 +96,7 @@ int32_t ApiGetTrayInfo(DriverContext* ctx, uint32_t, void* record, int32_t versi
     if (first ? first_done : second_done) continue;
     const size_t group = first ? offsetof(Tray, limits1) : offsetof(Tray, limits2);
     for (uint32_t i = 0; i < 4; ++i) {
-      ApiPut32(record, Off(group) + 4 * i,
+      ApiPutRecordU32(record, Off(group) + 4 * i,
                static_cast<uint32_t>(ItmGetDisplayLength(ctx, 0, row->lengths[i])));
     }
     (first ? first_done : second_done) = true;
@@ -103,28 +106,28 @@ int32_t ApiGetTrayInfo(DriverContext* ctx, uint32_t, void* record, int32_t versi
 }
 
 int32_t ApiGetChapter(DriverContext* ctx, uint32_t id, void* record, int32_t version) {
-  const int32_t size = ApiCompositeCheckSize(ctx, id, version);
+  const int32_t size = ApiCheckRecordSize(ctx, id, version);
   if (size < 0 || !record) return size;
   // The chapter list may have changed on disk since the handle last read it.
   if (ctx->work) ctx->work->chaptersLoaded = 0;
   ItmEnsureChapterDataLoaded(ctx);
-  const uint32_t count = ApiItemValue32(ctx, kItmId_wdmChapterNum);
+  const uint32_t count = ApiGetStored(ctx, kItmId_wdmChapterNum);
   const uint32_t index = ApiGet32(record, Off(offsetof(Chapter, index)));
   if (count < index) return ApiCompositeFail(ctx, VRAXAPI_ERR_REFUSED);
   ItmRevalidateChapters(ctx);
   ExcSaveWdmItems(ctx);
-  ApiPut32(record, Off(offsetof(Chapter, chapterSwitch)),
-           ApiItemValue32(ctx, kItmId_vdmFuncSelectChapter));
-  ApiPut32(record, Off(offsetof(Chapter, count)), ApiItemValue32(ctx, kItmId_wdmChapterNum));
+  ApiPutRecordU32(record, Off(offsetof(Chapter, chapterSwitch)),
+           ApiGetStored(ctx, kItmId_vdmFuncSelectChapter));
+  ApiPutRecordU32(record, Off(offsetof(Chapter, count)), ApiGetStored(ctx, kItmId_wdmChapterNum));
   if (index == 0) return size;
   const ChapterEntry* entry = PgGetChapterEntry(ctx, static_cast<int32_t>(index) - 1);
   if (!entry) return -1;
-  ApiPut32(record, Off(offsetof(Chapter, startPage)), entry->page);
-  ApiPut32(record, Off(offsetof(Chapter, kind)), entry->kind);
-  ApiPut32(record, Off(offsetof(Chapter, tray)), entry->tray);
-  ApiPut32(record, Off(offsetof(Chapter, printSide)), entry->print);
+  ApiPutRecordU32(record, Off(offsetof(Chapter, startPage)), entry->page);
+  ApiPutRecordU32(record, Off(offsetof(Chapter, kind)), entry->kind);
+  ApiPutRecordU32(record, Off(offsetof(Chapter, tray)), entry->tray);
+  ApiPutRecordU32(record, Off(offsetof(Chapter, printSide)), entry->print);
   if (size >= static_cast<int32_t>(sizeof(Chapter))) {
-    ApiPut32(record, Off(offsetof(Chapter, endPage)),
+    ApiPutRecordU32(record, Off(offsetof(Chapter, endPage)),
              entry->kind == kChapterRangeKind ? RangeEndPage(entry->rangeText, entry->page) : 0);
   }
   return size;
