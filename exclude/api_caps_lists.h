@@ -1,0 +1,53 @@
+// The list functions the capability list items share: the values the option rules allow, the
+// ids and wide names of the spooler's lists widened or converted to the interface's forms, and
+// the labels of an item's options. Every function answers the number of elements (with a null
+// buffer the number a full answer holds), 0 when nothing is offered, -1 on failure.
+//
+// A list's fill pass never writes more elements than the caller's buffer holds: the capacity
+// is the count the same handle's count pass of that item answered last (ApiListCapacity).
+#pragma once
+
+#include <cstdint>
+
+#include "common/base/context.h"
+#include "vxp/types.h"
+
+// A lister of 16-bit ids (the UiCapsBins / UiCapsPapers form): count, -1; out may be null.
+using ApiIdLister = int32_t (*)(DriverContext* ctx, uint16_t* out, uint32_t item);
+// A lister of wide names at a stride of `stride` characters (the UiCapsBinNames form).
+using ApiNameLister = int32_t (*)(DriverContext* ctx, WCHAR* out, uint32_t stride, uint32_t item);
+
+// Slot widths of the name lists, in bytes.
+constexpr int32_t kApiNameSlotShort = 24;
+constexpr int32_t kApiNameSlot = 64;
+constexpr int32_t kApiNameSlotLong = 260;
+
+// The values of item the option rules allow now (vdmOutputTrayID: the output-tray rule).
+int32_t ApiListRuleValues(DriverContext* ctx, uint32_t* buffer, uint16_t item);
+// A name of `width` bytes for each value of ApiListRuleValues, found by value among the ids of
+// id_lister and taken from the same position of name_lister's list.
+int32_t ApiListRuleValueNames(DriverContext* ctx, char* buffer, uint16_t item, int32_t width,
+                              ApiIdLister id_lister, ApiNameLister name_lister);
+// The ids of lister widened to u32.
+int32_t ApiWidenIdList(DriverContext* ctx, uint32_t* buffer, uint16_t item, ApiIdLister lister);
+// The wide names of lister converted into ANSI slots of `width` bytes.
+int32_t ApiConvertNameList(DriverContext* ctx, char* buffer, int32_t width, uint16_t item,
+                           ApiNameLister lister);
+// A name for each value of ItmListAvailableOptions of item, through the item's value map:
+// mode 0 through the control label table, mode 1 the shown value as the string id.
+int32_t ApiListOptionLabels(DriverContext* ctx, char* buffer, uint16_t item, int32_t width,
+                            int32_t mode);
+
+// {control id, string id} of the radio and check controls whose labels name values; ended by
+// a row whose control id is 0.
+struct ApiControlLabel {
+  uint16_t control;
+  uint16_t stringId;
+};
+extern const ApiControlLabel ApiControlLabelTable[];
+// The string id of a control's label, 0 when the table has none.
+uint16_t ApiFindControlLabel(uint16_t control);
+
+// The number of elements a fill pass of the list item in progress may write: count, capped at
+// what the caller's buffer holds when the handle's count pass of that item answered less.
+int32_t ApiListCapacity(DriverContext* ctx, int32_t count);
