@@ -47,9 +47,10 @@ constexpr uint32_t kCapsPunchTypes = 41;
 constexpr uint32_t kCapsPresetNumbers = 85;
 constexpr uint32_t kCapsUserPrintMacros = 271;
 
-// The two-plane print choices of the two stamp pages (QLX_IDC_STAMP_CHAR_CHOICE_2PLANEPRINT on
+// The two-plane print choices of the stamp pages (QLX_IDC_STAMP_CHAR_CHOICE_2PLANEPRINT on
 // QLX_IDD_DIALOG_STAMP_CHAR, QLX_IDC_STAMP_IMAGE_CHOICE_2PLANEPRINT on
-// QLX_IDD_DIALOG_STAMP_IMAGE): the one choice control of each page bound to no setting item.
+// QLX_IDD_DIALOG_STAMP_IMAGE). The vocabulary has no symbols for them yet: they are the one
+// choice control of each page that no setting item is bound to.
 constexpr uint16_t kPageStampChar = 1022;
 constexpr uint16_t kPageStampImage = 1023;
 constexpr uint16_t kCtlStampChar2PlanePrint = 2878;
@@ -62,7 +63,7 @@ constexpr uint32_t kStampKindImage = 2;
 constexpr uint32_t kColorModeExtra = 255;
 // User colour profiles follow the colour-matching modes as 200 + profile index.
 constexpr uint32_t kColorProfileValueBase = 200;
-// Folding kinds: none, then the three kinds of the folding unit.
+// The three kinds of the folding unit; 0 (no folding) always comes first.
 constexpr uint32_t kFoldingKinds[] = {1, 2, 3};
 // The N-up kind whose N-up types item 105 adds to the ones the rules allow.
 constexpr uint64_t kNupKindExtra = 9;
@@ -81,10 +82,19 @@ bool AdminLocksBuiltIn(DriverContext* ctx) {
   return PgIsFeatureSupported(ctx, kPgFeatureAdminLocks, 0) == 1;
 }
 
-// How many elements a fill pass of the item in progress may write out of count.
-int32_t Capacity(DriverContext* ctx, int32_t count) {
+// How many of count elements fit the buffer from out on: a caller's buffer holds what its
+// count pass answered; a scratch array or a direct caller's own buffer holds count.
+int32_t Capacity(DriverContext* ctx, const void* out, size_t element_bytes, int32_t count) {
   if (count <= 0) return 0;
-  return std::clamp(ApiListCapacity(ctx, count), 0, count);
+  return std::clamp(ApiListCapacityAt(ctx, out, element_bytes, count), 0, count);
+}
+
+int32_t ValueCapacity(DriverContext* ctx, const void* out, int32_t count) {
+  return Capacity(ctx, out, sizeof(uint32_t), count);
+}
+
+int32_t SlotCapacity(DriverContext* ctx, const void* out, int32_t count) {
+  return Capacity(ctx, out, kApiNameSlot, count);
 }
 
 // An element of the caller's buffer, which need not be aligned.
@@ -189,7 +199,7 @@ class ValueList {
   int32_t Finish() {
     if (failed_) return -1;
     if (Counting()) return count_;
-    const int32_t written = Capacity(ctx_, static_cast<int32_t>(values_.size()));
+    const int32_t written = ValueCapacity(ctx_, out_, static_cast<int32_t>(values_.size()));
     if (written > 0) memcpy(out_, values_.data(), static_cast<size_t>(written) * sizeof(uint32_t));
     return written;
   }
@@ -268,20 +278,43 @@ class SettingsTrial {
   int32_t count_ = 0;
 };
 
-// A settings transaction cancelled when it ends: whatever the walk applied is undone.
+// A settings transaction cancelled when it ends: whatever the walk applied is undone. The
+// cancel forgets every change mark, so the marks and the changed flag from before are put
+// back as well.
 class CancelledTransaction {
  public:
-  explicit CancelledTransaction(DriverContext* ctx) : ctx_(ctx), ok_(ItmPushSettings(ctx) == 1) {}
-  // A refused push is counted too, so its pop is always due (and does nothing).
-  ~CancelledTransaction() { ItmPopSettings(ctx_, 1); }
+  explicit CancelledTransaction(DriverContext* ctx) : ctx_(ctx) {
+    ok_ = ItmPushSettings(ctx) == 1 && KeepMarks();
+  }
+  ~CancelledTransaction() {
+    // A refused push is counted too, so its pop is always due (and does nothing).
+    ItmPopSettings(ctx_, 1);
+    if (!ok_) return;
+    for (size_t i = 0; i < marks_.size(); ++i) ctx_->itemTable->rows[i].stateBits = marks_[i];
+    ctx_->work->settingsChanged = settingsChanged_;
+  }
   CancelledTransaction(const CancelledTransaction&) = delete;
   CancelledTransaction& operator=(const CancelledTransaction&) = delete;
 
   bool ok() const { return ok_; }
 
  private:
+  bool KeepMarks() {
+    if (!ctx_->itemTable || !ctx_->itemTable->rows || !ctx_->work) return false;
+    try {
+      marks_.resize(static_cast<size_t>(std::max<int64_t>(ctx_->itemTable->count, 0)));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (size_t i = 0; i < marks_.size(); ++i) marks_[i] = ctx_->itemTable->rows[i].stateBits;
+    settingsChanged_ = ctx_->work->settingsChanged;
+    return true;
+  }
+
   DriverContext* ctx_;
-  bool ok_;
+  bool ok_ = false;
+  std::vector<uint64_t> marks_;
+  int32_t settingsChanged_ = 0;
 };
 
 // The colour lists are taken with the colour adjustment mode off: while an object is being
@@ -365,7 +398,7 @@ int32_t ApiCapsListTwoPlaneStamps(DriverContext* ctx, uint32_t, void* buffer) {
 int32_t ApiCapsListPresetNumbers(DriverContext* ctx, uint32_t, void* buffer) {
   const int32_t count = Total(StgGetPresetCount(ctx), 0);
   if (!buffer) return count;
-  const int32_t written = Capacity(ctx, count);
+  const int32_t written = ValueCapacity(ctx, buffer, count);
   for (int32_t i = 0; i < written; ++i) PutValue(buffer, i, static_cast<uint32_t>(i + 1));
   return written;
 }
@@ -373,7 +406,7 @@ int32_t ApiCapsListPresetNumbers(DriverContext* ctx, uint32_t, void* buffer) {
 int32_t ApiCapsListPresetNames(DriverContext* ctx, uint32_t, void* buffer) {
   const int32_t count = ApiGetCaps(ctx, kCapsPresetNumbers, nullptr);
   if (!buffer || count <= 0) return count;
-  const int32_t written = Capacity(ctx, count);
+  const int32_t written = SlotCapacity(ctx, buffer, count);
   const WCHAR* ini = EnvGetSettingsIniPath(ctx);
   const WCHAR* section = EnvGetPrinterSectionName(ctx);
   for (int32_t i = 0; i < written; ++i) {
@@ -506,7 +539,7 @@ int32_t ApiCapsListUserPrintMacros(DriverContext* ctx, uint32_t, void* buffer) {
   }
   const int32_t total = Total(StgGetQualityCount(ctx), 1);
   if (!buffer) return total;
-  const int32_t written = Capacity(ctx, total);
+  const int32_t written = ValueCapacity(ctx, buffer, total);
   if (written < 1) return 0;
   PutValue(buffer, 0, kDmUserMacroNone);
   if (written == 1) return 1;
@@ -531,8 +564,9 @@ int32_t ApiCapsListUserPrintMacroNames(DriverContext* ctx, uint32_t, void* buffe
   SettingItem* name_row = ItmFindById(ctx, kItmId_wdmUserSetName);
   CancelledTransaction walk(ctx);
   if (!walk.ok()) return -1;
-  int32_t result = filled;
-  for (int32_t i = 0; i < filled; ++i) {
+  const int32_t written = SlotCapacity(ctx, buffer, filled);
+  int32_t result = written;
+  for (int32_t i = 0; i < written; ++i) {
     // Macro v names quality entry v - 32 (160: the entry of the current settings). A value
     // below 32 names no entry: its slot gets no name.
     const uint32_t macro = macros[i];
@@ -593,7 +627,7 @@ int32_t ApiCapsListColorMatchingModes(DriverContext* ctx, uint32_t, void* buffer
   const int32_t total = Total(modes, ApiGetColorProfileCount(ctx));
   if (list.Counting()) return total;
   // Only the profile values that can reach the caller's buffer are made.
-  const int32_t room = Capacity(ctx, total);
+  const int32_t room = ValueCapacity(ctx, buffer, total);
   for (int32_t i = 0; modes + i < room; ++i) list.Add(kColorProfileValueBase + i);
   return list.Finish();
 }
@@ -611,7 +645,7 @@ int32_t ApiCapsListColorMatchingNames(DriverContext* ctx, uint32_t, void* buffer
     return 0;
   }
   // The profile names follow the mode names, as their values follow in item 281.
-  const int32_t written = Capacity(ctx, total);
+  const int32_t written = SlotCapacity(ctx, buffer, total);
   int32_t result = written;
   for (int32_t i = 0; modes + i < written; ++i) {
     WCHAR name[kProfileNameChars] = {};
