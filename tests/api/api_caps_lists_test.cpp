@@ -443,7 +443,60 @@ TEST_F(ApiWatermarkListsTest, StampsNumberedAndNamedByKind) {
   EXPECT_EQ(ItmGetSettingsDepth(ctx_), 0);
 }
 
+// A stamp walk that cannot open its settings transaction could not put the selected stamp
+// back: it fails instead of walking.
+TEST_F(ApiWatermarkListsTest, StampWalkWithoutATransactionFails) {
+  SaveStamp(ctx_, 0, 1, u"Confidential");
+  ItmSetValue(ctx_, kItmId_vdmWmID, 7);
+  int32_t pushed = 0;
+  while (ItmPushSettings(ctx_) == 1) ++pushed;
+  ++pushed;  // the refused push counts too
+  uint32_t ids[2] = {};
+  char names[2][64] = {};
+  EXPECT_EQ(Ask(32, ids), -1);
+  EXPECT_EQ(Ask(33, names), -1);
+  EXPECT_EQ(ItmGetValue(ctx_, kItmId_vdmWmID, nullptr), 7u);
+  for (int32_t i = 0; i < pushed; ++i) ItmPopSettings(ctx_, 0);
+  EXPECT_EQ(ItmGetSettingsDepth(ctx_), 0);
+}
+
+// ---- Media type names ----
+
+// Media types are named through the model's options (value -> option -> its UI string, here
+// without a text); a type the rules allow without an option is "unknown". Item 127 is the same
+// list in wider slots.
+TEST_F(ApiListsTest, MediaTypesNamedThroughTheModelsOptions) {
+  EXPECT_EQ(Ask(5, std::vector<char>(size_t(Ask(5)) * 64).data()), -1);  // no options at all
+  ExtendModel({"*OpenUI *QLX_IDC_PRESET_CHOICE_MEDIATYPE: PickOne",
+               "*QLX_IDC_PRESET_CHOICE_MEDIATYPE IDS_MEDIATYPE_STANDARD: \"STD\"",
+               "*QLX_IDC_PRESET_CHOICE_MEDIATYPE IDS_MEDIATYPE_THICK2: \"THICK2\"",
+               "*DefaultQLX_IDC_PRESET_CHOICE_MEDIATYPE: IDS_MEDIATYPE_STANDARD",
+               "*CloseUI: *QLX_IDC_PRESET_CHOICE_MEDIATYPE"});
+  const std::vector<uint32_t> types = Values(4);
+  ASSERT_FALSE(types.empty());
+  for (int32_t width : {kApiNameSlot, kApiNameSlotLong}) {
+    const std::vector<std::string> names = Names(width == kApiNameSlot ? 5 : 127, width);
+    ASSERT_EQ(names.size(), types.size());
+    for (size_t i = 0; i < types.size(); ++i) {
+      const bool has_option = types[i] == 1 || types[i] == 260;
+      EXPECT_EQ(names[i], has_option ? "" : "Unknown") << types[i];
+    }
+  }
+}
+
 // ---- Mark paper types ----
+
+constexpr const char* kMarkSheets[] = {
+    "*OpenUI *QLX_IDC_BASIC_CHOICE_FUNCSELECTMARK: Boolean",
+    "*DefaultQLX_IDC_BASIC_CHOICE_FUNCSELECTMARK: True",
+    "*CloseUI: *QLX_IDC_BASIC_CHOICE_FUNCSELECTMARK",
+};
+
+std::vector<std::string> MarkModel(std::initializer_list<const char*> more) {
+  std::vector<std::string> lines(std::begin(kMarkSheets), std::end(kMarkSheets));
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
 
 TEST_F(ApiListsTest, MarkPaperTypesOnlyWithMarkSheets) {
   // The sample has no mark sheet function: nothing is offered, nothing written.
@@ -451,6 +504,33 @@ TEST_F(ApiListsTest, MarkPaperTypesOnlyWithMarkSheets) {
   EXPECT_EQ(Ask(56), 0);
   EXPECT_EQ(Ask(56, buffer), 0);
   EXPECT_EQ(buffer[0], 9u);
+}
+
+// Without a mark paper type to choose the list is plain paper and the closing 0.
+TEST_F(ApiListsTest, MarkPaperTypeNotShownGivesOneAndZero) {
+  ExtendModel(MarkModel({}));
+  ASSERT_EQ(Ask(kApiCapsMarkSheets), 1);
+  EXPECT_EQ(Values(56), (std::vector<uint32_t>{1, 0}));
+}
+
+TEST_F(ApiListsTest, MarkPaperTypesShownEndInZero) {
+  ExtendModel(MarkModel({"*OpenUI *QLX_RADIOLIST_20: PickOne",
+                         "*QLX_RADIOLIST_20 IDC_MARKPAPERTYPE_BLANK: \"BLANK\"",
+                         "*QLX_RADIOLIST_20 IDC_MARKPAPERTYPE_PRINTED: \"PRINTED\"",
+                         "*DefaultQLX_RADIOLIST_20: IDC_MARKPAPERTYPE_BLANK",
+                         "*CloseUI: *QLX_RADIOLIST_20"}));
+  EXPECT_EQ(Values(56), (std::vector<uint32_t>{1, 2, 0}));
+}
+
+// Shown, but no option can be listed: the count pass still answers 2, the fill pass fails.
+TEST_F(ApiListsTest, MarkPaperTypeShownWithoutAnOptionFailsItsFillPass) {
+  ExtendModel(MarkModel({"*OpenUI *QLX_RADIOLIST_20: PickOne",
+                         "*QLX_RADIOLIST_20 IDC_BALANCEMACRO_SPEED: \"OTHER\"",
+                         "*DefaultQLX_RADIOLIST_20: IDC_BALANCEMACRO_SPEED",
+                         "*CloseUI: *QLX_RADIOLIST_20"}));
+  EXPECT_EQ(Ask(56), 2);
+  uint32_t buffer[2] = {9, 9};
+  EXPECT_EQ(Ask(56, buffer), -1);
 }
 
 // ---- The caller's capacity ----
