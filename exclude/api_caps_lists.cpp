@@ -7,7 +7,6 @@
 // stamps changes the settings only inside a transaction it cancels again.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "common/items/dm_fields.h"
@@ -22,6 +21,7 @@
 #include "exclude/api_caps_lists.h"
 #include "exclude/api_support.h"
 #include "ui64/engine/common/ui_services.h"
+#include "vxp/memory.h"
 
 namespace {
 
@@ -42,12 +42,16 @@ void PutU32(void* buffer, int32_t index, uint32_t value) {
   std::memcpy(static_cast<char*>(buffer) + size_t(index) * sizeof value, &value, sizeof value);
 }
 
-// A zero-filled array of n elements freed with its scope; null when it cannot be had.
+// A zero-filled array of n elements (at least one) freed with its scope; null when it cannot
+// be had.
 template <class T>
 struct ScratchList {
   explicit ScratchList(int64_t n)
-      : data(static_cast<T*>(std::calloc(size_t(std::max<int64_t>(n, 1)), sizeof(T)))) {}
-  ~ScratchList() { std::free(data); }
+      : data(static_cast<T*>(
+            GlobalAlloc(GPTR, static_cast<SIZE_T>(std::max<int64_t>(n, 1)) * sizeof(T)))) {}
+  ~ScratchList() {
+    if (data) GlobalFree(data);
+  }
   ScratchList(const ScratchList&) = delete;
   ScratchList& operator=(const ScratchList&) = delete;
   T* data;
