@@ -78,9 +78,10 @@ ApiListPass ApiBeginListPass(DriverContext* ctx, uint32_t id, const void* buffer
 void ApiEndListPass(DriverContext* ctx, uint32_t id, const void* buffer, int32_t result,
                     const ApiListPass& pass);
 
-// While alive, the handle's capability calls count as the interface's own (the snapshot's
-// build asks every item with buffers of its own sizing): none is remembered as the caller's
-// count pass, and no caller's capacity applies.
+// While alive (the snapshot's build), the handle's capability calls are the interface's own
+// count and fill pairs: each fill is bounded by the count pass just before it, as a caller's
+// would be, and the caller's remembered count passes are put back at the end, so none of the
+// snapshot's passes ever sizes a caller's buffer.
 class ApiInnerCapsScope {
  public:
   explicit ApiInnerCapsScope(DriverContext* ctx);
@@ -90,7 +91,5 @@ class ApiInnerCapsScope {
 
  private:
   ApiState* state_;
-  const void* buffer_;
-  int32_t capacity_;
-  int32_t capacitySet_;
+  ApiListCount counts_[kApiListCountSlots];
 };

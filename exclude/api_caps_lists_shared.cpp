@@ -8,6 +8,7 @@
 #include "exclude/api_caps_lists.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 
@@ -333,20 +334,10 @@ void ApiEndListPass(DriverContext* ctx, uint32_t id, const void* buffer, int32_t
   }
 }
 
-ApiInnerCapsScope::ApiInnerCapsScope(DriverContext* ctx)
-    : state_(ApiStateOf(ctx)),
-      buffer_(state_ ? state_->listBuffer : nullptr),
-      capacity_(state_ ? state_->listCapacity : 0),
-      capacitySet_(state_ ? state_->listCapacitySet : 0) {
-  if (!state_) return;
-  ++state_->capsDepth;
-  state_->listCapacitySet = 0;
+ApiInnerCapsScope::ApiInnerCapsScope(DriverContext* ctx) : state_(ApiStateOf(ctx)), counts_{} {
+  if (state_) std::copy(std::begin(state_->listCounts), std::end(state_->listCounts), counts_);
 }
 
 ApiInnerCapsScope::~ApiInnerCapsScope() {
-  if (!state_) return;
-  if (state_->capsDepth > 0) --state_->capsDepth;
-  state_->listBuffer = buffer_;
-  state_->listCapacity = capacity_;
-  state_->listCapacitySet = capacitySet_;
+  if (state_) std::copy(std::begin(counts_), std::end(counts_), state_->listCounts);
 }

@@ -78,7 +78,7 @@ int32_t ApiGetCaps(DriverContext* ctx, uint32_t id, void* buffer) {
   if (!ctx) return -1;
   if (id == VRAXAPI_CAPS_SUPPORTED_STATUS) return ApiGetSupportedStatusBits(buffer);
   if (id == VRAXAPI_CAPS_SNAPSHOT_BUILD) {
-    // The snapshot sizes its own lists: its passes are not the caller's.
+    // The snapshot's count and fill pairs are its own: they never size a caller's buffer.
     ApiInnerCapsScope inner(ctx);
     return ApiBuildCapsSnapshot(ctx, buffer);
   }

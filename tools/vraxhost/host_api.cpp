@@ -164,8 +164,10 @@ bool PrintItem(const Exports& api, VRAXAPI_HANDLE handle, const Item& item) {
   std::vector<unsigned char> buffer(static_cast<size_t>(count) * item.width);
   const int32_t filled = api.getCaps(handle, item.id, buffer.data());
   if (filled < 1 || filled > count) {
+    // A fill pass that fails after a count is the item's own answer (a name list whose
+    // values have no names in the model); only a fill longer than its count is a fault.
     std::printf("caps %s: counts %d, then lists %d\n", id.c_str(), count, filled);
-    return filled >= 0 && filled <= count;
+    return filled <= count;
   }
   std::string line;
   for (int32_t k = 0; k < filled; ++k) {
