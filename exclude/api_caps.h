@@ -254,7 +254,7 @@ int32_t ApiCapsTonerSavePlace(DriverContext* ctx, uint32_t id, void* buffer);   
 int32_t ApiCapsColorMatching(DriverContext* ctx, uint32_t id, void* buffer);     // 276
 int32_t ApiCapsMachineTypeColor(DriverContext* ctx, uint32_t id, void* buffer);  // 0x30000
 
-// ---- List handlers (api_caps_lists.cpp) ----
+// ---- List handlers (api_caps_lists.cpp, api_caps_list_choices.cpp) ----
 // The items that answer a list of values or names. Placeholders until the list items are built:
 // each answers 0, nothing offered.
 int32_t ApiCapsSourceValues(DriverContext* ctx, uint32_t id, void* buffer);  // 2

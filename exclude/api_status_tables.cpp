@@ -8,6 +8,7 @@
 
 #include "common/items/itm_ids.h"
 #include "exclude/api_internal.h"
+#include "exclude/api_set_handlers.h"
 #include "exclude/api_status_records.h"
 
 namespace {
@@ -21,8 +22,8 @@ namespace {
    main,                                                                  \
    0,                                                                     \
    nullptr,                                                               \
-   ApiSetPending,                                                         \
-   ApiVerifyPending,                                                      \
+   ApiSetHandlerOf(id, ApiSetPending),                                    \
+   ApiVerifyHandlerOf(id, ApiVerifyPending),                              \
    ApiGetHandlerOf(id, ApiGetPending),                                    \
    {__VA_ARGS__}}
 // Read only: a GET handler and nothing else.

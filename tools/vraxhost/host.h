@@ -37,6 +37,7 @@ int CmdPrinterPresets(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterPreset(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterDevmode(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterCaps(const Options& opt, const std::vector<std::string>& args);
+int CmdApiCaps(const Options& opt, const std::vector<std::string>& args);
 int CmdDecode(const Options& opt, const std::vector<std::string>& args);
 
 // Opens the printer for use; prints the error and returns null when it cannot.

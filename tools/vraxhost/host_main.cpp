@@ -64,6 +64,8 @@ const char kUsage[] =
     "  printer caps NAME                   list what the printer offers: papers, sources,\n"
     "                                      resolutions, finishing, limits (as an application\n"
     "                                      asks the spooler for them)\n"
+    "  api caps NAME                       list every capability of the driver's programming\n"
+    "                                      interface (VRAXEXC.DLL) as an application reads it\n"
     "  printer export NAME FILE            save the printer's settings as a settings file\n"
     "  printer import NAME FILE            load a settings file into the printer's settings and\n"
     "                                      store them as its defaults (both work on a scratch\n"
@@ -198,6 +200,7 @@ int main(int argc, char** argv) {
   if (group == "printer" && verb == "preset") return CmdPrinterPreset(opt, rest);
   if (group == "printer" && verb == "devmode") return CmdPrinterDevmode(opt, rest);
   if (group == "printer" && verb == "caps") return CmdPrinterCaps(opt, rest);
+  if (group == "api" && verb == "caps") return CmdApiCaps(opt, rest);
   std::fprintf(stderr, "vraxhost: unknown command '%s %s'\n%s", group.c_str(), verb.c_str(),
                kUsage);
   return kExitUsage;

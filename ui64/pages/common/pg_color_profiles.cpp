@@ -6,8 +6,17 @@
 #include "common/store/env_file.h"
 #include "common/store/env_paths.h"
 
-// Will run 100-124, 308, 310, 311 and 325 (only 111-124 without windows).
+#if defined(VRAX_BUILD_UI)
+// Will run 100-124, 308, 310, 311 and 325.
 int PgColorProfileBuiltInFunc(DriverContext*, uint16_t, void*) { return 0; }
+#else
+// Without windows only the profile list's functions 111-124 (add, delete, save and load an
+// entry), which take no page. Their work is a placeholder until the profile list is built:
+// they are answered here, so no later module sees them, and change nothing.
+int PgColorProfileBuiltInFunc(DriverContext*, uint16_t number, void*) {
+  return number >= kPgFuncProfileListFirst && number <= kPgFuncProfileListLast ? 1 : 0;
+}
+#endif
 
 // Will keep the profile list in line with the settings.
 int PgColorProfileEventHook(DriverContext*, uint32_t, void*, void*) { return 0; }

@@ -24,11 +24,28 @@ uint32_t PgEvalMiscJudgeHook(DriverContext* ctx, uint16_t item_id) {
   return 0;
 }
 
-// Will run 250, 324 and 901 (only 901 without windows).
+void PgCopyCopiesToSeparationCycle(DriverContext* ctx) {
+  if (!ctx) return;
+  const auto copies = static_cast<int16_t>(ItmGetValue(ctx, kItmId_dmCopies, nullptr));
+  if (copies > 0) {
+    ItmSetValue(ctx, kItmId_vdmSeparationSheetCycle, static_cast<uint16_t>(copies));
+  }
+}
+
+#if defined(VRAX_BUILD_UI)
+// Will run 250, 324 and 901.
 int PgMiscBuiltInFunc(DriverContext*, uint16_t, void*) { return 0; }
+#else
+// Without windows only 901: 250 and 324 open dialogs.
+int PgMiscBuiltInFunc(DriverContext* ctx, uint16_t number, void*) {
+  if (number != kPgFuncCopiesToCycle) return 0;
+  PgCopyCopiesToSeparationCycle(ctx);
+  return 1;
+}
+#endif
 
 // Will answer the page events (without windows: 30, 32, 34, 35, 54, 66, 67, and in the interface
-// also 17 and 21).
+// also 17 and 21; never 14, the job-type sub-dialog).
 int PgMiscEventHook(DriverContext*, uint32_t, void*, void*) { return 0; }
 
 #if defined(VRAX_BUILD_UI)

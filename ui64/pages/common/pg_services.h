@@ -74,6 +74,36 @@ static_assert(sizeof(ChapterEntry) == 38);
 // The context's entry of that index; null for an index outside 0 .. wdmChapterNum - 1 or
 // while the context has no chapter array.
 const ChapterEntry* PgGetChapterEntry(DriverContext* ctx, int32_t index);
+// ---- Module routines the built-in functions and events run (every build) ----
+
+// Built-in functions of the chapters module: 303-307 copy one media type to the others.
+constexpr uint16_t kPgFuncCoverMediaFirst = 303;
+constexpr uint16_t kPgFuncCoverMediaLast = 307;
+// Built-in functions of the lock module: the lock items' own reset actions.
+constexpr uint16_t kPgFuncLockItemFirst = 10000;
+constexpr uint16_t kPgFuncLockItemLast = 11976;
+// Built-in function of the miscellaneous module: copies into the separation cycle.
+constexpr uint16_t kPgFuncCopiesToCycle = 901;
+// Built-in functions of the colour-matching module's profile list without windows.
+constexpr uint16_t kPgFuncProfileListFirst = 111;
+constexpr uint16_t kPgFuncProfileListLast = 124;
+
+// Stores the value of a cover or insert media-type item (404-407, 409) into the other four;
+// any other item changes nothing.
+void PgCopyMediaTypeToCovers(DriverContext* ctx, uint16_t item_id);
+// Copies the current tray, media type, N-up kind, print method, resolution lock and colour
+// into the lock items wdmLock001Info-003Info and 006Info-008Info (stored values).
+void PgCopyValuesToLockItems(DriverContext* ctx);
+// Resets the setting paired with a lock item's built-in function to the printer's default;
+// 1 when the number has a pair, else 0.
+int PgResetItemForAction(DriverContext* ctx, uint16_t number);
+// Apply the administrator's locks to every preset entry / the resolution lock to every
+// quality entry.
+void PgApplyPresetLocks(DriverContext* ctx);
+void PgApplyQualityLocks(DriverContext* ctx);
+// vdmSeparationSheetCycle := dmCopies when dmCopies (signed 16-bit) is above 0.
+void PgCopyCopiesToSeparationCycle(DriverContext* ctx);
+
 // The colour-matching page's profile-file edit control (control 2825 of page 4011); null when
 // the context's page table has none.
 ControlDesc* PgGetCmmFileEdit(DriverContext* ctx);

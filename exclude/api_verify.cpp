@@ -1,0 +1,2 @@
+// The status verify handlers. Placeholder until they are built.
+#include "exclude/api_verify.h"
