@@ -337,8 +337,9 @@ void MarkSetItem(DriverContext* ctx, uint32_t id, const void* record, uint8_t* l
       break;
     default: break;
   }
+  // Without a chapter list there is nothing to compare (the comparison calls that a change).
   PgListCompareArgs compare{chapters_before, ctx->work ? ctx->work->chapters : nullptr, 0};
-  PgListAction(ctx, kPgListCompareChapters, &compare);
+  if (compare.a && compare.b) PgListAction(ctx, kPgListCompareChapters, &compare);
   if (compare.result) ApiMarkChanged(list, kChapterId);
   if (compare.result || id == kChapterId) ExcSaveWdmItems(ctx);
 }

@@ -339,6 +339,9 @@ int32_t ApiRunSetTransaction(DriverContext* ctx, const ApiItemRecord* item, uint
   const int32_t version_check = ApiCheckRecordVersion(id, record, item->version, mode);
   if (version_check == 2) return item->version;
 
+  // The nested capability questions below preset codes of their own; a set that succeeds
+  // leaves the caller's code as it was.
+  const int32_t caller_code = ApiPeekLastError(ctx);
   SetUndo undo(ctx, change_list);
   if (!undo.Take()) {
     ApiSetContextLastError(ctx, VRAXAPI_ERR_FAILED);
@@ -353,10 +356,9 @@ int32_t ApiRunSetTransaction(DriverContext* ctx, const ApiItemRecord* item, uint
     return -1;
   }
 
-  const int32_t kept = ApiPeekLastError(ctx);
   ApiSetContextLastError(ctx, VRAXAPI_ERR_REFUSED);
   if (item->set(ctx, id, record, change_list, mode) != 1) return -1;
-  ApiSetContextLastError(ctx, kept);
+  ApiSetContextLastError(ctx, caller_code);
 
   ApiPropagateChanges(ctx, item, record, change_list);
   // Without the shift capability the shift item never reads differently to the caller.
@@ -372,6 +374,7 @@ int32_t ApiRunSetTransaction(DriverContext* ctx, const ApiItemRecord* item, uint
 
   if (id != kIdStoredPreset && id != kIdPresetFile)
     ItmSetShownValue(ctx, kItmId_vdmPresetNo, kNoPreset);
+  ApiSetContextLastError(ctx, caller_code);
   undo.Commit();
   return version_check == 1 ? item->version : 0;
 }
