@@ -53,28 +53,8 @@ constexpr size_t kInfoSelector = offsetof(VRAXAPI_DRIVER_INFO_RECORD, selector);
 constexpr size_t kInfoValue = offsetof(VRAXAPI_DRIVER_INFO_RECORD, u.v.value);
 constexpr size_t kPresetNumber = offsetof(VRAXAPI_PRESET_RECORD, presetNumber);
 
-// The switch settings of the status items that have one.
-struct SwitchRow {
-  uint32_t id;
-  uint16_t field;
-};
-constexpr SwitchRow kSwitchRows[] = {
-    {11, K(vdmFuncSelectScale)},    {12, K(vdmFuncSelectCover)},
-    {13, K(vdmFuncSelectMark)},     {14, K(vdmFuncSelectNup)},
-    {15, K(vdmFuncSelectDuplex)},   {17, K(vdmFuncSelectWaterMark)},
-    {18, K(vdmFuncSelectMargin)},   {19, K(vdmFuncSelectSort)},
-    {20, K(vdmFuncSelectStaple)},   {21, K(vdmFuncSelectPunch)},
-    {262, K(vdmUseUserMacro)},      {264, K(vdmFuncSelectTonerSave)},
-    {51, K(vdmFuncSelectFold)},     {55, K(vdmFuncSelectCopyProtect)},
-    {58, K(vdmExtOutput2OrientationManualTray)}, {79, K(vdmFunc2SelectFolding)},
-};
-
-uint16_t SwitchFieldOf(uint32_t id) {
-  for (const SwitchRow& row : kSwitchRows) {
-    if (row.id == id) return row.field;
-  }
-  return 0;
-}
+// The switch setting of a status item, 0 when it has none.
+uint16_t SwitchFieldOf(uint32_t id) { return ApiFindSwitchField(id, nullptr); }
 
 // The items whose record carries one value at byte 4.
 struct PlainRow {
@@ -512,8 +492,9 @@ int32_t ApiVerifyTwoSwitchMode(DriverContext* ctx, uint32_t id, void* record, ui
 
 int32_t ApiVerifyLoadShare(DriverContext* ctx, uint32_t, void* record, uint8_t*, int32_t) {
   if (!ctx || !record) return -1;
+  // The rows as this handle's printer offers them, the ones the set chose from.
   ApiLoadShareRow rows[kApiLoadShareRows];
-  ApiCopyLoadShareTable(rows);
+  ApiEvalLoadShareRows(ctx, rows);
   const auto wanted = static_cast<int32_t>(Field(record, kValue));
   // Two kinds may stand for one value; the set writes the first enabled one, so that is the
   // one that must hold (demanding every such kind would fail whenever both are offered).

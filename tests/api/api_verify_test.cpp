@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -599,6 +600,54 @@ TEST_F(ApiVerifyTest, PaperSizeOfAUserSize) {
   EXPECT_EQ(Verify(7, record), 1);
   record.U32(12, 2960);
   EXPECT_EQ(Verify(7, record), -1);
+}
+
+// Load sharing: two kinds stand for API value 0 (and for 1). With both offered the set writes
+// the first; the verify must accept what the set wrote instead of demanding both at once.
+eval_test::ModelContext* LoadShareModel(bool plain_kinds) {
+  const std::string hide = plain_kinds ? "NULL" : "Always";
+  std::string text = "*Judge 1=Always: QLX_OptionFinMF == 0\r\n";
+  text += "*Item 1: { {IDC_LOADSHARE_OFF " + hide + " NULL NULL} {IDC_LOADSHARE_AUTO " + hide +
+          " NULL NULL} {IDC_LOADSHARE_FIXED " + hide +
+          " NULL NULL} {IDC_LOADSHARE_GROUP NULL NULL NULL} "
+          "{IDC_LOADSHARE_GROUP_AUTO NULL NULL NULL} {IDC_LOADSHARE_GROUP_FIXED NULL NULL NULL} }"
+          "\r\n";
+  text += "*Exclusive: { QLX_RADIOLIST_30 NULL NULL Item1 NULL NULL NULL NULL }\r\n";
+  text += "*OpenUI *QLX_RADIOLIST_30: PickOne\r\n";
+  for (const char* option : {"OFF", "AUTO", "FIXED", "GROUP", "GROUP_AUTO", "GROUP_FIXED"}) {
+    text += std::string("*QLX_RADIOLIST_30 IDC_LOADSHARE_") + option + ": \"" + option + "\"\r\n";
+  }
+  text += "*CloseUI: *QLX_RADIOLIST_30\r\n";
+  text += "*OpenUI *QLX_OptionFinMF: Boolean\r\n*DefaultQLX_OptionFinMF: True\r\n";
+  text += "*CloseUI: *QLX_OptionFinMF\r\n";
+  return new eval_test::ModelContext(eval_test::WholeText{text});
+}
+
+TEST(ApiVerifyLoadShareTest, TheKindTheSetWroteHolds) {
+  const std::unique_ptr<eval_test::ModelContext> both(LoadShareModel(true));
+  ApiLoadShareRow rows[kApiLoadShareRows];
+  ApiEvalLoadShareRows(&both->ctx, rows);
+  ASSERT_TRUE(rows[0].enabled && rows[1].enabled) << "both kinds of value 0 offered";
+  SetRecord record(32, 1);
+  record.U32(4, 0);
+  both->Set(K(vdmLoadShare), 0);
+  EXPECT_EQ(ApiVerifyLoadShare(&both->ctx, 61, record.data(), nullptr, 0), 1);
+  both->Set(K(vdmLoadShare), 16);
+  EXPECT_EQ(ApiVerifyLoadShare(&both->ctx, 61, record.data(), nullptr, 0), -1);
+  // A value no offered row stands for is not compared.
+  record.U32(4, 7);
+  EXPECT_EQ(ApiVerifyLoadShare(&both->ctx, 61, record.data(), nullptr, 0), 1);
+
+  // Only the group kinds offered: value 0 stands for kind 16.
+  const std::unique_ptr<eval_test::ModelContext> group(LoadShareModel(false));
+  group->Set(eval_test::ItemOf("QLX_OptionFinMF"), 0);  // the plain kinds' hide rule holds
+  ApiEvalLoadShareRows(&group->ctx, rows);
+  ASSERT_TRUE(!rows[0].enabled && rows[1].enabled);
+  record.U32(4, 0);
+  group->Set(K(vdmLoadShare), 16);
+  EXPECT_EQ(ApiVerifyLoadShare(&group->ctx, 61, record.data(), nullptr, 0), 1);
+  group->Set(K(vdmLoadShare), 0);
+  EXPECT_EQ(ApiVerifyLoadShare(&group->ctx, 61, record.data(), nullptr, 0), -1);
 }
 
 }  // namespace
