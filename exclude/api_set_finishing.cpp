@@ -95,13 +95,14 @@ int32_t ApiSetHeaderFooter(DriverContext* ctx, uint32_t id, void* record, uint8_
   if (!ctx || !record || !ApiCheckSetLevel(ctx, id, record)) return -1;
   const FeatureNode* margin = ApiGetGoverningNode(kItmId_vdmFuncSelectMargin, ctx);
   if (margin && MdlIsOptionGrayed(margin, 0, ctx)) return -1;
-  const uint32_t flags =
-      U32(record, offsetof(HeaderFooter, flags)) & (VRAXAPI_HF_DATE | VRAXAPI_HF_PAGE | VRAXAPI_HF_TEXT);
+  constexpr uint32_t kFlags = VRAXAPI_HF_DATE | VRAXAPI_HF_PAGE | VRAXAPI_HF_TEXT;
+  const uint32_t flags = U32(record, offsetof(HeaderFooter, flags)) & kFlags;
   ApiPutRecordU32(record, offsetof(HeaderFooter, flags), flags);
   const bool date = flags & VRAXAPI_HF_DATE;
   const bool page = flags & VRAXAPI_HF_PAGE;
   const bool text = flags & VRAXAPI_HF_TEXT;
-  const uint32_t version = static_cast<uint32_t>(ApiEffectiveVersion(static_cast<int32_t>(U32(record, 0))));
+  const uint32_t version =
+      static_cast<uint32_t>(ApiEffectiveVersion(static_cast<int32_t>(U32(record, 0))));
 
   const uint32_t date_posi = U32(record, offsetof(HeaderFooter, datePosition));
   const uint32_t date_form = U32(record, offsetof(HeaderFooter, dateForm));

@@ -70,12 +70,17 @@ TEST_F(ApiSetFinishingTest, SwitchOffHoldsWithRefusedValues) {
     EXPECT_EQ(Call(c.id, c.record), 1);
     EXPECT_EQ(Stored(c.switchItem), 0u);
   }
-  // And through the core, once the verify handlers are in place.
-  if (!VerifyBuilt(51)) GTEST_SKIP() << "needs the verify handlers";
-  Store(kItmId_vdmFuncSelectFold, 1);
-  SetRecord off = Status(0xEE, 0, 0, 0);
-  EXPECT_NE(SetThroughCore(51, off), -1);
-  EXPECT_EQ(Stored(kItmId_vdmFuncSelectFold), 0u);
+}
+
+// Through the core too (fold itself is offered only where a page shows it; the back cover is
+// not).
+TEST_F(ApiSetFinishingTest, SwitchOffThroughTheCore) {
+  if (!VerifyBuilt(64)) GTEST_SKIP() << "needs the verify handlers";
+  Store(kItmId_vdmFuncSelectBack, 1);
+  PresetLastError(0);
+  SetRecord off = Status(0, 0xEE, 0xEE);
+  EXPECT_NE(SetThroughCore(64, off), -1) << "last error " << LastError();
+  EXPECT_EQ(Stored(kItmId_vdmFuncSelectBack), 0u);
 }
 
 TEST_F(ApiSetFinishingTest, RefusalsAndTheirCodes) {
