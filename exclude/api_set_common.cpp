@@ -4,11 +4,14 @@
 #include "exclude/api_set_common.h"
 
 #include <cstring>
+#include <new>
+#include <memory>
 
 #include "common/items/dm_layout.h"
 #include "common/items/dm_propagate.h"
 #include "common/items/dm_validate.h"
 #include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
 #include "common/model/mdl_image.h"
 #include "common/model/mdl_transact.h"
 #include "exclude/api_checks.h"
@@ -128,4 +131,16 @@ size_t ApiRecordText(const void* record, size_t offset, size_t size, char* out,
   std::memcpy(out, field, n);
   out[n] = '\0';
   return n;
+}
+
+int32_t ApiWriteItemAnsi(DriverContext* ctx, uint16_t item, const char* text) {
+  SettingItem* row = ctx ? ItmFindById(ctx, item) : nullptr;
+  if (!row || !text) return 0;
+  const uint32_t size = ItmDescSize(row->descriptor);
+  if (size == 0) return 0;
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[size]());
+  if (!buffer) return 0;
+  const size_t n = strnlen(text, size - 1);
+  std::memcpy(buffer.get(), text, n);
+  return ItmSetItemValue(ctx, row, reinterpret_cast<uintptr_t>(buffer.get())) ? 1 : 0;
 }

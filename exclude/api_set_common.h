@@ -48,3 +48,8 @@ int16_t ApiRecordI16(const void* record, size_t offset);
 // A caller's text field of `size` bytes copied into out (out_size bytes, NUL-terminated
 // within both, whether or not the caller terminated it); the length copied.
 size_t ApiRecordText(const void* record, size_t offset, size_t size, char* out, size_t out_size);
+
+// Writes an ANSI text into a text item: the store copies the item's whole size from the address
+// it is given, so the text is first put in a zero-filled buffer of that size (cut one short of
+// it). 1 written, 0 for an unknown item, a null text or no memory.
+int32_t ApiWriteItemAnsi(DriverContext* ctx, uint16_t item, const char* text);
