@@ -141,11 +141,15 @@ constexpr ApiItemRecord kStatusHigh[] = {
 // set change what the caller reads without a mark (the related-fields test holds them to
 // it). Ids that load whole settings (1 a settings file, 56 a preset) list only what they
 // name themselves; 16 writes the stamp store, not the settings.
-constexpr uint16_t k7[] = {K(dmPaperSize), K(dmPaperWidth), K(dmPaperLength),
-                           K(vdmFuncSelectFreeShortOver), K(vdmPaperFreeSizeWidth),
-                           K(vdmPaperFreeSizeLength), K(vdmPaperFreeSizeOrient)};
-constexpr uint16_t k8[] = {K(vdmOutPaperSize), K(vdmPrintFreeSizeWidth),
-                           K(vdmPrintFreeSizeLength), K(vdmPrintFreeSizeOrient)};
+// A paper change recomputes the fit-to-paper scale as well.
+constexpr uint16_t k7[] = {K(dmPaperSize),           K(dmPaperWidth),
+                           K(dmPaperLength),         K(vdmFuncSelectFreeShortOver),
+                           K(vdmPaperFreeSizeWidth), K(vdmPaperFreeSizeLength),
+                           K(vdmPaperFreeSizeOrient), K(vdmScaleH),
+                           K(vdmScaleV)};
+constexpr uint16_t k8[] = {K(vdmOutPaperSize),        K(vdmPrintFreeSizeWidth),
+                           K(vdmPrintFreeSizeLength), K(vdmPrintFreeSizeOrient),
+                           K(vdmScaleH),              K(vdmScaleV)};
 constexpr uint16_t k10[] = {K(vdmPrnMethod),     K(vdmUserID),         K(vdmJOBPassword),
                             K(vdmStoredPassword), K(vdmOwnerName),     K(vdmDocumentName),
                             K(vdmMergeFileName), K(wdmOvlPath),        K(vdmSharedPrnData)};

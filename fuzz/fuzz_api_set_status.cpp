@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary status ids, record versions, modes, API levels and record bytes
 // through the exported VRAXDrvSetStatus on a handle of the sample printer. The record lies in a
-// heap block of exactly the size the item's record has at that version (the size its GET side
-// names), the change list is NULL or a heap block of exactly the level's 32 or 64 bytes, so a
+// heap block of exactly the size the item's record has at that version (as the public headers
+// lay it out), the change list is NULL or a heap block of exactly the level's 32 or 64 bytes, so a
 // read or write past either is a finding. Besides sanitizer reports, a finding is: a failed set
 // (-1) that leaves a mark in the change list or changes the settings, or a version query
 // (mode 2, version above the item's) that changes them or answers anything but the version.
@@ -17,24 +17,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sanitizer/lsan_interface.h>
 #include <string>
 #include <vector>
 
 #include "common/items/dm_layout.h"
 #include "exclude/api_internal.h"
+#include "exclude/api_status_records.h"
 #include "tools/install/vrax_install.h"
 #include "vraxapi.h"
 #include "vxp/errors.h"
 #include "vxp/machine.h"
+#include "vxp/profile.h"
 #include "vxp/spool.h"
 
 namespace {
 
-constexpr uint32_t kMaxVersion = 3;
 VRAXAPI_HANDLE g_handle = 0;
 std::vector<uint32_t> g_ids;
-// Record size by id and version (0-3) as the item's GET side names it at the top level.
-uint32_t g_sizes[kApiStatusIdMax + 1][kMaxVersion + 1];
 
 void Check(bool ok, const char* what) {
   if (ok) return;
@@ -63,15 +63,37 @@ void InstallPrinter() {
   }
 }
 
-// The size of the caller's record of id at version: the versions the item does not know read
-// as its nearest one (0 as 1, above the highest as the highest), as the driver reads them.
+// The records of a single version that are not the common 32 bytes (the public headers).
+struct FixedSize {
+  uint32_t id;
+  uint32_t size;
+};
+constexpr FixedSize kFixedSizes[] = {
+    {VRAXAPI_STATUS_PRESET_FILE, sizeof(VRAXAPI_PRESET_RECORD)},
+    {VRAXAPI_STATUS_USER_ID, VRAXAPI_JOB_TYPE_SIZE_V1},
+    {VRAXAPI_STATUS_DRIVER_INFO, sizeof(VRAXAPI_DRIVER_INFO_RECORD)},
+    {VRAXAPI_STATUS_COPY_PROTECT, sizeof(VRAXAPI_COPY_PROTECT_RECORD)},
+    {VRAXAPI_STATUS_AUTHENTICATION, sizeof(VRAXAPI_AUTH_RECORD)},
+    {VRAXAPI_STATUS_NETWORK_KEY, sizeof(VRAXAPI_NETWORK_KEY_RECORD)},
+    {VRAXAPI_STATUS_TRAY_INFO, sizeof(VRAXAPI_TRAY_INFO_RECORD)},
+};
+
+// The size of the caller's record of id at version, as an application lays it out: the
+// version's row of the item's version table (a version it does not know as its nearest one,
+// a row without a size as the largest), the fixed records, else the common 32 bytes.
 uint32_t RecordSize(uint32_t id, uint32_t version) {
-  if (id > kApiStatusIdMax) return 32;
-  uint32_t v = version == 0 ? 1 : version;
-  if (v > kMaxVersion) v = kMaxVersion;
-  for (; v >= 1; --v)
-    if (g_sizes[id][v]) return g_sizes[id][v];
-  return 32;
+  uint32_t rows = 0;
+  if (const ApiRecordVersionRow* table = ApiFindRecordVersionTable(id, &rows); table && rows > 1) {
+    uint32_t v = version == 0 ? 1 : version;
+    if (v >= rows) v = rows - 1;
+    if (table[v].size) return table[v].size;
+    uint32_t largest = 0;
+    for (uint32_t r = 0; r < rows; ++r) largest = table[r].size > largest ? table[r].size : largest;
+    return largest;
+  }
+  for (const FixedSize& f : kFixedSizes)
+    if (f.id == id) return f.size;
+  return VRAXAPI_STATUS_RECORD_SIZE;
 }
 
 std::vector<uint8_t> Settings() {
@@ -87,16 +109,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   VRAXAPI_INIT init{0, VRAXAPI_LEVEL_MAX};
   WritePrivateProfileStringW(u"VRAXAPI", u"VRAXAPIVer", u"16",
                              (vrax_install::DriverDirectory() + u"\\QX19D172.ini").c_str());
+  // The handle lives as long as the process (closing it at exit would run after the
+  // platform's own statics are gone): what opening it allocates is no leak.
+  __lsan_disable();
   g_handle = VRAXDrvEnable("Sample");
+  __lsan_enable();
   Check(g_handle != 0, "the sample printer's handle does not open");
   VRAXDrvInit(g_handle, &init);
   for (uint32_t id = 1; id <= kApiStatusIdMax; ++id) {
     if (id > 79 && id < 257) continue;
     g_ids.push_back(id);
-    for (uint32_t v = 1; v <= kMaxVersion; ++v) {
-      const int32_t size = VRAXDrvGetStatus(g_handle, id, nullptr, static_cast<int32_t>(v));
-      g_sizes[id][v] = size > 0 ? static_cast<uint32_t>(size) : 0;
-    }
   }
   return 0;
 }

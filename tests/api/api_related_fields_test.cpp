@@ -2,7 +2,8 @@
 // watched for its id, or another item's set could change what the caller reads without a mark
 // in the change list. Each handler runs directly on a context with a record read back from the
 // settings (its GET side, at the item's highest version, the item's function switched on), and
-// every setting item is compared before and after (its change mark and its value).
+// every setting item's value is compared before and after. (Change marks are no guide: the
+// trial switch-on puts the device mode back byte for byte but leaves the marks of its rules.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,17 +65,14 @@ class RelatedFieldsTest : public api_test::ApiModelContext {
                              int32_t* result) {
     SettingItemTable& table = *ctx_->itemTable;
     std::vector<std::vector<uint8_t>> before(static_cast<size_t>(table.count));
-    for (int64_t k = 0; k < table.count; ++k) {
-      table.rows[k].stateBits &= ~kItmStateChangedMask;
+    for (int64_t k = 0; k < table.count; ++k)
       before[static_cast<size_t>(k)] = ValueOf(ctx_, table.rows[k]);
-    }
     *result = item.set(ctx_, static_cast<uint32_t>(item.id), record.data(), nullptr, 0);
     std::set<uint32_t> written;
     for (int64_t k = 0; k < table.count; ++k) {
       const SettingItem& row = table.rows[k];
       if (row.id == 0) continue;
-      if ((row.stateBits & kItmStateChangedMask) ||
-          ValueOf(ctx_, row) != before[static_cast<size_t>(k)])
+      if (ValueOf(ctx_, row) != before[static_cast<size_t>(k)])
         written.insert(static_cast<uint32_t>(row.id));
     }
     return written;

@@ -40,7 +40,7 @@ TEST_F(HostApiSetTest, SetsThroughTheLibraryAndListsTheChanges) {
     return;
   }
   EXPECT_NE(r.out.find("last error: 0\n"), std::string::npos) << r.out;
-  // The copies read back as set.
+  // Without fields the record read back is set again, and holds.
   HostRun again = Host(M() + "api set Sample 9");
   EXPECT_EQ(again.status, 0) << again.out;
 }

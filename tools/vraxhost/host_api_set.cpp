@@ -157,6 +157,43 @@ int CmdApiSet(const Options& opt, const std::vector<std::string>& args) {
   if (!api.Resolve(module)) return kExitFailed;
 
   const int32_t level = api.checkApiVer(printer.c_str());
+  const VRAXAPI_INIT init{0, level};
+  // The record is probed and read on a handle of its own: the versions the item refuses on
+  // the way leave their codes there, not on the handle whose last error is reported.
+  int32_t version = 0, size = -1;
+  std::vector<uint8_t> record;
+  {
+    const VRAXAPI_HANDLE probe = api.enable(printer.c_str());
+    if (!probe) {
+      std::fprintf(stderr, "vraxhost: api set: no handle on printer '%s'\n", printer.c_str());
+      return kExitFailed;
+    }
+    api.init(probe, &init);
+    // The highest record version the item answers at this level, and its size.
+    for (int32_t v = 3; v >= 1 && size <= 0; --v) {
+      size = api.getStatus(probe, id, nullptr, v);
+      version = v;
+    }
+    if (size < 4) {
+      size = VRAXAPI_STATUS_RECORD_SIZE;
+      version = 1;
+    }
+    record.assign(static_cast<size_t>(size), 0);
+    // The current values first, so the fields not given keep them.
+    if (api.getStatus(probe, id, record.data(), version) == -1)
+      std::fill(record.begin(), record.end(), 0);
+    api.disable(probe);
+  }
+  PutU32(record, 0, static_cast<uint32_t>(version));
+  for (const FieldSet& f : fields) {
+    if (f.offset + 4 > record.size()) {
+      std::fprintf(stderr, "vraxhost: api set: field '%s' lies past the %zu-byte record\n",
+                   f.field.c_str(), record.size());
+      return kExitUsage;
+    }
+    PutU32(record, f.offset, f.value);
+  }
+
   const VRAXAPI_HANDLE handle = api.enable(printer.c_str());
   if (!handle) {
     std::fprintf(stderr, "vraxhost: api set: no handle on printer '%s'\n", printer.c_str());
@@ -167,32 +204,7 @@ int CmdApiSet(const Options& opt, const std::vector<std::string>& args) {
     VRAXAPI_HANDLE h;
     ~Close() { api.disable(h); }
   } close{api, handle};
-  const VRAXAPI_INIT init{0, level};
   api.init(handle, &init);
-
-  // The highest record version the item answers at this level, and its size.
-  int32_t version = 0, size = -1;
-  for (int32_t v = 3; v >= 1 && size <= 0; --v) {
-    size = api.getStatus(handle, id, nullptr, v);
-    version = v;
-  }
-  if (size < 4) {
-    size = VRAXAPI_STATUS_RECORD_SIZE;
-    version = 1;
-  }
-  std::vector<uint8_t> record(static_cast<size_t>(size), 0);
-  // The current values first, so the fields not given keep them.
-  if (api.getStatus(handle, id, record.data(), version) == -1)
-    std::fill(record.begin(), record.end(), 0);
-  PutU32(record, 0, static_cast<uint32_t>(version));
-  for (const FieldSet& f : fields) {
-    if (f.offset + 4 > record.size()) {
-      std::fprintf(stderr, "vraxhost: api set: field '%s' lies past the %zu-byte record\n",
-                   f.field.c_str(), record.size());
-      return kExitUsage;
-    }
-    PutU32(record, f.offset, f.value);
-  }
 
   const int32_t list_size = api.getCaps(handle, VRAXAPI_CAPS_SUPPORTED_STATUS, nullptr);
   std::vector<uint8_t> list(list_size > 0 ? static_cast<size_t>(list_size) : 64, 0);
