@@ -10,7 +10,7 @@
 #include "exclude/api_set_rows.h"
 
 // Custom sizes wider or longer than this (tenths of a millimetre) do not fit the public 16-bit
-// paper fields: the public fields are then 0 and the size lives in the private part only
+// paper fields: those are then 0 and the size lives in the driver-private fields only
 // (vdmFuncSelectFreeShortOver on).
 constexpr uint32_t kApiPublicPaperMax = 32760;
 

@@ -67,6 +67,8 @@ const char* const kLayoutFeatures[] = {
     BOOLEAN("QLX_IDC_FINISH_CHOICE_FUNCSELECTSORT"),
     PICKONE("QLX_RADIOLIST_9", "{IDC_SORTTYPE_SORT \"S\"} {IDC_SORTTYPE_GROUP \"G\"}",
             "IDC_SORTTYPE_SORT"),
+    BOOLEAN("QLX_IDC_FINISH_CHOICE_EXTOUTPUT2SEPARATIONSHEET"),
+    NUMERIC("QLX_IDC_FINISH_EDIT_SEPARATIONSHEETCYCLE", "2 1 1 10 1 1"),
     BOOLEAN("QLX_IDC_FINISH_CHOICE_FUNCSELECTSTAPLE"),
     BOOLEAN("QLX_IDC_FINISH_CHOICE_FUNCSELECTPUNCH"),
     NUMERIC("QLX_RotationMode", "2 1 0 2 1 1"),
@@ -246,8 +248,8 @@ TEST_F(LayoutSetTest, CustomSizeIsKeptPortraitAndTheCallerSeesTheExchange) {
 }
 
 // Above 32,760 tenths of a millimetre the public 16-bit fields would hold a cut-off size: they
-// are 0 and name the paper instead, and the size lives in the private part; a later size that
-// fits gives the public fields back.
+// are 0 and name the paper instead, and the size lives in the driver-private fields; a later
+// size that fits gives the public fields back.
 TEST_F(LayoutSetTest, CustomSizeOverThePublicLimitLeavesThePublicFieldsEmpty) {
   UseExtents(300000, 300000);
   SetRecord r;
@@ -326,12 +328,10 @@ TEST_F(LayoutSetTest, VersionTwoAlsoWritesTheCustomOrientation) {
 // Through the SetStatus core: the whole transaction, with the dependent-change step's copy of
 // the custom size into the public fields, keeps the one rule of sizes over the public limit.
 TEST_F(LayoutSetTest, CustomSizeThroughSetStatusKeepsThePublicRule) {
-  if (ApiVerifyHandlerOf(7, nullptr) == nullptr)
-    GTEST_SKIP() << "needs the verify handler of item 7";
   uint8_t changes[kApiMaskBytes] = {};
   SetRecord r;
   r.U32(4, kPaperCustom).U32(8, 2970).U32(12, 2100);
-  ASSERT_EQ(ApiSetStatus(ctx_, 7, r.data(), changes, 0), 1);
+  ASSERT_EQ(ApiSetStatus(ctx_, 7, r.data(), changes, 0), 0);  // done, the record as asked
   EXPECT_EQ(r.ReadU32(8), 2100u);
   EXPECT_EQ(r.ReadU32(12), 2970u);
   EXPECT_EQ(Devmode()->dmPaperWidth, 2100);
@@ -339,7 +339,7 @@ TEST_F(LayoutSetTest, CustomSizeThroughSetStatusKeepsThePublicRule) {
 
   UseExtents(300000, 300000);
   r.U32(8, 40000).U32(12, 50000);
-  ASSERT_EQ(ApiSetStatus(ctx_, 7, r.data(), changes, 0), 1);
+  ASSERT_EQ(ApiSetStatus(ctx_, 7, r.data(), changes, 0), 0);  // done, the record as asked
   EXPECT_EQ(Stored(kItmId_vdmFuncSelectFreeShortOver), 1u);
   EXPECT_EQ(Devmode()->dmPaperWidth, 0);
   EXPECT_EQ(Devmode()->dmPaperLength, 0);
@@ -599,6 +599,33 @@ TEST_F(LayoutSetTest, SortWritesItsTypeOnlyWhenTurnedOn) {
   EXPECT_EQ(Stored(kItmId_vdmFuncSelectSort), 1u);
   r.U32(4, 77);
   EXPECT_EQ(Set(19, r), -1);
+}
+
+// The separation sheet belongs to the second record version; its cycle counts only with the
+// sheet on.
+TEST_F(LayoutSetTest, SortSeparationSheetFromVersionTwo) {
+  struct Case {
+    uint32_t version, sheet, cycle;
+    int32_t expected;
+    uint64_t sheet_after, cycle_after;
+  };
+  const Case cases[] = {
+      {1, 1, 50, 1, 0, 1},  // version 1 reads neither
+      {2, 1, 5, 1, 1, 5},
+      {2, 0, 50, 1, 0, 1},  // no sheet: the cycle is not read
+      {2, 1, 50, -1, 0, 1},
+      {2, 7, 5, -1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    Store(kItmId_vdmExtOutput2SeparationSheet, 0);
+    Store(kItmId_vdmSeparationSheetCycle, 1);
+    SetRecord r(32, c.version);
+    r.U32(4, 1).U32(8, c.sheet).U32(12, c.cycle).U32(28, 1);
+    EXPECT_EQ(Set(19, r), c.expected) << c.version << " " << c.sheet << " " << c.cycle;
+    if (c.expected != 1) continue;
+    EXPECT_EQ(Stored(kItmId_vdmExtOutput2SeparationSheet), c.sheet_after);
+    EXPECT_EQ(Stored(kItmId_vdmSeparationSheetCycle), c.cycle_after);
+  }
 }
 
 // ---- Items 20 and 21: staple and punch ----
