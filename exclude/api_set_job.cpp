@@ -17,7 +17,6 @@
 #include <new>
 
 #include "common/base/context.h"
-#include "common/items/dm_validate.h"
 #include "common/items/dm_values.h"
 #include "common/items/itm_chars.h"
 #include "common/items/itm_ids.h"
@@ -59,12 +58,11 @@ using NetworkKey = VRAXAPI_NETWORK_KEY_RECORD;
 constexpr int32_t kDone = 1;
 constexpr int32_t kRefused = -1;
 
-// Last-error codes of these handlers beside VRAXAPI_ERR_BAD_FILE and _FILE_MISMATCH.
-constexpr int32_t kErrFontMissing = 8;
-constexpr int32_t kErrBadChar = 11;
-constexpr int32_t kErrRetired = 12;
-constexpr int32_t kErrNotAdmin = 14;
-constexpr int32_t kErrNoMemory = 100;
+constexpr int32_t kErrFontMissing = kApiErrFontMissing;
+constexpr int32_t kErrBadChar = kApiErrBadChar;
+constexpr int32_t kErrRetired = kApiErrLevelCommand;
+constexpr int32_t kErrNotAdmin = kApiErrNotAdmin;
+constexpr int32_t kErrNoMemory = kApiErrInternal;
 
 // Kind masks of the job-information plug-in.
 constexpr uint32_t kJcUserCode = kPlgJcMaskUserCode;
@@ -163,7 +161,7 @@ bool FontInstalled(DriverContext* ctx, const char* face) {
 uint32_t U32(const void* record, size_t offset) { return ApiRecordU32(record, offset); }
 
 bool Valid(DriverContext* ctx, uint32_t item, uint32_t value) {
-  return DmIsFieldValueValid(item, value, ctx) == 1;
+  return ApiIsValueAccepted(ctx, static_cast<uint16_t>(item), value) == 1;
 }
 
 uint32_t Stored(DriverContext* ctx, uint32_t item) {
@@ -198,8 +196,9 @@ size_t ItemCapacity(DriverContext* ctx, uint32_t item) {
   return row ? ItmDescSize(row->descriptor) : 0;
 }
 
-// Stores ANSI text into a text item (zero-filled to the item's size). A text that does not fit
-// is never stored cut: false and nothing written.
+// Stores ANSI text into a text item through a zero-filled buffer of the item's size, wiped
+// afterwards (the text may be a password). A text that does not fit is never stored cut:
+// false and nothing written.
 bool SetText(DriverContext* ctx, uint32_t item, const char* text) {
   SettingItem* row = ItmFindById(ctx, item);
   if (!row) return false;
@@ -244,9 +243,12 @@ bool SingleByteTextAllowed(const Text& t, int kind) {
   for (size_t i = 0; i < t.length; ++i) {
     const auto byte = static_cast<unsigned char>(t.s[i]);
     if (IsDBCSLeadByte(byte) || byte < 0x20) return false;
-    WCHAR wide[2] = {};
-    EnvAnsiToWide(wide, 2, &t.s[i], 1);
-    if (wide[0] == 0 || !ItmIsTextCharAllowed(wide[0], kind)) return false;
+  }
+  // Single-byte characters only: character i of the wide text is byte i.
+  WCHAR wide[kFieldBytes] = {};
+  EnvAnsiToWide(wide, kFieldBytes, t.s, static_cast<int>(t.length + 1));
+  for (size_t i = 0; i < t.length; ++i) {
+    if (wide[i] == 0 || !ItmIsTextCharAllowed(wide[i], kind)) return false;
   }
   return true;
 }
@@ -820,11 +822,8 @@ int32_t ApiSetAppStamp(DriverContext* ctx, uint32_t id, void* record, uint8_t*, 
 
 int32_t ApiSetStampSelection(DriverContext* ctx, uint32_t, void* record, uint8_t*, int32_t) {
   if (!ctx || !record) return kRefused;
-  const uint32_t on = U32(record, offsetof(ApiStatusRecord, switchValue));
-  if (on == 0) {
-    ItmSetValue(ctx, kItmId_vdmFuncSelectWaterMark, 0);
-    return kDone;
-  }
+  if (ApiSwitchOffShortcut(ctx, record, kItmId_vdmFuncSelectWaterMark)) return kDone;
+  const uint32_t on = U32(record, kApiSwitchOffset);
   const uint32_t value = U32(record, offsetof(ApiStatusRecord, value));
   if (value == static_cast<uint32_t>(kAppStamp)) {
     if (!ApiHasAppStamp(ctx)) return kRefused;
@@ -1039,6 +1038,9 @@ int32_t ApiSetStoredPreset(DriverContext* ctx, uint32_t id, void* record, uint8_
   }
   ItmSetValue(ctx, kItmId_vdmPresetNo, static_cast<uint64_t>(number - 1));
   StgApplyPreset(ctx, number - 1);
+  // An entry whose file could not be loaded (missing, outside the data folders, of another
+  // driver) applied nothing: not a success.
+  if (StgGetFileResult(ctx) != kStgFileOk) return kRefused;
   ExcSaveWdmItems(ctx);
   return kDone;
 }
@@ -1068,11 +1070,15 @@ int32_t ApiSetAuthentication(DriverContext* ctx, uint32_t, void* record, uint8_t
 
   VRAXAPI_AUTH_RECORD current = {};
   {
-    // A nested read on the same handle: the context's printer handles come back as they were.
+    // A nested read on the same handle: the context's printer handles and its last error come
+    // back as they were.
     HANDLE printer = ctx->printer, printer2 = ctx->printer2;
+    ApiState* state = ApiStateOf(ctx);
+    const int32_t last_error = state ? state->lastError : 0;
     ApiGetStatus(ctx, VRAXAPI_STATUS_AUTHENTICATION, &current, 0);
     ctx->printer = printer;
     ctx->printer2 = printer2;
+    if (state) state->lastError = last_error;
   }
   if (!ReadText(record, offsetof(Auth, password), sizeof(Auth::password), &password)) {
     return kRefused;

@@ -26,6 +26,7 @@
 #include "common/model/mdl_parse.h"
 #include "common/store/env_paths.h"
 #include "common/store/stg_device.h"
+#include "common/store/stg_presets.h"
 #include "common/store/stg_settings_file.h"
 #include "common/store/stg_stamps.h"
 #include "exclude/api_composite.h"
@@ -33,6 +34,7 @@
 #include "exclude/api_set_job.h"
 #include "exclude/api_support.h"
 #include "tests/api/api_fixture.h"
+#include "tests/api/api_set_fixture.h"
 #include "vxp/machine.h"
 #include "vxp/profile.h"
 #include "vxp/spool.h"
@@ -228,9 +230,9 @@ class SetJobTest : public ApiModelContext {
 };
 
 template <size_t N>
-void Put(char (&field)[N], const char* text) {
+void Fill(char (&field)[N], const char* text) {
   std::memset(field, 0, N);
-  std::strncpy(field, text, N - 1);
+  std::memcpy(field, text, strnlen(text, N - 1));
 }
 
 // ---- Item 10: print method ----
@@ -255,8 +257,8 @@ TEST_F(SetJobTest, JobTypeVersion1IsRefusedWhereEightDigitPasswordsAreTaken) {
     g_caps[83] = {c.longest, {}};
     Put(kItmId_vdmPrnMethod, 0);
     auto r = JobType(c.version, 1, VRAXAPI_JOB_USER_ID | VRAXAPI_JOB_PASSWORD4);
-    Put(r.userId, "user1");
-    Put(r.jobPassword4, "1234");
+    Fill(r.userId, "user1");
+    Fill(r.jobPassword4, "1234");
     EXPECT_EQ(Set(10, &r), c.result);
     EXPECT_EQ(Get(kItmId_vdmPrnMethod), c.result == 1 ? 1u : 0u);
   }
@@ -325,15 +327,17 @@ TEST_F(SetJobTest, JobTypeChecksTheTextsOfEachMethod) {
     PutText(kItmId_vdmUserID, u"");
     state_->lastError = kUntouched;
     auto r = JobType(c.version, c.method, c.flags);
-    Put(r.userId, c.userId);
-    Put(r.jobPassword4, c.short_password);
-    Put(r.storedPassword4, c.short_password);
-    Put(r.jobPassword8, c.long_password);
-    Put(r.storedPassword8, c.long_password);
+    Fill(r.userId, c.userId);
+    Fill(r.jobPassword4, c.short_password);
+    Fill(r.storedPassword4, c.short_password);
+    Fill(r.jobPassword8, c.long_password);
+    Fill(r.storedPassword8, c.long_password);
     EXPECT_EQ(Set(10, &r), c.result);
     EXPECT_EQ(LastError(), c.code);
     EXPECT_EQ(Get(kItmId_vdmPrnMethod), c.result == 1 ? c.method : 0u);
-    if (c.item) EXPECT_TRUE(Text(c.item) == c.holds) << "item " << c.item;
+    if (c.item) {
+      EXPECT_TRUE(Text(c.item) == c.holds) << "item " << c.item;
+    }
   }
 }
 
@@ -362,11 +366,13 @@ TEST_F(SetJobTest, JobTypeOtherFieldsQuotesAndMergeNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.owner << c.merge);
     auto r = JobType(1, c.method, c.flags);
-    Put(r.ownerName, c.owner);
-    Put(r.mergeFileName, c.merge);
+    Fill(r.ownerName, c.owner);
+    Fill(r.mergeFileName, c.merge);
     EXPECT_EQ(Set(10, &r), c.result);
-    if (c.result == 1 && c.method == 3) EXPECT_EQ(Text(kItmId_vdmOwnerName), c.owner);
-    if (c.result == 1 && c.method == 5) EXPECT_EQ(Text(kItmId_vdmMergeFileName), c.merge);
+    if (c.result == 1) {
+      EXPECT_EQ(Text(c.method == 3 ? kItmId_vdmOwnerName : kItmId_vdmMergeFileName),
+                c.method == 3 ? c.owner : c.merge);
+    }
   }
 }
 
@@ -387,8 +393,8 @@ TEST_F(SetJobTest, UnterminatedTextsAreRefusedNotCut) {
 TEST_F(SetJobTest, JobPasswordsReachNoFile) {
   g_caps[83] = {8, {}};
   auto r = JobType(2, 1, VRAXAPI_JOB_USER_ID | VRAXAPI_JOB_PASSWORD8);
-  Put(r.userId, "u1");
-  Put(r.jobPassword8, "48151623");
+  Fill(r.userId, "u1");
+  Fill(r.jobPassword8, "48151623");
   ASSERT_EQ(Set(10, &r), 1);
   EXPECT_EQ(Text(kItmId_vdmJOBPassword), "48151623");
   // The settings as the store keeps them: device mode, work items and a settings file.
@@ -409,8 +415,8 @@ VRAXAPI_STAMP_RECORD TextStamp(uint32_t version, uint32_t position, uint32_t ang
   r.density = 50;
   r.size = 36;
   r.angle = angle;
-  Put(r.text, "DRAFT");
-  Put(r.fontName, "Gothic");
+  Fill(r.text, "DRAFT");
+  Fill(r.fontName, "Gothic");
   return r;
 }
 
@@ -449,7 +455,7 @@ TEST_F(SetJobTest, StampRewritesEntry256AndLeavesTheHandleAlone) {
 
 TEST_F(SetJobTest, StampFontAndTextChecks) {
   auto missing = TextStamp(1, 0, 0);
-  Put(missing.fontName, "Nowhere");
+  Fill(missing.fontName, "Nowhere");
   EXPECT_EQ(Set(16, &missing), -1);
   EXPECT_EQ(LastError(), 8);
 
@@ -461,7 +467,7 @@ TEST_F(SetJobTest, StampFontAndTextChecks) {
   EXPECT_EQ(LastError(), kUntouched);
 
   auto no_text = TextStamp(1, 0, 0);
-  Put(no_text.text, "");
+  Fill(no_text.text, "");
   EXPECT_EQ(Set(16, &no_text), -1);
   EXPECT_EQ(ApiHasAppStamp(ctx_), 0) << "nothing was saved";
 }
@@ -497,7 +503,7 @@ TEST_F(SetJobTest, StampPatternKindNeedsVersion2AndLevel3) {
 // ---- Item 17: selecting a stamp ----
 
 TEST_F(SetJobTest, StampSelection) {
-  ApiStatusRecord r = {};
+  VRAXAPI_STATUS_RECORD r = {};
   r.value = 256;
   r.switchValue = 1;
   EXPECT_EQ(Set(17, &r), -1) << "no application stamp stored yet";
@@ -534,7 +540,7 @@ TEST_F(SetJobTest, UserIdByPrintMethod) {
     Put(kItmId_vdmPrnMethod, c.method);
     PutText(kItmId_vdmUserID, u"old");
     auto r = JobType(1, 0, 0);
-    Put(r.userId, c.id);
+    Fill(r.userId, c.id);
     EXPECT_EQ(Set(26, &r), c.result);
     EXPECT_EQ(Text(kItmId_vdmUserID), c.result == 1 ? c.id : "old");
   }
@@ -547,7 +553,7 @@ VRAXAPI_DRIVER_INFO_RECORD Command(uint32_t selector, uint32_t value, const char
   std::memset(&r, 0, sizeof r);
   r.selector = selector;
   r.u.v.value = value;
-  Put(r.text, text);
+  Fill(r.text, text);
   return r;
 }
 
@@ -608,8 +614,8 @@ VRAXAPI_COPY_PROTECT_RECORD Pattern(uint32_t mode, uint32_t position) {
   r.mode = mode;
   r.color = 1;
   r.density = 50;
-  Put(r.text, "COPY");
-  Put(r.fontName, "Gothic");
+  Fill(r.text, "COPY");
+  Fill(r.fontName, "Gothic");
   r.fontPoint = 36;
   r.fontStyle = 1;
   r.angle = 45;
@@ -668,8 +674,8 @@ TEST_F(SetJobTest, CopyProtectRefusals) {
        kUntouched},
       {"font point above the feature", [](VRAXAPI_COPY_PROTECT_RECORD* r) { r->fontPoint = 73; },
        kUntouched},
-      {"font not installed", [](VRAXAPI_COPY_PROTECT_RECORD* r) { Put(r->fontName, "None"); }, 8},
-      {"empty font name", [](VRAXAPI_COPY_PROTECT_RECORD* r) { Put(r->fontName, ""); },
+      {"font not installed", [](VRAXAPI_COPY_PROTECT_RECORD* r) { Fill(r->fontName, "None"); }, 8},
+      {"empty font name", [](VRAXAPI_COPY_PROTECT_RECORD* r) { Fill(r->fontName, ""); },
        kUntouched},
       {"text fills its field", [](VRAXAPI_COPY_PROTECT_RECORD* r) {
          std::memset(r->text, 'C', sizeof r->text);
@@ -702,33 +708,43 @@ TEST_F(SetJobTest, CopyProtectRefusals) {
 // ---- Item 56: stored presets ----
 
 TEST_F(SetJobTest, StoredPresetNumbersAndVersions) {
-  ItmSetValue(ctx_, kItmId_dmCopies, 7);
-  ASSERT_EQ(StgSaveSettingsFile(ctx_->printer, u"C:\\p0.vst", 0x8000, ctx_), 1);
-  ItmSetValue(ctx_, kItmId_dmCopies, 1);
+  WCHAR folder[MAX_PATH] = {};
+  ASSERT_NE(EnvGetDataFolder(folder, MAX_PATH, ctx_), 0u);
+  std::u16string dir = folder;
+  if (dir.back() == u'\\') dir.pop_back();
+  CreateDirectoryW(dir.c_str(), nullptr);
+  const std::u16string file = dir + u"\\p0.vst", gone = dir + u"\\gone.vst";
   const WCHAR* ini = EnvGetSettingsIniPath(ctx_);
   const WCHAR* section = EnvGetPrinterSectionName(ctx_);
-  ASSERT_TRUE(WritePrivateProfileStringW(section, u"Count", u"1", ini));
-  WritePrivateProfileStringW(section, u"PresetList0", u"C:\\p0.vst", ini);
+  ASSERT_TRUE(WritePrivateProfileStringW(section, u"Count", u"2", ini));
+  WritePrivateProfileStringW(section, u"PresetList0", file.c_str(), ini);
+  WritePrivateProfileStringW(section, u"PresetList1", gone.c_str(), ini);
+  ItmSetValue(ctx_, kItmId_vdmFuncSelectSort, 1);
+  ASSERT_EQ(StgSavePresetEntry(ctx_, 0), 1);
+  ItmSetValue(ctx_, kItmId_vdmFuncSelectSort, 0);
   Put(kItmId_vdmPresetNo, 255);
+  auto preset_no = [this] { return Get(kItmId_vdmPresetNo) & 0xFF; };
 
   VRAXAPI_PRESET_RECORD r;
   std::memset(&r, 0, sizeof r);
   struct Case {
     uint32_t version;
     int32_t number;
-  } refused[] = {{1, 1}, {0, 1}, {2, 0}, {2, 2}, {2, -1}};
+  } refused[] = {{1, 1}, {0, 1}, {2, 0}, {2, 3}, {2, -1}};
   for (const Case& c : refused) {
     SCOPED_TRACE(testing::Message() << c.version << " " << c.number);
     r.version = c.version;
     r.presetNumber = c.number;
     EXPECT_EQ(Set(56, &r), -1);
-    EXPECT_EQ(Get(kItmId_vdmPresetNo), 255u);
+    EXPECT_EQ(preset_no(), 255u);
   }
   r.version = 2;
+  r.presetNumber = 2;
+  EXPECT_EQ(Set(56, &r), -1) << "an entry whose file is gone applies nothing";
   r.presetNumber = 1;
   ASSERT_EQ(Set(56, &r), 1);
-  EXPECT_EQ(Get(kItmId_vdmPresetNo), 0u);
-  EXPECT_EQ(Get(kItmId_dmCopies), 7u) << "the preset was applied";
+  EXPECT_EQ(preset_no(), 0u);
+  EXPECT_EQ(Get(kItmId_vdmFuncSelectSort), 1u) << "the preset was applied";
 }
 
 // ---- Item 1: a settings file ----
@@ -739,7 +755,7 @@ TEST_F(SetJobTest, SettingsFilePathRuleAndPrintMethod) {
   ItmSetValue(ctx_, kItmId_dmCopies, 1);
   VRAXAPI_PRESET_RECORD r;
   std::memset(&r, 0, sizeof r);
-  Put(r.fileName, "mine.vst");
+  Fill(r.fileName, "mine.vst");
 
   Put(kItmId_vdmPrnMethod, 3);
   EXPECT_EQ(Set(1, &r), -1);
@@ -753,13 +769,13 @@ TEST_F(SetJobTest, SettingsFilePathRuleAndPrintMethod) {
   for (const Case& c : bad) {
     SCOPED_TRACE(c.name);
     state_->lastError = kUntouched;
-    Put(r.fileName, c.name);
+    Fill(r.fileName, c.name);
     if (c.fill) std::memset(r.fileName, 'A', sizeof r.fileName);
     EXPECT_EQ(Set(1, &r), -1);
     EXPECT_EQ(LastError(), VRAXAPI_ERR_BAD_FILE);
     EXPECT_EQ(Get(kItmId_dmCopies), 1u);
   }
-  Put(r.fileName, "C:\\mine.vst");
+  Fill(r.fileName, "C:\\mine.vst");
   ASSERT_EQ(Set(1, &r), 1);
   EXPECT_EQ(Get(kItmId_dmCopies), 4u);
 }
@@ -767,10 +783,10 @@ TEST_F(SetJobTest, SettingsFilePathRuleAndPrintMethod) {
 TEST_F(SetJobTest, SettingsFileOfAnotherDriverIsRefused) {
   std::u16string path = u"C:\\other.vst";
   ASSERT_EQ(StgSaveSettingsFile(ctx_->printer, path.c_str(), 0, ctx_), 1);
-  WritePrivateProfileStringW(EnvGetPrinterName(ctx_), u"VstMachine", u"9999", path.c_str());
+  WritePrivateProfileStringW(EnvGetDriverName(ctx_), u"VstMachine", u"143", path.c_str());
   VRAXAPI_PRESET_RECORD r;
   std::memset(&r, 0, sizeof r);
-  Put(r.fileName, "C:\\other.vst");
+  Fill(r.fileName, "C:\\other.vst");
   EXPECT_EQ(Set(1, &r), -1);
   EXPECT_EQ(LastError(), VRAXAPI_ERR_FILE_MISMATCH);
 }
@@ -780,8 +796,8 @@ TEST_F(SetJobTest, SettingsFileOfAnotherDriverIsRefused) {
 VRAXAPI_AUTH_RECORD Credentials(const std::string& name, const std::string& password) {
   VRAXAPI_AUTH_RECORD r;
   std::memset(&r, 0, sizeof r);
-  Put(r.userName, name.c_str());
-  Put(r.password, password.c_str());
+  Fill(r.userName, name.c_str());
+  Fill(r.password, password.c_str());
   return r;
 }
 
@@ -887,15 +903,18 @@ TEST_F(AuthTest, NetworkKeyModes) {
     EXPECT_EQ(LastError(), c.code);
     EXPECT_EQ(Get(kItmId_vdmPrnFuncAuthenticationMode), c.on);
     EXPECT_EQ(Get(kItmId_vdmPrnFuncAuthenticationSecureMode), c.secure);
-    if (c.result == 1 && c.mode == 2) EXPECT_TRUE(Text(kItmId_wdmAuthenticationNetworkKey) == c.key);
+    if (c.result == 1 && c.mode == 2) {
+      EXPECT_TRUE(Text(kItmId_wdmAuthenticationNetworkKey) == c.key);
+    }
   }
 }
 
 TEST_F(AuthTest, SecretsReachNoFile) {
   VRAXAPI_NETWORK_KEY_RECORD key = {};
   key.mode = 2;
-  Put(key.networkKey, "Nk7Secret");
+  Fill(key.networkKey, "Nk7Secret");
   ASSERT_EQ(Set(60, &key), 1);
+  g_caps[91] = {16, {}};
   auto r = Credentials("Alice9", "Pw7Secret");
   ASSERT_EQ(Set(59, &r), 1);
   auto code = Command(246, 0, "27182818");
@@ -906,6 +925,63 @@ TEST_F(AuthTest, SecretsReachNoFile) {
   EXPECT_TRUE(FilesHolding("Nk7Secret").empty());
   EXPECT_TRUE(FilesHolding("Pw7Secret").empty());
   EXPECT_TRUE(FilesHolding("27182818").empty());
+}
+
+
+// ---- Through the SetStatus core, on a handle opened as an application opens one ----
+
+class JobThroughCoreTest : public ApiSetHandleTest {
+ protected:
+  void SetUp() override {
+    ApiSetHandleTest::SetUp();
+    if (HasFatalFailure()) return;
+    g_caps = {{82, {2, {}}}, {89, {1, {}}}, {90, {16, {}}}, {91, {16, {}}}};
+    ApiSetJobCapsProbeForTest(FakeCaps);
+    ApiSetCompositeCapsProbeForTest(FakeCaps);
+  }
+  void TearDown() override {
+    ApiSetJobCapsProbeForTest(nullptr);
+    ApiSetCompositeCapsProbeForTest(nullptr);
+    ApiSetHandleTest::TearDown();
+  }
+  bool AnyFileHolds(const std::string& text) const {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(machine_.root())) {
+      if (!entry.is_regular_file()) continue;
+      if (vrax_test::TestMachine::ReadFile(entry.path().string()).find(text) != std::string::npos)
+        return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(JobThroughCoreTest, NetworkKeyWithoutAdministratorRecords14AndChangesNothing) {
+  ASSERT_TRUE(VxpSetMachineValue("Administrator", "0"));
+  const std::vector<uint8_t> before = Devmode();
+  VRAXAPI_NETWORK_KEY_RECORD key = {};
+  key.mode = 1;
+  EXPECT_EQ(ApiSetStatus(ctx_, 60, &key, nullptr, 0), -1);
+  EXPECT_EQ(LastError(), 14);
+  EXPECT_TRUE(Devmode() == before);
+}
+
+TEST_F(JobThroughCoreTest, RefusedJobTypeLeavesTheDeviceModeAsItWas) {
+  const std::vector<uint8_t> before = Devmode();
+  auto r = JobType(1, 4, 0);
+  EXPECT_EQ(ApiSetStatus(ctx_, 10, &r, nullptr, 0), -1);
+  EXPECT_EQ(LastError(), VRAXAPI_ERR_REFUSED);
+  EXPECT_TRUE(Devmode() == before);
+}
+
+TEST_F(JobThroughCoreTest, SecretsSetThroughTheCoreReachNoFile) {
+  VRAXAPI_NETWORK_KEY_RECORD key = {};
+  key.mode = 2;
+  Fill(key.networkKey, "Qk4Network");
+  ASSERT_EQ(ApiSetStatus(ctx_, 60, &key, nullptr, 0), 1);
+  auto r = Credentials("Bob7", "Qp4Password");
+  ASSERT_EQ(ApiSetStatus(ctx_, 59, &r, nullptr, 0), 1);
+  EXPECT_EQ(Stored(kItmId_vdmPrnFuncAuthenticationSecureMode), 1u);
+  EXPECT_FALSE(AnyFileHolds("Qk4Network"));
+  EXPECT_FALSE(AnyFileHolds("Qp4Password"));
 }
 
 }  // namespace
