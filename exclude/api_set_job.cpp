@@ -1068,18 +1068,10 @@ int32_t ApiSetAuthentication(DriverContext* ctx, uint32_t, void* record, uint8_t
   }
   if (!SingleByteTextAllowed(name, 1)) return Fail(ctx, kErrBadChar);
 
+  // The mode as a read of item 59 reports it, from its read handler: no nested call that
+  // would reopen the printer or touch the last error.
   VRAXAPI_AUTH_RECORD current = {};
-  {
-    // A nested read on the same handle: the context's printer handles and its last error come
-    // back as they were.
-    HANDLE printer = ctx->printer, printer2 = ctx->printer2;
-    ApiState* state = ApiStateOf(ctx);
-    const int32_t last_error = state ? state->lastError : 0;
-    ApiGetStatus(ctx, VRAXAPI_STATUS_AUTHENTICATION, &current, 0);
-    ctx->printer = printer;
-    ctx->printer2 = printer2;
-    if (state) state->lastError = last_error;
-  }
+  ApiGetAuthentication(ctx, VRAXAPI_STATUS_AUTHENTICATION, &current, 1);
   if (!ReadText(record, offsetof(Auth, password), sizeof(Auth::password), &password)) {
     return kRefused;
   }

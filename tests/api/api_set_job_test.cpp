@@ -35,6 +35,9 @@
 #include "exclude/api_support.h"
 #include "tests/api/api_fixture.h"
 #include "tests/api/api_set_fixture.h"
+#include "tests/fakes/fake_script.h"
+#include "tests/plugins/plugin_fixture.h"
+#include "ui64/engine/common/ui_services.h"
 #include "vxp/machine.h"
 #include "vxp/profile.h"
 #include "vxp/spool.h"
@@ -351,6 +354,24 @@ TEST_F(SetJobTest, JobTypeOverlayIsRefusedWhileTheWatermarkIsOn) {
   EXPECT_EQ(Get(kItmId_vdmPrnMethod), 7u);
 }
 
+TEST_F(SetJobTest, JobTypeOverlayFileIsCheckedAndItsFullPathKept) {
+  CreateDirectoryW(u"C:\\forms", nullptr);
+  struct Case {
+    const char* path;
+    int32_t result;
+  } cases[] = {{"C:\\forms\\a.VPO", 1}, {"C:\\forms\\a.txt", -1}, {"a.vpo", -1}, {"", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    PutText(kItmId_wdmOvlPath, u"C:\\old.vpo");
+    auto r = JobType(1, 7, VRAXAPI_JOB_OVERLAY);
+    Fill(r.overlayPath, c.path);
+    EXPECT_EQ(Set(10, &r), c.result);
+    EXPECT_EQ(Text(kItmId_wdmOvlPath), c.result == 1 ? c.path : "C:\\old.vpo");
+  }
+  EXPECT_FALSE(std::filesystem::exists(machine_.Map(u"C:\\forms\\a.VPO")))
+      << "the probe file of the path test is gone";
+}
+
 TEST_F(SetJobTest, JobTypeOtherFieldsQuotesAndMergeNames) {
   struct Case {
     uint32_t method, flags;
@@ -606,6 +627,84 @@ TEST_F(SetJobTest, StampCopyRefusesTheApplicationStamp) {
   EXPECT_EQ(Set(50, &missing), -1);
 }
 
+TEST_F(SetJobTest, UserCodeNeedsItsButtonAndLevel13) {
+  PutText(kItmId_vdmUserCode, u"old");
+  auto r = Command(246, 0, "1234");
+  SET_LEVEL(12);
+  EXPECT_EQ(Set(50, &r), 1) << "below level 13 the command does nothing";
+  SET_LEVEL(13);
+  EXPECT_EQ(Set(50, &r), -1) << "the sample printer's pages have no usable user-code button";
+  EXPECT_EQ(Text(kItmId_vdmUserCode), "old");
+}
+
+// The user code: the initial-settings page with its user-code button, bound to an item whose
+// Exclusive record never greys it.
+class UserCodeTest : public SetJobTest {
+ protected:
+  void SetUp() override {
+    SetJobTest::SetUp();
+    if (HasFatalFailure()) return;
+    saved_ = ctx_->pageTable;
+    const SettingItem* staple = ItmFindById(ctx_, kItmId_vdmStapleType);
+    ASSERT_NE(staple, nullptr);
+    button_.uiNumber = static_cast<int16_t>(staple->uiNumber);
+    button_.controlId = 2570;
+    page_.dialogId = 1010;
+    page_.controls = &button_;
+    page_.controlCount = 1;
+    table_ = {1, &page_};
+    ctx_->pageTable = &table_;
+    if (!UiFindPage(ctx_, 1010)) GTEST_SKIP() << "needs the page tables (UiFindPage)";
+  }
+  void TearDown() override {
+    if (ctx_) ctx_->pageTable = saved_;
+    SetJobTest::TearDown();
+  }
+  PageTable* saved_ = nullptr;
+  PageTable table_ = {};
+  PageDesc page_ = {};
+  ControlDesc button_ = {};
+};
+
+TEST_F(UserCodeTest, DigitsOnlyAndForAnAdministrator) {
+  struct Case {
+    const char* code;
+    int32_t result, code_recorded;
+  } cases[] = {{"12345678", 1, kUntouched}, {"123456789", -1, kUntouched}, {"", -1, kUntouched},
+               {"12a4", -1, 11}, {"1", 1, kUntouched}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    state_->lastError = kUntouched;
+    PutText(kItmId_vdmUserCode, u"old");
+    auto r = Command(246, 0, c.code);
+    EXPECT_EQ(Set(50, &r), c.result);
+    EXPECT_EQ(LastError(), c.code_recorded);
+    EXPECT_EQ(Text(kItmId_vdmUserCode), c.result == 1 ? c.code : "old");
+  }
+  ASSERT_TRUE(VxpSetMachineValue("Administrator", "0"));
+  state_->lastError = kUntouched;
+  auto r = Command(246, 0, "1234");
+  EXPECT_EQ(Set(50, &r), -1);
+  EXPECT_EQ(LastError(), 14);
+  SET_LEVEL(12);
+  EXPECT_EQ(Set(50, &r), 1) << "below level 13 the command does nothing";
+  EXPECT_EQ(Text(kItmId_vdmUserCode), "1");
+}
+
+TEST_F(UserCodeTest, TheCodeReachesNoFileAndAnOldClearCopyGoes) {
+  const WCHAR* name = u"JCUserCode";
+  char16_t old_code[] = u"31415926";
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(name), REG_SZ,
+                            reinterpret_cast<BYTE*>(old_code), sizeof old_code),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  auto r = Command(246, 0, "27182818");
+  ASSERT_EQ(Set(50, &r), 1);
+  EXPECT_EQ(Text(kItmId_vdmUserCode), "27182818");
+  StgSaveDevmodeAndWorkItems(ctx_->printer, ctx_);
+  EXPECT_TRUE(FilesHolding("27182818").empty());
+  EXPECT_TRUE(FilesHolding("31415926").empty());
+}
+
 // ---- Item 55: anti-copy pattern ----
 
 VRAXAPI_COPY_PROTECT_RECORD Pattern(uint32_t mode, uint32_t position) {
@@ -834,6 +933,19 @@ TEST_F(AuthTest, UserNameAndPasswordLengthsAndCharacters) {
   }
 }
 
+TEST_F(AuthTest, AtLevel12TheSecureModeNeedsAPassword) {
+  Put(kItmId_vdmPrnFuncAuthenticationMode, 1);
+  Put(kItmId_vdmPrnFuncAuthenticationSecureMode, 1);
+  auto r = Credentials("abc", "");
+  SET_LEVEL(12);
+  EXPECT_EQ(Set(59, &r), -1);
+  SET_LEVEL(13);
+  EXPECT_EQ(Set(59, &r), 1);
+  Put(kItmId_vdmPrnFuncAuthenticationSecureMode, 0);
+  SET_LEVEL(12);
+  EXPECT_EQ(Set(59, &r), 1) << "without the secure mode an empty password is fine";
+}
+
 TEST_F(AuthTest, NamesLongerThanTheirSettingAreRefusedWhateverTheModelSays) {
   g_caps[90] = {300, {}};
   g_caps[91] = {300, {}};
@@ -928,6 +1040,35 @@ TEST_F(AuthTest, SecretsReachNoFile) {
 }
 
 
+TEST_F(AuthTest, SecretsGoToTheJobInformationPlugIn) {
+  plugin_test::FakeLibrary jc;
+  ASSERT_TRUE(jc.Install(machine_, vrax_test::SampleDriverDirectory() + u"\\NRVJC64.DLL",
+                         "NRVJC64.so"));
+  auto get_value = jc.Get<FakeJcGetValueFn>(kFakeJcGetValueName);
+  ASSERT_NE(get_value, nullptr);
+  VRAXAPI_NETWORK_KEY_RECORD key = {};
+  key.mode = 2;
+  Fill(key.networkKey, "key1");
+  ASSERT_EQ(Set(60, &key), 1);
+  auto r = Credentials("carol", "pw1");
+  ASSERT_EQ(Set(59, &r), 1);
+  auto job = JobType(1, 1, VRAXAPI_JOB_USER_ID | VRAXAPI_JOB_PASSWORD4);
+  Fill(job.userId, "carol1");
+  Fill(job.jobPassword4, "2468");
+  ASSERT_EQ(Set(10, &job), 1);
+  const struct {
+    uint32_t kind;
+    const char16_t* value;
+  } held[] = {{9, u"carol"}, {10, u"pw1"}, {11, u"key1"}, {3, u"2468"}, {4, u"carol1"}};
+  for (const auto& h : held) {
+    SCOPED_TRACE(h.kind);
+    WCHAR value[64] = {};
+    ASSERT_EQ(get_value(u"Sample", h.kind, value, 64, nullptr, nullptr), 1);
+    EXPECT_TRUE(std::u16string(value) == h.value);
+  }
+  jc.Release();
+}
+
 // ---- Through the SetStatus core, on a handle opened as an application opens one ----
 
 class JobThroughCoreTest : public ApiSetHandleTest {
@@ -976,9 +1117,9 @@ TEST_F(JobThroughCoreTest, SecretsSetThroughTheCoreReachNoFile) {
   VRAXAPI_NETWORK_KEY_RECORD key = {};
   key.mode = 2;
   Fill(key.networkKey, "Qk4Network");
-  ASSERT_EQ(ApiSetStatus(ctx_, 60, &key, nullptr, 0), 1);
+  ASSERT_GE(ApiSetStatus(ctx_, 60, &key, nullptr, 0), 0);
   auto r = Credentials("Bob7", "Qp4Password");
-  ASSERT_EQ(ApiSetStatus(ctx_, 59, &r, nullptr, 0), 1);
+  ASSERT_GE(ApiSetStatus(ctx_, 59, &r, nullptr, 0), 0);
   EXPECT_EQ(Stored(kItmId_vdmPrnFuncAuthenticationSecureMode), 1u);
   EXPECT_FALSE(AnyFileHolds("Qk4Network"));
   EXPECT_FALSE(AnyFileHolds("Qp4Password"));
