@@ -1,6 +1,7 @@
-// The status set handlers of job type, watermark, identity and security. Each has the SET signature of the
-// status tables: 1 done, -1 refused (the last error says why). Caller texts are read only
-// within their fields; a text that fills its field without a terminator is refused, never cut.
+// The status set handlers of job type, watermark, identity and security. Each has the SET
+// signature of the status tables: 1 done, -1 refused (the last error says why). Caller texts
+// are read only within their fields; a text that fills its field without a terminator is
+// refused, never cut.
 // Passwords, the network key and the user code go to the settings and the job-information
 // plug-in only, never to printer data or an ini file.
 #pragma once
