@@ -22,6 +22,7 @@
 #include "exclude/api_verify.h"
 #include "tests/api/api_set_fixture.h"
 #include "tests/model/mdl_eval_fixture.h"
+#include "vxp/profile.h"
 
 namespace api_test {
 namespace {
@@ -122,29 +123,6 @@ TEST_F(ApiSetColorModelTest, ColorModeOfferedWrittenToTheObject) {
   EXPECT_EQ(Set(ApiSetColorMode, 39, not_offered), -1);
 }
 
-// The value check lets 255 through whatever the model says; the colour-mode list decides,
-// and per object only images may have it.
-TEST_F(ApiSetColorModelTest, ColorModeAutoNeedsTheListAndTheImageObject) {
-  m_.Set(K(vdmAdjustMode), 1);
-  m_.Set(K(vdmAdjustObject), 2);
-  SetRecord record = ColorRecord(255);
-  const int32_t count = ApiCapsColorModes(&m_.ctx, 61, nullptr);
-  std::vector<uint32_t> list(count > 0 ? static_cast<size_t>(count) : 0);
-  if (count > 0) ApiCapsColorModes(&m_.ctx, 61, list.data());
-  const bool listed = std::find(list.begin(), list.end(), 255u) != list.end();
-  const std::vector<uint8_t> before = Settings();
-  if (!listed) {
-    EXPECT_EQ(Set(ApiSetColorMode, 39, record), -1);
-    EXPECT_EQ(Settings(), before);
-    GTEST_SKIP() << "needs a colour-mode list (capability 61) that offers 255";
-  }
-  m_.Set(K(vdmAdjustObject), 0);
-  EXPECT_EQ(Set(ApiSetColorMode, 39, record), -1);
-  m_.Set(K(vdmAdjustObject), 2);
-  EXPECT_EQ(Set(ApiSetColorMode, 39, record), 1);
-  EXPECT_EQ(m_.Get(K(wdmColorModeImage)), 255u);
-}
-
 TEST_F(ApiSetColorModelTest, TonerPlanesAllOffAreRefused) {
   SetRecord record(32, 1);
   const std::vector<uint8_t> before = Settings();
@@ -152,19 +130,35 @@ TEST_F(ApiSetColorModelTest, TonerPlanesAllOffAreRefused) {
   EXPECT_EQ(Settings(), before);
 }
 
-// A user macro v names quality entry v - 32; below 32 there is no entry to load.
+// A user macro v names quality entry v - 32; below 32 there is no entry to load. The macro
+// choice is shown (a page holds its control), so only the handler's own rule refuses.
 TEST_F(ApiSetColorModelTest, UserMacroBelowThirtyTwoIsRefused) {
+  ControlDesc control{};
+  control.uiNumber = static_cast<int16_t>(eval_test::UiOf("QLX_IDC_PRINTQUALITY_CHOICE_USER_TYPE"));
+  PageDesc page{};
+  page.dialogId = 1006;
+  page.controls = &control;
+  page.controlCount = 1;
+  PageTable table{1, &page};
+  m_.ctx.pageTable = &table;
+  ASSERT_EQ(ApiIsItemShown(&m_.ctx, K(vdmUserPrintMacro)), 1);
   m_.Set(K(vdmUseUserMacro), 0);
-  m_.Set(K(vdmUserPrintMacro), 32);
-  ASSERT_EQ(ApiIsValueAccepted(&m_.ctx, K(vdmUserPrintMacro), 20), 1)
-      << "the model lets 20 through the value check";
+  m_.Set(K(vdmUserPrintMacro), 160);
   for (uint32_t user : {0u, 20u, 31u}) {
+    ASSERT_EQ(ApiIsValueAccepted(&m_.ctx, K(vdmUserPrintMacro), user), 1) << user;
     SetRecord record(32, 1);
     record.U32(12, user).U32(28, 1);
     const std::vector<uint8_t> before = Settings();
     EXPECT_EQ(Set(ApiSetMacros, 262, record), -1) << user;
     EXPECT_EQ(Settings(), before) << user;
   }
+  // From 32 on a macro names an entry (this context has no stored qualities to load).
+  SetRecord record(32, 1);
+  record.U32(12, 40).U32(28, 1);
+  EXPECT_EQ(Set(ApiSetMacros, 262, record), 1);
+  EXPECT_EQ(m_.Get(K(vdmUserPrintMacro)), 40u);
+  EXPECT_EQ(m_.Get(K(vdmUseUserMacro)), 1u);
+  m_.ctx.pageTable = nullptr;
 }
 
 // The colour-matching items need the switch in the state their Part names; here no capability
@@ -236,9 +230,11 @@ TEST_F(ApiSetColorHandleTest, TonerSaveWithoutItsChoiceIsRefused) {
 
 // ---- On the sample printer with colour features added to its model ----
 
-// The handle is opened on the sample printer after colour lines are added to its model: the
-// cached model and contexts are dropped before and after, so no other test sees them.
-class ApiSetColorMatchingTest : public vrax_test::SamplePrinterTest {
+// The handle is opened on the sample printer after colour features are added to its model:
+// colour matching modes 0-300, brightness -50..50, user macros (a switch and numbers 0-200),
+// colour modes 0 and 1.
+// The cached model and contexts are dropped before and after, so no other test sees them.
+class ApiSetColorPrinterTest : public vrax_test::SamplePrinterTest {
  protected:
   void SetUp() override {
     SamplePrinterTest::SetUp();
@@ -251,13 +247,27 @@ class ApiSetColorMatchingTest : public vrax_test::SamplePrinterTest {
     text.insert(at + 1,
                 "*OpenUI *QLX_ColorMatchingMode: Numeric\r\n"
                 "*NumericValue: 0 \"2 0 0 300 1 10\"\r\n"
-                "*CloseUI: *QLX_ColorMatchingMode\r\n");
+                "*CloseUI: *QLX_ColorMatchingMode\r\n"
+                "*OpenUI *QLX_IDC_USER_QUALITY_EDIT_BRIGHTNESS: Numeric\r\n"
+                "*NumericValue: 0 \"2 0 -50 50 1 10\"\r\n"
+                "*CloseUI: *QLX_IDC_USER_QUALITY_EDIT_BRIGHTNESS\r\n"
+                "*OpenUI *QLX_IDC_PRINTQUALITY_CHOICE_USER: Boolean\r\n"
+                "*DefaultQLX_IDC_PRINTQUALITY_CHOICE_USER: False\r\n"
+                "*CloseUI: *QLX_IDC_PRINTQUALITY_CHOICE_USER\r\n"
+                "*OpenUI *QLX_IDC_PRINTQUALITY_CHOICE_USER_TYPE: Numeric\r\n"
+                "*NumericValue: 0 \"2 32 0 200 1 10\"\r\n"
+                "*CloseUI: *QLX_IDC_PRINTQUALITY_CHOICE_USER_TYPE\r\n"
+                "*OpenUI *QLX_ColorMode: PickOne\r\n"
+                "*QLX_ColorMode IDS_COLORMODE_0: \"0\"\r\n"
+                "*QLX_ColorMode IDS_COLORMODE_1: \"1\"\r\n"
+                "*DefaultQLX_ColorMode: IDS_COLORMODE_0\r\n"
+                "*CloseUI: *QLX_ColorMode\r\n");
     vrax_test::TestMachine::WriteFile(path, text);
     const std::u16string bcs = vrax_test::SampleDriverDirectory() + u"\\QX19M170.BCS";
     std::remove(machine_.Map(bcs.c_str()).c_str());
     EnvPurgeContextCache(1);
     MdlFreeModelCache();
-    ApiSetLevels(VRAXAPI_LEVEL_MAX, VRAXAPI_LEVEL_MAX);
+    ApiSetLevels(VRAXAPI_LEVEL_DEFAULT, VRAXAPI_LEVEL_MAX);
     handle_ = ApiEnable("Sample");
     ASSERT_NE(handle_, 0u);
     ctx_ = ApiContextFromHandle(handle_);
@@ -272,27 +282,116 @@ class ApiSetColorMatchingTest : public vrax_test::SamplePrinterTest {
     SamplePrinterTest::TearDown();
   }
 
+  uint64_t Stored(uint32_t item) const { return ItmGetValue(ctx_, item, nullptr); }
+  void Store(uint32_t item, uint64_t value) { ItmSetValue(ctx_, item, value); }
+  // "VRAXAPIFunc1" of the driver ini: bit 1 lets the colour-mode list offer 255.
+  void SetFunc1(const char16_t* value) {
+    const std::u16string ini = vrax_test::SampleDriverDirectory() + u"\\QX19D172.ini";
+    ASSERT_TRUE(WritePrivateProfileStringW(u"VRAXAPI", u"VRAXAPIFunc1", value, ini.c_str()));
+  }
+  int32_t LastError() const { return ApiStateOf(ctx_)->lastError; }
+
   uint32_t handle_ = 0;
   DriverContext* ctx_ = nullptr;
 };
 
 // Item 269 belongs to colour matching off: with it on the mode is refused.
-TEST_F(ApiSetColorMatchingTest, MatchingModeRefusedWhileMatchingIsOn) {
+TEST_F(ApiSetColorPrinterTest, MatchingModeRefusedWhileMatchingIsOn) {
   if (!ApiCapsAnswers(ctx_, 281)) {
     GTEST_SKIP() << "needs the colour-matching mode list (capability 281)";
   }
-  ItmSetValue(ctx_, K(vdmAdjustMode), 0);
-  ItmSetValue(ctx_, K(vdmColorMatching), 1);
+  Store(K(vdmAdjustMode), 0);
+  Store(K(vdmColorMatching), 1);
   SetRecord record = ColorRecord(3);
-  const uint64_t before = ItmGetValue(ctx_, K(vdmColorMatchingMode), nullptr);
+  const uint64_t before = Stored(K(vdmColorMatchingMode));
   EXPECT_EQ(ApiSetColorValue(ctx_, 269, record.data(), nullptr, 0), -1);
-  EXPECT_EQ(ItmGetValue(ctx_, K(vdmColorMatchingMode), nullptr), before);
-  ItmSetValue(ctx_, K(vdmColorMatching), 0);
+  EXPECT_EQ(Stored(K(vdmColorMatchingMode)), before);
+  Store(K(vdmColorMatching), 0);
   EXPECT_EQ(ApiSetColorValue(ctx_, 269, record.data(), nullptr, 0), 1);
-  EXPECT_EQ(ItmGetValue(ctx_, K(vdmColorMatchingMode), nullptr), 3u);
+  EXPECT_EQ(Stored(K(vdmColorMatchingMode)), 3u);
   // Profiles are named from 200 on, only as many as exist.
   SetRecord profile = ColorRecord(static_cast<int16_t>(200 + ApiGetColorProfileCount(ctx_)));
   EXPECT_EQ(ApiSetColorValue(ctx_, 269, profile.data(), nullptr, 0), -1);
+}
+
+// A negative brightness through the whole set and back through a read.
+TEST_F(ApiSetColorPrinterTest, MinusTenBrightnessThroughTheCores) {
+  // With user macros offered the colour items need user macro 160.
+  Store(K(vdmUseUserMacro), 1);
+  Store(K(vdmUserPrintMacro), 160);
+  Store(K(vdmAdjustMode), 0);
+  SetRecord record = ColorRecord(-10);
+  ASSERT_EQ(ApiSetStatusItem(ctx_, 40, record.data(), nullptr, 0), 0) << LastError();
+  EXPECT_EQ(Signed(Stored(K(vdmBrightness))), -10);
+  SetRecord read(32, 1);
+  ASSERT_EQ(ApiGetStatusItem(ctx_, 40, read.data(), 1), 32);
+  EXPECT_EQ(static_cast<int16_t>(read.bytes[8] | read.bytes[9] << 8), -10);
+  // Out of the model's range: refused, nothing changed.
+  const std::vector<uint8_t> before(ctx_->settings, ctx_->settings + DmGetDevmodeSize());
+  SetRecord out = ColorRecord(-60);
+  EXPECT_EQ(ApiSetStatusItem(ctx_, 40, out.data(), nullptr, 0), -1);
+  EXPECT_EQ(LastError(), 7);
+  EXPECT_EQ(std::vector<uint8_t>(ctx_->settings, ctx_->settings + DmGetDevmodeSize()), before);
+}
+
+// User macro 160 keeps the current settings (quality entry 128) and selects 160; another
+// macro loads its entry, when the macro choice is shown.
+TEST_F(ApiSetColorPrinterTest, UserMacros) {
+  Store(K(vdmUseUserMacro), 0);
+  SetRecord keep(32, 1);
+  keep.U32(12, 160).U32(28, 1);
+  ASSERT_EQ(ApiSetMacros(ctx_, 262, keep.data(), nullptr, 0), 1);
+  EXPECT_EQ(Stored(K(vdmUseUserMacro)), 1u);
+  EXPECT_EQ(Stored(K(vdmUserPrintMacro)), 160u);
+  EXPECT_EQ(ApiVerifyMacros(ctx_, 262, keep.data(), nullptr, 0), 1);
+
+  SetRecord entry(32, 1);
+  entry.U32(12, 40).U32(28, 1);
+  const int32_t answer = ApiSetMacros(ctx_, 262, entry.data(), nullptr, 0);
+  if (ApiIsItemShown(ctx_, K(vdmUserPrintMacro))) {
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(Stored(K(vdmUserPrintMacro)), 40u);
+  } else {
+    // The sample printer's pages have no control for the macro choice.
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(Stored(K(vdmUserPrintMacro)), 160u);
+  }
+  // Below 32 no entry exists, shown or not.
+  SetRecord low(32, 1);
+  low.U32(12, 31).U32(28, 1);
+  EXPECT_EQ(ApiSetMacros(ctx_, 262, low.data(), nullptr, 0), -1);
+
+  // Switching user macros off without print or balance macros writes the switch only.
+  SetRecord off(32, 1);
+  off.U32(4, 5).U32(8, 32).U32(28, 0);
+  ASSERT_EQ(ApiSetMacros(ctx_, 262, off.data(), nullptr, 0), 1);
+  EXPECT_EQ(Stored(K(vdmUseUserMacro)), 0u);
+  EXPECT_EQ(ApiVerifyMacros(ctx_, 262, off.data(), nullptr, 0), 1);
+}
+
+// The value check lets 255 through whatever the model says: the colour-mode list decides, and
+// per object only images may have it.
+TEST_F(ApiSetColorPrinterTest, ColorModeAutoNeedsTheListAndTheImageObject) {
+  ApiReopenedPrinter printer(ctx_);  // the list reads the driver ini through the printer
+  ASSERT_TRUE(printer.ok());
+  if (ApiCapsColorModes(ctx_, 61, nullptr) <= 0) {
+    GTEST_SKIP() << "needs the colour-mode list (capability 61)";
+  }
+  SetRecord record = ColorRecord(255);
+  Store(K(vdmAdjustMode), 1);
+  Store(K(vdmAdjustObject), 2);
+  SetFunc1(u"0");
+  EXPECT_EQ(ApiSetColorMode(ctx_, 39, record.data(), nullptr, 0), -1) << "255 not listed";
+  SetFunc1(u"2");
+  Store(K(vdmAdjustObject), 0);
+  EXPECT_EQ(ApiSetColorMode(ctx_, 39, record.data(), nullptr, 0), -1) << "text object";
+  EXPECT_EQ(Stored(K(wdmColorModeText)), 0u);
+  Store(K(vdmAdjustObject), 2);
+  EXPECT_EQ(ApiSetColorMode(ctx_, 39, record.data(), nullptr, 0), 1);
+  EXPECT_EQ(Stored(K(wdmColorModeImage)), 255u);
+  Store(K(vdmAdjustMode), 0);
+  EXPECT_EQ(ApiSetColorMode(ctx_, 39, record.data(), nullptr, 0), 1);
+  EXPECT_EQ(Stored(K(vdmColorMode)), 255u);
 }
 
 }  // namespace
