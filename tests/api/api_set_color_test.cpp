@@ -2,6 +2,8 @@
 // values, the per-object variants, the colour-mode list, the user macro entries), and on a
 // handle of the sample printer for the resolution list, the codes the handlers record and a
 // whole set through the SetStatus core.
+#include "exclude/api_set_color.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include "common/model/mdl_load.h"
 #include "common/store/env_context_cache.h"
 #include "exclude/api_caps.h"
-#include "exclude/api_set_color.h"
 #include "exclude/api_set_common.h"
 #include "exclude/api_status_records.h"
 #include "exclude/api_verify.h"
@@ -86,17 +87,15 @@ TEST_F(ApiSetColorModelTest, AdjustPerObjectWritesOnlyTheVariant) {
     uint32_t object;
     uint32_t written;
   } cases[] = {
-      {1, 2, K(wdmBrightnessImage)},
-      {1, 1, K(wdmBrightnessLine)},
-      {1, 0, K(wdmBrightnessText)},
+      {1, 2, K(wdmBrightnessImage)}, {1, 1, K(wdmBrightnessLine)}, {1, 0, K(wdmBrightnessText)},
       {1, 5, K(vdmBrightness)},  // no such object: the setting itself
       {0, 2, K(vdmBrightness)},
   };
   for (const auto& c : cases) {
     m_.Set(K(vdmAdjustMode), c.adjust_mode);
     m_.Set(K(vdmAdjustObject), c.object);
-    for (uint32_t item : {K(vdmBrightness), K(wdmBrightnessText), K(wdmBrightnessLine),
-                          K(wdmBrightnessImage)}) {
+    for (uint32_t item :
+         {K(vdmBrightness), K(wdmBrightnessText), K(wdmBrightnessLine), K(wdmBrightnessImage)}) {
       m_.Set(item, 3);
     }
     const std::vector<uint8_t> before = Settings();
@@ -186,15 +185,12 @@ TEST_F(ApiSetColorHandleTest, ResolutionListByRowOfTheTable) {
   const struct {
     uint32_t row;
     int32_t answer;
-    uint32_t dpi;       // the resolution afterwards (0: unchanged)
+    uint32_t dpi;        // the resolution afterwards (0: unchanged)
     int32_t last_error;  // 7: nothing of its own recorded
   } cases[] = {
-      {4, 1, 1200, 7},
-      {3, 1, 600, 7},
-      {7, -1, 0, 100},  // no such row
-      {0, -1, 0, 100},
-      {2, -1, 0, 7},    // 400 dpi: a row, but the model does not offer it
-      {0x10004, 1, 1200, 7},  // only the low 16 bits name the row
+      {4, 1, 1200, 7},       {3, 1, 600, 7}, {7, -1, 0, 100},  // no such row
+      {0, -1, 0, 100},       {2, -1, 0, 7},  // 400 dpi: a row, but the model does not offer it
+      {0x10004, 1, 1200, 7},                 // only the low 16 bits name the row
   };
   for (const auto& c : cases) {
     PresetLastError(7);
