@@ -7,8 +7,10 @@
 // is the count the same handle's count pass of that item answered last (ApiListCapacity).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "common/base/api_state.h"
 #include "common/base/context.h"
 #include "vxp/types.h"
 
@@ -50,4 +52,45 @@ uint16_t ApiFindControlLabel(uint16_t control);
 
 // The number of elements a fill pass of the list item in progress may write: count, capped at
 // what the caller's buffer holds when the handle's count pass of that item answered less.
+// Outside a capability call of the handle's caller (a direct call, a handle-less context) the
+// count itself.
 int32_t ApiListCapacity(DriverContext* ctx, int32_t count);
+// The same for a writer of elements of element_bytes at out: inside the caller's buffer the
+// elements left from out on; any other array (a scratch list, a direct caller's own) count.
+// Lists that serve as look-ups for other answers are never cut this way.
+int32_t ApiListCapacityAt(DriverContext* ctx, const void* out, size_t element_bytes,
+                          int32_t count);
+
+// ---- The caller's capacity, kept by the dispatcher around each capability handler ----
+
+// What ApiBeginListPass replaced; ApiEndListPass puts it back.
+struct ApiListPass {
+  const void* buffer;
+  int32_t capacity;
+  int32_t capacitySet;
+  bool outermost;  // the caller's own call, not one a handler or the snapshot makes
+};
+// Before the handler: a fill pass of the caller's own call gets the capacity its last count
+// pass of id answered (no count pass: no limit); an inner call keeps the capacity in force.
+ApiListPass ApiBeginListPass(DriverContext* ctx, uint32_t id, const void* buffer);
+// After the handler: the caller's own count pass is remembered for id; the earlier capacity
+// is put back.
+void ApiEndListPass(DriverContext* ctx, uint32_t id, const void* buffer, int32_t result,
+                    const ApiListPass& pass);
+
+// While alive, the handle's capability calls count as the interface's own (the snapshot's
+// build asks every item with buffers of its own sizing): none is remembered as the caller's
+// count pass, and no caller's capacity applies.
+class ApiInnerCapsScope {
+ public:
+  explicit ApiInnerCapsScope(DriverContext* ctx);
+  ~ApiInnerCapsScope();
+  ApiInnerCapsScope(const ApiInnerCapsScope&) = delete;
+  ApiInnerCapsScope& operator=(const ApiInnerCapsScope&) = delete;
+
+ private:
+  ApiState* state_;
+  const void* buffer_;
+  int32_t capacity_;
+  int32_t capacitySet_;
+};

@@ -4,6 +4,7 @@
 // the dispatcher presets a default code and puts the caller's earlier code back on success, so
 // a successful call leaves the last error as it was.
 #include "exclude/api_caps.h"
+#include "exclude/api_caps_lists.h"
 #include "exclude/api_checks.h"
 #include "exclude/api_internal.h"
 
@@ -22,6 +23,25 @@ bool NeedsShownMainField(uint32_t id) {
 // Capability ids not offered under the terminal-server restriction.
 bool RestrictedOnTerminalServer(uint32_t id) {
   return (id >= 49 && id <= 53) || (id >= 121 && id <= 123);
+}
+
+// The record's handler on the reopened printer, with the shown and terminal-server tests.
+int32_t CallCapsHandler(DriverContext* ctx, const ApiItemRecord* rec, uint32_t id,
+                        void* buffer) {
+  if (!rec || !rec->enabled || !rec->caps) return 0;
+  ApiReopenedPrinter printer(ctx);
+  if (!printer.ok()) {
+    ApiSetContextLastError(ctx, VRAXAPI_ERR_FAILED);
+    return -1;
+  }
+  if (NeedsShownMainField(id) && !ApiIsItemShown(ctx, rec->mainField)) return 0;
+  if (RestrictedOnTerminalServer(id) && ApiIsTerminalServerSession(ctx)) return 0;
+  // A handler that fails without a code of its own leaves the preset one.
+  const int32_t kept = ApiPeekLastError(ctx);
+  ApiSetContextLastError(ctx, VRAXAPI_ERR_FAILED);
+  const int32_t result = rec->caps(ctx, id, buffer);
+  if (result != -1) ApiSetContextLastError(ctx, kept);
+  return result;
 }
 
 }  // namespace
@@ -57,11 +77,20 @@ int32_t ApiGetLastErrorCode(DriverContext* ctx) {
 int32_t ApiGetCaps(DriverContext* ctx, uint32_t id, void* buffer) {
   if (!ctx) return -1;
   if (id == VRAXAPI_CAPS_SUPPORTED_STATUS) return ApiGetSupportedStatusBits(buffer);
-  if (id == VRAXAPI_CAPS_SNAPSHOT_BUILD) return ApiBuildCapsSnapshot(ctx, buffer);
+  if (id == VRAXAPI_CAPS_SNAPSHOT_BUILD) {
+    // The snapshot sizes its own lists: its passes are not the caller's.
+    ApiInnerCapsScope inner(ctx);
+    return ApiBuildCapsSnapshot(ctx, buffer);
+  }
   if (id == VRAXAPI_CAPS_SNAPSHOT_FREE) return ApiFreeCapsSnapshot(ctx, buffer);
+  // Every answer counts as the caller's count pass, "nothing" too: a level raised in between
+  // must not let the fill pass write into a buffer sized for nothing.
+  const ApiListPass pass = ApiBeginListPass(ctx, id, buffer);
   // An id not offered is no error: the answer is simply "nothing".
-  if (!ApiIsItemSupported(kApiKindCaps, id)) return 0;
-  return ApiQueryCaps(ctx, id, buffer);
+  const int32_t result =
+      ApiIsItemSupported(kApiKindCaps, id) ? ApiQueryCaps(ctx, id, buffer) : 0;
+  ApiEndListPass(ctx, id, buffer, result, pass);
+  return result;
 }
 
 int32_t ApiQueryCaps(DriverContext* ctx, uint32_t id, void* buffer) {
@@ -72,19 +101,11 @@ int32_t ApiQueryCaps(DriverContext* ctx, uint32_t id, void* buffer) {
 int32_t ApiCallCapsRecord(DriverContext* ctx, const ApiItemRecord* rec, uint32_t id,
                           void* buffer) {
   if (!ctx) return -1;
-  if (!rec || !rec->enabled || !rec->caps) return 0;
-  ApiReopenedPrinter printer(ctx);
-  if (!printer.ok()) {
-    ApiSetContextLastError(ctx, VRAXAPI_ERR_FAILED);
-    return -1;
-  }
-  if (NeedsShownMainField(id) && !ApiIsItemShown(ctx, rec->mainField)) return 0;
-  if (RestrictedOnTerminalServer(id) && ApiIsTerminalServerSession(ctx)) return 0;
-  // A handler that fails without a code of its own leaves the preset one.
-  const int32_t kept = ApiPeekLastError(ctx);
-  ApiSetContextLastError(ctx, VRAXAPI_ERR_FAILED);
-  const int32_t result = rec->caps(ctx, id, buffer);
-  if (result != -1) ApiSetContextLastError(ctx, kept);
+  // A fill pass writes no more than the caller's last count pass of the same id answered; the
+  // pass of a call that came through ApiGetCaps is already open, and this one is inner.
+  const ApiListPass pass = ApiBeginListPass(ctx, id, buffer);
+  const int32_t result = CallCapsHandler(ctx, rec, id, buffer);
+  ApiEndListPass(ctx, id, buffer, result, pass);
   return result;
 }
 

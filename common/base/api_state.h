@@ -19,6 +19,19 @@ struct ApiConstraintPair {
 };
 static_assert(sizeof(ApiConstraintPair) == 8);
 
+// Capability ids whose count pass the handle remembers: 1-127 at slots 0-126, 257-282 after.
+constexpr uint32_t kApiListCountLowIds = 127;
+constexpr uint32_t kApiListCountHighFirst = 257;
+constexpr uint32_t kApiListCountHighLast = 282;
+constexpr uint32_t kApiListCountSlots =
+    kApiListCountLowIds + (kApiListCountHighLast - kApiListCountHighFirst + 1);
+
+// The answer of the caller's last count pass (null buffer) of one capability id.
+struct ApiListCount {
+  int32_t count;
+  int32_t recorded;  // 0: no count pass yet
+};
+
 struct ApiState {
   // kApiConstraintPairs pairs; the block of status id n starts at (n - 1) * 8.
   ApiConstraintPair* constraints;
@@ -27,6 +40,13 @@ struct ApiState {
   int32_t lastError;
   int32_t listIndex;         // the chapter row the last list action stored
   uint32_t handle;           // the handle this state belongs to
+  // A capability list's fill pass writes no more than the caller's count pass answered: the
+  // caller sized its buffer from that answer, and the lists may have grown since.
+  ApiListCount listCounts[kApiListCountSlots];
+  const void* listBuffer;    // the caller's buffer of the fill pass in progress
+  int32_t listCapacity;      // elements it holds
+  int32_t listCapacitySet;   // 0: no caller's limit applies now
+  int32_t capsDepth;         // capability calls in progress; inner ones are the handlers' own
 };
 
 // Thread error code -> interface error code, ended by {0, 0}; a code not listed gives 200.
