@@ -45,8 +45,8 @@ void PutU32(void* buffer, int32_t index, uint32_t value) {
 // A zero-filled array of n elements freed with its scope; null when it cannot be had.
 template <class T>
 struct ScratchList {
-  explicit ScratchList(int32_t n)
-      : data(static_cast<T*>(std::calloc(size_t(std::max(n, 1)), sizeof(T)))) {}
+  explicit ScratchList(int64_t n)
+      : data(static_cast<T*>(std::calloc(size_t(std::max<int64_t>(n, 1)), sizeof(T)))) {}
   ~ScratchList() { std::free(data); }
   ScratchList(const ScratchList&) = delete;
   ScratchList& operator=(const ScratchList&) = delete;
@@ -155,7 +155,7 @@ int32_t ApiCapsListPaperDimensions(DriverContext* ctx, uint32_t, void* buffer) {
   if (n < 0 || !buffer) return n;
   // The lister writes as many pairs as it counted: through a scratch list of that size, so
   // the caller's buffer gets no more than its count pass sized it for.
-  ScratchList<int32_t> pairs(n * 2);
+  ScratchList<int32_t> pairs(int64_t{n} * 2);
   if (!pairs.data) return -1;
   const int32_t listed = UiCapsPaperSizes(ctx, pairs.data, kItmId_dmPaperSize);
   if (listed < 0) return -1;

@@ -293,5 +293,390 @@ TEST_F(ApiListsTest, OptionLabelsLeaveUnlabelledSlotsAlone) {
   EXPECT_EQ(ApiListOptionLabels(ctx_, nullptr, kItmId_vdmPrintMacro, 64, 0), -1);
 }
 
+// ---- Value lists of the sample printer ----
+
+// The output trays: a leading 0 (the printer's choice), then the trays the rules allow; a
+// single tray is no choice and is not offered.
+TEST_F(ApiListsTest, OutputTraysLeadWithZeroAndOfferNoSingleTray) {
+  const struct {
+    const char* what;
+    uint32_t option;  // an installed finisher, 0 for none
+    std::vector<uint32_t> expected;
+  } cases[] = {
+      {"no finisher: the manual tray alone", 0, {0}},
+      {"a finisher with one tray", kItmId_vdmOutputOptionTypeFinBF, {0}},
+      {"a finisher with two trays", kItmId_vdmOutputOption2TypeFin100, {0, 44, 45}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (uint32_t option : {kItmId_vdmOutputOptionTypeFinBF, kItmId_vdmOutputOption2TypeFin100})
+      ItmSetValue(ctx_, option, option == c.option ? 1 : 0);
+    EXPECT_EQ(Values(6), c.expected);
+  }
+}
+
+TEST_F(ApiListsTest, PapersTheirNamesAndSizesPairUp) {
+  const std::vector<uint32_t> papers = Values(10);
+  const std::vector<std::string> names = Names(11, kApiNameSlot);
+  ASSERT_FALSE(papers.empty());
+  ASSERT_EQ(names.size(), papers.size());
+  const int32_t n = Ask(12);
+  ASSERT_EQ(n, static_cast<int32_t>(papers.size()));
+  std::vector<int32_t> sizes(size_t(n) * 2);
+  EXPECT_EQ(Ask(12, sizes.data()), n);
+  for (size_t i = 0; i < papers.size(); ++i) {
+    EXPECT_FALSE(names[i].empty()) << papers[i];
+    EXPECT_GT(sizes[2 * i], 0) << papers[i];
+    if (papers[i] == 9) {  // A4
+      EXPECT_EQ(names[i], "A4");
+      EXPECT_EQ(sizes[2 * i], 2100);
+      EXPECT_EQ(sizes[2 * i + 1], 2970);
+    }
+  }
+}
+
+// An application's buffer need not be aligned; nothing is written before or after it.
+TEST_F(ApiListsTest, ValueListsIntoAnUnalignedBuffer) {
+  const std::vector<uint32_t> sources = Values(kApiCapsPaperSources);
+  std::vector<uint8_t> bytes(sources.size() * 4 + 2, 0xA5);
+  EXPECT_EQ(Ask(kApiCapsPaperSources, bytes.data() + 1), static_cast<int32_t>(sources.size()));
+  EXPECT_EQ(std::memcmp(bytes.data() + 1, sources.data(), sources.size() * 4), 0);
+  EXPECT_EQ(bytes.front(), 0xA5);
+  EXPECT_EQ(bytes.back(), 0xA5);
+}
+
+// Emulations and print areas fail when the model offers no choice; the print methods pass the
+// option list's -1 on, after refreshing the two companion bytes, which keep their new values.
+TEST_F(ApiListsTest, OptionListsWithoutAChoice) {
+  EXPECT_EQ(Ask(45), -1);
+  EXPECT_EQ(Ask(47), -1);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"Software\\NORVANE\\Toolnest\\Preview", &key),
+            ERROR_SUCCESS);
+  const DWORD version = 3;
+  RegSetValueExW(key, u"VERSION", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&version),
+                 sizeof version);
+  RegCloseKey(key);
+  DmSetVdmJBInstalled(ctx_, 1);
+  DmSetVdmPLInstalled(ctx_, 0);
+  EXPECT_EQ(Ask(18), -1);
+  EXPECT_EQ(ItmGetValue(ctx_, kItmId_vdmJBInstalled, nullptr), 0u);
+  EXPECT_EQ(ItmGetValue(ctx_, kItmId_vdmPLInstalled, nullptr), 1u);
+}
+
+TEST_F(ApiListsTest, ResolutionsAreIds) {
+  EXPECT_EQ(Values(54), (std::vector<uint32_t>{3, 4}));
+}
+
+// ---- Watermarks ----
+
+constexpr const char* kStampFeature[] = {
+    "*OpenUI *QLX_IDC_EDIT_CHOICE_STAMP: Boolean",
+    "*DefaultQLX_IDC_EDIT_CHOICE_STAMP: True",
+    "*CloseUI: *QLX_IDC_EDIT_CHOICE_STAMP",
+};
+
+class ApiWatermarkListsTest : public ApiListsTest {
+ protected:
+  void SetUp() override {
+    ApiListsTest::SetUp();
+    if (HasFatalFailure()) return;
+    ExtendModel(std::vector<std::string>(std::begin(kStampFeature), std::end(kStampFeature)));
+    MakeSettingsFolder();
+  }
+  // Stores the current stamp settings with a kind and a name as stamp index.
+  void SaveStamp(DriverContext* ctx, int32_t index, uint32_t kind, const char16_t* name) {
+    ItmSetValue(ctx, kItmId_vdmWmKind, kind);
+    const uint32_t name_item = kind == 2 || kind == 3 ? kItmId_wdmWmImageName
+                                                      : kItmId_wdmWmCharName;
+    ItmSetItemText(ctx, ItmFindById(ctx, name_item), name);
+    ASSERT_NE(StgSaveStamp(ctx, index), 0);
+  }
+};
+
+// Kind 128 needs level 3 and bit 0 of "VRAXAPIFunc1". Kind 3 needs the overlay button of the
+// edit page, which this build's page tables do not hold: it is never offered.
+TEST_F(ApiWatermarkListsTest, WatermarkKindsByLevelAndFunc1) {
+  const struct {
+    int32_t level;
+    const char16_t* func1;
+    std::vector<uint32_t> expected;
+  } cases[] = {
+      {16, u"1", {1, 2, 128}}, {3, u"3", {1, 2, 128}}, {16, u"0", {1, 2}},
+      {16, u"2", {1, 2}},      {2, u"1", {1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level);
+    ApiSetLevels(c.level, VRAXAPI_LEVEL_MAX);
+    SetFunc1(c.func1);
+    EXPECT_EQ(Values(30), c.expected);
+  }
+}
+
+TEST_F(ApiListsTest, WatermarkListsNeedTheWatermarkFunction) {
+  SetFunc1(u"1");
+  for (uint32_t id : {30u, 32u, 33u}) {
+    uint32_t buffer[4] = {9, 9, 9, 9};
+    EXPECT_EQ(Ask(id), 0) << id;
+    EXPECT_EQ(Ask(id, buffer), 0) << id;
+    EXPECT_EQ(buffer[0], 9u) << id;
+  }
+}
+
+TEST_F(ApiWatermarkListsTest, NoStampStoredGivesTheApplicationStampAlone) {
+  EXPECT_EQ(Values(32), (std::vector<uint32_t>{256}));
+  EXPECT_EQ(Names(33, kApiNameSlot), (std::vector<std::string>{""}));
+}
+
+// Each stamp is named by the text of its kind; the walk leaves the settings as they were.
+TEST_F(ApiWatermarkListsTest, StampsNumberedAndNamedByKind) {
+  SaveStamp(ctx_, 0, 1, u"Confidential");
+  SaveStamp(ctx_, 1, 2, u"Logo");
+  SaveStamp(ctx_, 2, 5, u"Odd kind");
+  ItmSetValue(ctx_, kItmId_vdmWmID, 1);
+  ItmSetValue(ctx_, kItmId_vdmWmKind, 2);
+  EXPECT_EQ(Values(32), (std::vector<uint32_t>{256, 1, 2, 3}));
+  EXPECT_EQ(Names(33, kApiNameSlot),
+            (std::vector<std::string>{"", "Confidential", "Logo", ""}));
+  EXPECT_EQ(ItmGetValue(ctx_, kItmId_vdmWmID, nullptr), 1u);
+  EXPECT_EQ(ItmGetValue(ctx_, kItmId_vdmWmKind, nullptr), 2u);
+  EXPECT_EQ(ItmGetSettingsDepth(ctx_), 0);
+}
+
+// A stamp walk that cannot open its settings transaction could not put the selected stamp
+// back: it fails instead of walking.
+TEST_F(ApiWatermarkListsTest, StampWalkWithoutATransactionFails) {
+  SaveStamp(ctx_, 0, 1, u"Confidential");
+  ItmSetValue(ctx_, kItmId_vdmWmID, 7);
+  int32_t pushed = 0;
+  while (ItmPushSettings(ctx_) == 1) ++pushed;
+  ++pushed;  // the refused push counts too
+  uint32_t ids[2] = {};
+  char names[2][64] = {};
+  EXPECT_EQ(Ask(32, ids), -1);
+  EXPECT_EQ(Ask(33, names), -1);
+  EXPECT_EQ(ItmGetValue(ctx_, kItmId_vdmWmID, nullptr), 7u);
+  for (int32_t i = 0; i < pushed; ++i) ItmPopSettings(ctx_, 0);
+  EXPECT_EQ(ItmGetSettingsDepth(ctx_), 0);
+}
+
+// ---- Media type names ----
+
+// Media types are named through the model's options (value -> option -> its UI string, here
+// without a text); a type the rules allow without an option is "unknown". Item 127 is the same
+// list in wider slots.
+TEST_F(ApiListsTest, MediaTypesNamedThroughTheModelsOptions) {
+  EXPECT_EQ(Ask(5, std::vector<char>(size_t(Ask(5)) * 64).data()), -1);  // no options at all
+  ExtendModel({"*OpenUI *QLX_IDC_PRESET_CHOICE_MEDIATYPE: PickOne",
+               "*QLX_IDC_PRESET_CHOICE_MEDIATYPE IDS_MEDIATYPE_STANDARD: \"STD\"",
+               "*QLX_IDC_PRESET_CHOICE_MEDIATYPE IDS_MEDIATYPE_THICK2: \"THICK2\"",
+               "*DefaultQLX_IDC_PRESET_CHOICE_MEDIATYPE: IDS_MEDIATYPE_STANDARD",
+               "*CloseUI: *QLX_IDC_PRESET_CHOICE_MEDIATYPE"});
+  const std::vector<uint32_t> types = Values(4);
+  ASSERT_FALSE(types.empty());
+  for (int32_t width : {kApiNameSlot, kApiNameSlotLong}) {
+    const std::vector<std::string> names = Names(width == kApiNameSlot ? 5 : 127, width);
+    ASSERT_EQ(names.size(), types.size());
+    for (size_t i = 0; i < types.size(); ++i) {
+      const bool has_option = types[i] == 1 || types[i] == 260;
+      EXPECT_EQ(names[i], has_option ? "" : "Unknown") << types[i];
+    }
+  }
+}
+
+// ---- Mark paper types ----
+
+constexpr const char* kMarkSheets[] = {
+    "*OpenUI *QLX_IDC_BASIC_CHOICE_FUNCSELECTMARK: Boolean",
+    "*DefaultQLX_IDC_BASIC_CHOICE_FUNCSELECTMARK: True",
+    "*CloseUI: *QLX_IDC_BASIC_CHOICE_FUNCSELECTMARK",
+};
+
+std::vector<std::string> MarkModel(std::initializer_list<const char*> more) {
+  std::vector<std::string> lines(std::begin(kMarkSheets), std::end(kMarkSheets));
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
+
+TEST_F(ApiListsTest, MarkPaperTypesOnlyWithMarkSheets) {
+  // The sample has no mark sheet function: nothing is offered, nothing written.
+  uint32_t buffer[2] = {9, 9};
+  EXPECT_EQ(Ask(56), 0);
+  EXPECT_EQ(Ask(56, buffer), 0);
+  EXPECT_EQ(buffer[0], 9u);
+}
+
+// Without a mark paper type to choose the list is plain paper and the closing 0.
+TEST_F(ApiListsTest, MarkPaperTypeNotShownGivesOneAndZero) {
+  ExtendModel(MarkModel({}));
+  ASSERT_EQ(Ask(kApiCapsMarkSheets), 1);
+  EXPECT_EQ(Values(56), (std::vector<uint32_t>{1, 0}));
+}
+
+TEST_F(ApiListsTest, MarkPaperTypesShownEndInZero) {
+  ExtendModel(MarkModel({"*OpenUI *QLX_RADIOLIST_20: PickOne",
+                         "*QLX_RADIOLIST_20 IDC_MARKPAPERTYPE_BLANK: \"BLANK\"",
+                         "*QLX_RADIOLIST_20 IDC_MARKPAPERTYPE_PRINTED: \"PRINTED\"",
+                         "*DefaultQLX_RADIOLIST_20: IDC_MARKPAPERTYPE_BLANK",
+                         "*CloseUI: *QLX_RADIOLIST_20"}));
+  EXPECT_EQ(Values(56), (std::vector<uint32_t>{1, 2, 0}));
+}
+
+// Shown, but no option can be listed: the count pass still answers 2, the fill pass fails.
+TEST_F(ApiListsTest, MarkPaperTypeShownWithoutAnOptionFailsItsFillPass) {
+  ExtendModel(MarkModel({"*OpenUI *QLX_RADIOLIST_20: PickOne",
+                         "*QLX_RADIOLIST_20 IDC_BALANCEMACRO_SPEED: \"OTHER\"",
+                         "*DefaultQLX_RADIOLIST_20: IDC_BALANCEMACRO_SPEED",
+                         "*CloseUI: *QLX_RADIOLIST_20"}));
+  EXPECT_EQ(Ask(56), 2);
+  uint32_t buffer[2] = {9, 9};
+  EXPECT_EQ(Ask(56, buffer), -1);
+}
+
+// ---- The caller's capacity ----
+
+// A handle opened in-process: its calls go through the dispatcher, which remembers each count
+// pass. Buffers are heap blocks of exactly the counted size followed by guard bytes.
+class ApiListCapacityTest : public ApiWatermarkListsTest {
+ protected:
+  static constexpr size_t kGuard = 32;
+
+  void SetUp() override {
+    ApiWatermarkListsTest::SetUp();
+    if (HasFatalFailure()) return;
+    handle_ = ApiEnable("Sample");
+    ASSERT_NE(handle_, 0u);
+    hctx_ = ApiContextFromHandle(handle_);
+    ASSERT_NE(ApiStateOf(hctx_), nullptr);
+    ApiSetLevels(VRAXAPI_LEVEL_MAX, VRAXAPI_LEVEL_MAX);
+    ApiBuildSupportMasks();
+  }
+  void TearDown() override {
+    if (handle_) ApiDisable(ApiUnregisterHandle(handle_));
+    ApiListsTest::TearDown();
+  }
+
+  struct Block {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size;
+    bool GuardIntact() const {
+      for (size_t i = size; i < size + kGuard; ++i) {
+        if (bytes[i] != 0xA5) return false;
+      }
+      return true;
+    }
+  };
+  static Block NewBlock(size_t size) {
+    Block block{std::make_unique<uint8_t[]>(size + kGuard), size};
+    std::memset(block.bytes.get(), 0xA5, size + kGuard);
+    return block;
+  }
+  uint32_t U32(const Block& block, size_t i) const {
+    uint32_t v;
+    std::memcpy(&v, block.bytes.get() + i * 4, 4);
+    return v;
+  }
+
+  // Appends a stamp to the handle's list.
+  void AddStamp(const char16_t* name) { SaveStamp(hctx_, StgGetStampCount(hctx_), 1, name); }
+
+  uint32_t handle_ = 0;
+  DriverContext* hctx_ = nullptr;
+};
+
+// The count pass answers n; a stamp is added; the fill pass into the n-element buffer writes
+// n and answers n. The next count pass sizes the next fill pass.
+TEST_F(ApiListCapacityTest, FillPassKeepsToTheCountPass) {
+  AddStamp(u"First");
+  const int32_t n = ApiGetCaps(hctx_, 32, nullptr);
+  ASSERT_GE(n, 2);
+  const int32_t names = ApiGetCaps(hctx_, 33, nullptr);
+  ASSERT_EQ(names, n);
+  AddStamp(u"Second");
+  AddStamp(u"Third");
+
+  Block ids = NewBlock(size_t(n) * 4);
+  EXPECT_EQ(ApiGetCaps(hctx_, 32, ids.bytes.get()), n);
+  EXPECT_EQ(U32(ids, 0), 256u);
+  for (int32_t i = 1; i < n; ++i) EXPECT_EQ(U32(ids, size_t(i)), uint32_t(i));
+  EXPECT_TRUE(ids.GuardIntact());
+  Block slots = NewBlock(size_t(names) * kApiNameSlot);
+  EXPECT_EQ(ApiGetCaps(hctx_, 33, slots.bytes.get()), names);
+  EXPECT_EQ(SlotText(reinterpret_cast<char*>(slots.bytes.get()) + (n - 1) * kApiNameSlot,
+                     kApiNameSlot),
+            "First");
+  EXPECT_TRUE(slots.GuardIntact());
+
+  // A new count pass tells the new size.
+  ASSERT_EQ(ApiGetCaps(hctx_, 32, nullptr), n + 2);
+  Block all = NewBlock(size_t(n + 2) * 4);
+  EXPECT_EQ(ApiGetCaps(hctx_, 32, all.bytes.get()), n + 2);
+  EXPECT_EQ(U32(all, size_t(n + 1)), uint32_t(n + 1));
+  EXPECT_TRUE(all.GuardIntact());
+}
+
+// Items 2 and 3 after more trays were installed: the fill pass writes the counted values, and
+// their names are still found in the whole bin list.
+TEST_F(ApiListCapacityTest, NameListLooksUpInWholeListsWhileItsOutputIsCut) {
+  ItmSetValue(hctx_, kItmId_vdmSourceOptionTypeLCT1, 0);
+  const int32_t n = ApiGetCaps(hctx_, 2, nullptr);
+  const int32_t names = ApiGetCaps(hctx_, 3, nullptr);
+  ASSERT_EQ(n, 4);
+  ASSERT_EQ(names, 4);
+  ItmSetValue(hctx_, kItmId_vdmSourceOptionTypeLCT1, 1);
+  ASSERT_GT(ApiCapsSourceValues(hctx_, 2, nullptr), n);  // the model offers more now
+
+  Block values = NewBlock(size_t(n) * 4);
+  EXPECT_EQ(ApiGetCaps(hctx_, 2, values.bytes.get()), n);
+  EXPECT_TRUE(values.GuardIntact());
+  Block slots = NewBlock(size_t(names) * kApiNameSlotShort);
+  EXPECT_EQ(ApiGetCaps(hctx_, 3, slots.bytes.get()), names);
+  EXPECT_TRUE(slots.GuardIntact());
+  const char* text = reinterpret_cast<const char*>(slots.bytes.get());
+  EXPECT_EQ(SlotText(text, kApiNameSlotShort), "Auto Select");
+  EXPECT_EQ(SlotText(text + 3 * kApiNameSlotShort, kApiNameSlotShort), "Unknown");
+}
+
+// A count pass that offered nothing sized no buffer: the fill pass writes nothing, also when
+// the level was raised in between. A handler called directly (not through the dispatcher)
+// is not cut, nor is a call without a count pass.
+TEST_F(ApiListCapacityTest, NothingCountedNothingWritten) {
+  AddStamp(u"First");
+  const int32_t n = StgGetStampCount(hctx_) + 1;
+  ApiSetLevels(0, VRAXAPI_LEVEL_MAX);
+  ApiBuildSupportMasks();
+  ASSERT_EQ(ApiGetCaps(hctx_, 32, nullptr), 0);
+  ApiSetLevels(VRAXAPI_LEVEL_MAX, VRAXAPI_LEVEL_MAX);
+  ApiBuildSupportMasks();
+  Block none = NewBlock(0);
+  EXPECT_EQ(ApiGetCaps(hctx_, 32, none.bytes.get()), 0);
+  EXPECT_TRUE(none.GuardIntact());
+
+  Block direct = NewBlock(size_t(n) * 4);
+  EXPECT_EQ(ApiCapsWatermarkIds(hctx_, 32, direct.bytes.get()), n);
+  EXPECT_EQ(U32(direct, size_t(n - 1)), uint32_t(n - 1));
+  // Item 30 had no count pass on this handle: the caller's buffer is taken as counted.
+  Block kinds = NewBlock(8);
+  EXPECT_EQ(ApiGetCaps(hctx_, 30, kinds.bytes.get()), 2);
+  EXPECT_TRUE(kinds.GuardIntact());
+}
+
+// The snapshot's build asks items with buffers of its own: its passes are not the caller's.
+TEST_F(ApiListCapacityTest, InnerCallsAreNotTheCallersCountPass) {
+  const int32_t n = ApiGetCaps(hctx_, 32, nullptr);
+  ASSERT_GE(n, 1);
+  AddStamp(u"First");
+  {
+    ApiInnerCapsScope inner(hctx_);
+    EXPECT_EQ(ApiQueryCaps(hctx_, 32, nullptr), n + 1);
+    Block own = NewBlock(size_t(n + 1) * 4);
+    EXPECT_EQ(ApiQueryCaps(hctx_, 32, own.bytes.get()), n + 1);
+    EXPECT_TRUE(own.GuardIntact());
+  }
+  Block ids = NewBlock(size_t(n) * 4);
+  EXPECT_EQ(ApiGetCaps(hctx_, 32, ids.bytes.get()), n);
+  EXPECT_TRUE(ids.GuardIntact());
+}
+
 }  // namespace
 }  // namespace api_test
