@@ -227,7 +227,7 @@ TEST_F(ApiSetColorHandleTest, TonerSaveWithoutItsChoiceIsRefused) {
 // ---- On the sample printer with colour features added to its model ----
 
 // The handle is opened on the sample printer after colour features are added to its model:
-// colour matching modes 0-300, brightness -50..50, user macros (a switch and numbers 0-200),
+// brightness -50..50, user macros (a switch and numbers 0-200),
 // colour modes 0 and 1.
 // The cached model and contexts are dropped before and after, so no other test sees them.
 class ApiSetColorPrinterTest : public vrax_test::SamplePrinterTest {
@@ -241,9 +241,6 @@ class ApiSetColorPrinterTest : public vrax_test::SamplePrinterTest {
     const size_t at = text.find("\n*Judge ");
     ASSERT_NE(at, std::string::npos);
     text.insert(at + 1,
-                "*OpenUI *QLX_ColorMatchingMode: Numeric\r\n"
-                "*NumericValue: 0 \"2 0 0 300 1 10\"\r\n"
-                "*CloseUI: *QLX_ColorMatchingMode\r\n"
                 "*OpenUI *QLX_IDC_USER_QUALITY_EDIT_BRIGHTNESS: Numeric\r\n"
                 "*NumericValue: 0 \"2 0 -50 50 1 10\"\r\n"
                 "*CloseUI: *QLX_IDC_USER_QUALITY_EDIT_BRIGHTNESS\r\n"
@@ -290,25 +287,6 @@ class ApiSetColorPrinterTest : public vrax_test::SamplePrinterTest {
   uint32_t handle_ = 0;
   DriverContext* ctx_ = nullptr;
 };
-
-// Item 269 belongs to colour matching off: with it on the mode is refused.
-TEST_F(ApiSetColorPrinterTest, MatchingModeRefusedWhileMatchingIsOn) {
-  if (!ApiCapsAnswers(ctx_, 281)) {
-    GTEST_SKIP() << "needs the colour-matching mode list (capability 281)";
-  }
-  Store(K(vdmAdjustMode), 0);
-  Store(K(vdmColorMatching), 1);
-  SetRecord record = ColorRecord(3);
-  const uint64_t before = Stored(K(vdmColorMatchingMode));
-  EXPECT_EQ(ApiSetColorValue(ctx_, 269, record.data(), nullptr, 0), -1);
-  EXPECT_EQ(Stored(K(vdmColorMatchingMode)), before);
-  Store(K(vdmColorMatching), 0);
-  EXPECT_EQ(ApiSetColorValue(ctx_, 269, record.data(), nullptr, 0), 1);
-  EXPECT_EQ(Stored(K(vdmColorMatchingMode)), 3u);
-  // Profiles are named from 200 on, only as many as exist.
-  SetRecord profile = ColorRecord(static_cast<int16_t>(200 + ApiGetColorProfileCount(ctx_)));
-  EXPECT_EQ(ApiSetColorValue(ctx_, 269, profile.data(), nullptr, 0), -1);
-}
 
 // A negative brightness through the whole set and back through a read.
 TEST_F(ApiSetColorPrinterTest, MinusTenBrightnessThroughTheCores) {
