@@ -339,26 +339,26 @@ int32_t ApiVerifyTonerPlanes(DriverContext* ctx, uint32_t, void* record, uint8_t
 
 int32_t ApiVerifyHeaderFooter(DriverContext* ctx, uint32_t, void* record, uint8_t*, int32_t) {
   if (!ctx || !record) return -1;
-  struct Part {
+  struct Line {
     uint32_t flag;
     uint16_t on;
     uint16_t position;
     uint16_t form;
   };
-  constexpr Part kParts[] = {
+  constexpr Line kLines[] = {
       {VRAXAPI_HF_DATE, K(vdmHFFuncSelectDate), K(vdmHFDatePosi), K(vdmHFDateForm)},
       {VRAXAPI_HF_PAGE, K(vdmHFFuncSelectPage), K(vdmHFPagePosi), K(vdmHFPageForm)},
       {VRAXAPI_HF_TEXT, K(vdmHFFuncSelectString), K(vdmHFStrPosi), K(vdmHFStrForm)},
   };
   const uint32_t flags = Field(record, kHfFlags);
   size_t offset = offsetof(VRAXAPI_HEADER_FOOTER_RECORD, datePosition);
-  for (const Part& part : kParts) {
-    const bool wanted = (flags & part.flag) != 0;
-    if (Stored(ctx, part.on) != (wanted ? 1u : 0u)) return -1;
+  for (const Line& line : kLines) {
+    const bool wanted = (flags & line.flag) != 0;
+    if (Stored(ctx, line.on) != (wanted ? 1u : 0u)) return -1;
     if (wanted) {
-      if (!Same(ctx, record, offset, part.position)) return -1;
-      if (!Same(ctx, record, offset + 4, part.form)) return -1;
-      if (part.flag == VRAXAPI_HF_TEXT && Field(record, offset + 4) == kHfTextFormString &&
+      if (!Same(ctx, record, offset, line.position)) return -1;
+      if (!Same(ctx, record, offset + 4, line.form)) return -1;
+      if (line.flag == VRAXAPI_HF_TEXT && Field(record, offset + 4) == kHfTextFormString &&
           !SameText(ctx, record, kHfText, sizeof(VRAXAPI_HEADER_FOOTER_RECORD::text),
                     K(vdmHFString))) {
         return -1;

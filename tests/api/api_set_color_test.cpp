@@ -160,7 +160,7 @@ TEST_F(ApiSetColorModelTest, UserMacroBelowThirtyTwoIsRefused) {
   m_.ctx.pageTable = nullptr;
 }
 
-// The colour-matching items need the switch in the state their Part names; here no capability
+// The colour-matching items need the switch in the state each asks for; here no capability
 // answers either, so every one is refused without a write.
 TEST_F(ApiSetColorModelTest, MatchingItemsWithoutTheirCapabilityAreRefused) {
   for (uint32_t on : {0u, 1u}) {
