@@ -9,8 +9,8 @@
 #include <new>
 
 #include "common/base/context.h"
-#include "common/items/dm_propagate.h"
 #include "common/items/dm_layout.h"
+#include "common/items/dm_propagate.h"
 #include "common/items/itm_ids.h"
 #include "common/items/itm_store.h"
 #include "common/model/mdl_image.h"
@@ -41,11 +41,11 @@ constexpr uint32_t kCapsIcmMethods = 277;
 constexpr uint32_t kCapsIcmIntents = 278;
 constexpr uint32_t kCapsColorMatchingModes = 281;
 
-constexpr int32_t kColorModeAuto = 255;      // colour mode chosen per object by the printer
-constexpr int32_t kTonerSaveOnMacroPage = 2;  // toner saving lives in the user macro dialog
-constexpr int32_t kTonerSaveCurrentOnly = 1;  // toner saving offers only its current value
+constexpr int32_t kColorModeAuto = 255;          // colour mode chosen per object by the printer
+constexpr int32_t kTonerSaveOnMacroPage = 2;     // toner saving lives in the user macro dialog
+constexpr int32_t kTonerSaveCurrentOnly = 1;     // toner saving offers only its current value
 constexpr int32_t kUserMacroQualityEntry = 128;  // where user macro 160 keeps the settings
-constexpr int32_t kFirstUserProfile = 200;   // colour-matching modes from here name profiles
+constexpr int32_t kFirstUserProfile = 200;       // colour-matching modes from here name profiles
 
 int32_t Refuse() { return -1; }
 
@@ -216,8 +216,7 @@ int32_t ApiSetColorValue(DriverContext* ctx, uint32_t id, void* record, uint8_t*
 
 int32_t ApiSetColorBalance(DriverContext* ctx, uint32_t, void* record, uint8_t*, int32_t) {
   if (!ctx || !record) return Refuse();
-  constexpr uint16_t kFields[3] = {K(vdmColorBalanceR), K(vdmColorBalanceG),
-                                   K(vdmColorBalanceB)};
+  constexpr uint16_t kFields[3] = {K(vdmColorBalanceR), K(vdmColorBalanceG), K(vdmColorBalanceB)};
   int32_t values[3];
   for (size_t i = 0; i < 3; ++i) values[i] = ApiRecordI16(record, kColorValue + 2 * i);
   return SetColorFields(ctx, kFields, values, 3);
@@ -226,8 +225,7 @@ int32_t ApiSetColorBalance(DriverContext* ctx, uint32_t, void* record, uint8_t*,
 int32_t ApiSetMacros(DriverContext* ctx, uint32_t, void* record, uint8_t*, int32_t) {
   if (!ctx || !record) return Refuse();
   const bool print_macros = CapsPresent(ApiCapsPrintMacros(ctx, kCapsPrintMacros, nullptr));
-  const bool balance_macros =
-      CapsPresent(ApiCapsBalanceMacros(ctx, kCapsBalanceMacros, nullptr));
+  const bool balance_macros = CapsPresent(ApiCapsBalanceMacros(ctx, kCapsBalanceMacros, nullptr));
   const int32_t print = Signed(record, kValue);
   const int32_t balance = Signed(record, kValue2);
   const int32_t user = Signed(record, kValue3);

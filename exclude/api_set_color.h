@@ -35,9 +35,9 @@ int32_t ApiSetIcmType(DriverContext* ctx, uint32_t id, void* record, uint8_t* ch
                       int32_t mode);
 
 inline constexpr ApiSetHandlerRow kApiColorSetHandlers[] = {
-    {34, ApiSetResolution},    {35, ApiSetTonerPlanes},  {39, ApiSetColorMode},
-    {40, ApiSetColorValue},    {41, ApiSetColorValue},   {42, ApiSetColorValue},
-    {43, ApiSetColorBalance},  {46, ApiSetColorValue},   {262, ApiSetMacros},
-    {264, ApiSetTonerSave},    {266, ApiSetIcmType},     {267, ApiSetColorValue},
+    {34, ApiSetResolution},   {35, ApiSetTonerPlanes}, {39, ApiSetColorMode},
+    {40, ApiSetColorValue},   {41, ApiSetColorValue},  {42, ApiSetColorValue},
+    {43, ApiSetColorBalance}, {46, ApiSetColorValue},  {262, ApiSetMacros},
+    {264, ApiSetTonerSave},   {266, ApiSetIcmType},    {267, ApiSetColorValue},
     {269, ApiSetColorValue},
 };

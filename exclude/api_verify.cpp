@@ -27,10 +27,10 @@ constexpr size_t kValue4 = offsetof(ApiStatusRecord, value4);
 constexpr size_t kSwitch = offsetof(ApiStatusRecord, switchValue);
 constexpr size_t kColorValue = offsetof(ApiColorRecord, values);
 
-constexpr uint32_t kPaperUser = 256;        // dmPaperSize of a user-defined size
-constexpr uint32_t kOutPaperPrintSize = 448;  // vdmOutPaperSize of a custom print size
+constexpr uint32_t kPaperUser = 256;               // dmPaperSize of a user-defined size
+constexpr uint32_t kOutPaperPrintSize = 448;       // vdmOutPaperSize of a custom print size
 constexpr uint32_t kNupKindFirstSpecial = 0x8001;  // N-up kinds from here carry no line
-constexpr uint32_t kInfoBindery = 254;      // driver-information selector of the bindery
+constexpr uint32_t kInfoBindery = 254;             // driver-information selector of the bindery
 constexpr int32_t kInfoBinderyLevel = 12;
 constexpr uint32_t kCopyProtectRepeat = 64;  // position: the pattern repeated over the page
 constexpr uint32_t kCopyProtectWhite = 255;  // outline word: white background
@@ -132,8 +132,7 @@ uint32_t Version(const void* record) { return Field(record, 0); }
 
 // The caller's text of `size` bytes at offset equals the setting's text. The caller's text ends
 // at its NUL or at the end of its field; a setting longer than the field never matches.
-bool SameText(DriverContext* ctx, const void* record, size_t offset, size_t size,
-              uint16_t item) {
+bool SameText(DriverContext* ctx, const void* record, size_t offset, size_t size, uint16_t item) {
   char stored[1024];
   ApiReadItemAnsi(ctx, item, stored, sizeof stored);
   const auto* caller = static_cast<const uint8_t*>(record) + offset;
@@ -239,9 +238,8 @@ int32_t ApiVerifyPaperSize(DriverContext* ctx, uint32_t, void* record, uint8_t*,
       ItmSetDisplayLength(ctx, 0, static_cast<int32_t>(Field(record, kValue2))));
   const auto length = static_cast<uint32_t>(
       ItmSetDisplayLength(ctx, 0, static_cast<int32_t>(Field(record, kValue3))));
-  if (!On(ctx, K(vdmFuncSelectFreeShortOver)) &&
-      (!Same(ctx, record, kValue2, K(dmPaperWidth)) ||
-       !Same(ctx, record, kValue3, K(dmPaperLength)))) {
+  if (!On(ctx, K(vdmFuncSelectFreeShortOver)) && (!Same(ctx, record, kValue2, K(dmPaperWidth)) ||
+                                                  !Same(ctx, record, kValue3, K(dmPaperLength)))) {
     return -1;
   }
   if (width != Stored(ctx, K(vdmPaperFreeSizeWidth)) ||
@@ -257,10 +255,8 @@ int32_t ApiVerifyOutPaperSize(DriverContext* ctx, uint32_t, void* record, uint8_
   if (!Same(ctx, record, kValue, K(vdmOutPaperSize))) return -1;
   const uint32_t version = Version(record);
   if (Field(record, kValue) != kOutPaperPrintSize || version < 2) return 1;
-  const auto width =
-      static_cast<uint32_t>(ItmGetDisplayLength(ctx, K(vdmPrintFreeSizeWidth), 0));
-  const auto length =
-      static_cast<uint32_t>(ItmGetDisplayLength(ctx, K(vdmPrintFreeSizeLength), 0));
+  const auto width = static_cast<uint32_t>(ItmGetDisplayLength(ctx, K(vdmPrintFreeSizeWidth), 0));
+  const auto length = static_cast<uint32_t>(ItmGetDisplayLength(ctx, K(vdmPrintFreeSizeLength), 0));
   if (Field(record, kValue2) != width || Field(record, kValue3) != length) return -1;
   if (version >= 3 && !Same(ctx, record, kValue4, K(vdmPrintFreeSizeOrient))) return -1;
   return 1;
@@ -343,26 +339,26 @@ int32_t ApiVerifyTonerPlanes(DriverContext* ctx, uint32_t, void* record, uint8_t
 
 int32_t ApiVerifyHeaderFooter(DriverContext* ctx, uint32_t, void* record, uint8_t*, int32_t) {
   if (!ctx || !record) return -1;
-  struct Part {
+  struct Line {
     uint32_t flag;
     uint16_t on;
     uint16_t position;
     uint16_t form;
   };
-  constexpr Part kParts[] = {
+  constexpr Line kLines[] = {
       {VRAXAPI_HF_DATE, K(vdmHFFuncSelectDate), K(vdmHFDatePosi), K(vdmHFDateForm)},
       {VRAXAPI_HF_PAGE, K(vdmHFFuncSelectPage), K(vdmHFPagePosi), K(vdmHFPageForm)},
       {VRAXAPI_HF_TEXT, K(vdmHFFuncSelectString), K(vdmHFStrPosi), K(vdmHFStrForm)},
   };
   const uint32_t flags = Field(record, kHfFlags);
   size_t offset = offsetof(VRAXAPI_HEADER_FOOTER_RECORD, datePosition);
-  for (const Part& part : kParts) {
-    const bool wanted = (flags & part.flag) != 0;
-    if (Stored(ctx, part.on) != (wanted ? 1u : 0u)) return -1;
+  for (const Line& line : kLines) {
+    const bool wanted = (flags & line.flag) != 0;
+    if (Stored(ctx, line.on) != (wanted ? 1u : 0u)) return -1;
     if (wanted) {
-      if (!Same(ctx, record, offset, part.position)) return -1;
-      if (!Same(ctx, record, offset + 4, part.form)) return -1;
-      if (part.flag == VRAXAPI_HF_TEXT && Field(record, offset + 4) == kHfTextFormString &&
+      if (!Same(ctx, record, offset, line.position)) return -1;
+      if (!Same(ctx, record, offset + 4, line.form)) return -1;
+      if (line.flag == VRAXAPI_HF_TEXT && Field(record, offset + 4) == kHfTextFormString &&
           !SameText(ctx, record, kHfText, sizeof(VRAXAPI_HEADER_FOOTER_RECORD::text),
                     K(vdmHFString))) {
         return -1;
@@ -411,9 +407,9 @@ int32_t ApiVerifyCopyProtect(DriverContext* ctx, uint32_t id, void* record, uint
       return -1;
     }
     const uint32_t tile = Field(record, offsetof(CopyProtect, tileMask));
-    if (tile == 0 ? On(ctx, K(vdmCopyProtectFuncSelectMaskPattern))
-                  : !Same(ctx, record, offsetof(CopyProtect, tileMask),
-                          K(vdmCopyProtectTileMask))) {
+    if (tile == 0
+            ? On(ctx, K(vdmCopyProtectFuncSelectMaskPattern))
+            : !Same(ctx, record, offsetof(CopyProtect, tileMask), K(vdmCopyProtectTileMask))) {
       return -1;
     }
     if (!Same(ctx, record, offsetof(CopyProtect, switchPattern),
@@ -469,15 +465,13 @@ int32_t ApiVerifyManualTray(DriverContext* ctx, uint32_t, void* record, uint8_t*
   return 1;
 }
 
-int32_t ApiVerifyTwoSwitchMode(DriverContext* ctx, uint32_t id, void* record, uint8_t*,
-                               int32_t) {
+int32_t ApiVerifyTwoSwitchMode(DriverContext* ctx, uint32_t id, void* record, uint8_t*, int32_t) {
   if (!ctx || !record) return -1;
   // Mode 0 both off, 1 the first alone, 2 both on.
   const bool auth = id == 60;
-  const bool first = On(ctx, auth ? K(vdmPrnFuncAuthenticationMode)
-                                  : K(vdmExtOutputIndexRotation));
-  const bool second = On(ctx, auth ? K(vdmPrnFuncAuthenticationSecureMode)
-                                   : K(vdmExtOutputShiftPrint));
+  const bool first = On(ctx, auth ? K(vdmPrnFuncAuthenticationMode) : K(vdmExtOutputIndexRotation));
+  const bool second =
+      On(ctx, auth ? K(vdmPrnFuncAuthenticationSecureMode) : K(vdmExtOutputShiftPrint));
   switch (Field(record, kValue)) {
     case 0:
       return Answer(!first && !second);
@@ -506,7 +500,6 @@ int32_t ApiVerifyLoadShare(DriverContext* ctx, uint32_t, void* record, uint8_t*,
   return 1;
 }
 
-
 int32_t ApiVerifyBackCover(DriverContext* ctx, uint32_t, void* record, uint8_t*, int32_t) {
   if (!ctx || !record) return -1;
   constexpr uint32_t kTypes[] = {0, 2, 3};
@@ -528,9 +521,9 @@ int32_t ApiVerifyChapters(DriverContext* ctx, uint32_t, void* record, uint8_t*, 
   const auto same = [&](size_t offset, uint16_t item) { return Same(ctx, record, offset, item); };
   switch (Field(record, offsetof(Chapter, action))) {
     case 0:  // switch
-      return Answer(chapters == 0 ? !chapter_on
-                                  : same(offsetof(Chapter, chapterSwitch),
-                                         K(vdmFuncSelectChapter)));
+      return Answer(chapters == 0
+                        ? !chapter_on
+                        : same(offsetof(Chapter, chapterSwitch), K(vdmFuncSelectChapter)));
     case 1: {  // add or change a chapter
       if (chapters == 0) return -1;
       if (!same(offsetof(Chapter, chapterSwitch), K(vdmFuncSelectChapter)) ||

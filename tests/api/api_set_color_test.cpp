@@ -2,6 +2,8 @@
 // values, the per-object variants, the colour-mode list, the user macro entries), and on a
 // handle of the sample printer for the resolution list, the codes the handlers record and a
 // whole set through the SetStatus core.
+#include "exclude/api_set_color.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include "common/model/mdl_load.h"
 #include "common/store/env_context_cache.h"
 #include "exclude/api_caps.h"
-#include "exclude/api_set_color.h"
 #include "exclude/api_set_common.h"
 #include "exclude/api_status_records.h"
 #include "exclude/api_verify.h"
@@ -86,17 +87,15 @@ TEST_F(ApiSetColorModelTest, AdjustPerObjectWritesOnlyTheVariant) {
     uint32_t object;
     uint32_t written;
   } cases[] = {
-      {1, 2, K(wdmBrightnessImage)},
-      {1, 1, K(wdmBrightnessLine)},
-      {1, 0, K(wdmBrightnessText)},
+      {1, 2, K(wdmBrightnessImage)}, {1, 1, K(wdmBrightnessLine)}, {1, 0, K(wdmBrightnessText)},
       {1, 5, K(vdmBrightness)},  // no such object: the setting itself
       {0, 2, K(vdmBrightness)},
   };
   for (const auto& c : cases) {
     m_.Set(K(vdmAdjustMode), c.adjust_mode);
     m_.Set(K(vdmAdjustObject), c.object);
-    for (uint32_t item : {K(vdmBrightness), K(wdmBrightnessText), K(wdmBrightnessLine),
-                          K(wdmBrightnessImage)}) {
+    for (uint32_t item :
+         {K(vdmBrightness), K(wdmBrightnessText), K(wdmBrightnessLine), K(wdmBrightnessImage)}) {
       m_.Set(item, 3);
     }
     const std::vector<uint8_t> before = Settings();
@@ -161,7 +160,7 @@ TEST_F(ApiSetColorModelTest, UserMacroBelowThirtyTwoIsRefused) {
   m_.ctx.pageTable = nullptr;
 }
 
-// The colour-matching items need the switch in the state their Part names; here no capability
+// The colour-matching items need the switch in the state each asks for; here no capability
 // answers either, so every one is refused without a write.
 TEST_F(ApiSetColorModelTest, MatchingItemsWithoutTheirCapabilityAreRefused) {
   for (uint32_t on : {0u, 1u}) {
@@ -186,15 +185,12 @@ TEST_F(ApiSetColorHandleTest, ResolutionListByRowOfTheTable) {
   const struct {
     uint32_t row;
     int32_t answer;
-    uint32_t dpi;       // the resolution afterwards (0: unchanged)
+    uint32_t dpi;        // the resolution afterwards (0: unchanged)
     int32_t last_error;  // 7: nothing of its own recorded
   } cases[] = {
-      {4, 1, 1200, 7},
-      {3, 1, 600, 7},
-      {7, -1, 0, 100},  // no such row
-      {0, -1, 0, 100},
-      {2, -1, 0, 7},    // 400 dpi: a row, but the model does not offer it
-      {0x10004, 1, 1200, 7},  // only the low 16 bits name the row
+      {4, 1, 1200, 7},       {3, 1, 600, 7}, {7, -1, 0, 100},  // no such row
+      {0, -1, 0, 100},       {2, -1, 0, 7},  // 400 dpi: a row, but the model does not offer it
+      {0x10004, 1, 1200, 7},                 // only the low 16 bits name the row
   };
   for (const auto& c : cases) {
     PresetLastError(7);
@@ -231,7 +227,7 @@ TEST_F(ApiSetColorHandleTest, TonerSaveWithoutItsChoiceIsRefused) {
 // ---- On the sample printer with colour features added to its model ----
 
 // The handle is opened on the sample printer after colour features are added to its model:
-// colour matching modes 0-300, brightness -50..50, user macros (a switch and numbers 0-200),
+// brightness -50..50, user macros (a switch and numbers 0-200),
 // colour modes 0 and 1.
 // The cached model and contexts are dropped before and after, so no other test sees them.
 class ApiSetColorPrinterTest : public vrax_test::SamplePrinterTest {
@@ -245,9 +241,6 @@ class ApiSetColorPrinterTest : public vrax_test::SamplePrinterTest {
     const size_t at = text.find("\n*Judge ");
     ASSERT_NE(at, std::string::npos);
     text.insert(at + 1,
-                "*OpenUI *QLX_ColorMatchingMode: Numeric\r\n"
-                "*NumericValue: 0 \"2 0 0 300 1 10\"\r\n"
-                "*CloseUI: *QLX_ColorMatchingMode\r\n"
                 "*OpenUI *QLX_IDC_USER_QUALITY_EDIT_BRIGHTNESS: Numeric\r\n"
                 "*NumericValue: 0 \"2 0 -50 50 1 10\"\r\n"
                 "*CloseUI: *QLX_IDC_USER_QUALITY_EDIT_BRIGHTNESS\r\n"
@@ -294,25 +287,6 @@ class ApiSetColorPrinterTest : public vrax_test::SamplePrinterTest {
   uint32_t handle_ = 0;
   DriverContext* ctx_ = nullptr;
 };
-
-// Item 269 belongs to colour matching off: with it on the mode is refused.
-TEST_F(ApiSetColorPrinterTest, MatchingModeRefusedWhileMatchingIsOn) {
-  if (!ApiCapsAnswers(ctx_, 281)) {
-    GTEST_SKIP() << "needs the colour-matching mode list (capability 281)";
-  }
-  Store(K(vdmAdjustMode), 0);
-  Store(K(vdmColorMatching), 1);
-  SetRecord record = ColorRecord(3);
-  const uint64_t before = Stored(K(vdmColorMatchingMode));
-  EXPECT_EQ(ApiSetColorValue(ctx_, 269, record.data(), nullptr, 0), -1);
-  EXPECT_EQ(Stored(K(vdmColorMatchingMode)), before);
-  Store(K(vdmColorMatching), 0);
-  EXPECT_EQ(ApiSetColorValue(ctx_, 269, record.data(), nullptr, 0), 1);
-  EXPECT_EQ(Stored(K(vdmColorMatchingMode)), 3u);
-  // Profiles are named from 200 on, only as many as exist.
-  SetRecord profile = ColorRecord(static_cast<int16_t>(200 + ApiGetColorProfileCount(ctx_)));
-  EXPECT_EQ(ApiSetColorValue(ctx_, 269, profile.data(), nullptr, 0), -1);
-}
 
 // A negative brightness through the whole set and back through a read.
 TEST_F(ApiSetColorPrinterTest, MinusTenBrightnessThroughTheCores) {

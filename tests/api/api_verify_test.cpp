@@ -1,6 +1,8 @@
 // The status verify handlers, called directly on a context whose settings the test prepares:
 // which record fields each item compares with which setting, which it leaves alone, the
 // switch and version rules, and that a verify handler only reads.
+#include "exclude/api_verify.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +20,6 @@
 #include "exclude/api_internal.h"
 #include "exclude/api_set_handlers.h"
 #include "exclude/api_status_records.h"
-#include "exclude/api_verify.h"
 #include "tests/api/api_set_fixture.h"
 #include "tests/model/mdl_eval_fixture.h"
 
@@ -84,23 +85,40 @@ TEST_F(ApiVerifyTest, PlainItemsCompareByteFourWithTheirSetting) {
     uint32_t id;
     uint32_t item;
   } cases[] = {
-      {2, K(dmDefaultSource)},         {3, K(vdmMediaType)},
-      {4, K(vdmOutputTrayID)},         {5, K(dmColor)},
-      {6, K(dmOrientation)},           {9, K(dmCopies)},
-      {10, K(vdmPrnMethod)},           {22, K(vdmExtOutputDirection)},
-      {23, K(vdmExtOutputOrderly)},    {24, K(vdmExtOutputWhitePaper)},
-      {25, K(vdmEmulation)},           {27, K(vdmExtPrintArea)},
-      {29, K(vdmActionMarge)},         {30, K(vdmActionProof)},
-      {31, K(vdmActionSecurity)},      {32, K(vdmActionStored)},
-      {33, K(vdmActionOverlay)},       {38, K(vdmAdjustMode)},
-      {45, K(vdmExtOutput2A4Fit)},     {48, K(vdmExtOutputEMFSpool)},
-      {49, K(vdmImagePrint)},          {52, K(vdmFunc2SelectJobComplete)},
-      {53, K(vdmFunc2SelectJobErr)},   {57, K(vdmPreviewPrint)},
-      {69, K(vdmFuncSelectMarginOverlap)}, {72, K(vdmExtOutput2PaperFace)},
-      {73, K(vdmFunc2SelectPageSeparation)}, {74, K(vdmExtOutput2NearStandard)},
-      {76, K(vdmActionPause)},         {77, K(vdmActionSave)},
-      {78, K(vdmActionPrintAndSave)},  {257, K(vdmAdjustObject)},
-      {265, K(vdmColorMatching)},      {266, K(vdmICMType)},
+      {2, K(dmDefaultSource)},
+      {3, K(vdmMediaType)},
+      {4, K(vdmOutputTrayID)},
+      {5, K(dmColor)},
+      {6, K(dmOrientation)},
+      {9, K(dmCopies)},
+      {10, K(vdmPrnMethod)},
+      {22, K(vdmExtOutputDirection)},
+      {23, K(vdmExtOutputOrderly)},
+      {24, K(vdmExtOutputWhitePaper)},
+      {25, K(vdmEmulation)},
+      {27, K(vdmExtPrintArea)},
+      {29, K(vdmActionMarge)},
+      {30, K(vdmActionProof)},
+      {31, K(vdmActionSecurity)},
+      {32, K(vdmActionStored)},
+      {33, K(vdmActionOverlay)},
+      {38, K(vdmAdjustMode)},
+      {45, K(vdmExtOutput2A4Fit)},
+      {48, K(vdmExtOutputEMFSpool)},
+      {49, K(vdmImagePrint)},
+      {52, K(vdmFunc2SelectJobComplete)},
+      {53, K(vdmFunc2SelectJobErr)},
+      {57, K(vdmPreviewPrint)},
+      {69, K(vdmFuncSelectMarginOverlap)},
+      {72, K(vdmExtOutput2PaperFace)},
+      {73, K(vdmFunc2SelectPageSeparation)},
+      {74, K(vdmExtOutput2NearStandard)},
+      {76, K(vdmActionPause)},
+      {77, K(vdmActionSave)},
+      {78, K(vdmActionPrintAndSave)},
+      {257, K(vdmAdjustObject)},
+      {265, K(vdmColorMatching)},
+      {266, K(vdmICMType)},
       {268, K(vdmExtOutputprinterSide)},
   };
   for (const auto& c : cases) {
@@ -119,10 +137,8 @@ TEST_F(ApiVerifyTest, SwitchFamilyHoldsForAFunctionAskedOffAndNeedsItOnOtherwise
     uint32_t switch_item;
     uint32_t type_item;
   } cases[] = {
-      {15, K(vdmFuncSelectDuplex), K(vdmDuplexType)},
-      {18, K(vdmFuncSelectMargin), K(vdmShiftDir)},
-      {20, K(vdmFuncSelectStaple), K(vdmStapleType)},
-      {21, K(vdmFuncSelectPunch), K(vdmPunchType)},
+      {15, K(vdmFuncSelectDuplex), K(vdmDuplexType)}, {18, K(vdmFuncSelectMargin), K(vdmShiftDir)},
+      {20, K(vdmFuncSelectStaple), K(vdmStapleType)}, {21, K(vdmFuncSelectPunch), K(vdmPunchType)},
       {51, K(vdmFuncSelectFold), K(vdmFoldType)},
   };
   for (const auto& c : cases) {
@@ -243,7 +259,7 @@ TEST_F(ApiVerifyTest, PaperRotationByRecordVersion) {
 
 TEST_F(ApiVerifyTest, CreepMarginsAreComparedWhileTheMarginIsOff) {
   Set(K(vdmFuncSelectMargin), 0);
-  Set(K(vdmCreepMarginInside), 472);   // 10.0 mm at 1200 dpi, rounded up to 100 tenths
+  Set(K(vdmCreepMarginInside), 472);  // 10.0 mm at 1200 dpi, rounded up to 100 tenths
   Set(K(vdmCreepMarginOutside), 0);
   SetRecord record = Record();
   record.U32(4, ItmDotsToDisplay(kItmUnitMetric, 472, 1200)).U32(8, 0);
@@ -285,16 +301,12 @@ TEST_F(ApiVerifyTest, ChaptersByAction) {
     uint32_t record_switch;
     int32_t answer;
   } cases[] = {
-      {3, 2, 0, 0, -1},  // delete all, but chapters remain
-      {3, 0, 1, 0, -1},  // none left, but the function is still on
-      {3, 0, 0, 0, 1},
-      {0, 0, 1, 1, -1},  // no chapter: the function must be off
-      {0, 0, 0, 1, 1},
-      {0, 2, 1, 1, 1},   // with chapters the switch is compared
-      {0, 2, 1, 0, -1},
-      {2, 0, 1, 0, -1},
-      {2, 2, 0, 0, 1},
-      {1, 0, 1, 1, -1},  // adding leaves at least one
+      {3, 2, 0, 0, -1},                    // delete all, but chapters remain
+      {3, 0, 1, 0, -1},                    // none left, but the function is still on
+      {3, 0, 0, 0, 1},  {0, 0, 1, 1, -1},  // no chapter: the function must be off
+      {0, 0, 0, 1, 1},  {0, 2, 1, 1, 1},   // with chapters the switch is compared
+      {0, 2, 1, 0, -1}, {2, 0, 1, 0, -1},
+      {2, 2, 0, 0, 1},  {1, 0, 1, 1, -1},  // adding leaves at least one
       {9, 0, 1, 0, 1},
   };
   for (const auto& c : cases) {
