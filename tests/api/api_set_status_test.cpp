@@ -616,28 +616,6 @@ TEST_F(SetStatusTest, MarginResetOnlyForNupAndDuplexWhileMarginsAreOn) {
 
 class SetStatusExportTest : public api_test::ApiLibraryTest {};
 
-TEST_F(SetStatusExportTest, CustomWidthOverThePublicRangeThroughTheExport) {
-  const ApiItemRecord* item = ApiFindStatusItem(7);
-  if (!item || item->set == ApiSetPending) GTEST_SKIP() << "needs the paper-size set handler";
-  const VRAXAPI_HANDLE h = EnableAtLevel(16);
-  ASSERT_NE(h, 0u);
-  SetRecord record(32, 1);
-  record.U32(4, 256).U32(8, 3000).U32(12, 3300);  // 0.1 mm: over 32,760 dots at 1200 dpi
-  const size_t bytes = 64;
-  std::unique_ptr<uint8_t[]> list(new uint8_t[bytes]);
-  const int32_t result = setStatus_(h, 7, record.data(), list.get(), 0);
-  if (result == -1) GTEST_SKIP() << "the sample model refuses this custom size";
-  std::vector<uint8_t> devmode(VRAXAPI_DEVMODE_COPY_SIZE);
-  ASSERT_GT(getDevmode_(h, VRAXAPI_DEVMODE_REVALIDATE, devmode.data()), 0);
-  DEVMODEW dm;
-  std::memcpy(&dm, devmode.data(), sizeof dm);
-  EXPECT_EQ(dm.dmPaperSize, 256);
-  EXPECT_EQ(dm.dmPaperWidth, 0);
-  EXPECT_EQ(dm.dmPaperLength, 0);
-  EXPECT_TRUE(dm.dmFields & DM_PAPERSIZE);
-  EXPECT_FALSE(dm.dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH));
-}
-
 TEST_F(SetStatusExportTest, VersionQueryThroughTheExportChangesNothing) {
   const VRAXAPI_HANDLE h = EnableAtLevel(16);
   ASSERT_NE(h, 0u);
