@@ -12,6 +12,7 @@
 
 #include "common/base/api_state.h"
 #include "common/base/context.h"
+#include "common/items/itm_store.h"
 #include "vxp/types.h"
 
 // A lister of 16-bit ids (the UiCapsBins / UiCapsPapers form): count, -1; out may be null.
@@ -41,12 +42,9 @@ int32_t ApiListOptionLabels(DriverContext* ctx, char* buffer, uint16_t item, int
                             int32_t mode);
 
 // {control id, string id} of the radio and check controls whose labels name values; ended by
-// a row whose control id is 0.
-struct ApiControlLabel {
-  uint16_t control;
-  uint16_t stringId;
-};
-extern const ApiControlLabel ApiControlLabelTable[];
+// a row whose control id is 0. The same table names list values on the pages.
+using ApiControlLabel = ItmControlLabel;
+inline const ApiControlLabel* const ApiControlLabelTable = ItmControlLabelTable;
 // The string id of a control's label, 0 when the table has none.
 uint16_t ApiFindControlLabel(uint16_t control);
 

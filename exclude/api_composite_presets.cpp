@@ -59,8 +59,10 @@ void PutNameAndComment(void* record, const WCHAR* name, const WCHAR* comment) {
 int32_t ApiGetPresetFile(DriverContext* ctx, uint32_t, void* record, int32_t) {
   if (!record) return kPresetSize;
   WCHAR path[kFileBytes + 1] = {};
+  // The field holds at most kFileBytes - 1 characters and its terminator: nothing past it is
+  // read as part of the path.
   EnvAnsiToWide(path, kFileBytes + 1, static_cast<const char*>(record) + kFileOffset,
-                static_cast<int>(kFileBytes + 1));
+                static_cast<int>(kFileBytes));
   if (!ExcIsAbsolutePath(path) || !EnvFileExists(path)) {
     return ApiCompositeFail(ctx, VRAXAPI_ERR_BAD_FILE);
   }

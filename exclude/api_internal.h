@@ -190,6 +190,54 @@ int32_t ApiSetStatusItem(DriverContext* ctx, uint32_t id, void* record, uint8_t*
                          int32_t mode);
 int32_t ApiGetStatusItem(DriverContext* ctx, uint32_t id, void* record, int32_t version);
 
+// ---- The SetStatus transaction and the dependent-change step (api_set_status.cpp,
+// ---- api_propagate.cpp, api_status_tables.cpp) ----
+
+// The status transaction with the record given (ApiSetStatusItem looks it up by id): the
+// refusals, the SET handler, the dependent changes and the VERIFY handler, everything the set
+// may have written put back on failure. -1, 0 done, or the item's record version.
+int32_t ApiRunSetTransaction(DriverContext* ctx, const ApiItemRecord* item, uint32_t id,
+                             void* record, uint8_t* change_list, int32_t mode);
+// The caller's record version against the item's highest (unsigned): 0 not above, 1 above,
+// 2 above with mode 2 (a version query), and 2 for a null record.
+int32_t ApiCheckRecordVersion(uint32_t id, const void* record, int32_t item_version,
+                              int32_t mode);
+// The picture a set is judged against: the current settings into the saved copy (with their
+// own font lists) and the hidden/greyed state of every watched field.
+void ApiTakeSetSnapshot(DriverContext* ctx, const ApiItemRecord* item, const void* record,
+                        const uint8_t* change_list);
+void ApiSnapshotConstraints(DriverContext* ctx);
+// The model's change rules of what the set touched, the derived fields, and the change list
+// (when given) of the status items that now read differently.
+void ApiPropagateChanges(DriverContext* ctx, const ApiItemRecord* item, const void* record,
+                         uint8_t* change_list);
+// The bytes of a change list at the level in use: 32 below level 6, 64 from level 6.
+uint32_t ApiChangeListBytes();
+// Sets id's bit when the id has an enabled record at the level in use and its byte lies in
+// the list; 1 marked, 0.
+int32_t ApiMarkChanged(uint8_t* change_list, uint32_t id);
+
+// A status item's on/off setting; extra bit 0x1: its other fields count only while the
+// switch is usable, 0x2: cover and mark types count only while it is on.
+struct ApiSwitchFieldRow {
+  uint32_t id;
+  uint16_t field;
+  uint16_t reserved;
+  uint32_t extra;
+};
+constexpr int32_t kApiSwitchFieldRows = 16;
+extern const ApiSwitchFieldRow ApiSwitchFieldTable[kApiSwitchFieldRows];
+// The switch field of a status id, 0 when none; *row (optional) gets its row or null.
+uint16_t ApiFindSwitchField(uint32_t id, const ApiSwitchFieldRow** row);
+// 1 for ids 14 and 15 while the margin switch is on.
+int32_t ApiNeedsMarginReset(DriverContext* ctx, uint32_t id);
+// The margins back to their defaults when the margin switch is off.
+void ApiResetMarginsIfOff(DriverContext* ctx);
+
+// The setting items a status id's set may write, which the dependent-change step watches
+// for it, in the order it examines them; *count gets their number (0: none, null result).
+const uint16_t* ApiGetRelatedFields(uint32_t id, uint32_t* count);
+
 // ---- The printer and its driver files (api_printer.cpp) ----
 
 // Opens the context's printer again by its stored name into both handle slots and *out;

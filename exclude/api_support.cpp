@@ -94,6 +94,14 @@ void ApiSetCustomPaperSize(DriverContext* ctx, const void* record) {
   DEVMODEW* devmode = DmGetDevmode(ctx);
   if (!devmode || !record) return;
   ItmSetValue(ctx, kItmId_dmPaperSize, RecordWord(record, 4));
+  // A custom size over 32,760 dots has no public form: the fields stay 0 and the device mode
+  // names the paper by its number, the one rule of the paper item and the change step.
+  if (Value(ctx, kItmId_vdmFuncSelectFreeShortOver) == 1) {
+    devmode->dmPaperWidth = 0;
+    devmode->dmPaperLength = 0;
+    devmode->dmFields = (devmode->dmFields | DM_PAPERSIZE) & ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
+    return;
+  }
   // The public fields are 16 bits wide and in tenths of a millimetre whatever the user sees.
   devmode->dmPaperWidth = static_cast<SHORT>(ToTenthsMm(ctx, RecordWord(record, 8)) & 0xFFFF);
   devmode->dmPaperLength = static_cast<SHORT>(ToTenthsMm(ctx, RecordWord(record, 12)) & 0xFFFF);

@@ -16,16 +16,10 @@
 #include "ui64/engine/common/ui_services.h"
 #include "vxp/text.h"
 
-namespace {
-
-struct DisplayPair {
-  uint16_t shown;
-  uint16_t stringId;
-};
-
-// Shown value of a list option -> the resource string that names it where the option's own
-// id is not a string id. Applied in order; every pair that matches replaces the value.
-const DisplayPair kDisplayTable[] = {
+// Shown value of a list option (a radio or check control) -> the resource string of its label,
+// where the option's own id is not a string id. Applied in order; every pair that matches
+// replaces the value. Ended by a row whose control is 0.
+const ItmControlLabel ItmControlLabelTable[] = {
     {2284, 261},   {2285, 262},   {2286, 263},   {2431, 1012},  {2435, 1013},  {2436, 1014},
     {2447, 1018},  {2448, 1019},  {2747, 1130},  {2746, 1131},  {2745, 1132},  {2856, 1143},
     {2857, 1144},  {2122, 60401}, {2126, 60402}, {2127, 60403}, {2128, 60404}, {2481, 491},
@@ -35,9 +29,11 @@ const DisplayPair kDisplayTable[] = {
     {2184, 13474}, {2186, 13475}, {2185, 13476}, {2840, 13463}, {2841, 13464}, {3053, 13477},
     {3055, 13478}, {3197, 13537}, {3169, 13493}, {3170, 13494}, {3171, 13495}, {2001, 13376},
     {3217, 13644}, {3218, 13645}, {3219, 13646}, {3220, 13647}, {3221, 13648}, {3222, 13649},
-    {3224, 13650}, {3226, 13651}, {3228, 13652},
+    {3224, 13650}, {3226, 13651}, {3228, 13652}, {0, 0},
 };
-static_assert(sizeof kDisplayTable / sizeof kDisplayTable[0] == 57);
+static_assert(sizeof ItmControlLabelTable / sizeof ItmControlLabelTable[0] == 58);
+
+namespace {
 
 // Feature types by the low byte of the type word.
 constexpr uint32_t kTypePickOne = 1;
@@ -150,8 +146,8 @@ void FormatOther(DriverContext* ctx, const SettingItem* row, uint64_t value, WCH
 }  // namespace
 
 uint32_t ItmMapDisplayString(uint32_t shown) {
-  for (const DisplayPair& pair : kDisplayTable) {
-    if (pair.shown == shown) shown = pair.stringId;
+  for (const ItmControlLabel* pair = ItmControlLabelTable; pair->control != 0; ++pair) {
+    if (pair->control == shown) shown = pair->stringId;
   }
   return shown;
 }

@@ -109,3 +109,10 @@ int ItmFormatValueText(DriverContext* ctx, uint32_t ui_number, WCHAR* buffer, in
 // The display table of list options: the string id that shows the shown value, applying every
 // matching pair in table order; values without a pair come back unchanged.
 uint32_t ItmMapDisplayString(uint32_t shown);
+// {control id, string id} of the radio and check controls whose labels name list values; the
+// table ItmMapDisplayString applies, ended by a row whose control id is 0.
+struct ItmControlLabel {
+  uint16_t control;
+  uint16_t stringId;
+};
+extern const ItmControlLabel ItmControlLabelTable[];

@@ -114,8 +114,10 @@ VRAXAPI_HANDLE VRAXDrvEnable(const char* printerName);
 int32_t VRAXDrvInit(VRAXAPI_HANDLE handle, const VRAXAPI_INIT* init);
 /* One capability answer (a size, a count or a value), -1 on failure, 0 when not offered. */
 int32_t VRAXDrvGetCaps(VRAXAPI_HANDLE handle, uint32_t id, void* buffer);
-/* Sets one status item from record; changeList (an item list, or NULL) receives the items the
- * change touched. 1 done, -1 on failure. */
+/* Sets one status item from record; changeList (an item list of 32 bytes below level 6, 64
+ * from level 6, or NULL) receives the other items the change touched. 0 done; the item's own
+ * record version when record's version is above it (mode 2: only that answer, nothing set);
+ * -1 on failure, with nothing changed and an all-zero change list. */
 int32_t VRAXDrvSetStatus(VRAXAPI_HANDLE handle, uint32_t id, void* record, uint8_t* changeList,
                          int32_t mode);
 /* Reads one status item; the record size of that version (also for a NULL record), -1. */

@@ -39,6 +39,7 @@ int CmdPrinterDevmode(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterCaps(const Options& opt, const std::vector<std::string>& args);
 int CmdApiCaps(const Options& opt, const std::vector<std::string>& args);
 int CmdDecode(const Options& opt, const std::vector<std::string>& args);
+int CmdApiSet(const Options& opt, const std::vector<std::string>& args);
 
 // Opens the printer for use; prints the error and returns null when it cannot.
 void* OpenForUse(const std::string& name);

@@ -64,12 +64,15 @@ const char kUsage[] =
     "  printer caps NAME                   list what the printer offers: papers, sources,\n"
     "                                      resolutions, finishing, limits (as an application\n"
     "                                      asks the spooler for them)\n"
-    "  api caps NAME                       list every capability of the driver's programming\n"
-    "                                      interface (VRAXEXC.DLL) as an application reads it\n"
     "  printer export NAME FILE            save the printer's settings as a settings file\n"
     "  printer import NAME FILE            load a settings file into the printer's settings and\n"
     "                                      store them as its defaults (both work on a scratch\n"
     "                                      copy in the machine's C:\\WINDOWS\\Temp)\n"
+    "  api caps NAME                       list every capability of the driver's programming\n"
+    "                                      interface (VRAXEXC.DLL) as an application reads it\n"
+    "  api set NAME ID FIELD=VALUE...      set status item ID through VRAXEXC.DLL (FIELD: a byte\n"
+    "                                      offset, or version, value, value2, value3, value4,\n"
+    "                                      switch) and list the status ids it changed\n"
     "  decode JOB [--json] [--png DIR] [--raw-after-header]\n"
     "                                      list a job's records and commands (exit 1: malformed);\n"
     "                                      --png draws each page as DIR/page-N.png;\n"
@@ -201,6 +204,7 @@ int main(int argc, char** argv) {
   if (group == "printer" && verb == "devmode") return CmdPrinterDevmode(opt, rest);
   if (group == "printer" && verb == "caps") return CmdPrinterCaps(opt, rest);
   if (group == "api" && verb == "caps") return CmdApiCaps(opt, rest);
+  if (group == "api" && verb == "set") return CmdApiSet(opt, rest);
   std::fprintf(stderr, "vraxhost: unknown command '%s %s'\n%s", group.c_str(), verb.c_str(),
                kUsage);
   return kExitUsage;
