@@ -8,15 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/api/api_child_run.h"
 #include "tests/support/sample_printer.h"
 #include "vxp/profile.h"
 
 namespace {
 
-struct DemoRun {
-  int status;
-  std::string out;
-};
+using DemoRun = api_test::ChildRun;
 
 class VraxApiDemoTest : public vrax_test::SamplePrinterTest {
  protected:
@@ -24,26 +22,13 @@ class VraxApiDemoTest : public vrax_test::SamplePrinterTest {
   DemoRun Demo(const std::string& args, bool with_machine = true) {
     std::string cmd =
         with_machine ? "VRAX_MACHINE='" + machine_.root() + "' " : "env -u VRAX_MACHINE ";
-    cmd += std::string(VRAX_DEMO_EXE) + " " + args + " 2>&1";
-    DemoRun r{-1, ""};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    cmd += std::string(VRAX_DEMO_EXE) + " " + args;
+    return api_test::RunChild(cmd);
   }
-  static void SetIniLevel(const char16_t* value) {
-    const std::u16string ini = vrax_test::SampleDriverDirectory() + u"\\QX19D172.ini";
-    ASSERT_TRUE(WritePrivateProfileStringW(u"VRAXAPI", u"VRAXAPIVer", value, ini.c_str()));
-  }
+  static void SetIniLevel(const char16_t* value) { api_test::SetSampleIniLevel(value); }
 };
 
-bool Has(const std::string& out, const std::string& line) {
-  return out.find(line + "\n") != std::string::npos;
-}
+bool Has(const std::string& out, const std::string& line) { return api_test::OutputHas(out, line); }
 
 TEST_F(VraxApiDemoTest, RunsTheSessionOnTheSamplePrinter) {
   struct Case {

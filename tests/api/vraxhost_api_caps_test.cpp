@@ -10,41 +10,25 @@
 #include <string>
 #include <vector>
 
+#include "tests/api/api_child_run.h"
 #include "tests/support/sample_printer.h"
 #include "vxp/file.h"
 #include "vxp/profile.h"
 
 namespace {
 
-struct HostRun {
-  int status;
-  std::string out;
-};
+using HostRun = api_test::ChildRun;
 
 class VraxhostApiCapsTest : public vrax_test::SamplePrinterTest {
  protected:
   HostRun Host(const std::string& args) {
-    const std::string cmd = std::string(VRAX_HOST_EXE) + " --machine '" + machine_.root() +
-                            "' " + args + " 2>&1";
-    HostRun r{-1, ""};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return api_test::RunChild(std::string(VRAX_HOST_EXE) + " --machine '" + machine_.root() +
+                              "' " + args);
   }
-  static void SetIniLevel(const char16_t* value) {
-    const std::u16string ini = vrax_test::SampleDriverDirectory() + u"\\QX19D172.ini";
-    ASSERT_TRUE(WritePrivateProfileStringW(u"VRAXAPI", u"VRAXAPIVer", value, ini.c_str()));
-  }
+  static void SetIniLevel(const char16_t* value) { api_test::SetSampleIniLevel(value); }
 };
 
-bool Has(const std::string& out, const std::string& line) {
-  return out.find(line + "\n") != std::string::npos;
-}
+bool Has(const std::string& out, const std::string& line) { return api_test::OutputHas(out, line); }
 
 // The ids of the "caps N" lines, in order.
 std::vector<std::string> CapsIds(const std::string& out) {
