@@ -62,6 +62,7 @@ void DropBase(ExcSession* s) {
 int32_t ExcComputeChanges(ExcSession* session, const char* update, int32_t group_result) {
   if (!session || !session->context || !session->slotSet || !session->slotValue) return -1;
   const bool ff_update = IsForceFeedLine(update);
+  DropChangeList(session);  // whatever happens below, an earlier list is stale
 
   // A PUNCHHOLE update has already rebased PUNCH; letting the rules run again would undo it.
   if (group_result != kExcGroupPunchHole) {
@@ -86,7 +87,6 @@ int32_t ExcComputeChanges(ExcSession* session, const char* update, int32_t group
   // FORCEFEED is derived: asking another value only brings back the base's.
   if (ff_update) ExcAppendForceFeedLine(&changes.t, session, update, 0);
 
-  DropChangeList(session);
   int32_t result = 0;
   if (TextBytes(changes.t) > 0) {
     int32_t length = 0;

@@ -161,6 +161,24 @@ TEST_F(ExcEngineTest, UpdateWithTheHeldValueChangesNothing) {
   EXPECT_EQ(Slot(kItmId_dmCopies), 2);
 }
 
+TEST_F(ExcEngineTest, UpdateRunsTheChangeTransactsOnlyWhenTheValueChanges) {
+  // The sample model's duplex switch turns colour back on whenever it changes.
+  if (!ExcFindFeatureNode(s_.context, kItmId_vdmFuncSelectDuplex, 0))
+    GTEST_SKIP() << "needs feature nodes";
+  ItmSetValue(s_.context, kItmId_vdmFuncSelectDuplex, 0);
+  ExcSetSlot(&s_, kItmId_vdmFuncSelectDuplex, 0, 0);
+  ItmSetValue(s_.context, kItmId_dmColor, 1);
+  const uint64_t mono = Stored(s_.context, kItmId_dmColor);
+  EXPECT_EQ(Apply("DUPLEX", "OFF", 1), kExcGroupNone);
+  EXPECT_EQ(Stored(s_.context, kItmId_dmColor), mono);
+  EXPECT_EQ(Apply("DUPLEX", "ON", 1), kExcGroupNone);
+  EXPECT_NE(Stored(s_.context, kItmId_dmColor), mono);
+  // Base lines never run them.
+  ItmSetValue(s_.context, kItmId_dmColor, 1);
+  ExcSetSlot(&s_, kItmId_vdmFuncSelectDuplex, 0, 0);
+  EXPECT_EQ(Stored(s_.context, kItmId_dmColor), mono);
+}
+
 TEST_F(ExcEngineTest, BaseModeWritesWithoutComparing) {
   HoldSlot(kItmId_vdmFuncSelectDuplex, 1);
   ItmSetValue(s_.context, kItmId_vdmFuncSelectDuplex, 0);
@@ -462,7 +480,8 @@ TEST_F(ExcChangesTest, ForceFeedUpdateRestoresTheBaseValueAndKeepsTheBase) {
 
   // Asking the base's own value: nothing to report.
   EXPECT_EQ(ExcComputeChanges(&s_, "@PJL SET FORCEFEED = LEF \r\n", kExcGroupNone), 0);
-  EXPECT_EQ(s_.changeLength, 0);
+  EXPECT_EQ(s_.changeLength, 0);  // the earlier list is gone
+  EXPECT_EQ(s_.changeText, nullptr);
   EXPECT_EQ(Base(), base);
 
   // Without the staple and punch slots FORCEFEED is not derived: nothing comes back either.
