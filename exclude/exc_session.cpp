@@ -123,8 +123,6 @@ int32_t UpdateCommand(ExcSession* session, const char* line, int32_t* size) {
   const int32_t used = ExcParseSetLine(line, name, value);
   if (used < 0) return kExcError;
   if (used == 0) return kExcDone;
-  // Without a base there is nothing an update could change or be compared with.
-  if (session->baseLength == 0 || !session->baseText) return kExcDone;
   const PjlVariable* var = ExcFindVariable(session, name, kPjlKindCommand);
   if (!var || !ExcIsSettableNow(session, var)) return kExcDone;
   const int32_t group = ExcApplyValue(session, var, name, value, 1);

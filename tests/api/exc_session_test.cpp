@@ -16,6 +16,7 @@
 #include "exclude/exc_pjl.h"
 #include "tests/api/api_fixture.h"
 #include "tests/api/exc_fixture.h"
+#include "tests/plugins/plugin_fixture.h"
 #include "vxp/machine.h"
 #include "vxp/spool.h"
 #include "vxp/text.h"
@@ -499,6 +500,58 @@ TEST_F(ExcSessionRecordTest, WaterMarkListWithoutContextIsAnError) {
   EXPECT_EQ(ExcGetWaterMarkList(&s_, 0, sizeof(out), out, &size), -1);
   EXPECT_EQ(size, 0);
   s_.context = ctx;
+}
+
+// The user code the job-information plug-in holds goes into vdmUserCode when a session context
+// opens: at most 8 bytes and the NUL, whatever the code page makes of the characters.
+class ExcUserCodeTest : public ExcSessionTest {
+ protected:
+  void TearDown() override {
+    jc_.Release();
+    ExcSessionTest::TearDown();
+  }
+  std::u16string UserCode() const {
+    WCHAR text[32] = {};
+    ItmGetItemText(s_.context, ItmFindById(s_.context, kItmId_vdmUserCode), text, 32);
+    return text;
+  }
+  plugin_test::FakeLibrary jc_;
+};
+
+TEST_F(ExcUserCodeTest, OpeningTakesTheUserCodeOfThePlugin) {
+  // Without the plug-in the context keeps its own value.
+  ItmSetItemText(s_.context, ItmFindById(s_.context, kItmId_vdmUserCode), u"OWN");
+  ASSERT_EQ(ExcOpenSessionContext(&s_, 0), 0);
+  const std::u16string own = UserCode();
+
+  ASSERT_TRUE(jc_.Install(machine_, vrax_test::SampleDriverDirectory() + u"\\NRVJC64.DLL",
+                          "NRVJC64.so"));
+  auto set_value = jc_.Get<FakeJcSetValueFn>(kFakeJcSetValueName);
+  ASSERT_NE(set_value, nullptr);
+  const struct {
+    const char* name;
+    const char* codePage;
+    const char16_t* held;
+    std::u16string expected;
+  } cases[] = {
+      {"eight characters", "1252", u"12345678", u"12345678"},
+      {"short code", "1252", u"42", u"42"},
+      // Two bytes a character: only four fit the field.
+      {"double-byte code page", "932", u"\u65e5\u672c\u8a9e\u65e5\u672c\u8a9e\u65e5\u672c",
+       u"\u65e5\u672c\u8a9e\u65e5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(VxpSetMachineValue("ANSICodePage", c.codePage));
+    set_value(u"Sample", 1, c.held);
+    ASSERT_EQ(ExcOpenSessionContext(&s_, 1), 0);
+    EXPECT_TRUE(UserCode() == c.expected);
+  }
+  ASSERT_TRUE(VxpSetMachineValue("ANSICodePage", "1252"));
+  // A plug-in with no value leaves the context's own.
+  set_value(u"Sample", 1, nullptr);
+  ASSERT_EQ(ExcOpenSessionContext(&s_, 0), 0);
+  EXPECT_TRUE(UserCode() == own);
 }
 
 // ---- The wide device mode into the ANSI layout ----
