@@ -134,9 +134,12 @@ int ExcEmitAllLines(ExcText* text, ExcSession* session) {
 }
 
 int ExcAppendForceFeedLine(ExcText* text, ExcSession* session, const char* update, int append) {
-  if (text == nullptr || session == nullptr || session->slotSet == nullptr) return 1;
   uint32_t staple = kExcForceFeed.slotIds[0];
   uint32_t punch = kExcForceFeed.slotIds[1];
+  if (text == nullptr || session == nullptr || session->slotSet == nullptr ||
+      session->slotCount < static_cast<int32_t>(staple > punch ? staple : punch)) {
+    return 1;
+  }
   if (!session->slotSet[staple - 1] && !session->slotSet[punch - 1]) return 1;
   char base_value[kExcTokenBuffer];
   if (!LineValue(session->baseText, kExcForceFeed.name, base_value)) return 1;
@@ -193,7 +196,8 @@ void ExcRebuildBase(ExcText* text, ExcSession* session, const char* base, const 
     at += used;
     if (LineValue(new_text, name, now)) {
       ExcEmitSetLine(text, name, now);
-    } else if (update != nullptr && ExcFindVariable(session, name, kPjlKindCommand) != nullptr) {
+    } else if (update != nullptr && session != nullptr &&
+               ExcFindVariable(session, name, kPjlKindCommand) != nullptr) {
       ExcEmitSetLine(text, name, LineValue(update, name, now) ? now : value);
     }
   }

@@ -68,6 +68,19 @@ TEST_F(ExcSessionTest, OwnListLinesAreTakenBackWhenTheValueHasNoName) {
   EXPECT_EQ(t.t.text[t.t.length], '\0');
 }
 
+TEST_F(ExcSessionTest, AValueFormattedAcrossTheStepBoundaryGrowsTheText) {
+  // Each fill leaves less room than the name or the value needs, so the formatter is asked
+  // again after the text grew.
+  for (int32_t room : {1, 2, 5, 12, 14, 20}) {
+    ScopedText t;
+    const std::string fill(kExcTextStep - room, '.');
+    ASSERT_EQ(ExcTextAppend(&t.t, fill.c_str()), 0);
+    ExcEmitListLine(&t.t, &s_, Row("PAPER"), 6);
+    EXPECT_EQ(t.str(), fill + Line("PAPER", "HALFLETTER")) << room;
+    EXPECT_EQ(t.t.text[t.t.length], '\0');
+  }
+}
+
 TEST_F(ExcSessionTest, ASetSortSlotWritesCollateOnce) {
   NEED_VOCABULARY();
   // vdmFuncSelectSort alone: COLLATE is written from its own, unset slot (0: OFF, which agrees
