@@ -47,3 +47,19 @@ int32_t ExcOpenSessionContext(ExcSession* session, int32_t first_open);
 int32_t ExcResetSession(ExcSession* session, int32_t new_context);
 // Frees the pending change list (changeLength becomes 0).
 void ExcDiscardChanges(ExcSession* session);
+
+// ---- Helpers of the session's own files (exc_session.cpp, exc_driver_devmode.cpp) ----
+
+// Opens the printer named by an ANSI name (system code page, precomposed, at most 260
+// characters). 1 and the handle, or 0 (null or empty name, failed conversion or open).
+int32_t ExcOpenPrinterByName(const char* printer_name, HANDLE* printer);
+
+// Bytes the wide device mode's header outgrows the ANSI one by (device and form names).
+constexpr uint32_t kExcDevmodeNameShrink = 64;
+// Converts a wide device mode (wide_size bytes, with its private part) into the ANSI layout in
+// ansi (ansi_size bytes): dmSize less 64, the fields from dmSpecVersion to dmCollate, the form
+// name through the ANSI code page, everything after the form name, and the printer name cut to
+// 31 characters as the device name. Never reads or writes past either size; false when either
+// is too small for the fixed part.
+bool ExcConvertDevmodeToAnsi(const uint8_t* wide, uint32_t wide_size, const char* printer_name,
+                             uint8_t* ansi, uint32_t ansi_size);
