@@ -24,10 +24,11 @@ int32_t ExcParseSetLine(const char* text, char* name, char* value);
 // an empty string) when it is longer than kExcTokenChars.
 int32_t ExcCopyToken(const char* text, char* out);
 // Parses the lines of text until one names `name` and leaves its value in value (empty when
-// no line names it; a malformed line ends the search). The offset of that line.
+// no line names it; a malformed line ends the search). The offset of that line (where its
+// leading blanks start), or -1 when no line names it.
 int32_t ExcFindLineValue(const char* text, const char* name, char* value);
-// Decimal text to a number, overflow-checked: optional sign, digits only, within int32.
-// 1 and the value, or 0 (value untouched).
+// Decimal text to a number, overflow-checked: optional sign ('+' or '-'), then at least one
+// digit and nothing else, within int32. 1 and the value, or 0 (value untouched).
 int ExcParseDecimal(const char* text, int32_t* value);
 
 // ---- Variables (exc_pjl_vars.cpp) ----

@@ -69,3 +69,24 @@ void ExcRebuildBase(ExcText* text, ExcSession* session, const char* base, const 
 // The command lines of the selected stamp; key 0 text stamps, non-zero image stamps.
 // 0, or -1 without a context.
 int ExcEmitWatermarkLines(ExcText* text, DriverContext* ctx, uint32_t key);
+
+// ---- Appending formatted values (exc_format.cpp) ----
+// Each formats into the text's free room (growing it when the formatter needs more) and
+// returns the bytes it appended, without the NUL; 0 = nothing appended.
+int32_t ExcAppendModelValue(ExcText* text, DriverContext* ctx, const FeatureNode* node,
+                            uint64_t value, uint64_t value_type);
+int32_t ExcAppendOwnValue(ExcText* text, const PjlVariable* var, uint64_t value,
+                          ExcSession* session);
+// The PJL value name of an own list or two-state value; entry (may be null) receives the
+// matched value entry, null when nothing was appended.
+int32_t ExcAppendListValue(ExcText* text, const PjlVariable* var, uint64_t value,
+                           ExcSession* session, const PjlValueEntry** entry);
+// The variable's name; a nameless row takes the name of the entry that matches value.
+int32_t ExcAppendVariableName(ExcText* text, const PjlVariable* var, uint64_t value,
+                              ExcSession* session);
+
+// The value type of a two-state variable or watermark row (not named in the option-rule table).
+constexpr uint64_t kExcTypeTwoState = 4;
+// A string value is refused (no text) when it holds a byte that could end the quoted value or
+// the line early, or start another command: '"', any control byte (CR, LF, ESC...) or DEL.
+int ExcIsQuotableText(const char* text);
