@@ -7,6 +7,7 @@
 
 struct DriverContext;
 struct JdResult;
+struct VxpModuleTag;
 
 namespace host {
 
@@ -40,6 +41,7 @@ int CmdPrinterCaps(const Options& opt, const std::vector<std::string>& args);
 int CmdApiCaps(const Options& opt, const std::vector<std::string>& args);
 int CmdDecode(const Options& opt, const std::vector<std::string>& args);
 int CmdApiSet(const Options& opt, const std::vector<std::string>& args);
+int CmdPjl(const Options& opt, const std::vector<std::string>& args);
 
 // Opens the printer for use; prints the error and returns null when it cannot.
 void* OpenForUse(const std::string& name);
@@ -65,6 +67,24 @@ class HostContext {
 
  private:
   ::DriverContext* ctx_;
+};
+
+// The folder of the printer's driver library, with its trailing backslash; empty when the
+// spooler cannot say.
+std::u16string DriverFolder(void* printer);
+
+// VRAXEXC.DLL of a driver folder, loaded as an outside application loads it and unloaded when
+// the object goes. get() is null when it did not load.
+class ExcLibrary {
+ public:
+  explicit ExcLibrary(const std::u16string& folder);
+  ~ExcLibrary();
+  ExcLibrary(const ExcLibrary&) = delete;
+  ExcLibrary& operator=(const ExcLibrary&) = delete;
+  ::VxpModuleTag* get() const { return module_; }
+
+ private:
+  ::VxpModuleTag* module_ = nullptr;
 };
 
 // Chooses the machine for this process; prints a clear message and returns false when the

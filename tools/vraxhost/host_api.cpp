@@ -16,6 +16,30 @@
 #include "vxp/text.h"
 
 namespace host {
+
+// The folder of the printer's driver library, with its trailing backslash; empty when the
+// spooler cannot say.
+std::u16string DriverFolder(void* printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::vector<BYTE> info(needed);
+  if (!GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed)) return {};
+  const WCHAR* path = reinterpret_cast<const DRIVER_INFO_2W*>(info.data())->pDriverPath;
+  if (!path) return {};
+  std::u16string folder(path);
+  const size_t slash = folder.rfind(u'\\');
+  return slash == std::u16string::npos ? std::u16string() : folder.substr(0, slash + 1);
+}
+
+ExcLibrary::ExcLibrary(const std::u16string& folder) {
+  if (!folder.empty()) module_ = LoadLibraryW((folder + u"VRAXEXC.DLL").c_str());
+}
+
+ExcLibrary::~ExcLibrary() {
+  if (module_) FreeLibrary(module_);
+}
+
 namespace {
 
 struct Exports {
@@ -33,38 +57,6 @@ bool Resolve(HMODULE module, const char* name, Fn& fn) {
   if (!fn) std::fprintf(stderr, "vraxhost: api caps: VRAXEXC.DLL does not export %s\n", name);
   return fn != nullptr;
 }
-
-// The folder of the printer's driver library, with its trailing backslash; empty when the
-// spooler cannot say.
-std::u16string DriverFolder(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  if (needed == 0) return {};
-  std::vector<BYTE> info(needed);
-  if (!GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed)) return {};
-  const WCHAR* path = reinterpret_cast<const DRIVER_INFO_2W*>(info.data())->pDriverPath;
-  if (!path) return {};
-  std::u16string folder(path);
-  const size_t slash = folder.rfind(u'\\');
-  return slash == std::u16string::npos ? std::u16string() : folder.substr(0, slash + 1);
-}
-
-// VRAXEXC.DLL beside the printer's driver, unloaded when the object goes.
-class Library {
- public:
-  explicit Library(const std::u16string& folder) {
-    if (!folder.empty()) module_ = LoadLibraryW((folder + u"VRAXEXC.DLL").c_str());
-  }
-  ~Library() {
-    if (module_) FreeLibrary(module_);
-  }
-  Library(const Library&) = delete;
-  Library& operator=(const Library&) = delete;
-  HMODULE get() const { return module_; }
-
- private:
-  HMODULE module_ = nullptr;
-};
 
 enum class Kind { kScalar, kPair, kValues, kNames, kSizes };
 
@@ -254,7 +246,7 @@ int CmdApiCaps(const Options& opt, const std::vector<std::string>& args) {
     std::fprintf(stderr, "vraxhost: api caps: the name has no form in the system code page\n");
     return kExitFailed;
   }
-  Library library(folder);
+  ExcLibrary library(folder);
   if (!library.get()) {
     ReportError("api caps: VRAXEXC.DLL does not load", GetLastError());
     return kExitFailed;
