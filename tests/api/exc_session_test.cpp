@@ -478,7 +478,7 @@ TEST_F(ExcSessionRecordTest, ResetClearsSlotsTextsAndRenewsTheContext) {
       << "a new context starts from the printer, not from the old settings";
 }
 
-// Opening and freeing sessions in-process leaves no context alive.
+// Opening and freeing sessions, and the device-mode export, leave no context alive.
 TEST_F(ExcSessionRecordTest, OpenAndFreeLeaveNoContext) {
   const int32_t before = EnvGetLiveContextCount();
   for (int i = 0; i < 3; ++i) {
@@ -493,6 +493,9 @@ TEST_F(ExcSessionRecordTest, OpenAndFreeLeaveNoContext) {
     ExcFreeExclusive(s);
   }
   EXPECT_EQ(ExcGetExclusive("No Such Printer"), nullptr);
+  // The device-mode export makes a context of its own for the call and lets it go.
+  std::vector<uint8_t> ansi(kAnsiDevmodeSize);
+  EXPECT_EQ(ExcGetDriverDevmode("Sample", 1, kAnsiDevmodeSize, ansi.data(), nullptr), 0);
   EXPECT_EQ(EnvGetLiveContextCount(), before);
 }
 
