@@ -131,16 +131,6 @@ int32_t UpdateCommand(ExcSession* session, const char* line, int32_t* size) {
   return result;
 }
 
-// Adds the list's closing NUL unless the lister already wrote it (a value is never empty, so
-// two NULs in a row can only be the end).
-int CloseList(ExcText* text) {
-  if (text->length == 0) return 0;
-  if (text->length >= 2 && text->text[text->length - 1] == 0 && text->text[text->length - 2] == 0)
-    return 0;
-  if (text->text[text->length - 1] != 0 && ExcTextAppendChar(text, 0) != 0) return -1;
-  return ExcTextAppendChar(text, 0);
-}
-
 int32_t GetCommandValue(ExcSession* session, const char* name, int32_t selectable,
                         int32_t buffer_size, char* buffer, int32_t* size) {
   SetSize(size, 0);
@@ -165,9 +155,9 @@ int32_t GetCommandValue(ExcSession* session, const char* name, int32_t selectabl
     default:  // string variables list nothing
       break;
   }
-  int32_t result = kExcError;
-  if (rc >= 0 && CloseList(&list) == 0)
-    result = HandBack(list.text, list.length, buffer_size, buffer, size);
+  // The listings close a non-empty list with its second NUL themselves.
+  const int32_t result =
+      rc >= 0 ? HandBack(list.text, list.length, buffer_size, buffer, size) : kExcError;
   ExcTextFree(&list);
   return result;
 }
@@ -192,9 +182,10 @@ int32_t GetPrinterOption(ExcSession* session, const char* name, int32_t buffer_s
     rc = ExcTextAppend(&list, entry->pjlName);
     if (rc == 0) rc = ExcTextAppendChar(&list, 0);
   }
-  int32_t result = kExcError;
-  if (rc == 0 && CloseList(&list) == 0)
-    result = HandBack(list.text, list.length, buffer_size, buffer, size);
+  // A non-empty list ends in one more NUL.
+  if (rc == 0 && list.length > 0) rc = ExcTextAppendChar(&list, 0);
+  const int32_t result =
+      rc == 0 ? HandBack(list.text, list.length, buffer_size, buffer, size) : kExcError;
   ExcTextFree(&list);
   return result;
 }

@@ -343,7 +343,8 @@ int ExcListListValues(ExcSession* session, const PjlVariable* var, const char* n
     if (!selectable_only) {
       if (e.flags & kPjlValueAlt) continue;
       // What the installed options allow: their ids are read through the support items.
-      if (printer_option && e.condition && (!ctx || !MdlMatchMappedConditionList(ctx, e.condition))) {
+      if (printer_option && e.condition &&
+          (!ctx || !MdlMatchMappedConditionList(ctx, e.condition))) {
         continue;
       }
     } else {
@@ -369,10 +370,9 @@ int ExcListTwoStateValues(ExcSession* session, const PjlVariable* var, const cha
     const void* record = FeatureRecord(ctx, var, &kind);
     if (!record || kind != kMdlKindBoolean) return 0;
     const auto b = MdlImgRead<ImgBoolean>(record);
-    if (AppendValue(out, reinterpret_cast<const char*>(static_cast<uintptr_t>(b.falseText))) != 0 ||
-        AppendValue(out, reinterpret_cast<const char*>(static_cast<uintptr_t>(b.trueText))) != 0) {
-      return -1;
-    }
+    const auto* false_text = reinterpret_cast<const char*>(static_cast<uintptr_t>(b.falseText));
+    const auto* true_text = reinterpret_cast<const char*>(static_cast<uintptr_t>(b.trueText));
+    if (AppendValue(out, false_text) != 0 || AppendValue(out, true_text) != 0) return -1;
     return FinishList(out, start);
   }
 

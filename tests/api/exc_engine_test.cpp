@@ -467,6 +467,28 @@ TEST_F(ExcChangesTest, AValueTheRulesDidNotKeepIsReported) {
   EXPECT_EQ(Base(), "@PJL SET COPIES = 5 \r\n");
 }
 
+TEST_F(ExcChangesTest, CollateOffInABaseIsWrittenBackAsOff) {
+  if (!ready_) GTEST_SKIP() << "needs the line syntax and the configuration texts";
+  ItmSetValue(s_.context, kExcIdSortType, 1);  // a sort type is kept while sorting is off
+  ASSERT_EQ(Apply("COLLATE", "OFF", 0), kExcGroupNone);
+  SetBase("@PJL SET COLLATE = OFF \r\n");
+  EXPECT_EQ(ExcComputeChanges(&s_, nullptr, kExcGroupNone), 0);
+  EXPECT_EQ(Base(), "@PJL SET COLLATE = OFF \r\n");
+}
+
+TEST_F(ExcChangesTest, CopiesOnTransparenciesAreKeptAtOne) {
+  if (!ready_) GTEST_SKIP() << "needs the line syntax and the configuration texts";
+  ASSERT_EQ(Apply("MEDIATYPE", "TRANSPARENCY", 0), kExcGroupNone);
+  ASSERT_EQ(Apply("COPIES", "1", 0), kExcGroupNone);
+  SetBase("@PJL SET COPIES = 1 \r\n@PJL SET MEDIATYPE = TRANSPARENCY \r\n");
+  const char* update = "@PJL SET COPIES = 5 \r\n";
+  EXPECT_EQ(Apply("COPIES", "5", 1), kExcGroupNone);
+  EXPECT_EQ(ExcComputeChanges(&s_, update, kExcGroupNone), 1);
+  EXPECT_EQ(Changes(), "@PJL SET COPIES = 1 \r\n");
+  EXPECT_EQ(Stored(s_.context, kItmId_dmCopies), 1u);
+  EXPECT_EQ(Base(), "@PJL SET COPIES = 1 \r\n@PJL SET MEDIATYPE = TRANSPARENCY \r\n");
+}
+
 TEST_F(ExcChangesTest, ForceFeedUpdateRestoresTheBaseValueAndKeepsTheBase) {
   if (!ready_) GTEST_SKIP() << "needs the line syntax and the configuration texts";
   Hold(kItmId_vdmFuncSelectDuplex, 1);

@@ -102,14 +102,15 @@ TEST_F(ExcSessionTest, ASetSortSlotWritesCollateOnce) {
                          std::string(1, '\0'));
 }
 
-TEST_F(ExcSessionTest, SlotsWithoutACommandVariableWriteNothing) {
+TEST_F(ExcSessionTest, OnlySlotsWithACommandVariableWriteLines) {
   NEED_VOCABULARY();
   HoldSlot(kItmId_vdmFuncSelectDuplex, 1);
-  HoldSlot(kItmId_vdmTray1Paper, 9);  // a printer value, never a configuration line
-  HoldSlot(3, 1);                      // no variable at all
+  HoldSlot(3, 1);    // no variable at all
+  HoldSlot(700, 1);  // nor here
+  HoldSlot(kExcSlotBooklet, 1);  // the last slot: a pseudo-feature with a variable
   ScopedText t;
   ASSERT_EQ(ExcEmitAllLines(&t.t, &s_), 0);
-  EXPECT_EQ(t.str(), Line("DUPLEX", "ON") + std::string(1, '\0'));
+  EXPECT_EQ(t.str(), Line("DUPLEX", "ON") + Line("BOOKLET", "BOOKLETC") + std::string(1, '\0'));
 }
 
 struct DiffCase {

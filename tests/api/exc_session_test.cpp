@@ -230,7 +230,7 @@ TEST_F(ExcExportsTest, IniFileNameTwoCallSizes) {
 
 // ---- Sessions that need the line syntax and the engine ----
 
-class ExcSessionFlowTest : public ExcLibraryTest {
+class ExcSessionTextsTest : public ExcLibraryTest {
  protected:
   // A session with the full base applied; null (and the test skipped) while the line syntax
   // or the engine is not there yet.
@@ -245,7 +245,7 @@ class ExcSessionFlowTest : public ExcLibraryTest {
   }
 };
 
-TEST_F(ExcSessionFlowTest, BaseWithoutTrayIsIncompleteAndKeepsNoBase) {
+TEST_F(ExcSessionTextsTest, BaseWithoutTrayIsIncompleteAndKeepsNoBase) {
   VRAXEXC_SESSION* s = OpenSession();
   ASSERT_NE(s, nullptr);
   int32_t size = 55;
@@ -267,7 +267,7 @@ TEST_F(ExcSessionFlowTest, BaseWithoutTrayIsIncompleteAndKeepsNoBase) {
   EXPECT_EQ(size, 0);
 }
 
-TEST_F(ExcSessionFlowTest, FullBaseIsKeptAndHandedBackWhole) {
+TEST_F(ExcSessionTextsTest, FullBaseIsKeptAndHandedBackWhole) {
   int32_t r = 0;
   VRAXEXC_SESSION* s = BasedSession(&r);
   if (!s) GTEST_SKIP() << "needs the line syntax and the engine";
@@ -284,7 +284,7 @@ TEST_F(ExcSessionFlowTest, FullBaseIsKeptAndHandedBackWhole) {
 }
 
 // A change list is handed over once: a short buffer keeps it, the second full read reports 0.
-TEST_F(ExcSessionFlowTest, CommandChangeIsTakenOnce) {
+TEST_F(ExcSessionTextsTest, CommandChangeIsTakenOnce) {
   VRAXEXC_SESSION* s = BasedSession();
   if (!s) GTEST_SKIP() << "needs the line syntax and the engine";
   char drain[4096];
@@ -309,7 +309,7 @@ TEST_F(ExcSessionFlowTest, CommandChangeIsTakenOnce) {
 }
 
 // An update of a variable the base did not name changes nothing, not even the base.
-TEST_F(ExcSessionFlowTest, UpdateOfAVariableOutsideTheBaseChangesNothing) {
+TEST_F(ExcSessionTextsTest, UpdateOfAVariableOutsideTheBaseChangesNothing) {
   VRAXEXC_SESSION* s = BasedSession();
   if (!s) GTEST_SKIP() << "needs the line syntax and the engine";
   int32_t size = 0;
@@ -330,7 +330,7 @@ TEST_F(ExcSessionFlowTest, UpdateOfAVariableOutsideTheBaseChangesNothing) {
 }
 
 // The listings follow the two-call protocol; every list ends in two NULs.
-TEST_F(ExcSessionFlowTest, CommandValueListTwoCallsAndClosingNul) {
+TEST_F(ExcSessionTextsTest, CommandValueListTwoCallsAndClosingNul) {
   VRAXEXC_SESSION* s = BasedSession();
   if (!s) GTEST_SKIP() << "needs the line syntax and the engine";
   int32_t size = 0;
@@ -348,6 +348,49 @@ TEST_F(ExcSessionFlowTest, CommandValueListTwoCallsAndClosingNul) {
   EXPECT_EQ(getCommandValue_(s, "MEMORYSIZE", 0, size, out.data(), &size), 0);
   EXPECT_EQ(size, 0);
   EXPECT_EQ(getCommandValue_(s, nullptr, 0, 64, out.data(), &size), 0);
+  EXPECT_EQ(size, 0);
+}
+
+// The printer's installed option values: the entries whose rules hold, as a NUL-separated list
+// closed by one more NUL; only printer-option variables answer.
+TEST_F(ExcExportsTest, PrinterOptionListsThePassingEntries) {
+  VRAXEXC_SESSION* s = OpenSession();
+  ASSERT_NE(s, nullptr);
+  // TRAY4 and later need trays the sample printer does not have.
+  const std::string expected("ALL\0TRAY1\0TRAY2\0TRAY3\0\0", 23);
+  int32_t size = 0;
+  EXPECT_EQ(getPrinterOption_(s, "TRAY", 0, nullptr, &size), 1);
+  ASSERT_EQ(size, static_cast<int32_t>(expected.size()));
+  std::vector<char> out(size + 1, '#');
+  EXPECT_EQ(getPrinterOption_(s, "TRAY", size - 1, out.data(), &size), 1);
+  EXPECT_EQ(out[0], '#');
+  EXPECT_EQ(getPrinterOption_(s, "TRAY", size, out.data(), &size), 0);
+  EXPECT_EQ(std::string(out.data(), size), expected);
+  EXPECT_EQ(out[size], '#');
+  // Not printer options, unknown, or no passing entry (no finisher): nothing.
+  for (const char* name : {"APLPAGESIZE", "MEMORYSIZE", "NOSUCHNAME", "OUTBIN"}) {
+    SCOPED_TRACE(name);
+    size = 9;
+    EXPECT_EQ(getPrinterOption_(s, name, static_cast<int32_t>(out.size()), out.data(), &size), 0);
+    EXPECT_EQ(size, 0);
+  }
+}
+
+// A printer-held value: its text with the NUL, under the two-call protocol.
+TEST_F(ExcExportsTest, PrinterValueTwoCalls) {
+  VRAXEXC_SESSION* s = OpenSession();
+  ASSERT_NE(s, nullptr);
+  char out[32];
+  std::memset(out, '#', sizeof(out));
+  int32_t size = 0;
+  EXPECT_EQ(getPrinterValue_(s, "TRAYPAPERORIENT1", 8, out, &size), 1);
+  EXPECT_EQ(size, 9);
+  EXPECT_EQ(out[0], '#');
+  EXPECT_EQ(getPrinterValue_(s, "TRAYPAPERORIENT1", 9, out, &size), 0);
+  EXPECT_STREQ(out, "PORTRAIT");
+  EXPECT_EQ(out[9], '#');
+  // A command variable is no printer value.
+  EXPECT_EQ(getPrinterValue_(s, "TRAY", sizeof(out), out, &size), 0);
   EXPECT_EQ(size, 0);
 }
 
@@ -435,7 +478,7 @@ TEST_F(ExcSessionRecordTest, ResetClearsSlotsTextsAndRenewsTheContext) {
       << "a new context starts from the printer, not from the old settings";
 }
 
-// Opening and freeing sessions in-process leaves no context alive.
+// Opening and freeing sessions, and the device-mode export, leave no context alive.
 TEST_F(ExcSessionRecordTest, OpenAndFreeLeaveNoContext) {
   const int32_t before = EnvGetLiveContextCount();
   for (int i = 0; i < 3; ++i) {
@@ -450,6 +493,9 @@ TEST_F(ExcSessionRecordTest, OpenAndFreeLeaveNoContext) {
     ExcFreeExclusive(s);
   }
   EXPECT_EQ(ExcGetExclusive("No Such Printer"), nullptr);
+  // The device-mode export makes a context of its own for the call and lets it go.
+  std::vector<uint8_t> ansi(kAnsiDevmodeSize);
+  EXPECT_EQ(ExcGetDriverDevmode("Sample", 1, kAnsiDevmodeSize, ansi.data(), nullptr), 0);
   EXPECT_EQ(EnvGetLiveContextCount(), before);
 }
 
@@ -485,6 +531,17 @@ TEST_F(ExcSessionRecordTest, WaterMarkListLeavesTheDevmodeAsItWas) {
     char out[4096];
     const int32_t r = ExcGetWaterMarkList(&s_, kind, sizeof(out), out, &size);
     if (r == -1) GTEST_SKIP() << "needs the session texts";
+    EXPECT_EQ(r, 0);
+    // Two text stamps for kind 0, one image stamp for kind 1: a line each, then the NUL.
+    ASSERT_GT(size, 1);
+    EXPECT_EQ(out[size - 1], '\0');
+    const std::string text(out, size - 1);
+    size_t lines = 0;
+    for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    EXPECT_EQ(lines, kind == 0 ? 2u : 1u) << text;
+    int32_t short_size = 0;
+    EXPECT_EQ(ExcGetWaterMarkList(&s_, kind, size - 1, out, &short_size), 1);
+    EXPECT_EQ(short_size, size);
     EXPECT_EQ(0, std::memcmp(ctx->settings, before.data(), dm_size));
   }
   // Selecting a stamp does change the device mode: the listing had something to put back.

@@ -1,5 +1,6 @@
 // Trials and listings of the settings session: the value rule test, trying a value on a
 // snapshot, numeric clamping, the value listings and the printer-held values.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -150,6 +151,29 @@ TEST_F(ExcTrialsTest, NullArgumentsListNothing) {
   EXPECT_EQ(ExcListListValues(&s_, Row("TRAY"), "TRAY", 0, nullptr), -1);
 }
 
+TEST_F(ExcTrialsTest, ModelVariablesListTheFeaturesNames) {
+  // The table has no command variable of either kind: rows of the session's own.
+  PjlVariable list = *Row("MEMORYSIZE");
+  list.kindMask = kPjlKindCommand;
+  PjlVariable two_state{kItmId_vdmOutputOption2TypeFinMF, 0, kPjlRowItemValue, kPjlKindCommand,
+                        4, "FINMF", nullptr, nullptr, nullptr};
+  if (!ExcFindFeatureNode(ctx(), kItmId_vdmPrinterMemory, 0)) {
+    GTEST_SKIP() << "needs the sample's memory feature";
+  }
+  ScopedText t;
+  ASSERT_EQ(ExcListListValues(&s_, &list, "MEMORYSIZE", 0, &t.t), 0);
+  EXPECT_EQ(Values(t.t), (Strings{"64", "128", "256", "512"}));
+  ScopedText b;
+  ASSERT_EQ(ExcListTwoStateValues(&s_, &two_state, "FINMF", 0, &b.t), 0);
+  EXPECT_EQ(Values(b.t), (Strings{"Not Installed", "Installed"}));
+  // A model value has no entry to try: none is selectable, even with a base.
+  HoldBase();
+  ScopedText none;
+  ASSERT_EQ(ExcListListValues(&s_, &list, "MEMORYSIZE", 1, &none.t), 0);
+  ASSERT_EQ(ExcListTwoStateValues(&s_, &two_state, "FINMF", 1, &none.t), 0);
+  EXPECT_EQ(none.t.length, 0);
+}
+
 // ---- Selectable-only listings ----
 
 TEST_F(ExcTrialsTest, SelectableOnlyWithoutBaseIsEmpty) {
@@ -180,6 +204,42 @@ TEST_F(ExcTrialsTest, SelectableOnlyKeepsValuesThatChangeNothingElse) {
   EXPECT_EQ(List("DUPLEX", 1), (Strings{"ON", "OFF"}));
   EXPECT_EQ(DevmodeBytes(), dm);
   EXPECT_EQ(SlotBytes(), slots);
+}
+
+TEST_F(ExcTrialsTest, SelectableOnlyDropsValuesWhoseRulesMoveAnotherLine) {
+  // The sample's rule: transparencies are printed as a single copy.
+  SetBase("@PJL SET APLPAGESIZE = A4 \r\n@PJL SET APLPAGELAYOUT = PORTRAIT \r\n"
+          "@PJL SET PAPER = A4 \r\n@PJL SET TRAY = ALL \r\n@PJL SET COPIES = 5 \r\n"
+          "@PJL SET MEDIATYPE = PLAIN \r\n");
+  const uint32_t held[][2] = {{8, 9}, {7, 1}, {46, 9}, {13, 7}, {12, 5}, {54, 1}};
+  for (const auto& h : held) {
+    HoldSlot(h[0], static_cast<int32_t>(h[1]));
+    Set(h[0], h[1]);
+  }
+  ScopedText probe;
+  if (ExcEmitAllLines(&probe.t, &s_) != 0 || probe.str().find("COPIES = 5") == std::string::npos) {
+    GTEST_SKIP() << "needs the configuration lines and the sample's COPIES command";
+  }
+  const Strings all = List("MEDIATYPE", 0);
+  const Strings selectable = List("MEDIATYPE", 1);
+  EXPECT_EQ(all.size(), 20u);
+  EXPECT_NE(std::find(all.begin(), all.end(), "TRANSPARENCY"), all.end());
+  EXPECT_EQ(std::find(selectable.begin(), selectable.end(), "TRANSPARENCY"), selectable.end());
+  EXPECT_NE(std::find(selectable.begin(), selectable.end(), "PLAIN"), selectable.end());
+  EXPECT_NE(std::find(selectable.begin(), selectable.end(), "THICK"), selectable.end());
+  // The trials left the copies as they were.
+  EXPECT_EQ(ItmGetValue(ctx(), kItmId_dmCopies, nullptr), 5u);
+  EXPECT_EQ(s_.slotValue[kItmId_dmCopies - 1], 5);
+}
+
+TEST_F(ExcTrialsTest, ForceFeedListsItsThreeValuesAndTheHoldingOnesWithABase) {
+  EXPECT_EQ(List("FORCEFEED", 0), (Strings{"SEF", "LEF", "ALL"}));
+  HoldBase();
+  // SEF or LEF when its feed-edge rule holds, ALL when neither does: never none.
+  const Strings selectable = List("FORCEFEED", 1);
+  ASSERT_FALSE(selectable.empty());
+  EXPECT_EQ(selectable.size() == 1 && selectable[0] == "ALL",
+            !ExcForceFeedRuleHolds(ctx(), 0) && !ExcForceFeedRuleHolds(ctx(), 1));
 }
 
 // ---- Trying a value ----
@@ -367,6 +427,15 @@ TEST_F(ExcTrialsTest, NumericListingGivesMinimumMaximumAndTheSixthNumber) {
   ScopedText selectable;
   ASSERT_EQ(ExcListNumericValues(&s_, Row("COPIES"), 1, &selectable.t), 0);
   EXPECT_EQ(Values(selectable.t), (Strings{"1", "999", "10"}));
+  // The scale: "3 100 25 400 1 10 1 1", selectable while the scale type is PAPERSCALE.
+  Set(kItmId_vdmScaleType, 1);
+  const std::string dm = DevmodeBytes();
+  for (int selectable_only : {0, 1}) {
+    ScopedText scale;
+    ASSERT_EQ(ExcListNumericValues(&s_, Row("PAPERSCALEH"), selectable_only, &scale.t), 0);
+    EXPECT_EQ(Values(scale.t), (Strings{"25", "400", "10"})) << selectable_only;
+  }
+  EXPECT_EQ(DevmodeBytes(), dm);
 }
 
 TEST_F(ExcTrialsTest, SelectableScaleListingNeedsThePaperScaleType) {
@@ -425,6 +494,18 @@ TEST_F(ExcTrialsTest, PrinterValueOfUserCodeNeedsItsLinkedSetting) {
   EXPECT_EQ(buffer[0], 'x');
   EXPECT_EQ(ExcFormatPrinterValue(nullptr, var, sizeof(buffer), buffer, &size), 0);
   EXPECT_EQ(size, 0);
+  // With the user code in use the printer holds it, in double quotes.
+  Set(kItmId_vdmLogCodeUse, 1);
+  SettingItem* row = nullptr;
+  ItmGetValue(ctx(), kItmId_vdmLogCode, &row);
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(ItmSetItemText(ctx(), row, u"1234"), nullptr);
+  if (!ExcFindFeatureNode(ctx(), kItmId_vdmLogCode, 0)) {
+    GTEST_SKIP() << "needs the sample's user-code feature";
+  }
+  EXPECT_EQ(ExcFormatPrinterValue(ctx(), var, sizeof(buffer), buffer, &size), 0);
+  EXPECT_EQ(size, 7);
+  EXPECT_STREQ(buffer, "\"1234\"");
 }
 
 }  // namespace
