@@ -15,7 +15,9 @@
 #include "common/items/itm_store.h"
 #include "common/store/env_context.h"
 #include "common/store/env_context_cache.h"
+#include "common/model/mdl_option_rules.h"
 #include "common/store/stg_device.h"
+#include "tests/api/exc_fixture.h"
 #include "tests/api/api_child_run.h"
 #include "tests/support/sample_printer.h"
 #include "vraxapi_session.h"
@@ -34,7 +36,7 @@ std::string Line(const std::string& name, const std::string& value) {
   return "@PJL SET " + name + " = " + value + " \r\n";
 }
 
-class ExcSessionFlowTest : public vrax_test::SamplePrinterTest {
+class ExcEndToEndTest : public vrax_test::SamplePrinterTest {
  protected:
   void SetUp() override {
     SamplePrinterTest::SetUp();
@@ -126,7 +128,7 @@ class ExcSessionFlowTest : public vrax_test::SamplePrinterTest {
   } while (0)
 
 // The line syntax as an application meets it: each update line on a valid base.
-TEST_F(ExcSessionFlowTest, UpdateLinesFollowTheLineSyntax) {
+TEST_F(ExcEndToEndTest, UpdateLinesFollowTheLineSyntax) {
   OPEN_OR_SKIP();
   ASSERT_GE(SetBase(std::string(kRequired) + Line("COPIES", "1")), 0);
   const std::string long_name(300, 'N');
@@ -161,7 +163,7 @@ TEST_F(ExcSessionFlowTest, UpdateLinesFollowTheLineSyntax) {
   EXPECT_EQ(setCommandBase_(nullptr, kRequired, &size), -1);
 }
 
-TEST_F(ExcSessionFlowTest, DriverDevmodeServesTypeOneIntoAFullSizeBuffer) {
+TEST_F(ExcEndToEndTest, DriverDevmodeServesTypeOneIntoAFullSizeBuffer) {
   std::vector<uint8_t> dm(2048, 0xCC);
   int32_t need = 0;
   const int32_t short_rc = getDriverDevmode_("Sample", 1, 1171, dm.data(), &need);
@@ -177,7 +179,7 @@ TEST_F(ExcSessionFlowTest, DriverDevmodeServesTypeOneIntoAFullSizeBuffer) {
   EXPECT_EQ(getDriverDevmode_("Sample", 2, 1172, dm.data(), &need), -1);
 }
 
-TEST_F(ExcSessionFlowTest, ABaseWithoutTrayIsRefusedAndKeepsNoBase) {
+TEST_F(ExcEndToEndTest, ABaseWithoutTrayIsRefusedAndKeepsNoBase) {
   OPEN_OR_SKIP();
   const std::string without_tray =
       "@PJL SET APLPAGESIZE = A4 \r\n@PJL SET APLPAGELAYOUT = PORTRAIT \r\n"
@@ -196,7 +198,7 @@ TEST_F(ExcSessionFlowTest, ABaseWithoutTrayIsRefusedAndKeepsNoBase) {
   EXPECT_NE(Base().find("@PJL SET TRAY = ALL \r\n"), std::string::npos) << Base();
 }
 
-TEST_F(ExcSessionFlowTest, AChangeListIsHandedOutOnce) {
+TEST_F(ExcEndToEndTest, AChangeListIsHandedOutOnce) {
   OPEN_OR_SKIP();
   // Without a finisher the sample sends the paper to the printer's own bin: the base changes.
   int32_t size = -1;
@@ -215,7 +217,7 @@ TEST_F(ExcSessionFlowTest, AChangeListIsHandedOutOnce) {
 }
 
 // Each row: a base, one update; the result, the change list and lines the rewritten base holds.
-TEST_F(ExcSessionFlowTest, UpdatesReportTheDependentChanges) {
+TEST_F(ExcEndToEndTest, UpdatesReportTheDependentChanges) {
   OPEN_OR_SKIP();
   struct Case {
     const char* what;
@@ -258,11 +260,13 @@ TEST_F(ExcSessionFlowTest, UpdatesReportTheDependentChanges) {
     for (const std::string& line : c.base_has) {
       EXPECT_NE(after.find(line), std::string::npos) << line << "in\n" << after;
     }
-    if (c.base_kept) EXPECT_EQ(after, before) << "an ignored update leaves the base as it was";
+    if (c.base_kept) {
+      EXPECT_EQ(after, before) << "an ignored update leaves the base as it was";
+    }
   }
 }
 
-TEST_F(ExcSessionFlowTest, PunchHoleUs3RebasesARightPunch) {
+TEST_F(ExcEndToEndTest, PunchHoleUs3RebasesARightPunch) {
   InstallOptions({kItmId_vdmOutputOption2TypeFin100, kItmId_vdmOutputOption2TypeFinMF,
                   kItmId_vdmOutputOptionTypePunch});
   OPEN_OR_SKIP();
@@ -279,7 +283,7 @@ TEST_F(ExcSessionFlowTest, PunchHoleUs3RebasesARightPunch) {
   EXPECT_NE(base.find(Line("PUNCH", "RIGHT")), std::string::npos) << base;
 }
 
-TEST_F(ExcSessionFlowTest, ForceFeedUpdateRestoresTheBaseValue) {
+TEST_F(ExcEndToEndTest, ForceFeedUpdateRestoresTheBaseValue) {
   InstallOptions({kItmId_vdmOutputOption2TypeFin100, kItmId_vdmOutputOption2TypeFinMF,
                   kItmId_vdmOutputOptionTypePunch});
   OPEN_OR_SKIP();
@@ -297,6 +301,64 @@ TEST_F(ExcSessionFlowTest, ForceFeedUpdateRestoresTheBaseValue) {
   // Asking the base's own value reports nothing.
   EXPECT_EQ(Update(Line("FORCEFEED", value)), 0);
   EXPECT_EQ(Changes(), "");
+}
+
+// ---- The sample model's rules the rows above rely on, in-process on a session context ----
+
+using SampleRulesTest = exc_test::ExcSessionTest;
+
+TEST_F(SampleRulesTest, DerivedItemsFollowTheSampleRules) {
+  struct Setting {
+    uint32_t id;
+    uint64_t value;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Setting> set;
+    std::vector<Setting> expected;
+  } const cases[] = {
+      {"transparencies keep one copy",
+       {{kItmId_vdmMediaType, 2}, {kItmId_dmCopies, 5}},
+       {{kItmId_dmCopies, 1}}},
+      {"plain paper keeps the copies asked",
+       {{kItmId_vdmMediaType, 257}, {kItmId_dmCopies, 5}},
+       {{kItmId_dmCopies, 5}}},
+      {"duplex on binds at the long edge",
+       {{kItmId_vdmFuncSelectDuplex, 1}, {kItmId_vdmDuplexType, 3}},
+       {{kItmId_vdmDuplexType, 1}}},
+      {"duplex off leaves the binding",
+       {{kItmId_vdmFuncSelectDuplex, 0}, {kItmId_vdmDuplexType, 3}},
+       {{kItmId_vdmDuplexType, 3}}},
+      {"without a finisher the paper goes to the printer's bin",
+       {{kItmId_vdmOutputTrayID, 39}},
+       {{kItmId_vdmOutputTrayID, 0}}},
+      {"with a finisher the bin stays",
+       {{kItmId_vdmOutputOption2TypeFinMF, 1}, {kItmId_vdmOutputOptionTypePunch, 1},
+        {kItmId_vdmOutputTrayID, 39}},
+       {{kItmId_vdmOutputTrayID, 39}}},
+      {"a staple position sorts the sets",
+       {{kItmId_vdmOutputOption2TypeFinMF, 1}, {kItmId_vdmOutputOptionTypePunch, 1},
+        {kItmId_vdmStapleType, 50}, {kItmId_vdmSortType, 0}},
+       {{kItmId_vdmStapleType, 50}, {kItmId_vdmSortType, 1}}},
+      {"without a finisher stapling is not sorted",
+       {{kItmId_vdmStapleType, 50}, {kItmId_vdmSortType, 0}},
+       {{kItmId_vdmSortType, 0}}},
+      {"staple off turns stapling off",
+       {{kItmId_vdmOutputOption2TypeFinMF, 1}, {kItmId_vdmOutputOptionTypePunch, 1},
+        {kItmId_vdmStapleType, 0}, {kItmId_vdmFuncSelectStaple, 1}},
+       {{kItmId_vdmFuncSelectStaple, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Setting& s : c.set) ItmSetValue(s_.context, s.id, s.value);
+    MdlResyncDerivedItems(s_.context);
+    for (const Setting& e : c.expected) {
+      EXPECT_EQ(ItmGetValue(s_.context, e.id, nullptr), e.value) << e.id;
+    }
+    // Back to no finisher for the next row.
+    ItmSetValue(s_.context, kItmId_vdmOutputOption2TypeFinMF, 0);
+    ItmSetValue(s_.context, kItmId_vdmOutputOptionTypePunch, 0);
+  }
 }
 
 // ---- vraxhost pjl ----
@@ -359,7 +421,9 @@ TEST_F(VraxhostPjlTest, RefusesBadUsageAndBadInput) {
     SCOPED_TRACE(c.what);
     const api_test::ChildRun r = Pjl(c.input, c.args);
     EXPECT_EQ(r.status, c.status) << r.out;
-    if (c.line) EXPECT_TRUE(api_test::OutputHas(r.out, c.line)) << r.out;
+    if (c.line) {
+      EXPECT_TRUE(api_test::OutputHas(r.out, c.line)) << r.out;
+    }
   }
 }
 
