@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint64_t kTypeTwoState = 4;
 
 // Only ids 1..slotCount have a slot; anything else must never index the arrays.
 bool HasSlot(const ExcSession* s, uint32_t id) {
@@ -103,7 +102,7 @@ int32_t ExcApplyValue(ExcSession* session, const PjlVariable* var, const char* n
   if (!session || !session->context || !var || !value_text) return kExcGroupNone;
   if (IsGroup(var, kPjlRowForceFeed) || var->itemId == 0) return kExcGroupNone;  // derived only
   if (var->flags & kPjlRowItemValue) return ApplyModelValue(session, var, value_text, update);
-  if (var->valueType == kPjlTypeList || var->valueType == kTypeTwoState)
+  if (var->valueType == kPjlTypeList || var->valueType == kPjlTypeTwoState)
     return ApplyListValue(session, var, name, value_text, update);
   return ApplyOwnValue(session, var, value_text, update);
 }

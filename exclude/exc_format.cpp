@@ -232,7 +232,7 @@ int32_t ExcFormatModelValue(DriverContext* ctx, const FeatureNode* node, uint64_
   ImgFeature f = MdlImgRead<ImgFeature>(node);
   switch (value_type) {
     case kPjlTypeList: return FormatModelOption(f, value, size, buffer);
-    case kExcTypeTwoState: return FormatModelBoolean(f, value, size, buffer);
+    case kPjlTypeTwoState: return FormatModelBoolean(f, value, size, buffer);
     case kPjlTypeNumeric: return FormatModelNumber(ctx, f, value, size, buffer);
     case kPjlTypeString: return FormatModelString(ctx, f, value, size, buffer);
     default: return 0;
@@ -244,7 +244,7 @@ int32_t ExcFormatOwnValue(const PjlVariable* var, uint64_t value, int32_t size, 
   if (var == nullptr) return 0;
   switch (var->valueType) {
     case kPjlTypeList:
-    case kExcTypeTwoState: {
+    case kPjlTypeTwoState: {
       const PjlValueEntry* entry = FindOwnValueEntry(var, value, session);
       return entry != nullptr ? Deliver(entry->pjlName, size, buffer) : 0;
     }
@@ -271,7 +271,7 @@ int ExcParseModelValue(DriverContext* ctx, const FeatureNode* node, uint64_t val
       }
       return -1;
     }
-    case kExcTypeTwoState: {
+    case kPjlTypeTwoState: {
       if (MdlOptionKindOf(f.uiType) != kMdlKindBoolean || f.options == 0) return -1;
       ImgBoolean record = MdlImgRead<ImgBoolean>(Address<void>(f.options));
       const char* on = Address<char>(record.trueText);
@@ -316,7 +316,7 @@ int ExcParseOwnValue(DriverContext*, const PjlVariable* var, const char* text, u
   if (var == nullptr || text == nullptr || value == nullptr) return -1;
   switch (var->valueType) {
     case kPjlTypeList:
-    case kExcTypeTwoState: {
+    case kPjlTypeTwoState: {
       if (var->values == nullptr || var->values->entries == nullptr) return -1;
       for (uint64_t i = 0; i < var->values->count; ++i) {
         const PjlValueEntry& e = var->values->entries[i];

@@ -123,7 +123,7 @@ int ExcEmitAllLines(ExcText* text, ExcSession* session) {
     if (var == nullptr || done[id - 1]) continue;
     done[id - 1] = 1;
     uint64_t value = static_cast<uint64_t>(static_cast<int64_t>(session->slotValue[id - 1]));
-    if (var->valueType == kPjlTypeList || var->valueType == kExcTypeTwoState) {
+    if (var->valueType == kPjlTypeList || var->valueType == kPjlTypeTwoState) {
       ExcEmitListLine(text, session, var, value);
     } else {
       ExcEmitNumberLine(text, session, var, value);

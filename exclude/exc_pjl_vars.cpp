@@ -7,12 +7,11 @@
 
 namespace {
 
-constexpr uint64_t kTypeTwoState = 4;
 
 bool RowCarriesName(const PjlVariable& row, const char* name) {
   if (row.name) return std::strcmp(row.name, name) == 0;
   // A nameless row takes its names from its entries.
-  if ((row.valueType != kPjlTypeList && row.valueType != kTypeTwoState) || !row.values) {
+  if ((row.valueType != kPjlTypeList && row.valueType != kPjlTypeTwoState) || !row.values) {
     return false;
   }
   for (uint64_t i = 0; i < row.values->count; ++i) {

@@ -26,7 +26,6 @@ namespace {
 constexpr int kPrinterNameChars = 260;
 constexpr uint32_t kUserCodeKind = 1;    // the job-information plug-in's user code
 constexpr int kUserCodeBytes = 9;        // 8 characters and the NUL, as vdmUserCode holds
-constexpr uint64_t kTypeTwoState = 4;
 constexpr uint32_t kWmKindText = 1;
 constexpr uint32_t kWmKindImage = 2;
 
@@ -146,7 +145,7 @@ int32_t GetCommandValue(ExcSession* session, const char* name, int32_t selectabl
     case kPjlTypeList:
       rc = ExcListListValues(session, var, name, selectable, &list);
       break;
-    case kTypeTwoState:
+    case kPjlTypeTwoState:
       rc = ExcListTwoStateValues(session, var, name, selectable, &list);
       break;
     case kPjlTypeNumeric:

@@ -85,8 +85,6 @@ int32_t ExcAppendListValue(ExcText* text, const PjlVariable* var, uint64_t value
 int32_t ExcAppendVariableName(ExcText* text, const PjlVariable* var, uint64_t value,
                               ExcSession* session);
 
-// The value type of a two-state variable or watermark row (not named in the option-rule table).
-constexpr uint64_t kExcTypeTwoState = 4;
 // A string value is refused (no text) when it holds a byte that could end the quoted value or
 // the line early, or start another command: '"', any control byte (CR, LF, ESC...) or DEL.
 int ExcIsQuotableText(const char* text);

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint64_t kTypeTwoState = 4;
 
 // PAPERSCALEH and PAPERSCALEW can be chosen only while the scale type is "PAPERSCALE" (1).
 // Their limits are the model's NumericValue: the records set none of their own.

@@ -18,7 +18,7 @@ constexpr uint32_t kTypeLiteral = 256;
 struct ExcWatermarkCommand {
   uint32_t key;
   uint32_t skip;       // rows passed over unless this row's value is on
-  uint32_t valueType;  // kPjlType*, kExcTypeTwoState or kTypeLiteral
+  uint32_t valueType;  // kPjlType*, kPjlTypeTwoState or kTypeLiteral
   uint32_t item;       // setting item id, or the index of the literal pair
 };
 
@@ -28,12 +28,12 @@ constexpr ExcWatermarkCommand kRows[] = {
     {kKeyText, 0, kPjlTypeString, kItmId_wdmWmChar},
     {kKeyImage, 0, kPjlTypeString, kItmId_wdmWmImage},
     // Start and end page only while the page range is on.
-    {kKeyBoth, 2, kExcTypeTwoState, kItmId_wdmWmPage},
+    {kKeyBoth, 2, kPjlTypeTwoState, kItmId_wdmWmPage},
     {kKeyBoth, 0, kPjlTypeNumeric, kItmId_wdmWmStartPage},
     {kKeyBoth, 0, kPjlTypeNumeric, kItmId_wdmWmEndPage},
     {kKeyBoth, 0, kTypeLiteral, 0},
     {kKeyBoth, 0, kPjlTypeList, kItmId_wdmWmPosi},
-    {kKeyBoth, 0, kExcTypeTwoState, kItmId_wdmWmOpaque},
+    {kKeyBoth, 0, kPjlTypeTwoState, kItmId_wdmWmOpaque},
     {kKeyText, 0, kPjlTypeNumeric, kItmId_wdmWmDensity},
     {kKeyImage, 0, kPjlTypeNumeric, kItmId_wdmWmFontScale},
     {kKeyText, 0, kPjlTypeList, kItmId_wdmWmEffect},

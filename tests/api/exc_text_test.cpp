@@ -295,14 +295,14 @@ TEST_F(ExcModelTest, ListsAndTwoStatesByTheirNames) {
   EXPECT_EQ(Format(kItmId_wdmWmPosi, 7, kPjlTypeList), "<none>");
   EXPECT_EQ(Parse(kItmId_wdmWmPosi, "TOPLEFT", kPjlTypeList), topleft);
   EXPECT_EQ(Parse(kItmId_wdmWmPosi, "topleft", kPjlTypeList), -1);
-  EXPECT_EQ(Format(kItmId_wdmWmPage, 1, kExcTypeTwoState), "ON");
-  EXPECT_EQ(Format(kItmId_wdmWmPage, 0, kExcTypeTwoState), "OFF");
-  EXPECT_EQ(Parse(kItmId_wdmWmPage, "ON", kExcTypeTwoState), 1);
-  EXPECT_EQ(Parse(kItmId_wdmWmPage, "OFF", kExcTypeTwoState), 0);
-  EXPECT_EQ(Parse(kItmId_wdmWmPage, "MAYBE", kExcTypeTwoState), -1);
+  EXPECT_EQ(Format(kItmId_wdmWmPage, 1, kPjlTypeTwoState), "ON");
+  EXPECT_EQ(Format(kItmId_wdmWmPage, 0, kPjlTypeTwoState), "OFF");
+  EXPECT_EQ(Parse(kItmId_wdmWmPage, "ON", kPjlTypeTwoState), 1);
+  EXPECT_EQ(Parse(kItmId_wdmWmPage, "OFF", kPjlTypeTwoState), 0);
+  EXPECT_EQ(Parse(kItmId_wdmWmPage, "MAYBE", kPjlTypeTwoState), -1);
   // A kind asked of a feature of another kind reads no record of the wrong layout.
   EXPECT_EQ(Format(kItmId_wdmWmPage, 1, kPjlTypeList), "<none>");
-  EXPECT_EQ(Format(kItmId_wdmWmPosi, 1, kExcTypeTwoState), "<none>");
+  EXPECT_EQ(Format(kItmId_wdmWmPosi, 1, kPjlTypeTwoState), "<none>");
   EXPECT_EQ(Format(kItmId_wdmWmPosi, 1, kPjlTypeNumeric), "0");
 }
 
