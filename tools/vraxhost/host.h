@@ -73,18 +73,29 @@ class HostContext {
 // spooler cannot say.
 std::u16string DriverFolder(void* printer);
 
-// VRAXEXC.DLL of a driver folder, loaded as an outside application loads it and unloaded when
-// the object goes. get() is null when it did not load.
+// The printer's VRAXEXC.DLL, loaded from the printer's driver folder as an outside application
+// loads it, and the printer's name in the system code page, as applications pass it; unloaded
+// when the object goes. ok() is false once the reason was printed ("vraxhost: COMMAND: ...").
 class ExcLibrary {
  public:
-  explicit ExcLibrary(const std::u16string& folder);
+  ExcLibrary(const std::string& printer, const char* command);
   ~ExcLibrary();
   ExcLibrary(const ExcLibrary&) = delete;
   ExcLibrary& operator=(const ExcLibrary&) = delete;
-  ::VxpModuleTag* get() const { return module_; }
+  bool ok() const { return module_ != nullptr; }
+  const char* printerName() const { return ansi_; }
+  // Resolves one export by name; prints the missing one.
+  template <class Fn>
+  bool Resolve(const char* name, Fn& fn) const {
+    fn = reinterpret_cast<Fn>(ResolveAddress(name));
+    return fn != nullptr;
+  }
 
  private:
+  void* ResolveAddress(const char* name) const;
   ::VxpModuleTag* module_ = nullptr;
+  const char* command_;
+  char ansi_[260] = {};
 };
 
 // Chooses the machine for this process; prints a clear message and returns false when the

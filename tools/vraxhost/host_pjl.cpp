@@ -32,13 +32,6 @@ struct Session {
   VRAXEXC_PFN_GetCommandValue getCommandValue = nullptr;
 };
 
-template <class Fn>
-bool Resolve(HMODULE module, const char* name, Fn& fn) {
-  fn = reinterpret_cast<Fn>(GetProcAddress(module, name));
-  if (!fn) std::fprintf(stderr, "vraxhost: pjl: VRAXEXC.DLL does not export %s\n", name);
-  return fn != nullptr;
-}
-
 struct Input {
   std::string base;                  // the base lines, each ending in CR LF
   std::vector<std::string> updates;  // one line each, ending in CR LF
@@ -250,34 +243,18 @@ int CmdPjl(const Options& opt, const std::vector<std::string>& args) {
   if (!ReadInput(stdin, &input)) return kExitFailed;
 
   if (!UseMachine(opt)) return kExitFailed;
-  HANDLE printer = OpenForUse(args[0]);
-  if (!printer) return kExitFailed;
-  const std::u16string folder = DriverFolder(printer);
-  ClosePrinter(printer);
-
-  // Applications pass the name in the system code page.
-  const std::u16string wide = Wide(args[0]);
-  char ansi[MAX_PATH] = {};
-  if (wide.empty() || !WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi, sizeof ansi,
-                                           nullptr, nullptr)) {
-    std::fprintf(stderr, "vraxhost: pjl: the name has no form in the system code page\n");
-    return kExitFailed;
-  }
-  ExcLibrary library(folder);
-  if (!library.get()) {
-    ReportError("pjl: VRAXEXC.DLL does not load", GetLastError());
-    return kExitFailed;
-  }
+  ExcLibrary library(args[0], "pjl");
+  if (!library.ok()) return kExitFailed;
   Session api;
-  const bool resolved = Resolve(library.get(), "ExcGetExclusive", api.getExclusive) &
-                        Resolve(library.get(), "ExcFreeExclusive", api.freeExclusive) &
-                        Resolve(library.get(), "ExcSetCommandBase", api.setCommandBase) &
-                        Resolve(library.get(), "ExcUpdateCommand", api.updateCommand) &
-                        Resolve(library.get(), "ExcGetCommandBase", api.getCommandBase) &
-                        Resolve(library.get(), "ExcGetCommandChange", api.getCommandChange) &
-                        Resolve(library.get(), "ExcGetCommandValue", api.getCommandValue);
+  const bool resolved = library.Resolve("ExcGetExclusive", api.getExclusive) &
+                        library.Resolve("ExcFreeExclusive", api.freeExclusive) &
+                        library.Resolve("ExcSetCommandBase", api.setCommandBase) &
+                        library.Resolve("ExcUpdateCommand", api.updateCommand) &
+                        library.Resolve("ExcGetCommandBase", api.getCommandBase) &
+                        library.Resolve("ExcGetCommandChange", api.getCommandChange) &
+                        library.Resolve("ExcGetCommandValue", api.getCommandValue);
   if (!resolved) return kExitFailed;
-  return Run(api, ansi, input, asked);
+  return Run(api, library.printerName(), input, asked);
 }
 
 }  // namespace host
