@@ -87,6 +87,7 @@ VXP_API DWORD VxpGetRecordedMessageBoxes(VxpMessageBoxRecord* records, DWORD cap
 VXP_API void VxpClearRecordedMessageBoxes();
 
 // ---- Headless windows ----
+using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 using DLGPROC = INT_PTR (*)(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // A modeless dialog of a resource module: needs the module's RT_DIALOG resource of that name
