@@ -89,6 +89,20 @@ VXP_API void VxpScriptMessageBoxAnswers(const int* answers, DWORD count);
 VXP_API DWORD VxpGetRecordedMessageBoxes(VxpMessageBoxRecord* records, DWORD capacity);
 VXP_API void VxpClearRecordedMessageBoxes();
 
+// ---- Errors of the window manager ----
+#define ERROR_INVALID_MENU_HANDLE 1401L
+#define ERROR_INVALID_CURSOR_HANDLE 1402L
+#define ERROR_TLW_WITH_WSCHILD 1406L
+#define ERROR_CANNOT_FIND_WND_CLASS 1407L
+#define ERROR_WINDOW_OF_OTHER_THREAD 1408L
+#define ERROR_CLASS_ALREADY_EXISTS 1410L
+#define ERROR_CLASS_DOES_NOT_EXIST 1411L
+#define ERROR_CLASS_HAS_WINDOWS 1412L
+#define ERROR_INVALID_INDEX 1413L
+#define ERROR_INVALID_ICON_HANDLE 1414L
+#define ERROR_CONTROL_ID_NOT_FOUND 1421L
+#define ERROR_INVALID_THREAD_ID 1444L
+
 // ---- Handles and callbacks ----
 // The GDI object handles the window records carry (user-mode GDI, vxp/gdi_user.h, makes and
 // draws them); menus, icons and cursors are the window manager's.
@@ -610,6 +624,13 @@ struct HELPINFO {
 };
 VXP_CHECK_SIZE(HELPINFO, 40);
 VXP_CHECK_OFFSET(HELPINFO, hItemHandle, 16);
+
+// lParam of WM_STYLECHANGING / WM_STYLECHANGED (wParam GWL_STYLE or GWL_EXSTYLE).
+struct STYLESTRUCT {
+  DWORD styleOld;
+  DWORD styleNew;
+};
+VXP_CHECK_SIZE(STYLESTRUCT, 8);
 
 // Dialog templates as LockResource gives them: a DLGTEMPLATE (or DLGTEMPLATEEX, recognised by
 // its signature 0xFFFF) followed by the menu, class, caption and font fields and the item
