@@ -11,19 +11,19 @@
 #include "vxp/gdi.h"
 
 // ---- Types ----
+// The handle types are spelled as vxp/user.h spells them (the window records carry them), so
+// that either header may come first. A pen, brush, font or region handle is an HGDIOBJ;
+// bitmaps (the engine's surface handles) and palettes have overloads below.
+struct VxpGdiObjTag;
+struct VxpIconTag;
 using COLORREF = DWORD;  // 0x00BBGGRR
 using LPCOLORREF = COLORREF*;
 using LPINT = int*;
-using HGDIOBJ = void*;
-struct VxpPenTag;
-struct VxpBrushTag;
-struct VxpFontTag;
-struct VxpRgnTag;
-struct VxpIconTag;
-using HPEN = VxpPenTag*;
-using HBRUSH = VxpBrushTag*;
-using HFONT = VxpFontTag*;
-using HRGN = VxpRgnTag*;
+using HGDIOBJ = VxpGdiObjTag*;
+using HPEN = VxpGdiObjTag*;
+using HBRUSH = VxpGdiObjTag*;
+using HFONT = VxpGdiObjTag*;
+using HRGN = VxpGdiObjTag*;
 using HICON = VxpIconTag*;
 
 #define RGB(r, g, b)                                                            \
@@ -682,3 +682,23 @@ VXP_API int GetSystemMetrics(int index);
 // The bitmap a context draws into (memory: the selected one; window: the top-level window's
 // surface), or null.
 VXP_API HBITMAP VxpGetDCBitmap(HDC dc);
+
+// ---- Bitmaps and palettes where a GDI object is taken ----
+inline HBITMAP SelectObject(HDC dc, HBITMAP bitmap) {
+  return reinterpret_cast<HBITMAP>(SelectObject(dc, reinterpret_cast<HGDIOBJ>(bitmap)));
+}
+inline BOOL DeleteObject(HBITMAP bitmap) {
+  return DeleteObject(reinterpret_cast<HGDIOBJ>(bitmap));
+}
+inline BOOL DeleteObject(HPALETTE palette) {
+  return DeleteObject(reinterpret_cast<HGDIOBJ>(palette));
+}
+inline int GetObjectW(HBITMAP bitmap, int size, LPVOID buffer) {
+  return GetObjectW(reinterpret_cast<HGDIOBJ>(bitmap), size, buffer);
+}
+inline int GetObjectW(HPALETTE palette, int size, LPVOID buffer) {
+  return GetObjectW(reinterpret_cast<HGDIOBJ>(palette), size, buffer);
+}
+inline DWORD GetObjectType(HBITMAP bitmap) {
+  return GetObjectType(reinterpret_cast<HGDIOBJ>(bitmap));
+}
