@@ -144,7 +144,7 @@ void Remove(HWND h) {
     s.windows.erase(reinterpret_cast<uintptr_t>(h));
   }
   if (top) UgdiResizeWindowSurface(h, 0, 0);
-  if (font && DeleteObject) DeleteObject(font);
+  if (font) DeleteObject(font);
 }
 
 void Repaint(HWND h) {
@@ -1149,13 +1149,13 @@ VXP_API HDC BeginPaint(HWND window, LPPAINTSTRUCT paint) {
 }
 
 VXP_API BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
-  if (paint && paint->hdc && DeleteDC) DeleteDC(paint->hdc);
+  if (paint && paint->hdc) DeleteDC(paint->hdc);
   return TRUE;
 }
 
 VXP_API HDC GetDC(HWND window) {
   if (!window || reinterpret_cast<uintptr_t>(window) == kDesktop)
-    return CreateCompatibleDC ? CreateCompatibleDC(nullptr) : nullptr;
+    return CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
   if (!IsWindow(window)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
   return UgdiCreateWindowDC(window, true);
 }
@@ -1168,7 +1168,7 @@ VXP_API HDC GetWindowDC(HWND window) {
 
 VXP_API int ReleaseDC(HWND, HDC dc) {
   if (!dc) return 0;
-  if (DeleteDC) DeleteDC(dc);
+  DeleteDC(dc);
   return 1;
 }
 
@@ -1234,10 +1234,10 @@ VXP_API LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM 
         if (!brush) return 0;
         // A system colour index + 1 stands for that colour's brush, as on Windows.
         uintptr_t v = reinterpret_cast<uintptr_t>(brush);
-        if (v <= 31 && GetSysColorBrush) brush = GetSysColorBrush(static_cast<int>(v - 1));
+        if (v <= 31) brush = GetSysColorBrush(static_cast<int>(v - 1));
         RECT r;
         GetClientRect(window, &r);
-        if (FillRect && wparam) FillRect(reinterpret_cast<HDC>(wparam), &r, brush);
+        if (wparam) FillRect(reinterpret_cast<HDC>(wparam), &r, brush);
         return 1;
       }
       case WM_CLOSE: DestroyWindow(window); return 0;
@@ -1277,11 +1277,10 @@ VXP_API LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM 
       case WM_CTLCOLORSTATIC: {
         bool field = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
         HDC dc = reinterpret_cast<HDC>(wparam);
-        if (dc && SetTextColor && GetSysColor)
+        if (dc)
           SetTextColor(dc, GetSysColor(field ? kColorWindowText : kColorBtnText));
-        if (dc && SetBkColor && GetSysColor)
+        if (dc)
           SetBkColor(dc, GetSysColor(field ? kColorWindow : kColorBtnFace));
-        if (!GetSysColorBrush) return 0;
         return reinterpret_cast<LRESULT>(GetSysColorBrush(field ? kColorWindow : kColorBtnFace));
       }
       case WM_WINDOWPOSCHANGED: {
