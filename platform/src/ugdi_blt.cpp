@@ -14,6 +14,9 @@ namespace {
 
 using Hold = std::lock_guard<std::recursive_mutex>;
 
+// Largest temporary copy of a stretch that is not a plain copy, in pixels.
+constexpr LONGLONG kMaxWork = 0x4000000;
+
 bool UsesSource(ULONG rop3) { return (((rop3 >> 2) ^ rop3) & 0x33) != 0; }
 bool UsesPattern(ULONG rop3) { return (((rop3 >> 4) ^ rop3) & 0x0F) != 0; }
 
@@ -24,8 +27,20 @@ bool SameColours(const UgBitmap& a, const UgBitmap& b) {
 
 // Blits w x h pixels of source (surface coordinates) to the target rectangle of d under rop3.
 BOOL Blit(UgDC& d, RECT target, const UgBitmap& src, POINT from, COLORREF src_bk, ULONG rop3) {
-  UgClip clip(UgClipRects(d));
-  if (!clip.ok || EngRectEmpty(target)) return TRUE;
+  const std::vector<RECT> rects = UgClipRects(d);
+  UgClip clip(rects);
+  // Only the part that can change is worked on: a converted source is never bigger than it.
+  RECT visible = target;
+  if (!rects.empty()) {
+    RECT box = rects[0];
+    for (const RECT& r : rects)
+      box = RECT{std::min(box.left, r.left), std::min(box.top, r.top),
+                 std::max(box.right, r.right), std::max(box.bottom, r.bottom)};
+    visible = EngIntersect(target, box);
+  }
+  if (!clip.ok || EngRectEmpty(visible)) return TRUE;
+  from.x += visible.left - target.left, from.y += visible.top - target.top;
+  target = visible;
   UgEngBrush eb;
   if (UsesPattern(rop3)) {
     if (!UgRealiseBrush(*d.st.brush, *d.st.bitmap, d.st, eb)) return FALSE;
@@ -59,7 +74,16 @@ BOOL Stretch(UgDC& d, RECT target, const UgBitmap& src, RECT from, COLORREF src_
     return Blit(d, t, src, POINT{std::min(from.left, from.right), std::min(from.top, from.bottom)},
                 src_bk, rop3);
   }
-  // The source in the target's colours, then stretched into a copy of the target's size.
+  // The same colours and a plain copy: the engine stretches straight into the target.
+  if (rop3 == 0xCC && SameColours(src, *d.st.bitmap)) {
+    UgClip clip(UgClipRects(d));
+    if (!clip.ok) return TRUE;
+    const ULONG mode = ULONG(d.st.stretch_mode == int(HALFTONE) ? HALFTONE : COLORONCOLOR);
+    return EngStretchBlt(d.st.bitmap->so, src.so, nullptr, clip.co, nullptr, nullptr, nullptr,
+                         &target, &from, nullptr, mode);
+  }
+  // Otherwise the source in the target's colours, stretched into a copy of the target's size.
+  if (LONGLONG(tw) * th > kMaxWork || LONGLONG(sw) * sh > kMaxWork) return Fail(ERROR_NOT_ENOUGH_MEMORY);
   RECT sarea{std::min(from.left, from.right), std::min(from.top, from.bottom), 0, 0};
   sarea.right = sarea.left + sw, sarea.bottom = sarea.top + sh;
   UgSurface conv;

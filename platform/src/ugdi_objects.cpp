@@ -330,8 +330,7 @@ VXP_API HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
         auto src = UgGet<UgBitmap>(reinterpret_cast<void*>(brush->lbHatch), kUgBitmap);
         if (!src) return Refuse<HBRUSH>(ERROR_INVALID_HANDLE);
         // The brush keeps its own copy: the caller may delete the bitmap at once.
-        LONG w = std::min<LONG>(src->so->sizlBitmap.cx, 64);
-        LONG h = std::min<LONG>(src->so->sizlBitmap.cy, 64);
+        const LONG w = src->so->sizlBitmap.cx, h = src->so->sizlBitmap.cy;
         auto copy = UgNewBitmap(w, h, src->Format(), true);
         if (!copy) return nullptr;
         for (LONG y = 0; y < h; ++y)

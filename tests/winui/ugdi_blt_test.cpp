@@ -3,7 +3,9 @@
 // monochrome and colour conversions, object bookkeeping, bitmaps from resource modules.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_machine.h"
@@ -279,6 +281,46 @@ TEST(UgdiObjects, CompatibleBitmapOfZeroSizeIsOneMonochromePixel) {
   EXPECT_EQ(info.bmBitsPixel, 32);
   EXPECT_EQ(info.bmWidthBytes, 28);
   DeleteObject(bm);
+}
+
+TEST(UgdiObjects, SizesBeyondAnySurfaceAreRefused) {
+  Canvas c;
+  EXPECT_EQ(CreateCompatibleBitmap(c.dc(), 0x7FFFFFFF, 0x7FFFFFFF), nullptr);
+  EXPECT_EQ(CreateCompatibleBitmap(c.dc(), -1, 4), nullptr);
+  EXPECT_EQ(CreateBitmap(4, 4, 2, 1, nullptr), nullptr);  // planes must be 1
+  EXPECT_EQ(CreateBitmap(4, 4, 1, 3, nullptr), nullptr);
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 0x40000000, 0x40000000, 1, 32,
+                                    BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+  EXPECT_EQ(bits, nullptr);
+  // A blit far larger than the target only works on what the target shows.
+  HDC mono = CreateCompatibleDC(c.dc());
+  EXPECT_TRUE(BitBlt(c.dc(), -0x3FFFFFFF, -0x3FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, mono, 0, 0,
+                     SRCCOPY));
+  DeleteDC(mono);
+}
+
+TEST(UgdiObjects, ContextsOfSeveralThreadsAtOnce) {
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&good, t] {
+      for (int i = 0; i < 20; ++i) {
+        Canvas c(16, 16);
+        HBRUSH b = CreateSolidBrush(RGB(t * 40, i, 7));
+        RECT r{0, 0, 8, 8};
+        FillRect(c.dc(), &r, b);
+        SIZE s;
+        GetTextExtentPoint32W(c.dc(), u"abc", 3, &s);
+        if (c.At(3, 3) == RGB(t * 40, i, 7) && s.cx > 0) ++good;
+        DeleteObject(b);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(good.load(), 80);
 }
 
 TEST(UgdiSystem, ClassicColoursAndMetrics) {

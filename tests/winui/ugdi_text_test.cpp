@@ -214,6 +214,23 @@ TEST_F(UgdiText, EscapementNineHundredDrawsUpward) {
   DeleteObject(up);
 }
 
+TEST_F(UgdiText, TextInAPathBecomesOutlines) {
+  HFONT big = Font(-40);
+  SelectObject(c_.dc(), big);
+  SelectObject(c_.dc(), GetStockObject(BLACK_BRUSH));
+  ASSERT_TRUE(BeginPath(c_.dc()));
+  EXPECT_TRUE(TextOutW(c_.dc(), 10, 10, u"O", 1));
+  EXPECT_TRUE(EndPath(c_.dc()));
+  EXPECT_EQ(c_.Ink().right, 0);  // recorded only
+  EXPECT_TRUE(StrokePath(c_.dc()));
+  RECT ink = c_.Ink();
+  EXPECT_GT(ink.right - ink.left, 15);
+  // An outline: the middle of the O stays empty.
+  EXPECT_EQ(c_.At((ink.left + ink.right) / 2, (ink.top + ink.bottom) / 2), kWhite);
+  SelectObject(c_.dc(), font_);
+  DeleteObject(big);
+}
+
 TEST_F(UgdiText, MetricsAndCharacterWidthsAgree) {
   TEXTMETRICW tm;
   ASSERT_TRUE(GetTextMetricsW(c_.dc(), &tm));
