@@ -513,6 +513,9 @@ VXP_CHECK_SIZE(SCROLLINFO, 28);
 using LPSCROLLINFO = SCROLLINFO*;
 using LPCSCROLLINFO = const SCROLLINFO*;
 
+#define ERROR_NO_SCROLLBARS 1447L
+#define ERROR_INVALID_SCROLLBAR_RANGE 1448L
+
 // Scroll bar calls. SB_CTL: the scroll bar control itself (its SBM_* messages); SB_HORZ /
 // SB_VERT: the standard bars of a window with WS_HSCROLL / WS_VSCROLL, kept as values only
 // (the stand-in draws no non-client bars). The position is kept within nMin..nMax - nPage + 1.
