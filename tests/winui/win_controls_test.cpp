@@ -5,6 +5,7 @@
 #include "tests/winui/win_fixture.h"
 #include "tests/winui/win_golden.h"
 #include "vxp/commctrl.h"
+#include "vxp/gdi_user.h"
 
 using namespace win_test;
 
@@ -153,6 +154,71 @@ TEST_F(ControlsTest, FocusChangeByTabKillsTheOldFocusBeforeSettingTheNew) {
   g_notes.clear();
   SetFocus(GetDlgItem(dialog_, 110));
   EXPECT_EQ(g_notes, (Strings{Note(105, EN_KILLFOCUS), Note(110, EN_SETFOCUS)}));
+}
+
+struct OwnerDraw {
+  Strings events;
+  UINT measuredHeight = 0;
+};
+OwnerDraw* g_owner_draw = nullptr;
+
+// Measures list items 20 pixels high and paints each drawn item green.
+INT_PTR OwnerDrawProc(HWND, UINT m, WPARAM, LPARAM l) {
+  if (m == WM_INITDIALOG) return TRUE;
+  if (m == WM_MEASUREITEM) {
+    auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
+    g_owner_draw->events.push_back("measure " + std::to_string(mi->CtlType) + " " +
+                                   std::to_string(mi->CtlID));
+    mi->itemHeight = 20;
+    return TRUE;
+  }
+  if (m == WM_DRAWITEM) {
+    auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(l);
+    g_owner_draw->events.push_back("draw " + std::to_string(di->CtlType) + " " +
+                                   std::to_string(di->CtlID) + " " +
+                                   std::to_string(static_cast<int>(di->itemID)));
+    HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+    FillRect(di->hDC, &di->rcItem, green);
+    DeleteObject(green);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(ControlsTest, OwnerDrawItemsAreMeasuredThenDrawnByTheDialog) {
+  HMODULE m = Module(u"owner.dll",
+                     "VXPRES 1\n"
+                     "DIALOG 1 0 0 120 90\n"
+                     "  STYLE WS_POPUP | WS_VISIBLE\n"
+                     "  FONT 8 \"MS Shell Dlg\"\n"
+                     "  CONTROL \"\" 120 LISTBOX LBS_OWNERDRAWFIXED | LBS_HASSTRINGS 5 5 100 50\n"
+                     "  CONTROL \"Owner\" 121 BUTTON BS_OWNERDRAW 5 60 50 14\n"
+                     "END\n");
+  OwnerDraw od;
+  g_owner_draw = &od;
+  HWND d = CreateDialogParamW(m, MAKEINTRESOURCEW(1), nullptr, OwnerDrawProc, 0);
+  ASSERT_NE(d, nullptr) << GetLastError();
+  made_.push_back(d);
+  EXPECT_NE(std::find(od.events.begin(), od.events.end(),
+                      "measure " + std::to_string(ODT_LISTBOX) + " 120"),
+            od.events.end())
+      << "a fixed owner-draw list measures its items when made";
+  SendDlgItemMessageW(d, 120, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"one"));
+  SendDlgItemMessageW(d, 120, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"two"));
+  od.events.clear();
+  ASSERT_TRUE(VxpRenderWindow(d, u"C:\\owner.png"));
+  g_owner_draw = nullptr;
+  // "draw <ODT_LISTBOX> <id> <item>", "draw <ODT_BUTTON> <id> 0".
+  for (const char* want : {"draw 2 120 0", "draw 2 120 1", "draw 4 121 0"})
+    EXPECT_NE(std::find(od.events.begin(), od.events.end(), want), od.events.end()) << want;
+  // The second item is drawn by the dialog in its 20-pixel row.
+  POINT p{0, 0};
+  MapWindowPoints(GetDlgItem(d, 120), nullptr, &p, 1);
+  RECT dr;
+  GetWindowRect(d, &dr);
+  EXPECT_EQ(PngPixel(machine_.Map(u"C:\\owner.png"), p.x - dr.left + 10, p.y - dr.top + 30),
+            0x00C800);
+  FreeLibrary(m);
 }
 
 }  // namespace
