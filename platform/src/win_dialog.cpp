@@ -7,21 +7,13 @@
 
 #include "platform/src/win_gdi.h"
 #include "platform/src/win_manager.h"
+#include "vxp/commctrl.h"
 #include "vxp/module.h"
 
 namespace vxp {
 
 namespace {
 
-// Control messages the dialog manager sends (the controls define them too).
-constexpr UINT kBmGetCheck = 0x00F0;
-constexpr UINT kBmSetCheck = 0x00F1;
-constexpr UINT kBmSetStyle = 0x00F4;
-constexpr UINT kBmClick = 0x00F5;
-constexpr UINT kEmSetSel = 0x00B1;
-constexpr WORD kBnClicked = 0;
-constexpr DWORD kBsPushButton = 0;
-constexpr DWORD kBsDefPushButton = 1;
 constexpr size_t kMaxTemplateBytes = 1u << 20;  // a caller's template without a known size
 constexpr size_t kMaxItems = 4096;
 
@@ -224,7 +216,7 @@ void Controls(HWND parent, std::vector<HWND>& out) {
 HWND FocusControl(HWND, HWND control) {
   SetFocus(control);
   if (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
-    SendMessageW(control, kEmSetSel, 0, -1);
+    SendMessageW(control, EM_SETSEL, 0, -1);
   return control;
 }
 
@@ -504,7 +496,7 @@ VXP_API LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
         return 1;
       }
       case WM_CLOSE:
-        PostMessageW(dialog, WM_COMMAND, (static_cast<WPARAM>(kBnClicked) << 16) | IDCANCEL,
+        PostMessageW(dialog, WM_COMMAND, (static_cast<WPARAM>(BN_CLICKED) << 16) | IDCANCEL,
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
         return 0;
       case WM_SETFONT: {
@@ -544,10 +536,10 @@ VXP_API LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
           d->defId = static_cast<UINT>(wparam);
         }
         if (HWND b = DefaultButton(dialog, old))
-          if (old != wparam) SendMessageW(b, kBmSetStyle, kBsPushButton, TRUE);
+          if (old != wparam) SendMessageW(b, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
         if (HWND b = DefaultButton(dialog, static_cast<UINT>(wparam)))
           if (SendMessageW(b, WM_GETDLGCODE, 0, 0) & (DLGC_UNDEFPUSHBUTTON | DLGC_DEFPUSHBUTTON))
-            SendMessageW(b, kBmSetStyle, kBsDefPushButton, TRUE);
+            SendMessageW(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
         return TRUE;
       }
       case WM_NEXTDLGCTL: {
@@ -603,7 +595,7 @@ VXP_API BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
           if (next && next != focus) {
             FocusControl(dialog, next);
             if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)
-              SendMessageW(next, kBmClick, 0, 0);
+              SendMessageW(next, BM_CLICK, 0, 0);
           }
           return TRUE;
         }
@@ -619,14 +611,14 @@ VXP_API BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
             button = GetDlgItem(dialog, static_cast<int>(id));
           }
           if (button && !IsWindowEnabled(button)) return TRUE;
-          SendMessageW(dialog, WM_COMMAND, (static_cast<WPARAM>(kBnClicked) << 16) | (id & 0xFFFF),
+          SendMessageW(dialog, WM_COMMAND, (static_cast<WPARAM>(BN_CLICKED) << 16) | (id & 0xFFFF),
                        reinterpret_cast<LPARAM>(button));
           return TRUE;
         }
         case VK_ESCAPE: {
           HWND cancel = GetDlgItem(dialog, IDCANCEL);
           if (cancel && !IsWindowEnabled(cancel)) return TRUE;
-          SendMessageW(dialog, WM_COMMAND, (static_cast<WPARAM>(kBnClicked) << 16) | IDCANCEL,
+          SendMessageW(dialog, WM_COMMAND, (static_cast<WPARAM>(BN_CLICKED) << 16) | IDCANCEL,
                        reinterpret_cast<LPARAM>(cancel));
           return TRUE;
         }
@@ -713,20 +705,20 @@ VXP_API UINT GetDlgItemInt(HWND dialog, int item_id, BOOL* translated, BOOL is_s
 VXP_API BOOL CheckDlgButton(HWND dialog, int item_id, UINT check) {
   HWND item = GetDlgItem(dialog, item_id);
   if (!item) return FALSE;
-  SendMessageW(item, kBmSetCheck, check, 0);
+  SendMessageW(item, BM_SETCHECK, check, 0);
   return TRUE;
 }
 
 VXP_API UINT IsDlgButtonChecked(HWND dialog, int item_id) {
   HWND item = GetDlgItem(dialog, item_id);
-  return item ? static_cast<UINT>(SendMessageW(item, kBmGetCheck, 0, 0)) : 0;
+  return item ? static_cast<UINT>(SendMessageW(item, BM_GETCHECK, 0, 0)) : 0;
 }
 
 VXP_API BOOL CheckRadioButton(HWND dialog, int first_id, int last_id, int check_id) {
   if (!IsWindow(dialog)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
   for (int id = first_id; id <= last_id; ++id)
     if (HWND item = GetDlgItem(dialog, id))
-      SendMessageW(item, kBmSetCheck, id == check_id ? BST_CHECKED : BST_UNCHECKED, 0);
+      SendMessageW(item, BM_SETCHECK, id == check_id ? BST_CHECKED : BST_UNCHECKED, 0);
   return TRUE;
 }
 

@@ -139,7 +139,7 @@ void Idle() {
   {
     WinLock g(Ws().lock);
     WinQueue& q = WinMyQueue();
-    if (q.inIdle == 0) {
+    if (q.inIdle < 8) {  // a hook may run a nested loop, not an endless one
       hook = q.idle;
       ctx = q.idleContext;
     }

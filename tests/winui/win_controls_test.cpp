@@ -4,21 +4,14 @@
 // classes are registered.
 #include "tests/winui/win_fixture.h"
 #include "tests/winui/win_golden.h"
+#include "vxp/commctrl.h"
+#include "vxp/gdi_user.h"
 
 using namespace win_test;
 
 namespace {
 
 using Strings = std::vector<std::string>;
-
-// Control messages and notifications, by their documented values.
-constexpr UINT kBnClicked = 0;
-constexpr UINT kEnSetFocus = 0x0100, kEnKillFocus = 0x0200, kEnChange = 0x0300,
-               kEnUpdate = 0x0400;
-constexpr UINT kCbnSelChange = 1;
-constexpr UINT kBmGetCheck = 0x00F0;
-constexpr UINT kLbAddString = 0x0180, kCbAddString = 0x0143, kCbSetCurSel = 0x014E,
-               kCbGetCurSel = 0x0147;
 
 const char kEveryControl[] =
     "VXPRES 1\n"
@@ -109,10 +102,10 @@ TEST_F(ControlsTest, DialogFromATemplateWithEveryControlKindRendersAsItsGolden) 
         if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch + 32);
     EXPECT_EQ(got, want) << it.id;
   }
-  SendDlgItemMessageW(dialog_, 106, kLbAddString, 0, reinterpret_cast<LPARAM>(u"First"));
-  SendDlgItemMessageW(dialog_, 106, kLbAddString, 0, reinterpret_cast<LPARAM>(u"Second"));
-  SendDlgItemMessageW(dialog_, 107, kCbAddString, 0, reinterpret_cast<LPARAM>(u"Choice"));
-  SendDlgItemMessageW(dialog_, 107, kCbSetCurSel, 0, 0);
+  SendDlgItemMessageW(dialog_, 106, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"First"));
+  SendDlgItemMessageW(dialog_, 106, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Second"));
+  SendDlgItemMessageW(dialog_, 107, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Choice"));
+  SendDlgItemMessageW(dialog_, 107, CB_SETCURSEL, 0, 0);
   CheckDlgButton(dialog_, 101, BST_CHECKED);
   CheckRadioButton(dialog_, 102, 103, 103);
   EXPECT_EQ(IsDlgButtonChecked(dialog_, 103), BST_CHECKED);
@@ -125,8 +118,8 @@ TEST_F(ControlsTest, ClickOnACheckBoxFocusesItThenNotifiesBnClicked) {
   g_notes.clear();
   Click(101);
   EXPECT_EQ(GetFocus(), GetDlgItem(dialog_, 101));
-  EXPECT_EQ(SendDlgItemMessageW(dialog_, 101, kBmGetCheck, 0, 0), BST_CHECKED);
-  Strings want = {Note(105, kEnKillFocus), Note(101, kBnClicked)};
+  EXPECT_EQ(SendDlgItemMessageW(dialog_, 101, BM_GETCHECK, 0, 0), BST_CHECKED);
+  Strings want = {Note(105, EN_KILLFOCUS), Note(101, BN_CLICKED)};
   EXPECT_EQ(g_notes, want);
 }
 
@@ -135,7 +128,7 @@ TEST_F(ControlsTest, TypedCharacterUpdatesThenChangesTheEdit) {
   g_notes.clear();
   VxpSendChar(u'x');
   VxpPumpMessages(0);
-  EXPECT_EQ(g_notes, (Strings{Note(105, kEnUpdate), Note(105, kEnChange)}));
+  EXPECT_EQ(g_notes, (Strings{Note(105, EN_UPDATE), Note(105, EN_CHANGE)}));
   WCHAR text[32];
   GetDlgItemTextW(dialog_, 105, text, 32);
   EXPECT_NE(std::u16string(text).find(u'x'), std::u16string::npos);
@@ -143,16 +136,16 @@ TEST_F(ControlsTest, TypedCharacterUpdatesThenChangesTheEdit) {
 
 TEST_F(ControlsTest, ComboSelectionByKeyNotifiesSelChange) {
   for (const char16_t* s : {u"One", u"Two", u"Three"})
-    SendDlgItemMessageW(dialog_, 107, kCbAddString, 0, reinterpret_cast<LPARAM>(s));
-  SendDlgItemMessageW(dialog_, 107, kCbSetCurSel, 0, 0);
+    SendDlgItemMessageW(dialog_, 107, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  SendDlgItemMessageW(dialog_, 107, CB_SETCURSEL, 0, 0);
   SetFocus(GetDlgItem(dialog_, 107));
   g_notes.clear();
   VxpSendKey(VK_DOWN, 0);
   VxpPumpMessages(0);
-  EXPECT_EQ(SendDlgItemMessageW(dialog_, 107, kCbGetCurSel, 0, 0), 1);
-  EXPECT_NE(std::find(g_notes.begin(), g_notes.end(), Note(107, kCbnSelChange)), g_notes.end());
+  EXPECT_EQ(SendDlgItemMessageW(dialog_, 107, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_NE(std::find(g_notes.begin(), g_notes.end(), Note(107, CBN_SELCHANGE)), g_notes.end());
   g_notes.clear();
-  SendDlgItemMessageW(dialog_, 107, kCbSetCurSel, 2, 0);
+  SendDlgItemMessageW(dialog_, 107, CB_SETCURSEL, 2, 0);
   EXPECT_EQ(g_notes, Strings{}) << "a program's selection notifies nothing";
 }
 
@@ -160,7 +153,72 @@ TEST_F(ControlsTest, FocusChangeByTabKillsTheOldFocusBeforeSettingTheNew) {
   SetFocus(GetDlgItem(dialog_, 105));
   g_notes.clear();
   SetFocus(GetDlgItem(dialog_, 110));
-  EXPECT_EQ(g_notes, (Strings{Note(105, kEnKillFocus), Note(110, kEnSetFocus)}));
+  EXPECT_EQ(g_notes, (Strings{Note(105, EN_KILLFOCUS), Note(110, EN_SETFOCUS)}));
+}
+
+struct OwnerDraw {
+  Strings events;
+  UINT measuredHeight = 0;
+};
+OwnerDraw* g_owner_draw = nullptr;
+
+// Measures list items 20 pixels high and paints each drawn item green.
+INT_PTR OwnerDrawProc(HWND, UINT m, WPARAM, LPARAM l) {
+  if (m == WM_INITDIALOG) return TRUE;
+  if (m == WM_MEASUREITEM) {
+    auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
+    g_owner_draw->events.push_back("measure " + std::to_string(mi->CtlType) + " " +
+                                   std::to_string(mi->CtlID));
+    mi->itemHeight = 20;
+    return TRUE;
+  }
+  if (m == WM_DRAWITEM) {
+    auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(l);
+    g_owner_draw->events.push_back("draw " + std::to_string(di->CtlType) + " " +
+                                   std::to_string(di->CtlID) + " " +
+                                   std::to_string(static_cast<int>(di->itemID)));
+    HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+    FillRect(di->hDC, &di->rcItem, green);
+    DeleteObject(green);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(ControlsTest, OwnerDrawItemsAreMeasuredThenDrawnByTheDialog) {
+  HMODULE m = Module(u"owner.dll",
+                     "VXPRES 1\n"
+                     "DIALOG 1 0 0 120 90\n"
+                     "  STYLE WS_POPUP | WS_VISIBLE\n"
+                     "  FONT 8 \"MS Shell Dlg\"\n"
+                     "  CONTROL \"\" 120 LISTBOX LBS_OWNERDRAWFIXED | LBS_HASSTRINGS 5 5 100 50\n"
+                     "  CONTROL \"Owner\" 121 BUTTON BS_OWNERDRAW 5 60 50 14\n"
+                     "END\n");
+  OwnerDraw od;
+  g_owner_draw = &od;
+  HWND d = CreateDialogParamW(m, MAKEINTRESOURCEW(1), nullptr, OwnerDrawProc, 0);
+  ASSERT_NE(d, nullptr) << GetLastError();
+  made_.push_back(d);
+  EXPECT_NE(std::find(od.events.begin(), od.events.end(),
+                      "measure " + std::to_string(ODT_LISTBOX) + " 120"),
+            od.events.end())
+      << "a fixed owner-draw list measures its items when made";
+  SendDlgItemMessageW(d, 120, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"one"));
+  SendDlgItemMessageW(d, 120, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"two"));
+  od.events.clear();
+  ASSERT_TRUE(VxpRenderWindow(d, u"C:\\owner.png"));
+  g_owner_draw = nullptr;
+  // "draw <ODT_LISTBOX> <id> <item>", "draw <ODT_BUTTON> <id> 0".
+  for (const char* want : {"draw 2 120 0", "draw 2 120 1", "draw 4 121 0"})
+    EXPECT_NE(std::find(od.events.begin(), od.events.end(), want), od.events.end()) << want;
+  // The second item is drawn by the dialog in its 20-pixel row.
+  POINT p{0, 0};
+  MapWindowPoints(GetDlgItem(d, 120), nullptr, &p, 1);
+  RECT dr;
+  GetWindowRect(d, &dr);
+  EXPECT_EQ(PngPixel(machine_.Map(u"C:\\owner.png"), p.x - dr.left + 10, p.y - dr.top + 30),
+            0x00C800);
+  FreeLibrary(m);
 }
 
 }  // namespace
