@@ -53,25 +53,23 @@ void WinRegisterSystemClass(const WinSystemClass& sys) {
 }
 
 void WinEnsureSystemClasses() {
-  WinState& s = Ws();
-  {
-    WinLock g(s.lock);
-    if (s.systemClassesDone || s.systemClassesRunning) return;
-    s.systemClassesRunning = true;
-    // The dialog class keeps its well-known atom.
-    WinClass dlg;
-    dlg.name = u"#32770";
-    dlg.proc = DefDlgProcW;
-    dlg.style = CS_SAVEBITS | CS_DBLCLKS | CS_GLOBALCLASS;
-    dlg.wndExtra = DLGWINDOWEXTRA;
-    dlg.system = true;
-    dlg.atom = 0x8002;
-    s.classes.push_back(std::make_shared<WinClass>(std::move(dlg)));
-  }
-  CtlRegisterSystemClasses();
-  WinLock g(s.lock);
-  s.systemClassesDone = true;
-  s.systemClassesRunning = false;
+  // Once for the process; a thread arriving meanwhile waits for the classes to be there.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    {
+      WinLock g(Ws().lock);
+      // The dialog class keeps its well-known atom.
+      WinClass dlg;
+      dlg.name = u"#32770";
+      dlg.proc = DefDlgProcW;
+      dlg.style = CS_SAVEBITS | CS_DBLCLKS | CS_GLOBALCLASS;
+      dlg.wndExtra = DLGWINDOWEXTRA;
+      dlg.system = true;
+      dlg.atom = 0x8002;
+      Ws().classes.push_back(std::make_shared<WinClass>(std::move(dlg)));
+    }
+    CtlRegisterSystemClasses();
+  });
 }
 
 std::shared_ptr<WinClass> WinFindClass(LPCWSTR name) {

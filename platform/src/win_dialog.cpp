@@ -184,23 +184,23 @@ void MakeFont(const DlgTemplate& t, HFONT& font, int& bx, int& by) {
   font = nullptr;
   bx = 6;
   by = 13;
-  if (!(t.style & DS_SETFONT) || !CreateFontW || !CreateCompatibleDC) return;
+  if (!(t.style & DS_SETFONT)) return;
   int points = t.points ? t.points : 8;
   font = CreateFontW(-Mul(points, 96, 72), 0, 0, 0, t.weight ? t.weight : 400, t.italic, 0, 0,
                      1 /* DEFAULT_CHARSET */, 0, 0, 0, 0, t.face.c_str());
   if (!font) return;
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) return;
-  HGDIOBJ old = SelectObject ? SelectObject(dc, font) : nullptr;
+  HGDIOBJ old = SelectObject(dc, font);
   static const char16_t kAlphabet[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   SIZE sz{0, 0};
-  if (GetTextExtentPoint32W && GetTextExtentPoint32W(dc, kAlphabet, 52, &sz) && sz.cx > 0 &&
+  if (GetTextExtentPoint32W(dc, kAlphabet, 52, &sz) && sz.cx > 0 &&
       sz.cy > 0) {
     bx = (sz.cx / 26 + 1) / 2;
     by = sz.cy;
   }
-  if (SelectObject && old) SelectObject(dc, old);
-  if (DeleteDC) DeleteDC(dc);
+  if (old) SelectObject(dc, old);
+  DeleteDC(dc);
 }
 
 bool Eligible(HWND h, bool tabstop) {
@@ -273,7 +273,7 @@ HWND Create(HINSTANCE instance, const BYTE* bytes, size_t size, HWND owner, DLGP
   HWND dlg = CreateWindowExW(ex, cls, t.title.c_str(), style, x, y, w, h, owner,
                              menu, instance, reinterpret_cast<LPVOID>(param));
   if (!dlg) {
-    if (font && DeleteObject) DeleteObject(font);
+    if (font) DeleteObject(font);
     return nullptr;
   }
   {
@@ -497,7 +497,7 @@ VXP_API LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
     }
     switch (message) {
       case WM_ERASEBKGND: {
-        if (!wparam || !FillRect || !GetSysColorBrush) return 1;
+        if (!wparam) return 1;
         RECT r;
         GetClientRect(dialog, &r);
         FillRect(reinterpret_cast<HDC>(wparam), &r, GetSysColorBrush(kColorBtnFace));

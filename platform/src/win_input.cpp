@@ -168,8 +168,6 @@ bool WinRouteInput(const WinInput& in, MSG& out, bool remove) {
   return true;
 }
 
-void WinSendSetFocusState(HWND, HWND) {}
-
 }  // namespace vxp
 
 using namespace vxp;

@@ -122,8 +122,6 @@ struct WinState {
   std::map<DWORD, std::unique_ptr<WinQueue>> queues;
   uintptr_t next = 0x00020010;
   ATOM nextAtom = 0xC000;
-  bool systemClassesDone = false;
-  bool systemClassesRunning = false;
   uint64_t clockOffset = 0;
   std::map<std::u16string, UINT> registeredMessages;
   std::vector<std::u16string> recordedCalls;
@@ -160,7 +158,6 @@ void WinRecordCall(const std::u16string& line);
 // Dialog helpers the other parts use.
 bool WinIsDialog(HWND window);
 HWND WinDialogOf(HWND window);  // the nearest dialog at or above window
-void WinSendSetFocusState(HWND old_focus, HWND new_focus);
 
 // The deepest visible window under a screen point (disabled ones skipped on request).
 HWND WinHitWindow(POINT screen, bool skip_disabled);

@@ -48,7 +48,6 @@ void PaintTree(HWND h) {
 }  // namespace
 
 void WinPaintNonClient(HWND window) {
-  if (!FillRect || !GetSysColorBrush) return;
   DWORD style, ex;
   std::u16string title;
   RECT client;
@@ -79,13 +78,12 @@ void WinPaintNonClient(HWND window) {
   if ((style & WS_CAPTION) == WS_CAPTION) {
     Band(dc, r.left, r.top, r.right, r.top + kCaptionHeight - 1, kColorActiveCaption);
     Band(dc, r.left, r.top + kCaptionHeight - 1, r.right, r.top + kCaptionHeight, kColorBtnFace);
-    if (TextOutW && !title.empty()) {
-      HGDIOBJ old = nullptr;
-      if (SelectObject && GetStockObject) old = SelectObject(dc, GetStockObject(kDefaultGuiFont));
-      if (SetBkMode) SetBkMode(dc, kTransparent);
-      if (SetTextColor && GetSysColor) SetTextColor(dc, GetSysColor(kColorCaptionText));
+    if (!title.empty()) {
+      HGDIOBJ old = SelectObject(dc, GetStockObject(kDefaultGuiFont));
+      SetBkMode(dc, kTransparent);
+      SetTextColor(dc, GetSysColor(kColorCaptionText));
       TextOutW(dc, r.left + 4, r.top + 2, title.c_str(), static_cast<int>(title.size()));
-      if (old && SelectObject) SelectObject(dc, old);
+      if (old) SelectObject(dc, old);
     }
     r.top += kCaptionHeight;
   }
@@ -94,7 +92,7 @@ void WinPaintNonClient(HWND window) {
     Edge(dc, r, kColor3dDkShadow, kColor3dLight);
   }
   if (ex & WS_EX_STATICEDGE) Edge(dc, r, kColor3dShadow, kColor3dHilight);
-  if (DeleteDC) DeleteDC(dc);
+  DeleteDC(dc);
 }
 
 }  // namespace vxp

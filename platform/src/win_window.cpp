@@ -19,6 +19,10 @@ const uintptr_t kDesktop = 0x00010010;
 
 HWND DesktopHandle() { return reinterpret_cast<HWND>(kDesktop); }
 
+// Sizes as messages carry them (16 bits), and the largest surface a top-level window gets.
+constexpr int kMaxExtent = 32767;
+constexpr int kMaxSurface = 4096;
+
 RECT Inter(const RECT& a, const RECT& b) {
   RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
          std::min(a.bottom, b.bottom)};
@@ -144,7 +148,7 @@ void Remove(HWND h) {
     s.windows.erase(reinterpret_cast<uintptr_t>(h));
   }
   if (top) UgdiResizeWindowSurface(h, 0, 0);
-  if (font && DeleteObject) DeleteObject(font);
+  if (font) DeleteObject(font);
 }
 
 void Repaint(HWND h) {
@@ -167,7 +171,8 @@ void ResizeSurface(HWND h) {
     cx = w->rect.right - w->rect.left;
     cy = w->rect.bottom - w->rect.top;
   }
-  UgdiResizeWindowSurface(h, std::max(cx, 1), std::max(cy, 1));
+  // A window may be larger than any screen; its surface is not (what lies beyond is clipped).
+  UgdiResizeWindowSurface(h, std::clamp(cx, 1, kMaxSurface), std::clamp(cy, 1, kMaxSurface));
 }
 
 }  // namespace
@@ -315,8 +320,8 @@ VXP_API HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_
       }
       if (x == CW_USEDEFAULT) x = 0, y = y == CW_USEDEFAULT ? 0 : y;
       if (width == CW_USEDEFAULT) width = 400, height = 300;
-      width = std::max(width, 0);
-      height = std::max(height, 0);
+      width = std::clamp(width, 0, kMaxExtent);
+      height = std::clamp(height, 0, kMaxExtent);
       w->rect = RECT{x, y, x + width, y + height};
       w->proc = cls->proc;
       w->instance = instance;
@@ -854,8 +859,8 @@ VXP_API BOOL SetWindowPos(HWND window, HWND insert_after, int x, int y, int widt
     pos.hwndInsertAfter = insert_after;
     pos.x = (flags & SWP_NOMOVE) ? before.left : x;
     pos.y = (flags & SWP_NOMOVE) ? before.top : y;
-    pos.cx = (flags & SWP_NOSIZE) ? before.right - before.left : std::max(width, 0);
-    pos.cy = (flags & SWP_NOSIZE) ? before.bottom - before.top : std::max(height, 0);
+    pos.cx = (flags & SWP_NOSIZE) ? before.right - before.left : std::clamp(width, 0, kMaxExtent);
+    pos.cy = (flags & SWP_NOSIZE) ? before.bottom - before.top : std::clamp(height, 0, kMaxExtent);
     pos.flags = flags;
     if (!(flags & SWP_NOSENDCHANGING))
       SendMessageW(window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
@@ -865,7 +870,8 @@ VXP_API BOOL SetWindowPos(HWND window, HWND insert_after, int x, int y, int widt
       WinLock g(Ws().lock);
       Wnd* w = WinFind(window);
       if (!w) return Fail(ERROR_INVALID_WINDOW_HANDLE);
-      RECT r{pos.x, pos.y, pos.x + std::max(pos.cx, 0), pos.y + std::max(pos.cy, 0)};
+      RECT r{pos.x, pos.y, pos.x + std::clamp(pos.cx, 0, kMaxExtent),
+             pos.y + std::clamp(pos.cy, 0, kMaxExtent)};
       moved = r.left != before.left || r.top != before.top;
       sized = (r.right - r.left) != (before.right - before.left) ||
               (r.bottom - r.top) != (before.bottom - before.top);
@@ -1149,13 +1155,13 @@ VXP_API HDC BeginPaint(HWND window, LPPAINTSTRUCT paint) {
 }
 
 VXP_API BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
-  if (paint && paint->hdc && DeleteDC) DeleteDC(paint->hdc);
+  if (paint && paint->hdc) DeleteDC(paint->hdc);
   return TRUE;
 }
 
 VXP_API HDC GetDC(HWND window) {
   if (!window || reinterpret_cast<uintptr_t>(window) == kDesktop)
-    return CreateCompatibleDC ? CreateCompatibleDC(nullptr) : nullptr;
+    return CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
   if (!IsWindow(window)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
   return UgdiCreateWindowDC(window, true);
 }
@@ -1168,7 +1174,7 @@ VXP_API HDC GetWindowDC(HWND window) {
 
 VXP_API int ReleaseDC(HWND, HDC dc) {
   if (!dc) return 0;
-  if (DeleteDC) DeleteDC(dc);
+  DeleteDC(dc);
   return 1;
 }
 
@@ -1234,10 +1240,10 @@ VXP_API LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM 
         if (!brush) return 0;
         // A system colour index + 1 stands for that colour's brush, as on Windows.
         uintptr_t v = reinterpret_cast<uintptr_t>(brush);
-        if (v <= 31 && GetSysColorBrush) brush = GetSysColorBrush(static_cast<int>(v - 1));
+        if (v <= 31) brush = GetSysColorBrush(static_cast<int>(v - 1));
         RECT r;
         GetClientRect(window, &r);
-        if (FillRect && wparam) FillRect(reinterpret_cast<HDC>(wparam), &r, brush);
+        if (wparam) FillRect(reinterpret_cast<HDC>(wparam), &r, brush);
         return 1;
       }
       case WM_CLOSE: DestroyWindow(window); return 0;
@@ -1277,11 +1283,10 @@ VXP_API LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM 
       case WM_CTLCOLORSTATIC: {
         bool field = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
         HDC dc = reinterpret_cast<HDC>(wparam);
-        if (dc && SetTextColor && GetSysColor)
+        if (dc)
           SetTextColor(dc, GetSysColor(field ? kColorWindowText : kColorBtnText));
-        if (dc && SetBkColor && GetSysColor)
+        if (dc)
           SetBkColor(dc, GetSysColor(field ? kColorWindow : kColorBtnFace));
-        if (!GetSysColorBrush) return 0;
         return reinterpret_cast<LRESULT>(GetSysColorBrush(field ? kColorWindow : kColorBtnFace));
       }
       case WM_WINDOWPOSCHANGED: {

@@ -1,6 +1,9 @@
 // Windows as objects: the creation and destroy message order, a refused creation, subclassing
 // chains, the longs and their bounds, client geometry and coordinate mapping, texts, enabling.
+#include <thread>
+
 #include "tests/winui/win_fixture.h"
+#include "vxp/gdi_user.h"
 
 using namespace win_test;
 
@@ -217,6 +220,85 @@ TEST_F(WindowTest, ClassesRefuseDuplicatesAndBadRecords) {
   EXPECT_TRUE(UnregisterClassW(u"WinTestOnce", nullptr));
   EXPECT_TRUE(GetClassInfoExW(nullptr, WC_DIALOG, &got)) << "the dialog class is always there";
   EXPECT_EQ(got.cbWndExtra, DLGWINDOWEXTRA);
+}
+
+}  // namespace
+
+namespace {
+
+class WindowDefaultsTest : public WinTest {};
+
+TEST_F(WindowDefaultsTest, ControlColoursDefaultToTheSystemColours) {
+  HWND w = Make("w", WS_OVERLAPPED, nullptr, 0, 0, 50, 50);
+  HDC dc = GetDC(w);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(SendMessageW(w, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), 0),
+            reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE)));
+  EXPECT_EQ(GetTextColor(dc), GetSysColor(COLOR_BTNTEXT));
+  EXPECT_EQ(SendMessageW(w, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), 0),
+            reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW)));
+  EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(ReleaseDC(w, dc), 1);
+}
+
+TEST_F(WindowDefaultsTest, HugeSizesAreCutToWhatMessagesCarry) {
+  HWND w = Make("w", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 1 << 30, 1 << 30);
+  RECT r{};
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.right - r.left, 32767);
+  EXPECT_TRUE(SetWindowPos(w, nullptr, 0, 0, -5, 1 << 20, SWP_NOZORDER));
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.right - r.left, 0);
+  EXPECT_EQ(r.bottom - r.top, 32767);
+  EXPECT_TRUE(VxpRenderWindow(w, u"C:\\huge.png") || GetLastError() != 0) << "no crash";
+}
+
+TEST_F(WindowDefaultsTest, OnlyTheOwnerThreadDestroysAWindow) {
+  HWND w = Make("w", WS_OVERLAPPED, nullptr, 0, 0, 10, 10);
+  BOOL other = TRUE;
+  DWORD err = 0;
+  std::thread t([&] {
+    other = DestroyWindow(w);
+    err = GetLastError();
+  });
+  t.join();
+  EXPECT_FALSE(other);
+  EXPECT_EQ(err, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(IsWindow(w));
+}
+
+TEST_F(WindowDefaultsTest, BitmapsIconsAndCursorsComeFromTheModuleOrTheSystem) {
+  // A 1x1 24-bit BMP: the 14-byte file header, then the DIB the resource keeps.
+  std::string bmp = "BM";
+  auto put = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) bmp.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  put(58, 4), put(0, 4), put(54, 4);
+  put(40, 4), put(1, 4), put(1, 4), put(1, 2), put(24, 2), put(0, 4), put(4, 4), put(0, 16);
+  put(0x0000FF, 4);
+  vrax_test::TestMachine::WriteFile(machine_.Map(u"C:\\one.bmp"), bmp);
+  vrax_test::TestMachine::WriteFile(machine_.Map(u"C:\\app.ico"), std::string(30, '\x01'));
+  HMODULE m = Module(u"img.dll", "VXPRES 1\nBITMAP 5 \"one.bmp\"\nICON 7 \"app.ico\"\n");
+  HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(5), RT_BITMAP);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(SizeofResource(m, r), 44u);
+  auto* dib = static_cast<const BYTE*>(LockResource(LoadResource(m, r)));
+  EXPECT_EQ(dib[0], 40) << "the DIB starts with its header";
+  EXPECT_NE(LoadIconW(m, MAKEINTRESOURCEW(7)), nullptr);
+  EXPECT_EQ(LoadIconW(m, MAKEINTRESOURCEW(8)), nullptr);
+  HICON warn = LoadIconW(nullptr, IDI_WARNING);
+  EXPECT_NE(warn, nullptr);
+  EXPECT_EQ(LoadIconW(nullptr, IDI_EXCLAMATION), warn) << "system icons are shared";
+  EXPECT_NE(LoadCursorW(nullptr, IDC_ARROW), nullptr);
+  EXPECT_TRUE(DestroyIcon(warn));
+  EXPECT_FALSE(DestroyIcon(reinterpret_cast<HICON>(0x4242)));
+  // A file that is no BMP is refused as a BITMAP.
+  vrax_test::TestMachine::WriteFile(machine_.Map(u"C:\\bad.res"),
+                                    "VXPRES 1\nBITMAP 5 \"app.ico\"\n");
+  DWORD line = 0;
+  EXPECT_EQ(VxpCheckResourceFile(u"C:\\bad.res", &line), static_cast<DWORD>(ERROR_BAD_FORMAT));
+  EXPECT_EQ(line, 2u);
+  FreeLibrary(m);
 }
 
 }  // namespace
