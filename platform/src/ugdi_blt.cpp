@@ -83,7 +83,8 @@ BOOL Stretch(UgDC& d, RECT target, const UgBitmap& src, RECT from, COLORREF src_
                          &target, &from, nullptr, mode);
   }
   // Otherwise the source in the target's colours, stretched into a copy of the target's size.
-  if (LONGLONG(tw) * th > kMaxWork || LONGLONG(sw) * sh > kMaxWork) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  if (LONGLONG(tw) * th > kMaxWork || LONGLONG(sw) * sh > kMaxWork)
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
   RECT sarea{std::min(from.left, from.right), std::min(from.top, from.bottom), 0, 0};
   sarea.right = sarea.left + sw, sarea.bottom = sarea.top + sh;
   UgSurface conv;

@@ -13,7 +13,9 @@ namespace {
 
 using Hold = std::lock_guard<std::recursive_mutex>;
 
-POINTFIX Fx(double x, double y) { return POINTFIX{FIX(std::lround(x * 16)), FIX(std::lround(y * 16))}; }
+POINTFIX Fx(double x, double y) {
+  return POINTFIX{FIX(std::lround(x * 16)), FIX(std::lround(y * 16))};
+}
 
 struct Path {
   Path() : po(EngCreatePath()) {}

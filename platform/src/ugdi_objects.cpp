@@ -289,7 +289,8 @@ HPEN NewPen(const LOGPEN& lp, DWORD ext_style) {
 
 VXP_API HPEN CreatePen(int style, int width, COLORREF color) {
   return Guarded<HPEN>(nullptr, [&]() -> HPEN {
-    if ((UINT(style) & PS_STYLE_MASK) > PS_INSIDEFRAME) return Refuse<HPEN>(ERROR_INVALID_PARAMETER);
+    if ((UINT(style) & PS_STYLE_MASK) > PS_INSIDEFRAME)
+      return Refuse<HPEN>(ERROR_INVALID_PARAMETER);
     LOGPEN lp{UINT(style) & PS_STYLE_MASK, POINT{width < 0 ? 0 : width, 0}, color & 0xFFFFFF};
     return NewPen(lp, UINT(style) & PS_STYLE_MASK);
   });

@@ -360,10 +360,14 @@ class UgdiResourceTest : public vrax_test::MachineTest {
     auto put = [&](uint32_t v, int n) {
       for (int i = 0; i < n; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
     };
-    if (file_header) put('B' | ('M' << 8), 2), put(14 + 40 + 64 + 8, 4), put(0, 4), put(14 + 40 + 64, 4);
+    if (file_header) {
+      put('B' | ('M' << 8), 2), put(14 + 40 + 64 + 8, 4), put(0, 4);
+      put(14 + 40 + 64, 4);
+    }
     put(40, 4), put(2, 4), put(2, 4), put(1, 2), put(4, 2), put(0, 4), put(8, 4);
     for (int i = 0; i < 4; ++i) put(0, 4);
-    for (int i = 0; i < 16; ++i) put(i == 1 ? 0x00FF0000 : i == 2 ? 0x000000FF : 0, 4);  // 1 red, 2 blue
+    // Colour 1 red, 2 blue.
+    for (int i = 0; i < 16; ++i) put(i == 1 ? 0x00FF0000 : i == 2 ? 0x000000FF : 0, 4);
     put(0x22, 1), put(0, 3);  // bottom row: blue
     put(0x11, 1), put(0, 3);  // top row: red
     return s;
@@ -378,21 +382,25 @@ class UgdiResourceTest : public vrax_test::MachineTest {
 };
 
 TEST_F(UgdiResourceTest, LoadBitmapReadsPackedDibAndBmpFile) {
-  HMODULE m = Module(u"C:\\res\\pic.bmp", Bmp(true), "RCDATA BITMAP 7006 \"pic.bmp\"");
+  // The BITMAP line stores the packed DIB; raw data may hold the whole file.
+  HMODULE m = Module(u"C:\\res\\pic.bmp", Bmp(true),
+                     "BITMAP 7006 \"pic.bmp\"\nRCDATA BITMAP 7007 \"pic.bmp\"");
   ASSERT_NE(m, nullptr);
-  HBITMAP bm = LoadBitmapW(m, MAKEINTRESOURCEW(7006));
-  ASSERT_NE(bm, nullptr);
-  BITMAP info;
-  GetObjectW(bm, sizeof info, &info);
-  EXPECT_EQ(info.bmWidth, 2);
-  EXPECT_EQ(info.bmBitsPixel, 32);  // the display's format
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP old = SelectObject(dc, bm);
-  EXPECT_EQ(GetPixel(dc, 0, 0), kRed);
-  EXPECT_EQ(GetPixel(dc, 1, 1), kBlue);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(bm);
+  for (int id : {7006, 7007}) {
+    HBITMAP bm = LoadBitmapW(m, MAKEINTRESOURCEW(id));
+    ASSERT_NE(bm, nullptr) << id;
+    BITMAP info;
+    GetObjectW(bm, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, 2);
+    EXPECT_EQ(info.bmBitsPixel, 32);  // the display's format
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP old = SelectObject(dc, bm);
+    EXPECT_EQ(GetPixel(dc, 0, 0), kRed) << id;
+    EXPECT_EQ(GetPixel(dc, 1, 1), kBlue) << id;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bm);
+  }
   EXPECT_EQ(LoadBitmapW(m, MAKEINTRESOURCEW(1)), nullptr);
   FreeLibrary(m);
 }

@@ -278,7 +278,8 @@ TEST(UgdiClip, RegionsLimitDrawing) {
 }
 
 TEST(UgdiClip, RegionArithmetic) {
-  HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15), r = CreateRectRgn(0, 0, 0, 0);
+  HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15);
+  HRGN r = CreateRectRgn(0, 0, 0, 0);
   struct Case {
     int mode, kind;
     POINT in, out;
