@@ -96,24 +96,26 @@ bool WinRouteInput(const WinInput& in, MSG& out, bool remove) {
   }
   LRESULT hit = HTCLIENT;
   if (!target) {
-    target = WinHitWindow(in.screen, false);
-    // A disabled window passes the click to its nearest enabled parent; a disabled top-level
-    // window (the owner of a modal dialog) gets nothing.
-    while (target && !IsWindowEnabled(target)) {
-      WinLock g(Ws().lock);
-      Wnd* w = WinFind(target);
-      target = w && (w->style & WS_CHILD) ? w->parent : nullptr;
-    }
-    if (!target) return false;
-    // Nothing inside a disabled top-level window gets the mouse (a modal dialog's owner).
-    HWND root = GetAncestor(target, GA_ROOT);
-    if (root && !IsWindowEnabled(root)) return false;
-    hit = SendMessageW(target, WM_NCHITTEST, 0, PointParam(in.screen));
-    while (hit == HTTRANSPARENT) {
-      HWND parent = GetAncestor(target, GA_PARENT);
-      if (!parent || parent == GetDesktopWindow()) return false;
-      target = parent;
+    // A window answering HTTRANSPARENT (a group box) lets the windows beneath it have the
+    // point: the search goes on without it.
+    std::vector<HWND> skip;
+    for (;;) {
+      target = WinHitWindow(in.screen, false, skip);
+      // A disabled window passes the click to its nearest enabled parent.
+      while (target && !IsWindowEnabled(target)) {
+        WinLock g(Ws().lock);
+        Wnd* w = WinFind(target);
+        target = w && (w->style & WS_CHILD) ? w->parent : nullptr;
+      }
+      if (!target) return false;
+      // Nothing inside a disabled top-level window gets the mouse (a modal dialog's owner).
+      HWND root = GetAncestor(target, GA_ROOT);
+      if (root && !IsWindowEnabled(root)) return false;
       hit = SendMessageW(target, WM_NCHITTEST, 0, PointParam(in.screen));
+      if (hit != HTTRANSPARENT) break;
+      if (skip.size() > 64 || std::find(skip.begin(), skip.end(), target) != skip.end())
+        return false;
+      skip.push_back(target);
     }
     if (hit == HTNOWHERE || hit == HTERROR) return false;
   }

@@ -159,8 +159,9 @@ void WinRecordCall(const std::u16string& line);
 bool WinIsDialog(HWND window);
 HWND WinDialogOf(HWND window);  // the nearest dialog at or above window
 
-// The deepest visible window under a screen point (disabled ones skipped on request).
-HWND WinHitWindow(POINT screen, bool skip_disabled);
+// The deepest visible window under a screen point (disabled ones skipped on request), passing
+// over the windows in skip.
+HWND WinHitWindow(POINT screen, bool skip_disabled, const std::vector<HWND>& skip);
 // Input taken from the queue becomes a message (win_input.cpp): false when it goes nowhere.
 // remove: the input is being taken (key state, cursor, activation follow).
 bool WinRouteInput(const WinInput& in, MSG& out, bool remove);

@@ -990,8 +990,9 @@ RECT ScreenRect(const Wnd& w) {
   return RECT{o.x, o.y, o.x + (w.rect.right - w.rect.left), o.y + (w.rect.bottom - w.rect.top)};
 }
 
-// Lock held: the deepest visible child of h under a screen point (h itself when none).
-HWND Deepest(HWND h, POINT p, bool skip_disabled) {
+// Lock held: the deepest visible child of h under a screen point (h itself when none),
+// passing over the windows in skip (they answered HTTRANSPARENT: the ones beneath get it).
+HWND Deepest(HWND h, POINT p, bool skip_disabled, const std::vector<HWND>& skip) {
   Wnd* w = WinFind(h);
   if (!w) return nullptr;
   POINT co = WinClientOrigin(*w);
@@ -1002,7 +1003,8 @@ HWND Deepest(HWND h, POINT p, bool skip_disabled) {
     Wnd* kw = WinFind(k);
     if (!kw || !(kw->style & WS_VISIBLE) || !Contains(ScreenRect(*kw), p)) continue;
     if (skip_disabled && (kw->style & WS_DISABLED)) continue;
-    return Deepest(k, p, skip_disabled);
+    if (std::find(skip.begin(), skip.end(), k) != skip.end()) continue;
+    return Deepest(k, p, skip_disabled, skip);
   }
   return h;
 }
@@ -1010,18 +1012,19 @@ HWND Deepest(HWND h, POINT p, bool skip_disabled) {
 }  // namespace
 
 namespace vxp {
-HWND WinHitWindow(POINT p, bool skip_disabled) {
+HWND WinHitWindow(POINT p, bool skip_disabled, const std::vector<HWND>& skip) {
   WinLock g(Ws().lock);
   for (HWND t : Ws().tops) {
     Wnd* w = WinFind(t);
     if (!w || !(w->style & WS_VISIBLE) || !Contains(ScreenRect(*w), p)) continue;
-    return Deepest(t, p, skip_disabled);
+    if (std::find(skip.begin(), skip.end(), t) != skip.end()) continue;
+    return Deepest(t, p, skip_disabled, skip);
   }
   return nullptr;
 }
 }  // namespace vxp
 
-VXP_API HWND WindowFromPoint(POINT point) { return WinHitWindow(point, true); }
+VXP_API HWND WindowFromPoint(POINT point) { return WinHitWindow(point, true, {}); }
 
 VXP_API HWND ChildWindowFromPoint(HWND parent, POINT point) {
   WinLock g(Ws().lock);

@@ -94,7 +94,15 @@ TEST_F(InputTest, CaptureTakesTheButtonUpAndTransparentWindowsPassThrough) {
   SetWindowLongPtrW(right_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Transparent));
   VxpSendMouseClick(right_, 5, 5, VXP_MOUSE_LEFT);
   VxpPumpMessages(0);
-  EXPECT_EQ(Input(Take()), (Strings{"top:WM_LBUTTONDOWN", "top:WM_LBUTTONUP"}));
+  EXPECT_EQ(Input(Take()), (Strings{"top:WM_LBUTTONDOWN", "top:WM_LBUTTONUP"}))
+      << "nothing beneath: the parent";
+  // A sibling beneath the transparent window (a control inside a group box) gets the click.
+  Make("under", WS_CHILD | WS_VISIBLE, top_, 160, 20, 20, 20, 3);
+  VxpPumpMessages(0);
+  Take();
+  VxpSendMouseClick(right_, 15, 15, VXP_MOUSE_LEFT);
+  VxpPumpMessages(0);
+  EXPECT_EQ(Input(Take()), (Strings{"under:WM_LBUTTONDOWN", "under:WM_LBUTTONUP"}));
 }
 
 TEST_F(InputTest, DoubleClickNeedsTheClassStyle) {
