@@ -226,6 +226,25 @@ bool UgRealiseBrush(const UgBrush& b, const UgBitmap& target, const UgState& st,
   return out.brush != nullptr;
 }
 
+bool UgHatchPasses(const UgBrush& b, const UgBitmap& target, const UgState& st,
+                   UgEngBrush& clear, UgEngBrush& lines) {
+  if (b.lb.lbStyle != BS_HATCHED || st.bk_mode != TRANSPARENT || st.rop2 != int(R2_COPYPEN))
+    return false;
+  if (!clear.pattern.Make(8, 8, target.Format()) || !lines.pattern.Make(8, 8, target.Format()))
+    return false;
+  const ULONG all = EngPixelMask(target.Format()), color = target.PixelOf(b.lb.lbColor);
+  for (LONG y = 0; y < 8; ++y) {
+    for (LONG x = 0; x < 8; ++x) {
+      const bool on = (kHatch[b.lb.lbHatch][y] >> (7 - x)) & 1;
+      EngSetPixel(clear.pattern.so, x, y, on ? 0 : all);
+      EngSetPixel(lines.pattern.so, x, y, on ? color : 0);
+    }
+  }
+  clear.brush = VxpEngCreatePatternBrush(clear.pattern.so, nullptr);
+  lines.brush = VxpEngCreatePatternBrush(lines.pattern.so, nullptr);
+  return clear.brush && lines.brush;
+}
+
 bool UgConvert(const UgBitmap& src, const RECT& area, const UgBitmap& target, COLORREF text,
                COLORREF bk, COLORREF src_bk, UgSurface& out) {
   const LONG w = area.right - area.left, h = area.bottom - area.top;

@@ -83,6 +83,12 @@ BOOL Stroke(UgDC& d, PATHOBJ* po) {
 BOOL Fill(UgDC& d, PATHOBJ* po) {
   UgClip clip(UgClipRects(d));
   if (!clip.ok) return TRUE;
+  const FLONG mode = d.st.fill_mode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
+  POINT at{d.st.brush_org.x + d.origin.x, d.st.brush_org.y + d.origin.y};
+  UgEngBrush clear, lines;
+  if (UgHatchPasses(*d.st.brush, *d.st.bitmap, d.st, clear, lines))
+    return EngFillPath(d.st.bitmap->so, po, clip.co, clear.brush, &at, UgMix(R2_MASKPEN), mode) &&
+           EngFillPath(d.st.bitmap->so, po, clip.co, lines.brush, &at, UgMix(R2_MERGEPEN), mode);
   UgEngBrush eb;
   if (!UgRealiseBrush(*d.st.brush, *d.st.bitmap, d.st, eb)) return FALSE;
   if (!eb.brush) return TRUE;
@@ -140,6 +146,9 @@ std::shared_ptr<UgBrush> BrushOf(HBRUSH h) {
 }
 
 BOOL FillWith(UgDC& d, const RECT& device, const UgBrush& b, ULONG rop3) {
+  UgEngBrush clear, lines;
+  if (rop3 == 0xF0 && UgHatchPasses(b, *d.st.bitmap, d.st, clear, lines))
+    return UgFillArea(d, device, clear.brush, 0xA0) && UgFillArea(d, device, lines.brush, 0xFA);
   UgEngBrush eb;
   if (!UgRealiseBrush(b, *d.st.bitmap, d.st, eb)) return FALSE;
   if (!eb.brush) return TRUE;

@@ -178,6 +178,11 @@ struct UgEngBrush {
 // A brush of the table realised for the target with the context's colours.
 bool UgRealiseBrush(const UgBrush& b, const UgBitmap& target, const UgState& st, UgEngBrush& out);
 bool UgRealiseSolid(COLORREF color, const UgBitmap& target, UgEngBrush& out);
+// A hatched brush in TRANSPARENT mode paints its lines only, in two passes: `clear` (its
+// line pixels 0, the gaps all ones) ANDed into the target, then `lines` (the colour on its
+// lines, 0 in the gaps) ORed in. False when the brush is not such a case.
+bool UgHatchPasses(const UgBrush& b, const UgBitmap& target, const UgState& st,
+                   UgEngBrush& clear, UgEngBrush& lines);
 // Copies a source area into a new surface of the target's format, converting colours the way
 // GDI does between monochrome and colour bitmaps (mono -> colour: 0 text colour, 1 background;
 // colour -> mono: the source context's background colour white, the rest black).

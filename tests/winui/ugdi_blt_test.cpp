@@ -85,6 +85,23 @@ TEST(UgdiBlt, HatchBrushDrawsItsLines) {
   EXPECT_EQ(c.Row(4, 0, 8), "KKKKKKKK");
   EXPECT_EQ(c.Row(3, 0, 8), "WWWWWWWW");
   EXPECT_EQ(CreateHatchBrush(42, kBlack), nullptr);
+  // In TRANSPARENT mode only the lines are painted: the gaps keep what was there.
+  HBRUSH red = CreateSolidBrush(kRed);
+  RECT t{10, 0, 18, 8};
+  FillRect(c.dc(), &t, red);
+  SetBkMode(c.dc(), TRANSPARENT);
+  FillRect(c.dc(), &t, h);
+  EXPECT_EQ(c.Row(4, 10, 18), "KKKKKKKK");
+  EXPECT_EQ(c.Row(3, 10, 18), "RRRRRRRR");
+  // The same for a shape's fill.
+  SelectObject(c.dc(), h);
+  SelectObject(c.dc(), GetStockObject(NULL_PEN));
+  FillRect(c.dc(), &r, red);
+  EXPECT_TRUE(Rectangle(c.dc(), 0, 0, 9, 9));
+  EXPECT_EQ(c.Row(4, 0, 8), "KKKKKKKK");
+  EXPECT_EQ(c.Row(3, 0, 8), "RRRRRRRR");
+  SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
+  DeleteObject(red);
   DeleteObject(h);
 }
 
