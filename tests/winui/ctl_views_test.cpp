@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tests/winui/ctl_fixture.h"
+#include "tests/winui/win_golden.h"
 
 using namespace ctl_test;
 
@@ -374,6 +375,52 @@ TEST_F(ListViewTest, IconModeLaysItemsInAGrid) {
   EXPECT_EQ(a.top, b.top);
   EXPECT_GT(b.left, a.left);
   EXPECT_TRUE(VxpRenderWindow(parent_, u"C:\\icons.png")) << GetLastError();
+}
+
+}  // namespace
+
+namespace {
+
+// The views painted with items: the selected row of a focused list view in the highlight
+// colour, the tree's selected label too, the tab row above its page.
+class ViewsPaintTest : public ListViewTest {};
+
+TEST_F(ViewsPaintTest, SelectedItemsPaintInTheHighlightColour) {
+  Report(LVS_SHOWSELALWAYS);
+  SendMessageW(lv_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+  Add(u"Letter", u"8.5 x 11", 1);
+  Add(u"A4", u"210 x 297", 2);
+  SetFocus(lv_);
+  SetState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  HWND tab = Control(WC_TABCONTROLW, u"", 0, 10, 215, 150, 80, 31);
+  for (const char16_t* n : {u"General", u"Paper"}) {
+    TCITEMW it{};
+    it.mask = TCIF_TEXT;
+    it.pszText = const_cast<LPWSTR>(n);
+    SendMessageW(tab, TCM_INSERTITEMW, 9, reinterpret_cast<LPARAM>(&it));
+  }
+  HWND tree = Control(WC_TREEVIEWW, u"", WS_BORDER | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT |
+                                          TVS_CHECKBOXES | TVS_SHOWSELALWAYS, 170, 215, 200, 80, 41);
+  TVINSERTSTRUCTW in{};
+  in.hInsertAfter = TVI_LAST;
+  in.item.mask = TVIF_TEXT;
+  in.item.pszText = const_cast<LPWSTR>(u"Printer");
+  auto root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)));
+  in.hParent = root;
+  for (const char16_t* n : {u"Tray 1", u"Tray 2"}) {
+    in.item.pszText = const_cast<LPWSTR>(n);
+    SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in));
+  }
+  SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
+  ASSERT_TRUE(VxpRenderWindow(parent_, u"C:\\views.png")) << GetLastError();
+  std::string png = machine_.Map(u"C:\\views.png");
+  RECT row;
+  SendMessageW(lv_, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row));
+  DWORD hl = GetSysColor(COLOR_HIGHLIGHT);
+  long want = static_cast<long>((GetRValue(hl) << 16) | (GetGValue(hl) << 8) | GetBValue(hl));
+  // The list view's client starts inside its border at (11, 11) of the parent.
+  EXPECT_EQ(win_test::PngPixel(png, 11 + 150, 11 + row.top + 2), want) << "full-row selection";
+  EXPECT_NE(win_test::PngPixel(png, 11 + 150, 11 + row.top - 4), want) << "the row above is not selected";
 }
 
 }  // namespace
