@@ -216,9 +216,12 @@ struct Trackbar : CtlBase {
         return 0;
       case WM_LBUTTONUP:
         if (!dragging && !paging) return 0;
-        if (GetCapture() == w) ReleaseCapture();
-        if (dragging) Tell(w, TB_THUMBPOSITION, pos);
-        dragging = paging = false;
+        {
+          bool dragged = dragging;
+          dragging = paging = false;  // before the capture goes: WM_CAPTURECHANGED comes at once
+          if (GetCapture() == w) ReleaseCapture();
+          if (dragged) Tell(w, TB_THUMBPOSITION, pos);
+        }
         InvalidateRect(w, nullptr, FALSE);
         Tell(w, TB_ENDTRACK);
         return 0;
