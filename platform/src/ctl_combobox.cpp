@@ -472,8 +472,11 @@ struct Combo : CtlBase {
 
 // The combo's edit: arrows, F4 and, while dropped, Enter and Escape go to the combo box.
 LRESULT ComboEditHook(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  // Only a parent of the combo box class holds a combo's state behind its extra bytes.
   HWND combo = GetParent(w);
-  Combo* c = combo ? CtlState<Combo>(combo) : nullptr;
+  Combo* c = nullptr;
+  if (combo && GetClassLongPtrW(combo, GCLP_WNDPROC) == reinterpret_cast<ULONG_PTR>(&CtlComboProc))
+    c = CtlState<Combo>(combo);
   if (c) {
     if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) {
       bool arrows = wp == VK_UP || wp == VK_DOWN || wp == kVkF4 || wp == VK_PRIOR || wp == VK_NEXT;

@@ -171,35 +171,35 @@ struct Edit : CtlBase {
 
   // Replaces the selection: the limit and, for a fixed single line, the width cut the new
   // text (EN_MAXTEXT); a change sends EN_UPDATE then EN_CHANGE.
-  bool Replace(HWND w, std::u16string piece, bool user, bool keep_undo) {
+  bool Replace(HWND w, std::u16string added, bool user, bool keep_undo) {
     size_t a = SelMin(), b = SelMax();
     bool maxed = false;
     size_t kept = text.size() - (b - a);
     size_t room = limit > kept ? limit - kept : 0;
-    if (piece.size() > room) {
-      piece.resize(room);
+    if (added.size() > room) {
+      added.resize(room);
       maxed = true;
     }
-    if (user && !Multi(w) && !(CtlStyle(w) & ES_AUTOHSCROLL) && !piece.empty()) {
+    if (user && !Multi(w) && !(CtlStyle(w) & ES_AUTOHSCROLL) && !added.empty()) {
       RECT area = TextArea(w);
       int width = area.right - area.left;
       Measure m(w, CtlFont(*this));
-      while (!piece.empty()) {
-        std::u16string next = text.substr(0, a) + piece + text.substr(b);
+      while (!added.empty()) {
+        std::u16string next = text.substr(0, a) + added + text.substr(b);
         std::u16string shown = password ? std::u16string(next.size(), password) : next;
         if (m.Width(shown, 0, shown.size()) <= width) break;
-        piece.pop_back();
+        added.pop_back();
         maxed = true;
       }
     }
     if (maxed) CtlCommand(w, EN_MAXTEXT);
-    if (piece.empty() && a == b) return false;
+    if (added.empty() && a == b) return false;
     if (keep_undo) {
       undo = text;
       canUndo = true;
     }
-    text.replace(a, b - a, piece);
-    anchor = caret = a + piece.size();
+    text.replace(a, b - a, added);
+    anchor = caret = a + added.size();
     modified = true;
     MoveCaret(w);
     Changed(w);
@@ -233,13 +233,13 @@ struct Edit : CtlBase {
       Replace(w, u"", true, true);
       return;
     }
-    std::u16string piece;
+    std::u16string added;
     if (ch == u'\r' || ch == u'\n') {
       if (!Multi(w)) return;
-      piece = u"\r\n";
+      added = u"\r\n";
     } else if (ch == u'\t') {
       if (!Multi(w)) return;
-      piece = u"\t";
+      added = u"\t";
     } else if (ch < 0x20) {
       return;
     } else {
@@ -249,9 +249,9 @@ struct Edit : CtlBase {
       }
       if (style & ES_UPPERCASE && ch >= u'a' && ch <= u'z') ch = static_cast<WCHAR>(ch - 32);
       if (style & ES_LOWERCASE && ch >= u'A' && ch <= u'Z') ch = static_cast<WCHAR>(ch + 32);
-      piece.assign(1, ch);
+      added.assign(1, ch);
     }
-    Replace(w, piece, true, true);
+    Replace(w, added, true, true);
   }
 
   void Undo(HWND w) {
@@ -335,10 +335,10 @@ struct Edit : CtlBase {
         } else {
           SetTextColor(dc, fg);
         }
-        std::u16string piece = shown.substr(cuts[i], cuts[i + 1] - cuts[i]);
-        for (char16_t& c : piece)
+        std::u16string added = shown.substr(cuts[i], cuts[i + 1] - cuts[i]);
+        for (char16_t& c : added)
           if (c == u'\t') c = u' ';
-        TextOutW(dc, x, y, piece.c_str(), static_cast<int>(piece.size()));
+        TextOutW(dc, x, y, added.c_str(), static_cast<int>(added.size()));
       }
     };
     if (!Multi(w)) {

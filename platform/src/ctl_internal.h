@@ -68,7 +68,13 @@ LRESULT CtlProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (!s) {
       if (message != WM_NCCREATE) return DefWindowProcW(window, message, wparam, lparam);
       s = new T();
-      SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(static_cast<CtlBase*>(s)));
+      LONG_PTR value = reinterpret_cast<LONG_PTR>(static_cast<CtlBase*>(s));
+      SetWindowLongPtrW(window, 0, value);
+      if (GetWindowLongPtrW(window, 0) != value) {
+        // A class made with too few extra bytes has no room for the state: no window.
+        delete s;
+        return FALSE;
+      }
     }
     if (message == WM_NCDESTROY) {
       LRESULT r = s->Handle(window, message, wparam, lparam);

@@ -2,11 +2,65 @@
 // parent first (UDN_DELTAPOS, refusable), then telling it (WM_VSCROLL, or WM_HSCROLL with
 // UDS_HORZ, SB_THUMBPOSITION; SB_ENDSCROLL when the button comes up). With UDS_SETBUDDYINT
 // the buddy window shows the position as text and is read back before each step.
+#include <map>
+#include <mutex>
+
 #include "platform/src/ctl_internal.h"
 #include "platform/src/internal.h"
 
 namespace vxp {
 namespace {
+
+// Buddies taken over for UDS_ARROWKEYS: their own procedure and their up-down.
+struct Hooked {
+  WNDPROC previous;
+  HWND updown;
+};
+std::mutex g_hookLock;
+std::map<HWND, Hooked>& HookedBuddies() {
+  static std::map<HWND, Hooked> m;
+  return m;
+}
+
+// The buddy's procedure while it has an up-down with UDS_ARROWKEYS: the up and down arrows
+// step the up-down; everything else is the buddy's own.
+LRESULT BuddyHook(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  Hooked h{};
+  {
+    std::lock_guard<std::mutex> g(g_hookLock);
+    auto it = HookedBuddies().find(w);
+    if (it == HookedBuddies().end()) return DefWindowProcW(w, m, wp, lp);
+    h = it->second;
+    if (m == WM_NCDESTROY) HookedBuddies().erase(it);
+  }
+  bool live = h.updown && IsWindow(h.updown);
+  if (live && (m == WM_KEYDOWN || m == WM_KEYUP) && (wp == VK_UP || wp == VK_DOWN)) {
+    if (m == WM_KEYDOWN) SendMessageW(h.updown, WM_KEYDOWN, wp, lp);
+    return 0;
+  }
+  LRESULT r = CallWindowProcW(h.previous, w, m, wp, lp);
+  if (live && m == WM_GETDLGCODE) r |= DLGC_WANTARROWS;
+  return r;
+}
+
+void HookBuddy(HWND buddy, HWND updown) {
+  std::lock_guard<std::mutex> g(g_hookLock);
+  auto it = HookedBuddies().find(buddy);
+  if (it != HookedBuddies().end()) {
+    it->second.updown = updown;
+    return;
+  }
+  auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(buddy, GWLP_WNDPROC));
+  if (!previous) return;
+  HookedBuddies()[buddy] = Hooked{previous, updown};
+  SetWindowLongPtrW(buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BuddyHook));
+}
+
+void UnhookBuddy(HWND buddy, HWND updown) {
+  std::lock_guard<std::mutex> g(g_hookLock);
+  auto it = HookedBuddies().find(buddy);
+  if (it != HookedBuddies().end() && it->second.updown == updown) it->second.updown = nullptr;
+}
 
 struct UpDown : CtlBase {
   int lower = 100, upper = 0;  // the documented defaults: the up arrow counts down
@@ -137,7 +191,9 @@ struct UpDown : CtlBase {
 
   HWND SetBuddy(HWND w, HWND next) {
     HWND old = buddy;
+    if (old) UnhookBuddy(old, w);
     buddy = next && IsWindow(next) ? next : nullptr;
+    if (buddy && (CtlStyle(w) & UDS_ARROWKEYS)) HookBuddy(buddy, w);
     Align(w);  // the buddy's text changes only with the position
     return old;
   }
@@ -169,6 +225,9 @@ struct UpDown : CtlBase {
     switch (m) {
       case WM_CREATE:
         if (CtlStyle(w) & UDS_AUTOBUDDY) SetBuddy(w, GetWindow(w, GW_HWNDPREV));
+        return 0;
+      case WM_DESTROY:
+        if (buddy) UnhookBuddy(buddy, w);
         return 0;
       case WM_PAINT:
       case WM_PRINTCLIENT:

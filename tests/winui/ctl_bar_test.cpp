@@ -212,3 +212,29 @@ TEST_F(UpDownTest, BuddyTextIsFormattedAndReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// With UDS_ARROWKEYS the buddy's up and down arrows step the up-down; when the up-down is
+// gone the buddy has its keys back.
+TEST_F(UpDownTest, ArrowKeysInTheBuddyStepTheUpDown) {
+  HWND edit = Control(u"Edit", u"3", WS_BORDER, 10, 60, 60, 20, 22);
+  HWND spin = Control(WC_UPDOWNW, u"", UDS_SETBUDDYINT | UDS_ARROWKEYS, 80, 60, 16, 20, 23);
+  SendMessageW(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
+  SendMessageW(spin, UDM_SETRANGE32, 0, 9);
+  EXPECT_TRUE(SendMessageW(edit, WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS);
+  SetFocus(edit);
+  Take();
+  Key(VK_UP);
+  EXPECT_EQ(Text(edit), u"4");
+  Key(VK_DOWN);
+  Key(VK_DOWN);
+  EXPECT_EQ(Text(edit), u"2");
+  DestroyWindow(spin);
+  SendMessageW(edit, EM_SETSEL, 1, 1);
+  Key(VK_UP);  // single-line: back one character
+  Type(u"x");
+  EXPECT_EQ(Text(edit), u"x2");
+}
+
+}  // namespace

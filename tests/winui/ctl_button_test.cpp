@@ -131,3 +131,31 @@ TEST_F(ButtonTest, ClickMovesTheFocusFirstThenNotifies) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program's class made from a system one keeps working, or refuses to exist when it left
+// the control no room for its state.
+TEST_F(ButtonTest, SuperclassesNeedTheControlsExtraBytes) {
+  WNDCLASSEXW sys{};
+  sys.cbSize = sizeof sys;
+  ASSERT_TRUE(GetClassInfoExW(nullptr, u"Button", &sys));
+  WNDCLASSEXW mine = sys;
+  mine.lpszClassName = u"CtlTestRoomyButton";
+  mine.cbWndExtra = sys.cbWndExtra + 8;
+  mine.style &= ~static_cast<UINT>(CS_GLOBALCLASS);
+  RegisterClassExW(&mine);
+  HWND roomy = Control(u"CtlTestRoomyButton", u"b", BS_AUTOCHECKBOX, 10, 10, 80, 20, 13);
+  Click(roomy);
+  EXPECT_EQ(SendMessageW(roomy, BM_GETCHECK, 0, 0), BST_CHECKED);
+  WNDCLASSEXW cramped = sys;
+  cramped.lpszClassName = u"CtlTestCrampedButton";
+  cramped.cbWndExtra = 0;
+  cramped.style &= ~static_cast<UINT>(CS_GLOBALCLASS);
+  RegisterClassExW(&cramped);
+  EXPECT_EQ(CreateWindowExW(0, u"CtlTestCrampedButton", u"b", WS_CHILD, 0, 0, 10, 10, parent_, nullptr, nullptr,
+                            nullptr),
+            nullptr);
+}
+
+}  // namespace

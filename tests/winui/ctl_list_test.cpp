@@ -233,6 +233,22 @@ TEST_F(ComboTest, DropDownEditsThroughItsEditChild) {
   EXPECT_EQ(Text(c), u"abcd");
 }
 
+TEST_F(ComboTest, AnEditTakenFromItsComboIsAPlainEdit) {
+  HWND c = Combo(CBS_DROPDOWN, {u"red", u"green"});
+  HWND e = GetDlgItem(c, 1001);
+  ASSERT_NE(e, nullptr);
+  // Under another control, whose state is no combo box's.
+  HWND button = Control(u"Button", u"", BS_PUSHBUTTON, 200, 10, 150, 40, 77);
+  SetParent(e, button);
+  SetFocus(e);
+  Take();
+  Type(u"ab");
+  Key(VK_UP);  // the edit's own: one character back, nothing forwarded
+  Type(u"X");
+  EXPECT_EQ(Text(e), u"aXb");
+  EXPECT_EQ(SendMessageW(c, CB_GETCURSEL, 0, 0), CB_ERR);
+}
+
 TEST_F(ComboTest, OwnerDrawComboMeasuresTheFieldAndDrawsIt) {
   HWND c = Control(u"ComboBox", u"", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 10, 10, 150, 120, 9);
   Notes seen = Take();
