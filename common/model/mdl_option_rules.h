@@ -81,6 +81,7 @@ constexpr uint64_t kPjlKindPrinterOption = 0x2;  // gated by the row condition
 constexpr uint64_t kPjlKindPrinterValue = 0x4;
 
 constexpr uint64_t kPjlTypeList = 1;
+constexpr uint64_t kPjlTypeTwoState = 4;  // no row of the table has it; the session reads it
 constexpr uint64_t kPjlTypeNumeric = 8;
 constexpr uint64_t kPjlTypeString = 16;
 

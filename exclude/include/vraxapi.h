@@ -162,5 +162,6 @@ typedef int32_t (*VRAXAPI_PFN_Disable)(VRAXAPI_HANDLE handle);
 #include "vraxapi_status.h"
 #include "vraxapi_composite.h"
 #include "vraxapi_snapshot.h"
+#include "vraxapi_session.h"
 
 #endif /* VRAXAPI_H */

@@ -540,7 +540,9 @@ TEST_F(ApiCapsLibraryTest, FlagsOfTheSamplePrinter) {
     int32_t expected;
   } cases[] = {
       {1, 1},    {24, 1},   {9, 1},     {17, 999},  {46, 1},  // user id feature
-      {20, -1},  {21, -1},  {26, -1},   {29, -1},   {34, 0},   {35, -1}, {38, -1},
+      // Scale 25-400 % (both directions in one number); margins of 0-500/1200 inch (10.6 mm).
+      {20, 0x01900190}, {21, 0x00190019}, {26, 106}, {29, 0},
+      {34, 0},   {35, -1}, {38, -1},
       {113, -1}, {116, -1}, {31, 0},    {42, 0},    {62, 0},   {76, 0},  {83, 0},
       {258, 65535}, {265, 0},  // refused: saturation and balance are not shown
       {58, 0},   {59, 0},   {68, 0},    {273, 0},   {64, 0},   {72, 0},  {126, 0},

@@ -20,6 +20,7 @@
 #include "tests/support/sample_printer.h"
 #include "tests/support/test_machine.h"
 #include "vraxapi.h"
+#include "vraxapi_session.h"
 #include "vxp/file.h"
 #include "vxp/module.h"
 #include "vxp/profile.h"
@@ -150,6 +151,79 @@ class ApiModelContext : public vrax_test::SamplePrinterTest {
   }
 
   DriverContext* ctx_ = nullptr;
+};
+
+// ---- The settings session's exports ----
+
+// The exports of the settings session, by name.
+inline constexpr const char* kExcExportNames[] = {
+    "ExcGetExclusive",     "ExcFreeExclusive",    "ExcSetCommandBase",   "ExcUpdateCommand",
+    "ExcGetCommandBase",   "ExcGetCommandChange", "ExcGetCommandValue",  "ExcGetPrinterOption",
+    "ExcGetPrinterValue",  "ExcGetWaterMarkList", "ExcGetDriverDevmode", "ExcGetIniFileName",
+};
+
+// VRAXEXC.DLL with the settings session's exports resolved as an application resolves them.
+class ExcLibraryTest : public ApiLibraryTest {
+ protected:
+  void SetUp() override {
+    ApiLibraryTest::SetUp();
+    if (HasFatalFailure()) return;
+    ResolveExc(getExclusive_, "ExcGetExclusive");
+    ResolveExc(freeExclusive_, "ExcFreeExclusive");
+    ResolveExc(setCommandBase_, "ExcSetCommandBase");
+    ResolveExc(updateCommand_, "ExcUpdateCommand");
+    ResolveExc(getCommandBase_, "ExcGetCommandBase");
+    ResolveExc(getCommandChange_, "ExcGetCommandChange");
+    ResolveExc(getCommandValue_, "ExcGetCommandValue");
+    ResolveExc(getPrinterOption_, "ExcGetPrinterOption");
+    ResolveExc(getPrinterValue_, "ExcGetPrinterValue");
+    ResolveExc(getWaterMarkList_, "ExcGetWaterMarkList");
+    ResolveExc(getDriverDevmode_, "ExcGetDriverDevmode");
+    ResolveExc(getIniFileName_, "ExcGetIniFileName");
+    ASSERT_FALSE(HasFailure()) << "the library lacks session exports";
+  }
+  void TearDown() override {
+    if (freeExclusive_) {
+      for (VRAXEXC_SESSION* s : sessions_) freeExclusive_(s);
+    }
+    sessions_.clear();
+    ApiLibraryTest::TearDown();
+  }
+
+  // A session on the sample printer (or another name), freed at the end of the test.
+  VRAXEXC_SESSION* OpenSession() { return OpenSession(PrinterNameA()); }
+  VRAXEXC_SESSION* OpenSession(const std::string& name) {
+    VRAXEXC_SESSION* s = getExclusive_(name.c_str());
+    if (s) sessions_.push_back(s);
+    return s;
+  }
+  // Frees a session the test opened before the end of the test.
+  void CloseSession(VRAXEXC_SESSION* s) {
+    std::erase(sessions_, s);
+    freeExclusive_(s);
+  }
+
+  VRAXEXC_PFN_GetExclusive getExclusive_ = nullptr;
+  VRAXEXC_PFN_FreeExclusive freeExclusive_ = nullptr;
+  VRAXEXC_PFN_SetCommandBase setCommandBase_ = nullptr;
+  VRAXEXC_PFN_UpdateCommand updateCommand_ = nullptr;
+  VRAXEXC_PFN_GetCommandBase getCommandBase_ = nullptr;
+  VRAXEXC_PFN_GetCommandChange getCommandChange_ = nullptr;
+  VRAXEXC_PFN_GetCommandValue getCommandValue_ = nullptr;
+  VRAXEXC_PFN_GetPrinterOption getPrinterOption_ = nullptr;
+  VRAXEXC_PFN_GetPrinterValue getPrinterValue_ = nullptr;
+  VRAXEXC_PFN_GetWaterMarkList getWaterMarkList_ = nullptr;
+  VRAXEXC_PFN_GetDriverDevmode getDriverDevmode_ = nullptr;
+  VRAXEXC_PFN_GetIniFileName getIniFileName_ = nullptr;
+
+ private:
+  template <class Fn>
+  void ResolveExc(Fn& fn, const char* name) {
+    fn = reinterpret_cast<Fn>(GetProcAddress(exc_, name));
+    EXPECT_NE(fn, nullptr) << name << " is not exported";
+  }
+
+  std::vector<VRAXEXC_SESSION*> sessions_;
 };
 
 }  // namespace api_test

@@ -7,6 +7,7 @@
 
 struct DriverContext;
 struct JdResult;
+struct VxpModuleTag;
 
 namespace host {
 
@@ -40,6 +41,7 @@ int CmdPrinterCaps(const Options& opt, const std::vector<std::string>& args);
 int CmdApiCaps(const Options& opt, const std::vector<std::string>& args);
 int CmdDecode(const Options& opt, const std::vector<std::string>& args);
 int CmdApiSet(const Options& opt, const std::vector<std::string>& args);
+int CmdPjl(const Options& opt, const std::vector<std::string>& args);
 
 // Opens the printer for use; prints the error and returns null when it cannot.
 void* OpenForUse(const std::string& name);
@@ -65,6 +67,35 @@ class HostContext {
 
  private:
   ::DriverContext* ctx_;
+};
+
+// The folder of the printer's driver library, with its trailing backslash; empty when the
+// spooler cannot say.
+std::u16string DriverFolder(void* printer);
+
+// The printer's VRAXEXC.DLL, loaded from the printer's driver folder as an outside application
+// loads it, and the printer's name in the system code page, as applications pass it; unloaded
+// when the object goes. ok() is false once the reason was printed ("vraxhost: COMMAND: ...").
+class ExcLibrary {
+ public:
+  ExcLibrary(const std::string& printer, const char* command);
+  ~ExcLibrary();
+  ExcLibrary(const ExcLibrary&) = delete;
+  ExcLibrary& operator=(const ExcLibrary&) = delete;
+  bool ok() const { return module_ != nullptr; }
+  const char* printerName() const { return ansi_; }
+  // Resolves one export by name; prints the missing one.
+  template <class Fn>
+  bool Resolve(const char* name, Fn& fn) const {
+    fn = reinterpret_cast<Fn>(ResolveAddress(name));
+    return fn != nullptr;
+  }
+
+ private:
+  void* ResolveAddress(const char* name) const;
+  ::VxpModuleTag* module_ = nullptr;
+  const char* command_;
+  char ansi_[260] = {};
 };
 
 // Chooses the machine for this process; prints a clear message and returns false when the

@@ -16,27 +16,10 @@
 #include "vxp/text.h"
 
 namespace host {
-namespace {
-
-struct Exports {
-  VRAXAPI_PFN_CheckAPIVer checkApiVer = nullptr;
-  VRAXAPI_PFN_Enable enable = nullptr;
-  VRAXAPI_PFN_Init init = nullptr;
-  VRAXAPI_PFN_GetCaps getCaps = nullptr;
-  VRAXAPI_PFN_GetLastError getLastError = nullptr;
-  VRAXAPI_PFN_Disable disable = nullptr;
-};
-
-template <class Fn>
-bool Resolve(HMODULE module, const char* name, Fn& fn) {
-  fn = reinterpret_cast<Fn>(GetProcAddress(module, name));
-  if (!fn) std::fprintf(stderr, "vraxhost: api caps: VRAXEXC.DLL does not export %s\n", name);
-  return fn != nullptr;
-}
 
 // The folder of the printer's driver library, with its trailing backslash; empty when the
 // spooler cannot say.
-std::u16string DriverFolder(HANDLE printer) {
+std::u16string DriverFolder(void* printer) {
   DWORD needed = 0;
   GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
   if (needed == 0) return {};
@@ -49,21 +32,40 @@ std::u16string DriverFolder(HANDLE printer) {
   return slash == std::u16string::npos ? std::u16string() : folder.substr(0, slash + 1);
 }
 
-// VRAXEXC.DLL beside the printer's driver, unloaded when the object goes.
-class Library {
- public:
-  explicit Library(const std::u16string& folder) {
-    if (!folder.empty()) module_ = LoadLibraryW((folder + u"VRAXEXC.DLL").c_str());
+ExcLibrary::ExcLibrary(const std::string& printer, const char* command) : command_(command) {
+  HANDLE handle = OpenForUse(printer);
+  if (!handle) return;
+  const std::u16string folder = DriverFolder(handle);
+  ClosePrinter(handle);
+  const std::u16string wide = Wide(printer);
+  if (wide.empty() || !WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi_, sizeof ansi_,
+                                           nullptr, nullptr)) {
+    std::fprintf(stderr, "vraxhost: %s: the name has no form in the system code page\n", command);
+    return;
   }
-  ~Library() {
-    if (module_) FreeLibrary(module_);
-  }
-  Library(const Library&) = delete;
-  Library& operator=(const Library&) = delete;
-  HMODULE get() const { return module_; }
+  if (!folder.empty()) module_ = LoadLibraryW((folder + u"VRAXEXC.DLL").c_str());
+  if (!module_) ReportError(std::string(command) + ": VRAXEXC.DLL does not load", GetLastError());
+}
 
- private:
-  HMODULE module_ = nullptr;
+ExcLibrary::~ExcLibrary() {
+  if (module_) FreeLibrary(module_);
+}
+
+void* ExcLibrary::ResolveAddress(const char* name) const {
+  void* fn = module_ ? reinterpret_cast<void*>(GetProcAddress(module_, name)) : nullptr;
+  if (!fn) std::fprintf(stderr, "vraxhost: %s: VRAXEXC.DLL does not export %s\n", command_, name);
+  return fn;
+}
+
+namespace {
+
+struct Exports {
+  VRAXAPI_PFN_CheckAPIVer checkApiVer = nullptr;
+  VRAXAPI_PFN_Enable enable = nullptr;
+  VRAXAPI_PFN_Init init = nullptr;
+  VRAXAPI_PFN_GetCaps getCaps = nullptr;
+  VRAXAPI_PFN_GetLastError getLastError = nullptr;
+  VRAXAPI_PFN_Disable disable = nullptr;
 };
 
 enum class Kind { kScalar, kPair, kValues, kNames, kSizes };
@@ -241,33 +243,17 @@ int CmdApiCaps(const Options& opt, const std::vector<std::string>& args) {
     return kExitUsage;
   }
   if (!UseMachine(opt)) return kExitFailed;
-  HANDLE printer = OpenForUse(args[0]);
-  if (!printer) return kExitFailed;
-  const std::u16string folder = DriverFolder(printer);
-  ClosePrinter(printer);
-
-  // Applications pass the name in the system code page.
-  const std::u16string wide = Wide(args[0]);
-  char ansi[MAX_PATH] = {};
-  if (wide.empty() || !WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi, sizeof ansi,
-                                           nullptr, nullptr)) {
-    std::fprintf(stderr, "vraxhost: api caps: the name has no form in the system code page\n");
-    return kExitFailed;
-  }
-  Library library(folder);
-  if (!library.get()) {
-    ReportError("api caps: VRAXEXC.DLL does not load", GetLastError());
-    return kExitFailed;
-  }
+  ExcLibrary library(args[0], "api caps");
+  if (!library.ok()) return kExitFailed;
   Exports api;
-  const bool resolved = Resolve(library.get(), "VRAXDrvCheckAPIVer", api.checkApiVer) &
-                        Resolve(library.get(), "VRAXDrvEnable", api.enable) &
-                        Resolve(library.get(), "VRAXDrvInit", api.init) &
-                        Resolve(library.get(), "VRAXDrvGetCaps", api.getCaps) &
-                        Resolve(library.get(), "VRAXDrvGetLastError", api.getLastError) &
-                        Resolve(library.get(), "VRAXDrvDisable", api.disable);
+  const bool resolved = library.Resolve("VRAXDrvCheckAPIVer", api.checkApiVer) &
+                        library.Resolve("VRAXDrvEnable", api.enable) &
+                        library.Resolve("VRAXDrvInit", api.init) &
+                        library.Resolve("VRAXDrvGetCaps", api.getCaps) &
+                        library.Resolve("VRAXDrvGetLastError", api.getLastError) &
+                        library.Resolve("VRAXDrvDisable", api.disable);
   if (!resolved) return kExitFailed;
-  return Run(api, ansi);
+  return Run(api, library.printerName());
 }
 
 }  // namespace host

@@ -73,6 +73,13 @@ const char kUsage[] =
     "  api set NAME ID FIELD=VALUE...      set status item ID through VRAXEXC.DLL (FIELD: a byte\n"
     "                                      offset, or version, value, value2, value3, value4,\n"
     "                                      switch) and list the status ids it changed\n"
+    "  pjl NAME [--values VAR...]          hold a settings session through VRAXEXC.DLL: standard\n"
+    "                                      input up to the first empty line is the base, each\n"
+    "                                      later line one update (an LF line end gets its CR;\n"
+    "                                      lines over 1024 bytes are refused); prints each\n"
+    "                                      result and the changes, the final base and the\n"
+    "                                      values of VAR (default: every variable of the base).\n"
+    "                                      Exit 1 when the session answers -1 or refuses the base\n"
     "  decode JOB [--json] [--png DIR] [--raw-after-header]\n"
     "                                      list a job's records and commands (exit 1: malformed);\n"
     "                                      --png draws each page as DIR/page-N.png;\n"
@@ -183,6 +190,7 @@ int main(int argc, char** argv) {
     return CmdPrintJob(opt, {args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "decode")
     return CmdDecode(opt, {args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "pjl") return CmdPjl(opt, {args.begin() + 1, args.end()});
   if (args.size() < 2) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
