@@ -274,7 +274,8 @@ TEST_F(WindowDefaultsTest, BitmapsIconsAndCursorsComeFromTheModuleOrTheSystem) {
     for (int i = 0; i < n; ++i) bmp.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
   };
   put(58, 4), put(0, 4), put(54, 4);
-  put(40, 4), put(1, 4), put(1, 4), put(1, 2), put(24, 2), put(0, 4), put(4, 4), put(0, 16);
+  put(40, 4), put(1, 4), put(1, 4), put(1, 2), put(24, 2), put(0, 4), put(4, 4);
+  bmp.append(16, '\0');  // resolutions and colour counts
   put(0x0000FF, 4);
   vrax_test::TestMachine::WriteFile(machine_.Map(u"C:\\one.bmp"), bmp);
   vrax_test::TestMachine::WriteFile(machine_.Map(u"C:\\app.ico"), std::string(30, '\x01'));
