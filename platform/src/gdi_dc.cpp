@@ -4,6 +4,7 @@
 // back); the hook is called without any lock held, since a driver's escape may take its own.
 // Never passes the hook a size its buffer does not have.
 #include "platform/src/internal.h"
+#include "platform/src/ugdi_internal.h"
 #include "vxp/gdi.h"
 
 namespace vxp {
@@ -35,6 +36,8 @@ VXP_API HDC VxpCreatePrinterDC(SURFOBJ* surface, PFN_DrvEscape escape) {
 
 VXP_API BOOL DeleteDC(HDC dc) {
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    // User-mode contexts (memory, display, window) first, then printer contexts.
+    if (UgdiDeleteDC(dc)) return TRUE;
     return HandleRemove(dc, kObjPrinterDC) ? TRUE : Fail(ERROR_INVALID_HANDLE);
   });
 }

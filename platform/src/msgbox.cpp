@@ -1,7 +1,8 @@
-// Message boxes of the stand-in machine: nothing is shown; each box is recorded (owner, style,
-// texts, answer) and answered from the process's script, else with its default button. Owns
-// the record list and the script, guarded by one lock. Never keeps more than the latest
-// kKeep records, and never copies a text past its record field.
+// Message boxes of the stand-in machine: each box is recorded (owner, style, texts, answer)
+// and answered from the process's script, else with its default button. While it is answered
+// the box exists as a dialog window (its text, its buttons, the owner disabled), as a real box
+// would. Owns the record list and the script, guarded by one lock. Never keeps more than the
+// latest kKeep records, and never copies a text past its record field.
 #include <algorithm>
 #include <deque>
 #include <mutex>
@@ -52,6 +53,102 @@ std::vector<int> ButtonsOf(UINT type) {
   }
 }
 
+const char16_t* ButtonText(int id) {
+  switch (id) {
+    case IDOK: return u"OK";
+    case IDCANCEL: return u"Cancel";
+    case IDABORT: return u"&Abort";
+    case IDRETRY: return u"&Retry";
+    case IDIGNORE: return u"&Ignore";
+    case IDYES: return u"&Yes";
+    case IDNO: return u"&No";
+    case IDTRYAGAIN: return u"&Try Again";
+    case IDCONTINUE: return u"&Continue";
+    default: return u"";
+  }
+}
+
+void PutW(std::vector<WORD>& t, WORD v) { t.push_back(v); }
+void PutS(std::vector<WORD>& t, const std::u16string& s) {
+  for (char16_t c : s) t.push_back(static_cast<WORD>(c));
+  t.push_back(0);
+}
+void PutD(std::vector<WORD>& t, DWORD v) {
+  t.push_back(static_cast<WORD>(v & 0xFFFF));
+  t.push_back(static_cast<WORD>(v >> 16));
+}
+
+// The box's template: its text above a row of buttons, in dialog units.
+std::vector<WORD> BoxTemplate(const std::u16string& text, const std::u16string& caption,
+                              const std::vector<int>& buttons, size_t def) {
+  int lines = 1, widest = 0, run = 0;
+  for (char16_t c : text) {
+    if (c == u'\n') {
+      ++lines;
+      run = 0;
+    } else {
+      widest = std::max(widest, ++run);
+    }
+  }
+  int row = static_cast<int>(buttons.size()) * 56;
+  int cx = std::min(std::max(std::max(widest * 4 + 20, row + 10), 120), 400);
+  int text_cy = std::min(lines, 30) * 8;
+  int cy = text_cy + 40;
+  std::vector<WORD> t;
+  PutD(t, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER |
+              DS_NOFAILCREATE);
+  PutD(t, 0);
+  PutW(t, static_cast<WORD>(buttons.size() + 1));
+  PutW(t, 0);
+  PutW(t, 0);
+  PutW(t, static_cast<WORD>(cx));
+  PutW(t, static_cast<WORD>(cy));
+  PutW(t, 0);  // no menu
+  PutW(t, 0);  // the dialog class
+  PutS(t, caption);
+  PutW(t, 8);
+  PutS(t, u"MS Shell Dlg");
+  auto item = [&](DWORD style, int x, int y, int w, int h, WORD id, WORD cls,
+                  const std::u16string& title) {
+    if (t.size() % 2) t.push_back(0);  // DWORD boundary
+    PutD(t, style | WS_CHILD | WS_VISIBLE);
+    PutD(t, 0);
+    PutW(t, static_cast<WORD>(x));
+    PutW(t, static_cast<WORD>(y));
+    PutW(t, static_cast<WORD>(w));
+    PutW(t, static_cast<WORD>(h));
+    PutW(t, id);
+    PutW(t, 0xFFFF);
+    PutW(t, cls);
+    PutS(t, title);
+    PutW(t, 0);
+  };
+  item(0x80 /* SS_NOPREFIX */, 10, 10, cx - 20, text_cy, 0xFFFF, 0x82, text);
+  int x = (cx - row) / 2 + 3;
+  for (size_t i = 0; i < buttons.size(); ++i, x += 56)
+    item(WS_TABSTOP | (i == def ? 1u /* BS_DEFPUSHBUTTON */ : 0u), x, text_cy + 18, 50, 14,
+         static_cast<WORD>(buttons[i]), 0x80, ButtonText(buttons[i]));
+  return t;
+}
+
+INT_PTR BoxProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+// The box as a window for as long as it is answered: made, shown over its disabled owner,
+// then gone. A box that cannot be made (no window classes yet) is still answered.
+void ShowBox(HWND owner, const std::u16string& text, const std::u16string& caption,
+             const std::vector<int>& buttons, size_t def) {
+  if (owner && !IsWindow(owner)) owner = nullptr;
+  std::vector<WORD> t = BoxTemplate(text, caption, buttons, def);
+  bool disabled = owner && EnableWindow(owner, FALSE) == FALSE;
+  HWND box = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(t.data()),
+                                        owner, BoxProc, 0);
+  if (box) {
+    ShowWindow(box, SW_SHOWNORMAL);
+    DestroyWindow(box);
+  }
+  if (disabled) EnableWindow(owner, TRUE);
+}
+
 std::u16string Bounded(LPCWSTR s) {
   std::u16string_view v;
   return s && NameView(s, v) ? std::u16string(v) : std::u16string();
@@ -72,6 +169,7 @@ VXP_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     size_t def = (type & MB_DEFMASK) >> 8;
     int answer = buttons[def < buttons.size() ? def : 0];
     Recorded r{owner, type, 0, Bounded(text), Bounded(caption)};
+    ShowBox(owner, r.text, r.caption, buttons, def < buttons.size() ? def : 0);
     Boxes& b = B();
     std::lock_guard<std::mutex> g(b.lock);
     bool failed = false;

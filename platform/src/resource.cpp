@@ -310,17 +310,458 @@ bool ReadDataFile(const std::string& folder, const std::u16string& rel, std::vec
   return ReadWholeFile(path, kMaxDataBytes, out, err);
 }
 
+// ---- DIALOG and MENU blocks, BITMAP / ICON / CURSOR files ----
+
+struct StyleRow {
+  const char* name;
+  uint32_t value;
+};
+// Style names a template may use (numbers work too).
+const StyleRow kStyles[] = {
+    {"WS_OVERLAPPED", 0}, {"WS_POPUP", 0x80000000u}, {"WS_CHILD", 0x40000000u},
+    {"WS_MINIMIZE", 0x20000000u}, {"WS_VISIBLE", 0x10000000u}, {"WS_DISABLED", 0x08000000u},
+    {"WS_CLIPSIBLINGS", 0x04000000u}, {"WS_CLIPCHILDREN", 0x02000000u},
+    {"WS_MAXIMIZE", 0x01000000u}, {"WS_CAPTION", 0x00C00000u}, {"WS_BORDER", 0x00800000u},
+    {"WS_DLGFRAME", 0x00400000u}, {"WS_VSCROLL", 0x00200000u}, {"WS_HSCROLL", 0x00100000u},
+    {"WS_SYSMENU", 0x00080000u}, {"WS_THICKFRAME", 0x00040000u}, {"WS_GROUP", 0x00020000u},
+    {"WS_TABSTOP", 0x00010000u}, {"WS_EX_DLGMODALFRAME", 0x1}, {"WS_EX_NOPARENTNOTIFY", 0x4},
+    {"WS_EX_TRANSPARENT", 0x20}, {"WS_EX_CLIENTEDGE", 0x200}, {"WS_EX_CONTEXTHELP", 0x400},
+    {"WS_EX_RIGHT", 0x1000}, {"WS_EX_CONTROLPARENT", 0x10000}, {"WS_EX_STATICEDGE", 0x20000},
+    {"DS_ABSALIGN", 0x1}, {"DS_SYSMODAL", 0x2}, {"DS_3DLOOK", 0x4}, {"DS_FIXEDSYS", 0x8},
+    {"DS_NOFAILCREATE", 0x10}, {"DS_SETFONT", 0x40}, {"DS_MODALFRAME", 0x80},
+    {"DS_NOIDLEMSG", 0x100}, {"DS_SETFOREGROUND", 0x200}, {"DS_CONTROL", 0x400},
+    {"DS_CENTER", 0x800}, {"DS_CENTERMOUSE", 0x1000}, {"DS_CONTEXTHELP", 0x2000},
+    {"DS_SHELLFONT", 0x48},
+    {"BS_PUSHBUTTON", 0}, {"BS_DEFPUSHBUTTON", 1}, {"BS_CHECKBOX", 2}, {"BS_AUTOCHECKBOX", 3},
+    {"BS_RADIOBUTTON", 4}, {"BS_3STATE", 5}, {"BS_AUTO3STATE", 6}, {"BS_GROUPBOX", 7},
+    {"BS_AUTORADIOBUTTON", 9}, {"BS_OWNERDRAW", 0xB}, {"BS_LEFTTEXT", 0x20},
+    {"BS_ICON", 0x40}, {"BS_BITMAP", 0x80}, {"BS_PUSHLIKE", 0x1000}, {"BS_MULTILINE", 0x2000},
+    {"BS_NOTIFY", 0x4000}, {"BS_FLAT", 0x8000},
+    {"ES_LEFT", 0}, {"ES_CENTER", 1}, {"ES_RIGHT", 2}, {"ES_MULTILINE", 4}, {"ES_UPPERCASE", 8},
+    {"ES_LOWERCASE", 0x10}, {"ES_PASSWORD", 0x20}, {"ES_AUTOVSCROLL", 0x40},
+    {"ES_AUTOHSCROLL", 0x80}, {"ES_NOHIDESEL", 0x100}, {"ES_READONLY", 0x800},
+    {"ES_WANTRETURN", 0x1000}, {"ES_NUMBER", 0x2000},
+    {"SS_LEFT", 0}, {"SS_CENTER", 1}, {"SS_RIGHT", 2}, {"SS_ICON", 3}, {"SS_BLACKRECT", 4},
+    {"SS_GRAYRECT", 5}, {"SS_WHITERECT", 6}, {"SS_BLACKFRAME", 7}, {"SS_SIMPLE", 0xB},
+    {"SS_LEFTNOWORDWRAP", 0xC}, {"SS_OWNERDRAW", 0xD}, {"SS_BITMAP", 0xE},
+    {"SS_ETCHEDHORZ", 0x10}, {"SS_ETCHEDVERT", 0x11}, {"SS_ETCHEDFRAME", 0x12},
+    {"SS_NOPREFIX", 0x80}, {"SS_NOTIFY", 0x100}, {"SS_CENTERIMAGE", 0x200},
+    {"SS_SUNKEN", 0x1000},
+    {"LBS_NOTIFY", 0x1}, {"LBS_SORT", 0x2}, {"LBS_NOREDRAW", 0x4}, {"LBS_MULTIPLESEL", 0x8},
+    {"LBS_OWNERDRAWFIXED", 0x10}, {"LBS_OWNERDRAWVARIABLE", 0x20}, {"LBS_HASSTRINGS", 0x40},
+    {"LBS_USETABSTOPS", 0x80}, {"LBS_NOINTEGRALHEIGHT", 0x100}, {"LBS_EXTENDEDSEL", 0x800},
+    {"LBS_DISABLENOSCROLL", 0x1000}, {"LBS_NOSEL", 0x4000},
+    {"CBS_SIMPLE", 0x1}, {"CBS_DROPDOWN", 0x2}, {"CBS_DROPDOWNLIST", 0x3},
+    {"CBS_OWNERDRAWFIXED", 0x10}, {"CBS_OWNERDRAWVARIABLE", 0x20}, {"CBS_AUTOHSCROLL", 0x40},
+    {"CBS_SORT", 0x100}, {"CBS_HASSTRINGS", 0x200}, {"CBS_NOINTEGRALHEIGHT", 0x400},
+    {"SBS_HORZ", 0}, {"SBS_VERT", 1},
+    {"TBS_HORZ", 0}, {"TBS_AUTOTICKS", 1}, {"TBS_VERT", 2}, {"TBS_TOP", 4}, {"TBS_BOTH", 8},
+    {"TBS_NOTICKS", 0x10},
+    {"UDS_WRAP", 0x1}, {"UDS_SETBUDDYINT", 0x2}, {"UDS_ALIGNRIGHT", 0x4}, {"UDS_ALIGNLEFT", 0x8},
+    {"UDS_AUTOBUDDY", 0x10}, {"UDS_ARROWKEYS", 0x20}, {"UDS_HORZ", 0x40},
+    {"UDS_NOTHOUSANDS", 0x80},
+    {"TVS_HASBUTTONS", 0x1}, {"TVS_HASLINES", 0x2}, {"TVS_LINESATROOT", 0x4},
+    {"TVS_SHOWSELALWAYS", 0x20}, {"TVS_CHECKBOXES", 0x100},
+    {"LVS_ICON", 0}, {"LVS_REPORT", 1}, {"LVS_SMALLICON", 2}, {"LVS_LIST", 3},
+    {"LVS_SINGLESEL", 4}, {"LVS_SHOWSELALWAYS", 8}, {"LVS_NOCOLUMNHEADER", 0x4000},
+    {"TCS_TABS", 0}, {"TCS_MULTILINE", 0x200}, {"TCS_FIXEDWIDTH", 0x400},
+};
+
+struct ClassRow {
+  const char* name;
+  WORD ordinal;       // 0: stored by name
+  const char16_t* full;
+};
+const ClassRow kClasses[] = {
+    {"BUTTON", 0x80, nullptr},   {"EDIT", 0x81, nullptr},      {"STATIC", 0x82, nullptr},
+    {"LISTBOX", 0x83, nullptr},  {"SCROLLBAR", 0x84, nullptr}, {"COMBOBOX", 0x85, nullptr},
+    {"TRACKBAR", 0, u"msctls_trackbar32"}, {"UPDOWN", 0, u"msctls_updown32"},
+    {"TAB", 0, u"SysTabControl32"},        {"TREEVIEW", 0, u"SysTreeView32"},
+    {"LISTVIEW", 0, u"SysListView32"},
+};
+
+// "WS_CHILD | WS_VISIBLE | 0x10 | NOT WS_TABSTOP": names and numbers joined by '|'.
+bool ParseStyle(std::string_view t, uint32_t& out, uint32_t start = 0) {
+  out = start;
+  size_t i = 0;
+  bool any = false;
+  while (i <= t.size()) {
+    size_t j = t.find('|', i);
+    if (j == std::string_view::npos) j = t.size();
+    std::string_view part = t.substr(i, j - i);
+    while (!part.empty() && IsBlank(part.front())) part.remove_prefix(1);
+    while (!part.empty() && IsBlank(part.back())) part.remove_suffix(1);
+    bool negate = false;
+    if (part.size() > 4 && EqNoCase(part.substr(0, 3), "NOT") && IsBlank(part[3])) {
+      negate = true;
+      part.remove_prefix(4);
+      while (!part.empty() && IsBlank(part.front())) part.remove_prefix(1);
+    }
+    if (part.empty()) return false;
+    uint32_t v = 0;
+    bool found = ParseNumber(part, 0xFFFFFFFFu, v);
+    for (const auto& row : kStyles)
+      if (!found && EqNoCase(part, row.name)) {
+        v = row.value;
+        found = true;
+      }
+    if (!found) return false;
+    if (negate)
+      out &= ~v;
+    else
+      out |= v;
+    any = true;
+    i = j + 1;
+  }
+  return any;
+}
+
+// The rest of a line as one style expression (it may hold blanks).
+std::string_view Rest(Cursor& c) {
+  c.SkipBlanks();
+  std::string_view r = c.s.substr(c.at);
+  c.at = c.s.size();
+  return r;
+}
+
+bool ParseShort(std::string_view t, int16_t& out) {
+  bool neg = !t.empty() && t[0] == '-';
+  if (neg) t.remove_prefix(1);
+  uint32_t v = 0;
+  if (!ParseNumber(t, 0x7FFF, v)) return false;
+  out = static_cast<int16_t>(neg ? -static_cast<int32_t>(v) : static_cast<int32_t>(v));
+  return true;
+}
+
+void PutW(std::vector<BYTE>& b, uint32_t v) {
+  b.push_back(static_cast<BYTE>(v & 0xFF));
+  b.push_back(static_cast<BYTE>((v >> 8) & 0xFF));
+}
+void PutD(std::vector<BYTE>& b, uint32_t v) {
+  PutW(b, v & 0xFFFF);
+  PutW(b, v >> 16);
+}
+void PutS(std::vector<BYTE>& b, const std::u16string& s) {
+  for (char16_t ch : s) PutW(b, ch);
+  PutW(b, 0);
+}
+
+struct DialogItemText {
+  std::u16string text;
+  WORD ordinal = 0;  // "#123": an icon or bitmap id
+};
+
+struct DialogControl {
+  DialogItemText text;
+  WORD id = 0;
+  WORD classOrdinal = 0;
+  std::u16string className;
+  uint32_t style = 0, ex = 0;
+  int16_t x = 0, y = 0, cx = 0, cy = 0;
+};
+
+struct DialogBlock {
+  ResName name;
+  int16_t x = 0, y = 0, cx = 0, cy = 0;
+  uint32_t style = 0x80000000u | 0x00C00000u | 0x00080000u;  // WS_POPUP | WS_CAPTION | WS_SYSMENU
+  uint32_t ex = 0;
+  std::u16string caption, className, face;
+  ResName menu;
+  bool hasMenu = false;
+  WORD points = 0;
+  bool hasFont = false;
+  std::vector<DialogControl> controls;
+
+  std::vector<BYTE> Build() const {
+    std::vector<BYTE> b;
+    uint32_t st = style | (hasFont ? 0x40u : 0u);  // DS_SETFONT
+    PutD(b, st);
+    PutD(b, ex);
+    PutW(b, static_cast<uint32_t>(controls.size()));
+    PutW(b, static_cast<uint16_t>(x));
+    PutW(b, static_cast<uint16_t>(y));
+    PutW(b, static_cast<uint16_t>(cx));
+    PutW(b, static_cast<uint16_t>(cy));
+    if (!hasMenu) {
+      PutW(b, 0);
+    } else if (menu.id) {
+      PutW(b, 0xFFFF);
+      PutW(b, menu.id);
+    } else {
+      PutS(b, menu.name);
+    }
+    if (className.empty())
+      PutW(b, 0);
+    else
+      PutS(b, className);
+    PutS(b, caption);
+    if (st & 0x40u) {
+      PutW(b, points);
+      PutS(b, face);
+    }
+    for (const DialogControl& c : controls) {
+      while (b.size() % 4) b.push_back(0);
+      PutD(b, c.style);
+      PutD(b, c.ex);
+      PutW(b, static_cast<uint16_t>(c.x));
+      PutW(b, static_cast<uint16_t>(c.y));
+      PutW(b, static_cast<uint16_t>(c.cx));
+      PutW(b, static_cast<uint16_t>(c.cy));
+      PutW(b, c.id);
+      if (c.classOrdinal) {
+        PutW(b, 0xFFFF);
+        PutW(b, c.classOrdinal);
+      } else {
+        PutS(b, c.className);
+      }
+      if (c.text.ordinal) {
+        PutW(b, 0xFFFF);
+        PutW(b, c.text.ordinal);
+      } else {
+        PutS(b, c.text.text);
+      }
+      PutW(b, 0);  // no creation data
+    }
+    return b;
+  }
+};
+
+struct MenuNode {
+  std::u16string text;
+  WORD id = 0;
+  WORD flags = 0;
+  bool popup = false;
+  std::vector<MenuNode> items;
+};
+
+void BuildMenu(const std::vector<MenuNode>& items, std::vector<BYTE>& b) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    const MenuNode& n = items[i];
+    WORD flags = static_cast<WORD>(n.flags | (n.popup ? 0x10 : 0) | (i + 1 == items.size() ? 0x80 : 0));
+    PutW(b, flags);
+    if (!n.popup) PutW(b, n.id);
+    PutS(b, n.text);
+    if (n.popup) BuildMenu(n.items, b);
+  }
+}
+
+bool MenuFlags(Cursor& c, WORD& flags) {
+  while (!c.AtEnd()) {
+    std::string_view t = c.Token();
+    if (EqNoCase(t, "GRAYED"))
+      flags |= 0x1;
+    else if (EqNoCase(t, "INACTIVE") || EqNoCase(t, "DISABLED"))
+      flags |= 0x2;
+    else if (EqNoCase(t, "CHECKED"))
+      flags |= 0x8;
+    else if (EqNoCase(t, "MENUBARBREAK"))
+      flags |= 0x20;
+    else if (EqNoCase(t, "MENUBREAK"))
+      flags |= 0x40;
+    else
+      return false;
+  }
+  return true;
+}
+
 struct Parser {
   std::string folder;
   std::map<uint32_t, std::u16string> strings;
   ResourceTable table;
   size_t total = 0;
+  std::unique_ptr<DialogBlock> dialog;  // a DIALOG block being read
+  std::unique_ptr<ResName> menuName;    // a MENU block being read
+  std::vector<MenuNode> menuStack;      // the open levels: the menu, then its open popups
+
+  bool InBlock() const { return dialog || menuName; }
+
+  bool AddEntry(ResourceEntry e) {
+    for (const auto& other : table.entries)
+      if (SameName(other.type, e.type) && SameName(other.name, e.name)) return false;
+    total += e.data.size();
+    if (total > kMaxTotalBytes) return false;
+    table.entries.push_back(std::move(e));
+    return true;
+  }
+
+  bool DialogLine(Cursor& c, std::string_view kw) {
+    DialogBlock& d = *dialog;
+    if (EqNoCase(kw, "END")) {
+      if (!c.AtEnd()) return false;
+      ResourceEntry e;
+      e.type.id = 5;
+      e.name = d.name;
+      e.data = d.Build();
+      dialog.reset();
+      return AddEntry(std::move(e));
+    }
+    if (EqNoCase(kw, "STYLE")) return ParseStyle(Rest(c), d.style);
+    if (EqNoCase(kw, "EXSTYLE")) return ParseStyle(Rest(c), d.ex);
+    if (EqNoCase(kw, "CAPTION")) return ParseQuoted(c, d.caption) && c.AtEnd();
+    if (EqNoCase(kw, "CLASS")) return ParseQuoted(c, d.className) && c.AtEnd() && !d.className.empty();
+    if (EqNoCase(kw, "MENU")) {
+      d.hasMenu = true;
+      return ParseResName(c.Token(), false, d.menu) && c.AtEnd();
+    }
+    if (EqNoCase(kw, "FONT")) {
+      uint32_t pt = 0;
+      d.hasFont = true;
+      return ParseNumber(c.Token(), 0x7FFF, pt) && (d.points = static_cast<WORD>(pt), true) &&
+             ParseQuoted(c, d.face) && c.AtEnd();
+    }
+    if (EqNoCase(kw, "CONTROL")) {
+      DialogControl ctl;
+      c.SkipBlanks();
+      if (c.at < c.s.size() && c.s[c.at] == '#') {
+        uint32_t ord = 0;
+        if (!ParseNumber(c.Token().substr(1), 0xFFFF, ord) || ord == 0) return false;
+        ctl.text.ordinal = static_cast<WORD>(ord);
+      } else if (!ParseQuoted(c, ctl.text.text)) {
+        return false;
+      }
+      uint32_t id = 0;
+      if (!ParseNumber(c.Token(), 0xFFFF, id)) return false;
+      ctl.id = static_cast<WORD>(id);
+      c.SkipBlanks();
+      if (c.at < c.s.size() && c.s[c.at] == '"') {
+        if (!ParseQuoted(c, ctl.className) || ctl.className.empty()) return false;
+      } else {
+        std::string_view cls = c.Token();
+        bool known = false;
+        for (const auto& row : kClasses)
+          if (EqNoCase(cls, row.name)) {
+            known = true;
+            ctl.classOrdinal = row.ordinal;
+            if (row.full) ctl.className = row.full;
+          }
+        if (!known) return false;
+      }
+      // The style may hold blanks ("NOT WS_TABSTOP"), so it ends at the first number field:
+      // the four coordinates and an optional extended style follow it.
+      c.SkipBlanks();
+      std::string_view rest = c.s.substr(c.at);
+      std::vector<std::string_view> words;
+      for (size_t i = 0; i < rest.size();) {
+        while (i < rest.size() && IsBlank(rest[i])) ++i;
+        size_t j = i;
+        while (j < rest.size() && !IsBlank(rest[j])) ++j;
+        if (j > i) words.push_back(rest.substr(i, j - i));
+        i = j;
+      }
+      auto numeric = [](std::string_view w) {
+        return !w.empty() && ((w[0] >= '0' && w[0] <= '9') || w[0] == '-');
+      };
+      // Coordinates: the first run of four numbers that are not part of a '|' expression.
+      size_t at = words.size();
+      for (size_t i = 1; i + 4 <= words.size(); ++i) {
+        bool four = true;
+        for (size_t k = 0; k < 4; ++k) four = four && numeric(words[i + k]);
+        bool joined = words[i - 1].back() == '|' || words[i][0] == '|';
+        if (four && !joined) {
+          at = i;
+          break;
+        }
+      }
+      if (at == words.size() || words.size() > at + 5) return false;
+      std::string_view style_text(words[0].data(),
+                                  static_cast<size_t>(words[at - 1].data() + words[at - 1].size() -
+                                                      words[0].data()));
+      if (!ParseStyle(style_text, ctl.style, 0x50000000u)) return false;  // WS_CHILD | WS_VISIBLE
+      if (!ParseShort(words[at], ctl.x) || !ParseShort(words[at + 1], ctl.y) ||
+          !ParseShort(words[at + 2], ctl.cx) || !ParseShort(words[at + 3], ctl.cy))
+        return false;
+      if (words.size() == at + 5 && !ParseStyle(words[at + 4], ctl.ex)) return false;
+      if (d.controls.size() >= 4096) return false;
+      d.controls.push_back(std::move(ctl));
+      return true;
+    }
+    return false;
+  }
+
+  bool MenuLine(Cursor& c, std::string_view kw) {
+    if (EqNoCase(kw, "END")) {
+      if (!c.AtEnd()) return false;
+      MenuNode done = std::move(menuStack.back());
+      menuStack.pop_back();
+      if (!menuStack.empty()) {
+        menuStack.back().items.push_back(std::move(done));
+        return true;
+      }
+      ResourceEntry e;
+      e.type.id = 4;
+      e.name = *menuName;
+      menuName.reset();
+      PutW(e.data, 0);  // version
+      PutW(e.data, 0);  // header size
+      BuildMenu(done.items, e.data);
+      return AddEntry(std::move(e));
+    }
+    if (menuStack.size() > 8) return false;
+    MenuNode n;
+    if (EqNoCase(kw, "POPUP")) {
+      n.popup = true;
+      if (!ParseQuoted(c, n.text) || !MenuFlags(c, n.flags)) return false;
+      menuStack.push_back(std::move(n));
+      return true;
+    }
+    if (EqNoCase(kw, "MENUITEM")) {
+      Cursor probe = c;
+      if (EqNoCase(probe.Token(), "SEPARATOR")) {
+        if (!probe.AtEnd()) return false;
+        menuStack.back().items.push_back(n);
+        return true;
+      }
+      uint32_t id = 0;
+      if (!ParseQuoted(c, n.text) || !ParseNumber(c.Token(), 0xFFFF, id) || !MenuFlags(c, n.flags))
+        return false;
+      n.id = static_cast<WORD>(id);
+      menuStack.back().items.push_back(std::move(n));
+      return true;
+    }
+    return false;
+  }
+
+  // An image file: a bitmap keeps its DIB (the file without its 14-byte header).
+  bool FileEntry(Cursor& c, WORD type) {
+    ResourceEntry e;
+    e.type.id = type;
+    std::u16string rel;
+    if (!ParseResName(c.Token(), false, e.name) || !ParseQuoted(c, rel) || !c.AtEnd() ||
+        !ReadDataFile(folder, rel, e.data))
+      return false;
+    if (type == 2) {
+      if (e.data.size() < 14 + 12 || e.data[0] != 'B' || e.data[1] != 'M') return false;
+      e.data.erase(e.data.begin(), e.data.begin() + 14);
+    }
+    return AddEntry(std::move(e));
+  }
 
   // One entry line; false when it cannot be read.
   bool Line(std::string_view line) {
     if (!ValidUtf8(line)) return false;
     Cursor c{line};
     std::string_view kw = c.Token();
+    if (dialog) return DialogLine(c, kw);
+    if (menuName) return MenuLine(c, kw);
+    if (EqNoCase(kw, "DIALOG")) {
+      auto d = std::make_unique<DialogBlock>();
+      if (!ParseResName(c.Token(), false, d->name) || !ParseShort(c.Token(), d->x) ||
+          !ParseShort(c.Token(), d->y) || !ParseShort(c.Token(), d->cx) ||
+          !ParseShort(c.Token(), d->cy) || !c.AtEnd())
+        return false;
+      dialog = std::move(d);
+      return true;
+    }
+    if (EqNoCase(kw, "MENU")) {
+      auto n = std::make_unique<ResName>();
+      if (!ParseResName(c.Token(), false, *n) || !c.AtEnd()) return false;
+      menuName = std::move(n);
+      menuStack.assign(1, MenuNode{});
+      return true;
+    }
+    if (EqNoCase(kw, "BITMAP")) return FileEntry(c, 2);
+    if (EqNoCase(kw, "ICON")) return FileEntry(c, 3);
+    if (EqNoCase(kw, "CURSOR")) return FileEntry(c, 1);
     if (EqNoCase(kw, "STRING")) {
       uint32_t id = 0;
       std::u16string text;
@@ -508,6 +949,10 @@ DWORD ResourceRead(const std::string& linux_path, std::shared_ptr<const Resource
       bad_line = line_no;
       return ERROR_BAD_FORMAT;
     }
+  }
+  if (parser->InBlock()) {
+    bad_line = line_no;  // a DIALOG or MENU block without its END
+    return ERROR_BAD_FORMAT;
   }
   parser->BuildStringBlocks();
   table = std::make_shared<const ResourceTable>(std::move(parser->table));

@@ -117,8 +117,18 @@ TEST(SystemMessageText, KnownCodesInBothForms) {
 class HeadlessWindowTest : public vrax_test::MachineTest {
  protected:
   void SetUp() override {
+    // A dialog with one item of a class that keeps its text as any window does.
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"UserTestItem";
+    RegisterClassExW(&wc);
     vrax_test::TestMachine::WriteFile(machine_.Map(u"C:\\res.dll"),
-                                      "VXPRES 1\nRCDATA DIALOG 10 00\n");
+                                      "VXPRES 1\n"
+                                      "DIALOG 10 0 0 100 40\n"
+                                      "  STYLE WS_POPUP | WS_CAPTION | WS_VISIBLE\n"
+                                      "  CONTROL \"\" 5 \"UserTestItem\" WS_TABSTOP 4 4 60 12\n"
+                                      "END\n");
     module_ = LoadLibraryW(u"C:\\res.dll");
     ASSERT_NE(module_, nullptr) << GetLastError();
   }

@@ -240,7 +240,9 @@ TEST_F(BidiInfoTest, WaitWindowCoversTheQuery) {
       "VXPRES 1\n"
       "STRING 7001 \"Please wait...\"\n"
       "STRING 7002 \"The printer cannot be asked.\"\n"
-      "RCDATA DIALOG 4006 0102\n");
+      "DIALOG 4006 0 0 160 40\n"
+      "  CONTROL \"\" 5005 STATIC 0 8 8 140 12\n"
+      "END\n");
   ASSERT_TRUE(InstallBidi());
   EnableBidi();
   bidi_.Get<FakeBidiSetPrinterFn>(kFakeBidiSetPrinterName)(kPrinter, 1, u"VX-C4500");

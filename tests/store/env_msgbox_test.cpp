@@ -41,8 +41,12 @@ constexpr char kResources[] =
     "STRING 104 \"[%s][%s][%d][%ls]\"\n"
     "STRING 105 \"Printer settings\"\n"
     "STRING 106 \"Please wait...\"\n"
-    "RCDATA DIALOG 4006 0102\n"
-    "RCDATA DIALOG 200 0102\n";
+    "DIALOG 4006 0 0 160 40\n"
+    "  CONTROL \"\" 5005 STATIC 0 8 8 140 12\n"
+    "END\n"
+    "DIALOG 200 0 0 200 120\n"
+    "  STYLE WS_POPUP | WS_CAPTION | WS_VISIBLE\n"
+    "END\n";
 
 struct Box {
   UINT type;

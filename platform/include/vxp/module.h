@@ -6,7 +6,36 @@
 //   VXPRES 1                          first line, exactly (a UTF-8 byte-order mark may precede)
 //   # a comment                       lines starting with '#' or ';', and blank lines, are skipped
 //   STRING <id> "<text>"              a string of the string table; id 0..65535
-//   RCDATA <type> <name> <data>       any other resource (dialogs, bitmaps, raw data)
+//   RCDATA <type> <name> <data>       any other resource (raw data, binary templates)
+//   DIALOG <name> <x> <y> <cx> <cy>   a dialog template (RT_DIALOG), lines up to END:
+//     STYLE <style>                   default WS_POPUP | WS_CAPTION | WS_SYSMENU
+//     EXSTYLE <style>
+//     CAPTION "<text>"
+//     FONT <points> "<face>"          adds DS_SETFONT
+//     CLASS "<class name>"            a registered class instead of the dialog class
+//     MENU <name>
+//     CONTROL "<text>" <id> <class> <style> <x> <y> <cx> <cy> [<exstyle>]
+//     END
+//   MENU <name>                       a menu template (RT_MENU), lines up to its END:
+//     POPUP "<text>" [flags]          opens a submenu, closed by END
+//     MENUITEM "<text>" <id> [flags]  flags: GRAYED DISABLED INACTIVE CHECKED MENUBREAK
+//     MENUITEM SEPARATOR              MENUBARBREAK
+//     END
+//   BITMAP <name> "<file.bmp>"        RT_BITMAP: the BMP file less its 14-byte file header
+//   ICON <name> "<file.ico>"          RT_ICON: the file's bytes
+//   CURSOR <name> "<file.cur>"        RT_CURSOR: the file's bytes
+//
+// - Dialog and menu blocks are stored in the binary form LockResource gives on Windows: a
+//   DLGTEMPLATE with its items (each on a DWORD boundary, no creation data) and a menu
+//   template (header, then items with MF_POPUP / MF_END flags). Coordinates are dialog units,
+//   -32767..32767; ids 0..65535.
+// - <style>: numbers and style names joined by '|'; "NOT <name>" removes a style. Names:
+//   WS_*, WS_EX_*, DS_*, BS_*, ES_*, SS_*, LBS_*, CBS_*, SBS_*, TBS_*, UDS_*, TVS_*, LVS_*,
+//   TCS_* (the documented values). A control starts from WS_CHILD | WS_VISIBLE.
+// - <class> of a control: BUTTON EDIT STATIC LISTBOX SCROLLBAR COMBOBOX (stored as the class
+//   ordinals 0x80..0x85), TRACKBAR UPDOWN TAB TREEVIEW LISTVIEW (stored by their class names),
+//   or a quoted class name. <text> "#<n>" instead of a quoted text is the ordinal n (the
+//   image of an SS_ICON / SS_BITMAP static).
 //
 // - <text> is in double quotes; escapes \n \r \t \" \\ \xHH (the character U+00HH) and \uHHHH
 //   (one UTF-16 unit). At most 65535 UTF-16 units. An empty text is the same as no string.
@@ -21,7 +50,8 @@
 //   format.
 // - The reader is strict: any line it cannot read (unknown keyword, bad escape, id out of
 //   range, duplicate, invalid UTF-8, unterminated quote, missing data file) fails the whole
-//   load with ERROR_BAD_FORMAT; VxpCheckResourceFile names the line. A file that does not
+//   load with ERROR_BAD_FORMAT; VxpCheckResourceFile names the line (a block left open names
+//   the last line). A file that does not
 //   start with "VXPRES" is not a resource module at all (ERROR_BAD_EXE_FORMAT).
 #pragma once
 
