@@ -200,3 +200,11 @@ VXP_API int DeviceCapabilitiesW(LPCWSTR device, LPCWSTR port, WORD capability, L
     return static_cast<int>(answer);
   });
 }
+
+// Placeholder until the device sheet is run through the property-sheet host.
+VXP_API BOOL PrinterProperties(HWND window, HANDLE printer) {
+  (void)window;
+  (void)printer;
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return FALSE;
+}

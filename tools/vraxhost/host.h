@@ -38,6 +38,7 @@ int CmdPrinterPresets(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterPreset(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterDevmode(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterCaps(const Options& opt, const std::vector<std::string>& args);
+int CmdPrinterProperties(const Options& opt, const std::vector<std::string>& args);
 int CmdApiCaps(const Options& opt, const std::vector<std::string>& args);
 int CmdDecode(const Options& opt, const std::vector<std::string>& args);
 int CmdApiSet(const Options& opt, const std::vector<std::string>& args);

@@ -61,6 +61,11 @@ const char kUsage[] =
     "                                      merge a device mode (or none) into the printer's\n"
     "                                      defaults and show the result; --out writes the\n"
     "                                      resulting device mode (readable by its owner only)\n"
+    "  printer properties NAME [--document] [--page N] [--set CONTROL=VALUE]... [--apply]\n"
+    "                    --png DIR          open the printer's property sheet (or a document's)\n"
+    "                                      with no screen, set the controls, write every page\n"
+    "                                      (or page N) as DIR/page-N.png; --apply presses OK and\n"
+    "                                      prints the resulting device mode as printer devmode\n"
     "  printer caps NAME                   list what the printer offers: papers, sources,\n"
     "                                      resolutions, finishing, limits (as an application\n"
     "                                      asks the spooler for them)\n"
@@ -211,6 +216,7 @@ int main(int argc, char** argv) {
   if (group == "printer" && verb == "preset") return CmdPrinterPreset(opt, rest);
   if (group == "printer" && verb == "devmode") return CmdPrinterDevmode(opt, rest);
   if (group == "printer" && verb == "caps") return CmdPrinterCaps(opt, rest);
+  if (group == "printer" && verb == "properties") return CmdPrinterProperties(opt, rest);
   if (group == "api" && verb == "caps") return CmdApiCaps(opt, rest);
   if (group == "api" && verb == "set") return CmdApiSet(opt, rest);
   std::fprintf(stderr, "vraxhost: unknown command '%s %s'\n%s", group.c_str(), verb.c_str(),
