@@ -32,6 +32,8 @@ struct Sheet {
   INT_PTR restart = 0;  // ID_PSRESTARTWINDOWS / ID_PSREBOOTSYSTEM asked by a page
   INT_PTR result = -1;
   bool windowOwns = false;  // a modeless sheet: freed with its window
+  bool gone = false;        // its window is destroyed
+  int depth = 0;            // handlers of the sheet running
 };
 
 constexpr int kMargin = 7;   // dialog units around the tab and the buttons
@@ -218,7 +220,7 @@ INT_PTR Result(const Sheet& s) {
 }
 
 void End(Sheet& s) {
-  if (s.ended) return;
+  if (s.ended || s.gone) return;
   s.ended = true;
   s.result = Result(s);
   ShowWindow(s.hwnd, SW_HIDE);
@@ -233,6 +235,7 @@ bool Apply(Sheet& s, bool ok) {
     HWND w = s.slots[k].window;
     if (!w) continue;
     LRESULT r = Notify(s, w, PSN_APPLY, ok ? TRUE : FALSE);
+    if (s.gone) return false;
     if (r == PSNRET_INVALID) {
       int i = IndexOfPage(s, page);
       if (i >= 0 && i != s.cur) Show(s, i);
@@ -420,14 +423,7 @@ INT_PTR SheetMessage(Sheet& s, UINT m, WPARAM wp, LPARAM lp) {
   }
 }
 
-INT_PTR SheetProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == WM_INITDIALOG) {
-    SetWindowLongPtrW(h, DWLP_USER, lp);
-    reinterpret_cast<Sheet*>(lp)->hwnd = h;
-    return FALSE;
-  }
-  Sheet* s = SheetOf(h);
-  if (!s) return FALSE;
+INT_PTR Handle(Sheet* s, HWND h, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
     case WM_COMMAND:
       if (HIWORD(wp) == BN_CLICKED && !s->ended) Press(*s, LOWORD(wp));
@@ -453,9 +449,11 @@ INT_PTR SheetProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_NCDESTROY: {
       // The page windows are gone by now: the pages go with the sheet.
       SetWindowLongPtrW(h, DWLP_USER, 0);
+      s->gone = true;
+      if (!s->ended) s->result = Result(*s);
+      s->ended = true;
       std::vector<Slot> slots;
       slots.swap(s->slots);
-      if (s->windowOwns) delete s;
       for (const Slot& x : slots) PshReleasePage(x.page);
       return FALSE;
     }
@@ -463,6 +461,22 @@ INT_PTR SheetProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if (m >= PSM_SETCURSEL && m <= PSM_RECALCPAGESIZES) return SheetMessage(*s, m, wp, lp);
       return FALSE;
   }
+}
+
+INT_PTR SheetProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_INITDIALOG) {
+    SetWindowLongPtrW(h, DWLP_USER, lp);
+    reinterpret_cast<Sheet*>(lp)->hwnd = h;
+    return FALSE;
+  }
+  Sheet* s = SheetOf(h);
+  if (!s) return FALSE;
+  // A page may destroy the sheet while it is told something: the state outlives every
+  // handler still running on it.
+  ++s->depth;
+  INT_PTR r = Handle(s, h, m, wp, lp);
+  if (--s->depth == 0 && s->gone && s->windowOwns) delete s;
+  return r;
 }
 
 // The sheet's own dialog template: caption, font, no controls (they are made afterwards).

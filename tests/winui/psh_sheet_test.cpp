@@ -49,6 +49,7 @@ struct Script {
   std::deque<std::function<void()>> steps;
   HWND sheet = nullptr;
   bool logDestroy = false;
+  bool destroyOnApply = false;  // a page that destroys its sheet when told to apply
   int spare = 0;
 };
 Script& S() {
@@ -88,6 +89,10 @@ INT_PTR PageProc(HWND h, UINT m, WPARAM, LPARAM l) {
       break;
     case PSN_APPLY: {
       Log().push_back(name + ":APPLY " + std::to_string(n->lParam));
+      if (S().destroyOnApply) {
+        DestroyWindow(GetParent(h));
+        return TRUE;
+      }
       auto& q = S().applyAnswers[name];
       if (!q.empty()) {
         answer = q.front();
@@ -732,6 +737,21 @@ TEST_F(PshTest, ModelessSheetAnswersItsResultAfterItEnds) {
   EXPECT_EQ(SendMessageW(sheet, PSM_GETRESULT, 0, 0), 1);
   EXPECT_TRUE(DestroyWindow(sheet));
   EXPECT_FALSE(DestroyPropertySheetPage(pages[0])) << "the sheet released its pages";
+}
+
+TEST_F(PshTest, PageDestroyingItsModelessSheetMidApplyEndsItCleanly) {
+  std::vector<HPROPSHEETPAGE> pages{Make(0, 101, PSP_USECALLBACK), Make(1, 102)};
+  PROPSHEETHEADERW h = Header(pages, PSH_MODELESS);
+  auto sheet = reinterpret_cast<HWND>(PropertySheetW(&h));
+  ASSERT_TRUE(IsWindow(sheet));
+  SendMessageW(sheet, PSM_SETCURSEL, 1, 0);
+  Take();
+  S().destroyOnApply = true;
+  SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  EXPECT_FALSE(IsWindow(sheet));
+  EXPECT_EQ(Take(), (Strings{"B:KILLACTIVE", "A:APPLY 1", "cb:A:RELEASE"}))
+      << "B is not told after its sheet went";
+  EXPECT_FALSE(DestroyPropertySheetPage(pages[1]));
 }
 
 TEST_F(PshTest, TwoPageSheetRendersAsItsGoldenImage) {
