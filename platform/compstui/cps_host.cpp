@@ -10,21 +10,25 @@
 namespace cps {
 namespace {
 
-// The hosts running on this thread, innermost last: the sheet callback has no context word.
-thread_local std::vector<Host*> t_hosts;
+// The innermost host running on this thread: the sheet callback has no context word. A plain
+// pointer: a thread-local with a destructor would keep the library loaded after FreeLibrary.
+thread_local Host* t_host = nullptr;
 
 struct HostScope {
-  explicit HostScope(Host* h) { t_hosts.push_back(h); }
-  ~HostScope() { t_hosts.pop_back(); }
+  explicit HostScope(Host* h) : outer_(t_host) { t_host = h; }
+  ~HostScope() { t_host = outer_; }
   HostScope(const HostScope&) = delete;
   HostScope& operator=(const HostScope&) = delete;
+
+ private:
+  Host* outer_;
 };
 
 // The sheet is up: remember its window (pages added or removed later go to it) and put the
 // titles set before it existed on its tabs.
 int SheetCallback(HWND window, UINT message, LPARAM) {
-  if (message != PSCB_INITIALIZED || t_hosts.empty()) return 0;
-  Host* host = t_hosts.back();
+  Host* host = t_host;
+  if (message != PSCB_INITIALIZED || !host) return 0;
   host->sheet = window;
   std::vector<Node*> pages;
   CollectPages(host->root, pages);

@@ -19,8 +19,8 @@ struct Table {
   uintptr_t next = 0;
 };
 Table& Handles() {
-  static Table* t = new Table;
-  return *t;
+  static Table t;  // goes with the library when it is unloaded
+  return t;
 }
 
 HANDLE Register(Node* node) {

@@ -90,6 +90,7 @@ struct SheetCall {
   PFNPROPSHEETUI library = nullptr;
   LPARAM header = 0;
   std::u16string title;
+  bool refused = false;  // the library's INIT failed
 };
 
 // The spooler's callback, the host's top group: adds the library's callback as its child,
@@ -103,6 +104,7 @@ LONG SpoolerSheet(PROPSHEETUI_INFO* info, LPARAM param) {
       LONG_PTR child = info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW,
                                              reinterpret_cast<LPARAM>(call->library),
                                              call->header);
+      call->refused = child == 0;
       return child ? 1 : -1;
     }
     case PROPSHEETUI_REASON_GET_INFO_HEADER: {
@@ -124,8 +126,10 @@ LONG RunSheet(PFN_CommonPropertySheetUIW host, HWND owner, SheetCall& call, DWOR
   result = 0;
   SetLastError(ERROR_SUCCESS);
   LONG answer = host(owner, &SpoolerSheet, reinterpret_cast<LPARAM>(&call), &result);
-  // A library that refused its sheet without saying why: it has none to show.
-  if (answer < 0 && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_NOT_SUPPORTED);
+  // A library that refused its sheet has none to show; what its own calls left in the last
+  // error says nothing to the caller.
+  if (answer < 0 && (call.refused || GetLastError() == ERROR_SUCCESS))
+    SetLastError(ERROR_NOT_SUPPORTED);
   return answer;
 }
 

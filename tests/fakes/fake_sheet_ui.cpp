@@ -12,6 +12,7 @@
 #include "tests/fakes/fake_sheet_ui.h"
 #include "vxp/commctrl.h"
 #include "vxp/compstui.h"
+#include "vxp/errors.h"
 #include "vxp/printui.h"
 #include "vxp/prsht.h"
 #include "vxp/user.h"
@@ -184,6 +185,7 @@ LONG Sheets(const char* kind, PROPSHEETUI_INFO* info, LPARAM lparam) {
         // As a real library does: what it made is released before it refuses.
         info->UserData = 0;
         delete s;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);  // left over from its own calls
         return -1;
       }
       return 1;

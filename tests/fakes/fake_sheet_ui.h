@@ -6,8 +6,8 @@
 #include "tests/fakes/fake_script.h"
 
 // What the next sheet callbacks do. fail_init: INIT answers -1 (after adding its pages, which
-// the host must then drop). pages: 1 or 2 pages added at INIT. copies: written to the output
-// device mode's dmCopies when a page applies.
+// the host must then drop), leaving a stray last error. pages: 1 or 2 pages added at INIT.
+// copies: written to the output device mode's dmCopies when a page applies.
 struct FakeSheetScript {
   int fail_init;
   int pages;

@@ -154,8 +154,9 @@ TEST_F(CpsSpoolerTest, LibraryRefusingInitFailsTheCall) {
   SheetScript steps({});
   EXPECT_EQ(DocumentPropertiesW(nullptr, h, nullptr, &out, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER),
             -1);
-  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
   EXPECT_FALSE(PrinterProperties(nullptr, h));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
   EXPECT_EQ(steps.ran(), 0u) << "no sheet was shown";
   const std::string log = Log();
   EXPECT_NE(log.find("doc DESTROY ok=0 ud=0"), std::string::npos) << log;
@@ -176,6 +177,19 @@ TEST_F(CpsSpoolerTest, MissingHostOrExportFails) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
 
   ASSERT_TRUE(fs::remove(HostPath()));
+  // A library of the host's name on the search path is never loaded in its place.
+  const std::string planted = machine_.Map(u"C:\\Tools\\compstui.dll");
+  fs::create_directories(fs::path(planted).parent_path());
+  fs::copy_file(std::string(VRAX_FAKES_DIR) + "/fake_module.so", planted);
+  WCHAR saved[1024] = {};
+  const DWORD n = GetEnvironmentVariableW(u"PATH", saved, 1024);
+  ASSERT_LT(n, 1024u);
+  ASSERT_TRUE(SetEnvironmentVariableW(u"PATH", u"C:\\Tools;C:\\WINDOWS"));
+  struct Restore {
+    const WCHAR* saved;
+    bool had;
+    ~Restore() { SetEnvironmentVariableW(u"PATH", had ? saved : nullptr); }
+  } restore{saved, n > 0};
   SetLastError(0);
   EXPECT_EQ(DocumentPropertiesW(nullptr, sheets, nullptr, &out, nullptr,
                                 DM_IN_PROMPT | DM_OUT_BUFFER),
@@ -185,6 +199,8 @@ TEST_F(CpsSpoolerTest, MissingHostOrExportFails) {
   EXPECT_FALSE(PrinterProperties(nullptr, sheets));
   EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_EQ(Log(), "") << "the library is not called without a host";
+  EXPECT_FALSE(fs::exists(machine_.Map(u"C:\\Tools\\fake_module.log")))
+      << "the planted library ran";
   // The merge without a dialog needs no host.
   EXPECT_EQ(DocumentPropertiesW(nullptr, sheets, nullptr, &out, nullptr, DM_OUT_BUFFER), IDOK);
   EXPECT_EQ(Log(), "doc merge");
