@@ -12,12 +12,21 @@
 // - OK with a pattern ("*.vst") in the name edit lists the folder with it; with a folder name
 //   it changes into it; otherwise the name is checked (OFN_FILEMUSTEXIST, OFN_PATHMUSTEXIST,
 //   OFN_OVERWRITEPROMPT, OFN_CREATEPROMPT) and the dialog ends with the full path in lpstrFile,
-//   nFileOffset at the name and nFileExtension after its '.' (0 without one).
+//   nFileOffset at the name and nFileExtension after its last '.' (at the terminator without
+//   one, 0 for a name ending in '.'). lpstrDefExt (its first three characters) is appended
+//   to a name typed without an extension; OFN_EXTENSIONDIFFERENT tells a different one.
 // - OFN_ALLOWMULTISELECT: several names chosen give "folder name1 name2" (one space each),
 //   nFileOffset at the first name; a single name gives the full path as usual.
 // - A buffer too small for the answer: FALSE, CommDlgExtendedError FNERR_BUFFERTOOSMALL and the
-//   size needed (in characters) in the first two WCHARs of lpstrFile.
-// The machine's file system has no short (8.3) aliases: names are returned as they are.
+//   size needed (in characters, with the terminator) in the first two WCHARs of lpstrFile as a
+//   DWORD (low half first, so the first WCHAR alone reads right up to 65535). Nothing is ever
+//   written past nMaxFile, nMaxFileTitle or nMaxCustFilter characters.
+// - OFN_NOCHANGEDIR keeps the process's current directory; otherwise the dialog leaves it in
+//   the folder the user went to.
+// - OFN_EXPLORER shows the same old-style dialog.
+// The machine's file system has no short (8.3) aliases: names are returned as they are, and a
+// name with a space cannot be part of a multiple answer (the dialog refuses it with a message
+// box and stays open).
 #pragma once
 
 #include "vxp/user.h"
