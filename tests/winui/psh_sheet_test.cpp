@@ -33,7 +33,8 @@ const char kModule[] =
     "END\n"
     "DIALOG 103 0 0 100 50\n"
     "  CAPTION \"Third\"\n"
-    "END\n";
+    "END\n"
+    "RCDATA DIALOG 300 C0000000000000000100\n";  // cut short: its one item is missing
 
 const char* const kNames[] = {"A", "B", "C", "D"};
 
@@ -395,6 +396,10 @@ TEST_F(PshTest, BadSizesFailCleanly) {
   EXPECT_EQ(CreatePropertySheetPageW(nullptr), nullptr);
   PROPSHEETPAGEW missing = Record(0, 999);
   EXPECT_EQ(CreatePropertySheetPageW(&missing), nullptr) << "no such template";
+  PROPSHEETPAGEW cut = Record(0, 300);
+  SetLastError(0);
+  EXPECT_EQ(CreatePropertySheetPageW(&cut), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA)) << "read within its resource";
   EXPECT_TRUE(Take().empty()) << "no callback for a page that was never made";
 
   // The first version's record: the fields after it read as zero.
@@ -517,6 +522,99 @@ TEST_F(PshTest, InitDialogGetsTheRecordCopyWithTheCallersExtraBytes) {
   EXPECT_NE(S().initParam["A"], reinterpret_cast<LPARAM>(&ext.p));
   EXPECT_EQ(seen, "tailbit");
   EXPECT_EQ(param, 0);
+}
+
+// A template in memory, without a font: caption "Memory", no controls.
+std::vector<WORD> MemoryTemplate() {
+  std::vector<WORD> t(9, 0);
+  DLGTEMPLATE head{WS_POPUP | WS_CAPTION, 0, 0, 0, 0, 150, 90};
+  std::memcpy(t.data(), &head, sizeof head);
+  t.push_back(0);  // menu
+  t.push_back(0);  // class
+  for (char16_t c : std::u16string(u"Memory")) t.push_back(c);
+  t.push_back(0);
+  return t;
+}
+
+std::u16string TabText(HWND tab, int i) {
+  WCHAR text[64] = {};
+  TCITEMW item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = text;
+  item.cchTextMax = 64;
+  SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+  return text;
+}
+
+TEST_F(PshTest, PagesFromMemoryTemplatesAndTitlesFromStrings) {
+  std::vector<WORD> memory = MemoryTemplate();
+  PROPSHEETPAGEW p = Record(1, 0, PSP_DLGINDIRECT);
+  p.pResource = reinterpret_cast<LPCDLGTEMPLATEW>(memory.data());
+  HPROPSHEETPAGE from_memory = CreatePropertySheetPageW(&p);
+  ASSERT_NE(from_memory, nullptr) << GetLastError();
+  std::fill(memory.begin(), memory.end(), 0);  // the page keeps its own copy
+  PROPSHEETPAGEW titled = Record(0, 101, PSP_USETITLE);
+  titled.pszTitle = MAKEINTRESOURCEW(2);
+  std::vector<HPROPSHEETPAGE> pages{CreatePropertySheetPageW(&titled), from_memory};
+  PROPSHEETHEADERW h = Header(pages, PSH_MODELESS);
+  auto sheet = reinterpret_cast<HWND>(PropertySheetW(&h));
+  ASSERT_TRUE(IsWindow(sheet));
+  HWND tab = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+  EXPECT_EQ(GetDlgCtrlID(tab), IDC_PSHEET_TAB);
+  EXPECT_EQ(TabText(tab, 0), u"Second");
+  EXPECT_EQ(TabText(tab, 1), u"Memory");
+  EXPECT_TRUE(SendMessageW(sheet, PSM_SETCURSEL, 1, 0));
+  HWND page = Current();
+  EXPECT_EQ(page, Page("B"));
+  EXPECT_EQ(GetParent(page), sheet);
+  EXPECT_TRUE(GetWindowLongPtrW(page, GWL_STYLE) & WS_CHILD);
+  EXPECT_FALSE(GetWindowLongPtrW(page, GWL_STYLE) & WS_CAPTION);
+  EXPECT_FALSE(IsWindowVisible(Page("A"))) << "only the current page shows";
+  EXPECT_TRUE(IsWindowVisible(page));
+  // The page fills the tab's display area.
+  RECT tr{}, pr{};
+  GetWindowRect(tab, &tr);
+  GetWindowRect(page, &pr);
+  EXPECT_GT(pr.top, tr.top);
+  EXPECT_LT(pr.bottom, tr.bottom);
+  EXPECT_GT(pr.left, tr.left);
+  EXPECT_LT(pr.right, tr.right);
+  // The sheet's keyboard through PSM_ISDIALOGMESSAGE: Escape cancels a modeless sheet.
+  VxpSendKey(VK_ESCAPE, 0);
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+    if (!SendMessageW(sheet, PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(&m))) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+  EXPECT_EQ(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(sheet, PSM_GETRESULT, 0, 0), 0);
+  EXPECT_EQ(Without(Take(), "cb:"),
+            (Strings{"A:INIT", "A:SETACTIVE", "A:KILLACTIVE", "B:INIT", "B:SETACTIVE",
+                     "B:QUERYCANCEL", "A:RESET 0", "B:RESET 0"}));
+  DestroyWindow(sheet);
+}
+
+TEST_F(PshTest, TabKeyMovesFromThePageToTheSheetsControls) {
+  HWND focus_start = nullptr, edit = nullptr, after_back = nullptr;
+  int after_tab = 0;
+  Steps({[&] {
+           focus_start = GetFocus();
+           edit = GetDlgItem(Page("A"), 1001);
+           VxpSendKey(VK_TAB, 0);
+         },
+         [&] {
+           after_tab = GetDlgCtrlID(GetFocus());
+           VxpSendKey(VK_TAB, VXP_KEY_SHIFT);
+         },
+         [&] {
+           after_back = GetFocus();
+           ClickButton(IDCANCEL);
+         }});
+  EXPECT_EQ(RunThree(), 0);
+  EXPECT_EQ(focus_start, edit) << "the start page's first tab stop";
+  EXPECT_EQ(after_tab, IDC_PSHEET_TAB);
+  EXPECT_EQ(after_back, edit);
 }
 
 TEST_F(PshTest, HeaderChoosesCaptionStartPageButtonsAndOwner) {

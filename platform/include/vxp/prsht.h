@@ -16,6 +16,7 @@
 //   sheet), then PSN_RESET to every created page in page order, then the sheet ends.
 // - Every page window is destroyed when the sheet ends; PSPCB_RELEASE is called for every page
 //   with a callback, created or not, when its HPROPSHEETPAGE goes.
+// - A page's answer is what its dialog procedure leaves in DWLP_MSGRESULT (returning TRUE).
 #pragma once
 
 #include "vxp/commctrl.h"
@@ -190,7 +191,7 @@ VXP_CHECK_SIZE(PSHNOTIFY, 32);
 #define PSNRET_MESSAGEHANDLED 3
 
 // ---- Messages to the sheet (sent to GetParent(page)) ----
-#define PSM_SETCURSEL (WM_USER + 101)       // wParam index, lParam HPROPSHEETPAGE (first wins)
+#define PSM_SETCURSEL (WM_USER + 101)       // wParam index, lParam HPROPSHEETPAGE (wins when given)
 #define PSM_REMOVEPAGE (WM_USER + 102)      // wParam index, lParam HPROPSHEETPAGE
 #define PSM_ADDPAGE (WM_USER + 103)         // lParam HPROPSHEETPAGE
 #define PSM_CHANGED (WM_USER + 104)         // wParam the page window: enables Apply
@@ -208,7 +209,7 @@ VXP_CHECK_SIZE(PSHNOTIFY, 32);
 #define PSM_GETTABCONTROL (WM_USER + 116)
 #define PSM_ISDIALOGMESSAGE (WM_USER + 117)
 #define PSM_GETCURRENTPAGEHWND (WM_USER + 118)
-#define PSM_INSERTPAGE (WM_USER + 119)
+#define PSM_INSERTPAGE (WM_USER + 119)      // wParam index before, or HPROPSHEETPAGE after
 #define PSM_HWNDTOINDEX (WM_USER + 129)
 #define PSM_INDEXTOHWND (WM_USER + 130)
 #define PSM_PAGETOINDEX (WM_USER + 131)
@@ -236,15 +237,24 @@ VXP_CHECK_SIZE(PSHNOTIFY, 32);
 #define IDC_PSHEET_APPLY 0x3021
 #define IDC_PSHEET_HELP IDHELP
 
-// A page from its record (copied, with the dwSize bytes the caller gave and the strings it
-// points at; PSPCB_ADDREF is called on the copy). Null with ERROR_INVALID_PARAMETER for a null
-// record or a dwSize below the first version's.
+// A page from its record: the dwSize bytes the caller gave are copied (a caller's own data may
+// follow the fields; the copy is what WM_INITDIALOG and the callback get), the title (a text
+// or a string id of hInstance) and the dialog template (PSP_DLGINDIRECT, else hInstance's
+// RT_DIALOG resource) too; PSPCB_ADDREF is called on the copy, *pcRefParent counted up. Null
+// with ERROR_INVALID_PARAMETER for a null record or a dwSize below the first version's or
+// above 64 KiB, the resource errors for a missing template, ERROR_INVALID_DATA for a
+// malformed one.
 VXP_API HPROPSHEETPAGE CreatePropertySheetPageW(LPCPROPSHEETPAGEW page);
-// A page that no sheet took (PSPCB_RELEASE when it has a callback).
+// A page that no sheet took (PSPCB_RELEASE when it has a callback, *pcRefParent down); FALSE
+// with ERROR_INVALID_PARAMETER for a handle that is no live page.
 VXP_API BOOL DestroyPropertySheetPage(HPROPSHEETPAGE page);
-// Modal: runs the sheet on the calling thread until it ends; 1 or more when a page applied
-// (ID_PSRESTARTWINDOWS / ID_PSREBOOTSYSTEM bits when asked), 0 when nothing was applied, -1 on
-// failure. With PSH_MODELESS: the sheet's window (as INT_PTR), the caller's loop sends
-// PSM_ISDIALOGMESSAGE and destroys the sheet when PSM_GETCURRENTPAGEHWND answers null. The
-// sheet takes and releases the HPROPSHEETPAGEs it is given.
+// Modal: runs the sheet on the calling thread (its owner disabled meanwhile) until it ends;
+// 1 when an apply completed (OK, or Apply before the sheet ended), ID_PSRESTARTWINDOWS /
+// ID_PSREBOOTSYSTEM in its place when a page asked for them, 0 when nothing was applied, -1
+// on failure: a header dwSize below the first version's, no pages or more than 100, a record
+// of the array with a bad dwSize, no page that lets itself be created. With PSH_MODELESS:
+// the sheet's window (as INT_PTR); the caller's loop sends PSM_ISDIALOGMESSAGE, and destroys
+// the sheet when PSM_GETCURRENTPAGEHWND answers null (PSM_GETRESULT then answers what a modal
+// sheet would have returned; -1 before). The sheet takes the HPROPSHEETPAGEs it is given and
+// releases them with its window (handles that are no live page are passed over).
 VXP_API INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header);
