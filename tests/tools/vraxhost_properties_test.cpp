@@ -111,6 +111,7 @@ TEST_F(PropertiesTest, PageNWritesThatPageOnly) {
 }
 
 struct SetCase {
+  int page;
   const char* set;
   const char* same_as;  // another --set that must show the same page; null: none
 };
@@ -119,33 +120,42 @@ struct SetCase {
 // by name or by index picks the same item, and a value the control already holds changes
 // nothing.
 TEST_F(PropertiesTest, SetChangesTheRenderedControl) {
-  HostRun base = Properties("--page 1", "base");
+  HostRun base = Properties("", "base");
   ASSERT_EQ(base.status, 0) << base.out;
   const std::vector<uint32_t> before = Pixels(Png("base", 1));
   ASSERT_FALSE(before.empty());
   const SetCase cases[] = {
-      {"101=Other words", nullptr},
-      {"102=1", nullptr},
-      {"103=Thick", "103=#2"},
-      {"103=recycled", "103=#1"},
-      {"104=9", nullptr},
-      {"104=0", nullptr},
+      {1, "101=Other words", nullptr},
+      {1, "102=1", nullptr},
+      {1, "103=Thick", "103=#2"},
+      {1, "103=recycled", "103=#1"},
+      {1, "104=9", nullptr},
+      {1, "104=0", nullptr},
+      {2, "105=Tray 2", "105=#2"},
+      {2, "106=7", nullptr},
+      {2, "107=12", nullptr},
   };
   int n = 0;
   for (const SetCase& c : cases) {
     SCOPED_TRACE(c.set);
     const std::string png = "set" + std::to_string(n++);
-    HostRun r = Properties(std::string("--page 1 --set ") + c.set, png);
+    const std::string page = "--page " + std::to_string(c.page);
+    HostRun r = Properties(page + " --set '" + c.set + "'", png);
     ASSERT_EQ(r.status, 0) << r.out;
-    const std::vector<uint32_t> after = Pixels(Png(png, 1));
+    const std::vector<uint32_t> after = Pixels(Png(png, c.page));
     ASSERT_FALSE(after.empty());
-    EXPECT_NE(after, before);
+    EXPECT_NE(after, Pixels(Png("base", c.page)));
     if (c.same_as) {
-      HostRun other = Properties(std::string("--page 1 --set ") + c.same_as, png + "b");
+      HostRun other = Properties(page + " --set '" + c.same_as + "'", png + "b");
       ASSERT_EQ(other.status, 0) << other.out;
-      EXPECT_EQ(Pixels(Png(png + "b", 1)), after);
+      EXPECT_EQ(Pixels(Png(png + "b", c.page)), after);
     }
   }
+  // Without --page a control is set on the page that holds it.
+  HostRun any = Properties("--set 105=#1", "any");
+  ASSERT_EQ(any.status, 0) << any.out;
+  EXPECT_EQ(Pixels(Png("any", 1)), before);
+  EXPECT_NE(Pixels(Png("any", 2)), Pixels(Png("base", 2)));
   // Two changes on one page both show, and differ from each one alone.
   HostRun both = Properties("--page 1 --set 102=1 --set 104=9", "both");
   ASSERT_EQ(both.status, 0) << both.out;
@@ -178,6 +188,9 @@ TEST_F(PropertiesTest, BadRequestsFailWithTheirExitCode) {
       {"trackbar not a number", "--set 104=dark", 1, "range"},
       {"check box takes 0 or 1", "--set 102=2", 1, "0 or 1"},
       {"a label holds no value", "--page 2 --set 201=x", 1, "holds no value"},
+      {"control on another page", "--page 1 --set 105=#1", 1, "no control 105"},
+      {"no such list item", "--page 2 --set '105=Tray 9'", 1, "no such item"},
+      {"beyond the up-down", "--page 2 --set 107=100", 1, "range"},
       {"a bad set is not applied", "--apply --set 104=99", 1, "range"},
   };
   int n = 0;

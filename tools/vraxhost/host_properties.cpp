@@ -37,10 +37,15 @@ constexpr WORD kTestEdit = 101;
 constexpr WORD kTestCheck = 102;
 constexpr WORD kTestCombo = 103;
 constexpr WORD kTestTrackbar = 104;
+constexpr WORD kTestList = 105;
+constexpr WORD kTestCopies = 106;
+constexpr WORD kTestUpDown = 107;
 constexpr WORD kTestPrinterLabel = 201;
 constexpr WORD kTestSheetLabel = 202;
 const char16_t* const kTestPapers[] = {u"Plain", u"Recycled", u"Thick"};
+const char16_t* const kTestTrays[] = {u"Auto", u"Tray 1", u"Tray 2"};
 constexpr int kTestTrackbarMax = 10;
+constexpr int kTestCopiesMax = 99;
 
 // A sheet still open after this many idle calls since OK or Cancel was pressed is taken as
 // stuck (a page refused): it is cancelled, and destroyed after as many again.
@@ -367,7 +372,7 @@ struct TestSheet {
   std::u16string printer;  // shown on the second page
   bool document = false;
   TemplateBuilder controls{DS_CONTROL | WS_CHILD, 212, 120};
-  TemplateBuilder about{DS_CONTROL | WS_CHILD, 212, 120};
+  TemplateBuilder more{DS_CONTROL | WS_CHILD, 212, 120};
   bool filling = false;  // WM_INITDIALOG sets the controls: no change of the user's
   bool applied = false;
   HANDLE group = nullptr;
@@ -395,6 +400,17 @@ INT_PTR TestPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
         SendMessageW(bar, TBM_SETRANGE, TRUE, static_cast<LPARAM>(kTestTrackbarMax) << 16);
         SendMessageW(bar, TBM_SETPOS, TRUE, kTestTrackbarMax / 2);
       }
+      if (HWND list = GetDlgItem(page, kTestList)) {
+        for (const char16_t* tray : kTestTrays)
+          SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(tray));
+        SendMessageW(list, LB_SETCURSEL, 0, 0);
+      }
+      if (HWND updown = GetDlgItem(page, kTestUpDown)) {
+        SendMessageW(updown, UDM_SETBUDDY,
+                     reinterpret_cast<WPARAM>(GetDlgItem(page, kTestCopies)), 0);
+        SendMessageW(updown, UDM_SETRANGE32, 1, kTestCopiesMax);
+        SendMessageW(updown, UDM_SETPOS32, 0, 1);
+      }
       SetDlgItemTextW(page, kTestEdit, u"Sample text");
       std::u16string who = u"Printer: " + sheet->printer;
       SetDlgItemTextW(page, kTestPrinterLabel, who.c_str());
@@ -408,14 +424,15 @@ INT_PTR TestPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       const unsigned code = static_cast<unsigned>(wparam >> 16) & 0xFFFFu;
       const unsigned id = LOWORD(wparam);
       if (!sheet || sheet->filling) return FALSE;
-      if ((id == kTestEdit && code == EN_CHANGE) || (id == kTestCheck && code == BN_CLICKED) ||
-          (id == kTestCombo && code == CBN_SELCHANGE))
+      if (((id == kTestEdit || id == kTestCopies) && code == EN_CHANGE) ||
+          (id == kTestCheck && code == BN_CLICKED) ||
+          (id == kTestCombo && code == CBN_SELCHANGE) || (id == kTestList && code == LBN_SELCHANGE))
         Changed(page);
       return FALSE;
     }
     case WM_HSCROLL:
-      if (sheet && !sheet->filling && reinterpret_cast<HWND>(lparam) == GetDlgItem(page, kTestTrackbar))
-        Changed(page);
+    case WM_VSCROLL:
+      if (sheet && !sheet->filling && lparam) Changed(page);
       return FALSE;
     case WM_NOTIFY: {
       const auto* hdr = reinterpret_cast<const NMHDR*>(lparam);
@@ -447,10 +464,17 @@ void BuildTestPages(TestSheet& t) {
   c.Item(TBS_AUTOTICKS | WS_TABSTOP, 72, 66, 130, 18, kTestTrackbar, 0, WC_TRACKBARW, u"");
   c.Item(SS_LEFT, 8, 96, 196, 18, kNoId, 0x82, nullptr,
          u"The host's test page: the driver shows no property pages yet.");
-  TemplateBuilder& a = t.about;
+  TemplateBuilder& a = t.more;
   a.Item(SS_LEFT, 8, 8, 196, 10, kTestPrinterLabel, 0x82, nullptr, u"");
   a.Item(SS_LEFT, 8, 22, 196, 10, kTestSheetLabel, 0x82, nullptr, u"");
-  a.Item(SS_LEFT, 8, 40, 196, 30, kNoId, 0x82, nullptr,
+  a.Item(SS_LEFT, 8, 40, 60, 10, kNoId, 0x82, nullptr, u"Tray:");
+  a.Item(LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 72, 38, 130, 36, kTestList, 0x83,
+         nullptr, u"");
+  a.Item(SS_LEFT, 8, 82, 60, 10, kNoId, 0x82, nullptr, u"Copies:");
+  a.Item(ES_NUMBER | WS_BORDER | WS_TABSTOP, 72, 80, 40, 14, kTestCopies, 0x81, nullptr, u"");
+  a.Item(UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS, 112, 80, 10, 14, kTestUpDown, 0,
+         WC_UPDOWNW, u"");
+  a.Item(SS_LEFT, 8, 102, 196, 12, kNoId, 0x82, nullptr,
          u"Nothing set on these pages reaches the driver.");
 }
 
@@ -466,7 +490,7 @@ LONG TestSheetCallback(PROPSHEETUI_INFO* info, LPARAM lparam) {
       const struct {
         const DLGTEMPLATE* tmpl;
         const char16_t* title;
-      } pages[] = {{t->controls.get(), u"Test page"}, {t->about.get(), u"About"}};
+      } pages[] = {{t->controls.get(), u"Test page"}, {t->more.get(), u"More"}};
       for (const auto& p : pages) {
         PROPSHEETPAGEW psp{};
         psp.dwSize = sizeof psp;
@@ -643,8 +667,10 @@ int Run(HANDLE printer, Request& r) {
     BuildTestPages(t);
     std::fprintf(stderr,
                  "%s: test page controls: %u edit, %u check box, %u combo box (Plain, Recycled, "
-                 "Thick), %u trackbar (0-%d)\n",
-                 kWho, kTestEdit, kTestCheck, kTestCombo, kTestTrackbar, kTestTrackbarMax);
+                 "Thick), %u trackbar (0-%d); page 2: %u list box (Auto, Tray 1, Tray 2), %u "
+                 "up-down (1-%d)\n",
+                 kWho, kTestEdit, kTestCheck, kTestCombo, kTestTrackbar, kTestTrackbarMax,
+                 kTestList, kTestUpDown, kTestCopiesMax);
     const LONG answer = WithIdleHook(s, [&] { return RunTestSheet(t); });
     if (answer < 0) {
       std::fprintf(stderr, "%s: the host's sheet did not run (%ld)\n", kWho,
