@@ -428,12 +428,16 @@ VXP_API BOOL ImpersonatePrinterClient(HANDLE hToken);
 //
 // The driver's document-properties call. Mode 0: the device-mode size. Without DM_PROMPT the
 // driver merges without a dialog: IDOK, or its answer when 0 or less. With DM_PROMPT the
-// system's property-sheet host (vxp/compstui.h) runs the library's DrvDocumentPropertySheets:
-// IDOK or IDCANCEL by the sheet's result, -1 when the host or the export is missing.
+// system's property-sheet host (vxp/compstui.h, loaded by its full path in the system folder)
+// runs the library's DrvDocumentPropertySheets as a child of the spooler's sheet callback,
+// the library kept loaded until the sheet ends: IDOK when the library reported a result above
+// 0 (CPSFUNC_SET_RESULT), else IDCANCEL; -1 when the host or the export is missing or the
+// library refused the sheet.
 VXP_API LONG DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR device_name, DEVMODEW* out,
                                  DEVMODEW* in, DWORD mode);
-// The printer's device sheet: the host runs the library's DrvDevicePropertySheets with a
-// DEVICEPROPERTYHEADER (DPS_NOPERMISSION when the handle may not administer the printer).
+// The printer's device sheet: the host runs the library's DrvDevicePropertySheets the same
+// way with a DEVICEPROPERTYHEADER (24 bytes, the printer's name, DPS_NOPERMISSION when the
+// handle was not opened with PRINTER_ACCESS_ADMINISTER).
 // TRUE when the sheet ran, whatever the user chose; FALSE with the last error set when the
 // host or the export is missing or the library refused the sheet.
 VXP_API BOOL PrinterProperties(HWND window, HANDLE printer);
