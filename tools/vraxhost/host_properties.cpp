@@ -524,8 +524,8 @@ LONG TestSheetCallback(PROPSHEETUI_INFO* info, LPARAM lparam) {
 LONG RunTestSheet(TestSheet& t) {
   char16_t path[MAX_PATH] = {};
   const UINT n = GetSystemDirectoryW(path, MAX_PATH);
-  std::u16string file = std::u16string(path, n < MAX_PATH ? n : 0) + u"\\" + VXP_COMPSTUI_FILE;
   if (n == 0 || n >= MAX_PATH) return ERR_CPSUI_GETLASTERROR;
+  const std::u16string file = std::u16string(path, n) + u"\\" + VXP_COMPSTUI_FILE;
   HMODULE module = LoadLibraryW(file.c_str());
   if (!module) {
     ReportError("the property-sheet host", GetLastError());
@@ -699,7 +699,6 @@ int Run(HANDLE printer, Request& r) {
     return PrintMergedDevmode(printer, r.printer, reinterpret_cast<DEVMODEW*>(out.data()),
                               nullptr);
   }
-  (void)driver_ok;
   DEVMODEW* dm = r.document && HoldsDevmode(in) ? reinterpret_cast<DEVMODEW*>(in.data()) : nullptr;
   return PrintMergedDevmode(printer, r.printer, dm, nullptr);
 }
