@@ -1,8 +1,10 @@
 // The page and control tables of the property-sheet engine and their lookups: by dialog id,
 // by page symbol, by control id and by the symbol a control is bound to, and the static
-// pages-per-sheet table. Owns no other data; searches the context's copy of the page table.
-// Never hands out a row of another context. The lookups by UI item number walk the context's
-// copy; the others are placeholders until the engine is built: they find nothing.
+// pages-per-sheet table, the owner-drawn item sizes and the printer picture's click zones.
+// The static tables are generated from ui64/engine/tables/ (gen_ui_tables.py); this file owns
+// no other data and searches the context's copy of the page table. Never hands out a row of
+// another context. The lookups by UI item number walk the context's copy; the others are
+// placeholders until the tables are built: they find nothing.
 #include <iterator>
 
 #include "common/base/context.h"
@@ -19,6 +21,26 @@ ControlDesc* UiFindControl(DriverContext*, PageDesc*, uint16_t) { return nullptr
 
 // Will find the control bound to the UI item number of the named symbol.
 ControlDesc* UiFindControlBySymbolName(DriverContext*, PageDesc*, const char*) { return nullptr; }
+
+// Placeholder until the page table is built: no page has controls to hand out.
+ControlDesc* UiGetPageControl(PageDesc*, int) { return nullptr; }
+
+// Placeholder until the page table is built: every dialog counts as a settings dialog.
+int UiIsSettingsDialog(uint16_t) { return 1; }
+
+// Placeholder until the item-size table is built: the generated table holds only its end row.
+extern const ItemSizeEntry g_UiItemSizes[];
+const ItemSizeEntry* UiGetItemSizeTable() { return g_UiItemSizes; }
+
+// Placeholder until the item-size table is built: no control has a size of its own.
+const ItemSizeEntry* UiFindItemSize(uint16_t) { return nullptr; }
+
+// Placeholders until the click-zone tables are built: the generated tables hold only their
+// end rows.
+extern const TrayZoneEntry g_UiSourceZones[];
+extern const TrayZoneEntry g_UiOutputZones[];
+const TrayZoneEntry* UiGetSourceZoneTable(const ModelImage*) { return g_UiSourceZones; }
+const TrayZoneEntry* UiGetOutputZoneTable(const ModelImage*) { return g_UiOutputZones; }
 
 namespace {
 

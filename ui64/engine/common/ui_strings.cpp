@@ -88,6 +88,22 @@ void UiSetDecimalComma(WCHAR* text) {
 // table; leaves the string as loaded until then.
 void UiDecorateString(DriverContext*, UINT, WCHAR*, int) {}
 
+// Placeholder until the second module is built: there is none.
+HMODULE UiGetAltResourceModule(DriverContext*) { return nullptr; }
+
+// Placeholder until scaled numbers are built: an empty text.
+int UiFormatScaledNumber(WCHAR* buffer, int capacity, int32_t, int32_t, DriverContext*) {
+  if (buffer && capacity > 0) buffer[0] = 0;
+  return 0;
+}
+
+// Placeholder until the decoration table is built: only its end row.
+const UiStringDecoration* UiGetStringDecorationTable(int32_t* count) {
+  static constexpr UiStringDecoration kEnd[] = {{0, 0, 0}};
+  if (count) *count = 0;
+  return kEnd;
+}
+
 namespace {
 
 constexpr WCHAR kHelpModuleExtension[] = u"dll";
