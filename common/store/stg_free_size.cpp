@@ -225,14 +225,10 @@ void GetRecord(DriverContext* ctx, int32_t index, const FreeSizeItems& items) {
   std::memcpy(entry.defaultName, entry.userName, sizeof entry.defaultName);
   std::memcpy(entry.displayName, entry.userName, sizeof entry.displayName);
 #else
-  // The default name is the plain string; only the shown name carries the user's name and
-  // the size that decoration puts in.
-  const UINT string_id = kStgFreeSizeNameString + static_cast<UINT>(index);
   WCHAR name[kEnvMaxPath] = {};
-  UiLoadString(ctx, string_id, name, kEnvMaxPath, 0);
-  EnvWideToAnsi(entry.defaultName, sizeof entry.defaultName, name, 0);
-  UiLoadString(ctx, string_id, name, kEnvMaxPath, 1);
+  UiLoadString(ctx, kStgFreeSizeNameString + static_cast<UINT>(index), name, kEnvMaxPath, 1);
   EnvWideToAnsi(entry.displayName, sizeof entry.displayName, name, 0);
+  EnvWideToAnsi(entry.defaultName, sizeof entry.defaultName, name, 0);
 #endif
 }
 

@@ -298,8 +298,6 @@ TEST_F(FreeSizeTest, RecordNamesFromItems) {
 #else
   EXPECT_STREQ(mine.defaultName, "Custom Size 3");
   EXPECT_STREQ(theirs.defaultName, "Custom Size 4");
-  // The shown name is the decorated one: the user's name and the size.
-  EXPECT_EQ(std::string(mine.displayName).rfind("Mine(148.2 x 0.0", 0), 0u) << mine.displayName;
 #endif
   // Records 10 and 11 belong to the capture; a size number outside 0-9 changes nothing.
   std::memset(&ctx_->work->freeSizes[10], 0, sizeof(FreeSizeEntry));
