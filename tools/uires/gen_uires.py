@@ -122,8 +122,9 @@ def sentence(text):
 def split_field(field):
     """Tokens of an item field name: prefix and function-select words dropped, camel case split."""
     name = re.sub(r"^(vdm|wdm|dm)", "", field)
-    name = re.sub(r"^(FuncSelect|ExtOutput2|ExtOutput|Ext|QualityFunc)", "", name)
-    return re.findall(r"[A-Z]+(?![a-z])|[A-Z]?[a-z]+|\d+", name)
+    name = re.sub(r"^(ExtOutput2|ExtOutput|Ext|QualityFunc)", "", name)
+    tokens = re.findall(r"[A-Z]+(?![a-z])|[A-Z]?[a-z]+|\d+", name)
+    return [t for t in tokens if t not in ("Func", "Select")]
 
 
 KIND_WORDS = {"STATIC", "CHOICE", "EDIT", "BUTTON", "BMP", "CHECK", "RADIO", "GROUP", "SPIN",
@@ -190,14 +191,23 @@ class Canvas:
                 self.px[y][x] = c
 
     def bmp(self):
-        """An 8-bit bottom-up BMP file with the shared palette."""
-        stride = (self.w + 3) & ~3
+        """A 4-bit bottom-up BMP file with the shared palette. The picture composer takes the
+        bottom-left pixel's colour of a 4-bit picture as its transparent colour: every picture
+        leaves that corner in the key colour."""
+        if self.px[self.h - 1][0] != KEY:
+            raise TableError("a picture covers its bottom-left corner")
+        stride = ((self.w * 4 + 31) // 32) * 4
         pal = b"".join(bytes((b, g, r, 0)) for (r, g, b) in PALETTE)
-        pal += b"\0\0\0\0" * (256 - len(PALETTE))
-        bits = b"".join(bytes(self.px[y]) + b"\0" * (stride - self.w)
-                        for y in range(self.h - 1, -1, -1))
-        info = struct.pack("<IiiHHIIiiII", 40, self.w, self.h, 1, 8, 0, len(bits), 3780, 3780,
-                           256, 0)
+        pal += b"\0\0\0\0" * (16 - len(PALETTE))
+        rows = []
+        for y in range(self.h - 1, -1, -1):
+            row = bytearray(stride)
+            for x, c in enumerate(self.px[y]):
+                row[x // 2] |= c << 4 if x % 2 == 0 else c
+            rows.append(bytes(row))
+        bits = b"".join(rows)
+        info = struct.pack("<IiiHHIIiiII", 40, self.w, self.h, 1, 4, 0, len(bits), 3780, 3780,
+                           16, 0)
         offset = 14 + len(info) + len(pal)
         head = struct.pack("<2sIHHI", b"BM", offset + len(bits), 0, 0, offset)
         return head + info + pal + bits
@@ -399,6 +409,9 @@ LIST_KINDS = {42, 47, 49, 50, 105}
 SPIN_KINDS = {23, 81}
 BAR_KINDS = {82, 84}
 
+# The context menu of the preset list: its items send the commands of the buttons beside it.
+MENU_TEXT = {2002: ("Delete", "Supprimer"), 2003: ("Change...", "Modifier...")}
+
 BUTTON_TEXT = {1: ("OK", "OK"), 2: ("Cancel", "Annuler"), 3: ("Abort", "Abandonner"),
                4: ("Retry", "Réessayer"), 5: ("Ignore", "Ignorer"), 6: ("Yes", "Oui"),
                7: ("No", "Non"), 8: ("Close", "Fermer"), 9: ("Help", "Aide")}
@@ -591,6 +604,10 @@ class Build:
         self.options = []
         for n, c in read_tsv(self.items_dir / "options.tsv", 7):
             self.options.append((c[1], int(c[2]), int(c[3]), int(c[4])))
+        self.control_options = {}
+        for name, item, ui, opt in self.options:
+            if name.startswith("IDC_"):
+                self.control_options.setdefault(opt, name)
         self.shown = []
         for n, c in read_tsv(self.items_dir / "valuemaps.tsv", 4):
             self.shown.append((c[0], int(c[3], 0)))
@@ -679,6 +696,12 @@ class Build:
             return self.labels[ctl.id]
         if ctl.kind == 21 and ctl.id in BUTTON_TEXT:
             return BUTTON_TEXT[ctl.id]
+        # A radio button or check box that is an option of its feature: the option's words.
+        option = self.control_options.get(ctl.id)
+        if ctl.kind in (22, 41) and option:
+            tokens = [t for t in option.split("_")[2:] if not t.isdigit() and t != "RADIO"]
+            if tokens:
+                return self.words.phrase(tokens)
         tokens = []
         if ctl.item and self.fields.get(ctl.item):
             tokens = split_field(self.fields[ctl.item])
@@ -709,18 +732,23 @@ class Build:
                     if us:
                         ctl.text = (us + ":", fr + " :")
         for sid, ctl in sorted(self.hint_ids.items()):
-            us, fr = self.label(ctl)
+            us, fr = self.display(ctl)
             if not us:
                 us, fr = ("This setting", "Ce réglage")
             self.add(sid, f"{us}: point here for a moment to read what it does.",
                      f"{fr} : pointez ici un instant pour lire ce qu'il fait.", "hint")
         for sid, ctl in sorted(self.mark_ids.items()):
-            us, fr = self.label(ctl)
+            us, fr = self.display(ctl)
             what = f"\"{us}\"" if us else "This setting"
             wfr = f"« {fr} »" if fr else "Ce réglage"
             self.add(sid, f"{what} is locked by the administrator and cannot be changed.",
                      f"{wfr} est verrouillé par l'administrateur et ne peut pas être modifié.",
                      "mark")
+
+    def display(self, ctl):
+        """The words a person sees for the control: its text, else its label."""
+        us, fr = ctl.text if ctl.text[0] else self.label(ctl)
+        return (us.rstrip(": ").replace("...", ""), fr.rstrip(": ").replace("...", ""))
 
     def caption(self, page):
         if page["id"] in self.captions:
@@ -754,7 +782,11 @@ class Build:
             if w <= 0 or h <= 0:
                 w, h = 32, 32
             pics[opt] = (w, h, style)
+        bound = {opt for name, item, ui, opt in self.options if name.startswith("IDB_") and item}
         for opt, (w, h, style) in named.items():
+            if opt in bound:
+                raise TableError(f"data/uires/pictures.tsv: picture {opt} belongs to an option "
+                                 "of a setting item; its size comes from the item sizes")
             pics[opt] = (w, h, self.named_style(style))
         return pics
 
@@ -779,11 +811,8 @@ class Build:
         if "STP" in name or "Staple" in field:
             if "OFF" in name:
                 return ("page", None)
-            marks = [(0, 0)]
-            if "2" in name:
-                marks = [(0, 0), (0, 2)]
-            if "R" in name.split("_")[-2:-1][0] if len(name.split("_")) > 2 else False:
-                marks = [(1, 0)]
+            side = 1 if re.search(r"_\d?[A-Z]*R[A-Z]*_", name) else 0
+            marks = [(side, 0), (side, 2)] if re.search(r"_2", name) else [(side, 0)]
             return ("staple", marks)
         if "PUN" in name or "Punch" in field:
             if "OFF" in name:
@@ -897,7 +926,7 @@ def write_modules(b, out):
         lines.append(f"# Language {lang}.")
         for page in b.pages:
             lines += dialog_lines(b, page, li)
-        menu = b.menu_texts(li)
+        menu = [MENU_TEXT[2002][li], MENU_TEXT[2003][li]]
         lines += ["MENU 20001", '  POPUP ""', f"    MENUITEM {quote(menu[0])} 2002",
                   f"    MENUITEM {quote(menu[1])} 2003", "  END", "END"]
         for sid in sorted(b.strings):
@@ -913,14 +942,6 @@ def write_modules(b, out):
 def quote_existing(text):
     """A text read from a resource file or a table: its escapes are kept, quotes escaped."""
     return '"' + re.sub(r'(?<!\\)"', '\\"', text) + '"'
-
-
-def menu_texts(self, li):
-    return [("Delete", "Supprimer"), ("Change...", "Modifier...")][0][li], \
-        [("Delete", "Supprimer"), ("Change...", "Modifier...")][1][li]
-
-
-Build.menu_texts = menu_texts
 
 
 def main(argv):
