@@ -233,14 +233,37 @@ TEST_F(UiResourceModuleTest, EveryPageDialogHoldsItsControls) {
         const TemplateItem& item = *found->second;
         EXPECT_EQ(Narrow(item.cls), Narrow(ClassOfKind(c->kind)))
             << "control " << c->controlId << " of kind " << c->kind;
+        // A combo box's height holds its drop-down list, which may reach past the dialog.
+        const LONG bottom = item.cls == u"#133" ? item.rect.top + 12 : item.rect.bottom;
         EXPECT_TRUE(item.rect.left >= 0 && item.rect.top >= 0 && item.rect.right <= dlg.cx &&
-                    item.rect.bottom <= dlg.cy)
+                    bottom <= dlg.cy)
             << "control " << c->controlId << " lies outside the " << dlg.cx << " x " << dlg.cy
             << " dialog";
         // Buttons, check boxes, radio buttons and frames say what they are.
         if (c->kind == 21 || c->kind == 22 || c->kind == 41 || c->kind == 4)
           EXPECT_FALSE(item.text.empty()) << "control " << c->controlId << " has no text";
       }
+    }
+  }
+}
+
+INT_PTR QuietDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// The window manager builds every page from its template: the dialog and each control the
+// engine will ask for by id exist as windows.
+TEST_F(UiResourceModuleTest, EveryPageDialogIsCreated) {
+  for (size_t lang = 0; lang < languages_.size(); ++lang) {
+    for (int64_t p = 0; p < Pages().count; ++p) {
+      PageDesc* page = &Pages().rows[p];
+      SCOPED_TRACE(Narrow(kLanguageModules[lang]) + " page " + std::to_string(page->dialogId));
+      HWND dlg = CreateDialogParamW(languages_[lang], MAKEINTRESOURCEW(page->dialogId), nullptr,
+                                    QuietDialogProc, 0);
+      ASSERT_NE(dlg, nullptr) << "error " << GetLastError();
+      for (int i = 0; i < page->controlCount; ++i) {
+        const ControlDesc* c = UiGetPageControl(page, i);
+        EXPECT_NE(GetDlgItem(dlg, c->controlId), nullptr) << "control " << c->controlId;
+      }
+      DestroyWindow(dlg);
     }
   }
 }

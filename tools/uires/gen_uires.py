@@ -127,6 +127,15 @@ def split_field(field):
     return [t for t in tokens if t not in ("Func", "Select")]
 
 
+def split_option(name):
+    """Words of an option name: "TRAY16" -> TRAY 16, "2UP" stays, "4X6" stays."""
+    tokens = []
+    for t in name.split("_"):
+        m = re.fullmatch(r"([A-Z]{3,})(\d+)", t)
+        tokens += [m.group(1), m.group(2)] if m else [t]
+    return [t for t in tokens if t]
+
+
 KIND_WORDS = {"STATIC", "CHOICE", "EDIT", "BUTTON", "BMP", "CHECK", "RADIO", "GROUP", "SPIN",
               "LIST", "SCROLLBAR", "ICONLIST", "COMBO", "TREE"}
 
@@ -373,10 +382,11 @@ def icon_file(w, h, cursor=False, hotspot=(0, 0)):
 FONT_LINE = 'FONT 8 "MS Shell Dlg"'
 PX_PER_DLU_X, PX_PER_DLU_Y = 1.5, 1.625   # the 6 x 13 base units of that font
 
-COL_W = 150          # one column of a page
-LABEL_W = 62
+COL_W = 156          # one column of a page
+LABEL_W = 68
 GAP = 6
-MAX_COL_H = 196      # a column wraps below this
+MAX_COL_H = 226      # a column wraps below this
+PICTURE_W, PICTURE_H = 44, 30   # a picture control whose picture has no size of its own
 BUTTON_W, BUTTON_H = 50, 14
 
 KIND_CLASS = {
@@ -478,7 +488,7 @@ def row_height(c, sizes):
 def picture_dlu(c, sizes):
     if c.id in sizes and sizes[c.id][0] > 0:
         return px_to_dlu(*sizes[c.id])
-    return (60, 40)
+    return (PICTURE_W, PICTURE_H)
 
 
 def lay_out_page(page, rows, sizes):
@@ -530,13 +540,30 @@ def lay_out_page(page, rows, sizes):
             c.rect = (x, y, w, 80 if c.kind in (43, 48) else 12)
             i += 1
             continue
+        if c.kind == 2:
+            # Pictures in a row, as many as the column holds.
+            run = [c]
+            while i + len(run) < len(body) and body[i + len(run)].kind == 2:
+                run.append(body[i + len(run)])
+            w = lay.inner_w()
+            taken, row = 0, []
+            for pic in run:
+                pw = min(picture_dlu(pic, sizes)[0], w)
+                if row and taken + pw > w:
+                    break
+                row.append(pic)
+                taken += pw + 4
+            x, y = lay.place(max(picture_dlu(pic, sizes)[1] for pic in row) + 4)
+            for pic in row:
+                pw, ph = picture_dlu(pic, sizes)
+                pic.rect = (x, y, min(pw, w), ph)
+                x += min(pw, w) + 4
+            i += len(row)
+            continue
         h = row_height(c, sizes)
         x, y = lay.place(h)
         w = lay.inner_w()
-        if c.kind == 2:
-            pw, ph = picture_dlu(c, sizes)
-            c.rect = (x, y, min(pw, w), ph)
-        elif c.kind == 21:
+        if c.kind == 21:
             c.rect = (x, y, 64, 13)
         elif c.kind in LIST_KINDS:
             c.rect = (x, y, w, h - 2)
@@ -611,6 +638,9 @@ class Build:
         self.shown = []
         for n, c in read_tsv(self.items_dir / "valuemaps.tsv", 4):
             self.shown.append((c[0], int(c[3], 0)))
+        self.symbol_values = {}
+        for n, c in read_tsv(self.items_dir / "symbols.tsv", 4):
+            self.symbol_values[c[0]] = int(c[2], 0)
         self.messages = []
         for n, c in read_tsv(self.items_dir / "messages.tsv", 3):
             self.messages.append((int(c[1]), c[2]))
@@ -642,6 +672,14 @@ class Build:
         self.sizes = {}
         for n, c in read_tsv(path, 3):
             self.sizes.setdefault(num(c[0], path, n), (num(c[1], path, n), num(c[2], path, n)))
+        self.item_sizes = dict(self.sizes)   # the lists' own; self.sizes also sizes pictures
+        # Picture controls that show a named picture whole take its size.
+        for n, c in read_tsv(self.data / "pictures.tsv", 5):
+            for shown in c[4].split(","):
+                if shown not in ("-", ""):
+                    self.sizes.setdefault(num(shown, self.data / "pictures.tsv", n),
+                                          (num(c[1], self.data / "pictures.tsv", n),
+                                           num(c[2], self.data / "pictures.tsv", n)))
         path = self.tables / "zones.tsv"
         self.zones = [tuple(num(v, path, n) for v in c[2:6]) for n, c in read_tsv(path, 10)]
 
@@ -668,11 +706,14 @@ class Build:
             self.strings[sid] = [us, us if c[2] == "-" else c[2], "strings.tsv"]
         for sid, us in shipped.items():
             self.add(sid, us, us, "strings_us.res")
-        # Option strings: the option name less what the feature's options share.
+        # Option strings: the option name less what the feature's options share (options of no
+        # item are grouped by their first word).
         groups = {}
         for name, item, ui, opt in self.options:
             if name.startswith("IDS_"):
-                groups.setdefault((item, ui), []).append((name[4:].split("_"), opt))
+                tokens = split_option(name[4:])
+                key = (item, ui) if item else ("-", tokens[0])
+                groups.setdefault(key, []).append((tokens, opt))
         for rows in groups.values():
             common = 0
             if len(rows) > 1:
@@ -682,8 +723,16 @@ class Build:
             elif len(rows[0][0]) > 1:
                 common = 1
             for tokens, opt in rows:
-                us, fr = self.words.phrase(tokens[common:])
-                self.add(opt, us, fr, "option")
+                rest = tokens[common:]
+                if common and all(t.isdigit() for t in rest):
+                    # A bare number names nothing: keep the feature's word ("Position 2"),
+                    # or the phrase words.tsv gives for "<word> #".
+                    key = " ".join(tokens[:common]) + " #"
+                    if key.upper() in self.words.rows:
+                        self.add(opt, *self.words.rows[key.upper()], "option")
+                        continue
+                    rest = tokens[common - 1:]
+                self.add(opt, *self.words.phrase(rest), "option")
         for sid, name in self.messages:
             tokens = re.findall(r"[A-Z][a-z]+|[A-Z]+(?![a-z])", name.replace("QLX_", ""))
             us, fr = self.words.phrase([t for t in tokens if t != "Message"])
@@ -733,10 +782,7 @@ class Build:
                         ctl.text = (us + ":", fr + " :")
         for sid, ctl in sorted(self.hint_ids.items()):
             us, fr = self.display(ctl)
-            if not us:
-                us, fr = ("This setting", "Ce réglage")
-            self.add(sid, f"{us}: point here for a moment to read what it does.",
-                     f"{fr} : pointez ici un instant pour lire ce qu'il fait.", "hint")
+            self.add(sid, *hint_text(ctl.kind, us, fr), "hint")
         for sid, ctl in sorted(self.mark_ids.items()):
             us, fr = self.display(ctl)
             what = f"\"{us}\"" if us else "This setting"
@@ -763,19 +809,26 @@ class Build:
         pics = {}
         path = self.data / "pictures.tsv"
         named = {}
-        for n, c in read_tsv(path, 4):
+        for n, c in read_tsv(path, 5):
             named[num(c[0], path, n)] = (num(c[1], path, n), num(c[2], path, n), c[3])
-        # Item sizes by bound item, from the owner-drawn controls that show its options.
-        item_size = {}
+        # The item size of the list that draws an option: the control with the option's UI
+        # number (the feature's main control), else any control bound to the option's item.
+        ui_size, item_size = {}, {}
         for page in self.pages:
             for ctl in page["rows"]:
-                if ctl.item and ctl.id in self.sizes and ctl.item not in item_size:
-                    item_size[ctl.item] = self.sizes[ctl.id]
+                size = self.item_sizes.get(ctl.id)
+                if not size or size[0] <= 0:
+                    continue
+                ui = self.symbol_values.get(ctl.symbol, 0)
+                if ui:
+                    ui_size.setdefault(ui, size)
+                if ctl.item:
+                    item_size.setdefault(ctl.item, size)
         thumbs = self.thumb_lists()
         for name, item, ui, opt in self.options:
             if not name.startswith("IDB_") or opt in pics:
                 continue
-            w, h = item_size.get(item, (0, 0))
+            w, h = (ui and ui_size.get(ui)) or item_size.get(item, (0, 0))
             style = self.style_of(name, item, opt, thumbs)
             if opt in thumbs:
                 w, h = 108, 91
@@ -877,7 +930,9 @@ def dialog_lines(b, page, lang_index):
         if ctl.kind == 41 and (previous is None or previous.kind != 41):
             ctl.extra = "WS_GROUP | WS_TABSTOP"
         previous = ctl
-    if flags & (SUBDIALOG_FLAG | FILE_PAGE_FLAGS) and not flags & 0x0033:
+    # A page that can run as a dialog box of its own is a popup; a sheet takes the others in as
+    # children.
+    if flags & (SUBDIALOG_FLAG | FILE_PAGE_FLAGS):
         style = "DS_MODALFRAME | DS_3DLOOK | WS_POPUP | WS_CAPTION | WS_SYSMENU"
     else:
         style = "DS_3DLOOK | DS_CONTROL | WS_CHILD | WS_CAPTION"
@@ -886,6 +941,25 @@ def dialog_lines(b, page, lang_index):
     out += [control_line(c, lang_index) for c in rows]
     out.append("END")
     return out
+
+
+# What a hint says, by control kind: what the control does, after its label.
+HINT_BY_KIND = {
+    2: ("the picture follows the settings; click a part of it to choose that part.",
+        "l'image suit les réglages ; cliquez sur une partie pour la choisir."),
+    21: ("click to carry it out.", "cliquez pour l'exécuter."),
+    22: ("tick to turn it on, clear to turn it off.",
+         "cochez pour l'activer, décochez pour le désactiver."),
+    41: ("select this choice.", "sélectionnez ce choix."),
+}
+HINT_LIST = ("pick an entry of the list.", "choisissez une entrée de la liste.")
+
+
+def hint_text(kind, us, fr):
+    what_us, what_fr = HINT_BY_KIND.get(kind, HINT_LIST)
+    if not us:
+        return (sentence(what_us), sentence(what_fr))
+    return (f"{us}: {what_us}", f"{fr} : {what_fr}")
 
 
 def check_tables(b):
