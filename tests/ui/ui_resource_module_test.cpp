@@ -17,6 +17,7 @@
 #include "tests/ui/ui_fixture.h"
 #include "tools/install/vrax_install.h"
 #include "ui64/engine/common/ui_services.h"
+#include "vxp/commctrl.h"
 #include "vxp/errors.h"
 #include "vxp/gdi_user.h"
 #include "vxp/module.h"
@@ -201,10 +202,14 @@ class UiResourceModuleTest : public vrax_test::SamplePrinterTest {
   HMODULE second_ = nullptr;
 };
 
-TEST_F(UiResourceModuleTest, EveryModuleReads) {
+// The check names the line at fault, which a failed load does not.
+using UiResourceFileTest = vrax_test::SamplePrinterTest;
+
+TEST_F(UiResourceFileTest, EveryModuleReads) {
+  const std::u16string dir = vrax_test::SampleDriverDirectory() + u"\\";
   for (const char16_t* name : {kLanguageModules[0], kLanguageModules[1], kSecondModule}) {
     DWORD bad_line = 0;
-    EXPECT_EQ(VxpCheckResourceFile((dir_ + name).c_str(), &bad_line), DWORD(ERROR_SUCCESS))
+    EXPECT_EQ(VxpCheckResourceFile((dir + name).c_str(), &bad_line), DWORD(ERROR_SUCCESS))
         << Narrow(name) << " line " << bad_line;
   }
 }
@@ -240,8 +245,9 @@ TEST_F(UiResourceModuleTest, EveryPageDialogHoldsItsControls) {
             << "control " << c->controlId << " lies outside the " << dlg.cx << " x " << dlg.cy
             << " dialog";
         // Buttons, check boxes, radio buttons and frames say what they are.
-        if (c->kind == 21 || c->kind == 22 || c->kind == 41 || c->kind == 4)
+        if (c->kind == 21 || c->kind == 22 || c->kind == 41 || c->kind == 4) {
           EXPECT_FALSE(item.text.empty()) << "control " << c->controlId << " has no text";
+        }
       }
     }
   }
@@ -337,7 +343,7 @@ TEST_F(UiResourceModuleTest, OptionPicturesLoadAtTheirItemSizes) {
   for (const ItemSizeEntry* s = UiGetItemSizeTable(); s->controlId; ++s) {
     if (s->width <= 0 || s->height <= 0) continue;
     for (int64_t p = 0; p < Pages().count; ++p) {
-      ControlDesc* c = UiFindControl(&Pages().rows[p], s->controlId);
+      ControlDesc* c = UiFindControl(nullptr, &Pages().rows[p], s->controlId);
       if (c && c->uiNumber) size_of_ui.emplace(c->uiNumber, s);
     }
   }
@@ -461,7 +467,9 @@ TEST(UiResourceInstallTest, BuildFilesShipsTheGeneratedModules) {
   });
   EXPECT_GT(pictures, 500u);
   for (const auto& f : generated)
-    if (f.name == u"QX19R1us.DLL") EXPECT_EQ(f.source, VRAX_UIRES_DIR "/QX19R1us.DLL");
+    if (f.name == u"QX19R1us.DLL") {
+      EXPECT_EQ(f.source, VRAX_UIRES_DIR "/QX19R1us.DLL");
+    }
 }
 
 TEST_F(UiResourceModuleTest, PicturesStayOutOfTheDependentFiles) {

@@ -404,7 +404,7 @@ KIND_CLASS = {
     48: ("COMBOBOX", "CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL"
                      " | WS_TABSTOP"),
     49: ("LISTBOX", "LBS_NOTIFY | LBS_HASSTRINGS | WS_VSCROLL | WS_BORDER | WS_TABSTOP"),
-    50: ("LISTVIEW", "LVS_ICON | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_AUTOARRANGE | WS_BORDER"
+    50: ("LISTVIEW", "LVS_ICON | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER"
                      " | WS_TABSTOP"),
     61: ("EDIT", "ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP"),
     63: ("EDIT", "ES_AUTOHSCROLL | ES_RIGHT | WS_BORDER | WS_TABSTOP"),
@@ -933,9 +933,9 @@ def dialog_lines(b, page, lang_index):
     # A page that can run as a dialog box of its own is a popup; a sheet takes the others in as
     # children.
     if flags & (SUBDIALOG_FLAG | FILE_PAGE_FLAGS):
-        style = "DS_MODALFRAME | DS_3DLOOK | WS_POPUP | WS_CAPTION | WS_SYSMENU"
+        style = "DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU"
     else:
-        style = "DS_3DLOOK | DS_CONTROL | WS_CHILD | WS_CAPTION"
+        style = "DS_CONTROL | WS_CHILD | WS_CAPTION"
     out = [f"DIALOG {page['id']} 0 0 {w} {h}", f"  STYLE {style}", f"  CAPTION {quote(cap)}",
            "  " + FONT_LINE]
     out += [control_line(c, lang_index) for c in rows]
