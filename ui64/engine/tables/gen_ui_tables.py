@@ -120,8 +120,10 @@ def read_controls(here, pages, symbols):
         if dialog not in by_dialog:
             fail(path, line, f"page {dialog} is not in pages.tsv")
         while at < len(order) and order[at] != dialog:
-            if len(by_dialog[order[at]]["controls"]) != by_dialog[order[at]]["count"]:
-                break
+            current = by_dialog[order[at]]
+            if len(current["controls"]) != current["count"]:
+                fail(path, line, f"page {current['dialog']} has {len(current['controls'])} "
+                     f"controls before page {dialog} starts, {current['count']} expected")
             at += 1
         if at == len(order) or order[at] != dialog:
             fail(path, line, f"page {dialog} out of the order of pages.tsv")
