@@ -258,11 +258,18 @@ INT_PTR QuietDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 // The window manager builds every page from its template: the dialog and each control the
 // engine will ask for by id exist as windows.
 TEST_F(UiResourceModuleTest, EveryPageDialogIsCreated) {
+  // The sheet registers the common control classes before it builds a page.
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
+  ASSERT_TRUE(InitCommonControlsEx(&icc));
+  // A sheet page is a child of the sheet: a window stands in for it.
+  HWND sheet = CreateWindowExW(0, u"STATIC", u"sheet", WS_POPUP, 0, 0, 1200, 700, nullptr,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(sheet, nullptr);
   for (size_t lang = 0; lang < languages_.size(); ++lang) {
     for (int64_t p = 0; p < Pages().count; ++p) {
       PageDesc* page = &Pages().rows[p];
       SCOPED_TRACE(Narrow(kLanguageModules[lang]) + " page " + std::to_string(page->dialogId));
-      HWND dlg = CreateDialogParamW(languages_[lang], MAKEINTRESOURCEW(page->dialogId), nullptr,
+      HWND dlg = CreateDialogParamW(languages_[lang], MAKEINTRESOURCEW(page->dialogId), sheet,
                                     QuietDialogProc, 0);
       ASSERT_NE(dlg, nullptr) << "error " << GetLastError();
       for (int i = 0; i < page->controlCount; ++i) {
@@ -272,6 +279,7 @@ TEST_F(UiResourceModuleTest, EveryPageDialogIsCreated) {
       DestroyWindow(dlg);
     }
   }
+  DestroyWindow(sheet);
 }
 
 // Controls stand apart: only a group frame encloses others, and a combo box's height holds
@@ -478,12 +486,14 @@ TEST_F(UiResourceModuleTest, PicturesStayOutOfTheDependentFiles) {
   std::vector<BYTE> buf(needed);
   ASSERT_TRUE(GetPrinterDriverW(printer_, nullptr, 3, buf.data(), needed, &needed));
   const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buf.data());
+  const std::u16string dir = vrax_test::SampleDriverDirectory();
   bool second = false;
   for (const WCHAR* p = info->pDependentFiles; p && *p;
        p += std::char_traits<char16_t>::length(p) + 1) {
     const std::u16string name = p;
-    EXPECT_EQ(name.find(u'\\'), std::u16string::npos) << Narrow(name);
-    second = second || name == kSecondModule;
+    const size_t slash = name.rfind(u'\\');
+    EXPECT_EQ(name.substr(0, slash), dir) << Narrow(name);
+    second = second || name.substr(slash + 1) == kSecondModule;
   }
   EXPECT_TRUE(second);
 }

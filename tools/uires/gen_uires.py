@@ -491,6 +491,12 @@ def picture_dlu(c, sizes):
     return (PICTURE_W, PICTURE_H)
 
 
+def button_width(c, limit):
+    """Wide enough for the longer of its texts (about 4 dialog units a character)."""
+    longest = max(len(t) for t in c.text) if c.text[0] else 0
+    return max(BUTTON_W, min(limit, longest * 4 + 12))
+
+
 def lay_out_page(page, rows, sizes):
     """Positions every control of one page; returns the dialog's width and height."""
     lay = Layout()
