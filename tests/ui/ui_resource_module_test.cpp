@@ -451,8 +451,7 @@ TEST_F(UiResourceLanguageTest, StringsFollowTheDisplayLanguage) {
 }
 
 // Without generated modules the install ships the English strings as the "us" module; with
-// them, the three modules and their pictures, the pictures in their own folder and out of the
-// driver's dependent files.
+// them, the three modules in place of it.
 TEST(UiResourceInstallTest, BuildFilesShipsTheGeneratedModules) {
   auto names = [](const std::vector<vrax_install::DriverFile>& files) {
     std::vector<std::u16string> out;
@@ -470,32 +469,31 @@ TEST(UiResourceInstallTest, BuildFilesShipsTheGeneratedModules) {
     EXPECT_EQ(std::count(gen_names.begin(), gen_names.end(), m), 1) << Narrow(m);
   EXPECT_EQ(gen_names[vrax_install::kModelFileIndex], u"QX19M170.VMD");
   EXPECT_EQ(gen_names.back(), std::u16string(vrax_install::kSpoolLibraryFile));
-  size_t pictures = std::count_if(gen_names.begin(), gen_names.end(), [](const auto& n) {
-    return n.rfind(u"pictures\\", 0) == 0;
-  });
-  EXPECT_GT(pictures, 500u);
+  EXPECT_EQ(gen_names.size(), plain.size() + 2);
   for (const auto& f : generated)
     if (f.name == u"QX19R1us.DLL") {
       EXPECT_EQ(f.source, VRAX_UIRES_DIR "/QX19R1us.DLL");
     }
 }
 
-TEST_F(UiResourceModuleTest, PicturesStayOutOfTheDependentFiles) {
+// The spooler copies a driver's dependent files to the machines that print to it: the two
+// language modules and the second module are among them, as files of the driver folder.
+TEST_F(UiResourceModuleTest, ModulesAreDependentFiles) {
   DWORD needed = 0;
   GetPrinterDriverW(printer_, nullptr, 3, nullptr, 0, &needed);
   std::vector<BYTE> buf(needed);
   ASSERT_TRUE(GetPrinterDriverW(printer_, nullptr, 3, buf.data(), needed, &needed));
   const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buf.data());
   const std::u16string dir = vrax_test::SampleDriverDirectory();
-  bool second = false;
+  std::set<std::u16string> modules;
   for (const WCHAR* p = info->pDependentFiles; p && *p;
        p += std::char_traits<char16_t>::length(p) + 1) {
     const std::u16string name = p;
     const size_t slash = name.rfind(u'\\');
-    EXPECT_EQ(name.substr(0, slash), dir) << Narrow(name);
-    second = second || name.substr(slash + 1) == kSecondModule;
+    if (name.substr(0, slash) == dir) modules.insert(name.substr(slash + 1));
   }
-  EXPECT_TRUE(second);
+  for (const char16_t* m : {kLanguageModules[0], kLanguageModules[1], kSecondModule})
+    EXPECT_EQ(modules.count(m), 1u) << Narrow(m);
 }
 
 }  // namespace

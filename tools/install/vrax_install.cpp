@@ -3,7 +3,6 @@
 #include "tools/install/vrax_install.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -73,10 +72,7 @@ bool RunHooks(const std::u16string& dir, const Request& r) {
   return stored;
 }
 
-std::u16string Ascii(const std::string& name) { return std::u16string(name.begin(), name.end()); }
-
-// The generated modules and their pictures (sorted, so the list does not depend on the
-// directory's order), or the shipped English strings when no generated module is there.
+// The generated modules, or the shipped English strings when no generated module is there.
 void AddResourceModules(const std::string& data_dir, const std::string& uires_dir,
                         std::vector<DriverFile>& files) {
   if (!uires_dir.empty() && fs::is_regular_file(uires_dir + "/QX19R1us.DLL")) {
@@ -86,20 +82,6 @@ void AddResourceModules(const std::string& data_dir, const std::string& uires_di
       if (fs::is_regular_file(uires_dir + "/" + file))
         files.push_back({uires_dir + "/" + file, name, ""});
     }
-    std::vector<std::string> pictures;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(uires_dir + "/pictures", ec)) {
-      const std::string file = entry.path().filename().string();
-      // Only plain names: a picture's name becomes part of a driver-folder path.
-      const bool plain = std::all_of(file.begin(), file.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
-      });
-      if (entry.is_regular_file() && plain) pictures.push_back(file);
-    }
-    std::sort(pictures.begin(), pictures.end());
-    for (const std::string& file : pictures)
-      files.push_back({uires_dir + "/pictures/" + file,
-                       std::u16string(kPictureFolder) + u"\\" + Ascii(file), ""});
     return;
   }
   if (fs::is_regular_file(data_dir + "/strings_us.res"))
@@ -229,8 +211,7 @@ DWORD InstallPrinter(const Request& r, std::string& what, bool* default_devmode_
   for (const auto& f : r.files)
     if (DWORD err = PlaceFile(f, dir, what); err != ERROR_SUCCESS) return err;
 
-  // The driver record: every installed file that is not one of the named ones is dependent,
-  // except the files of a subfolder (the pictures), which travel with the module naming them.
+  // The driver record: every installed file that is not one of the named ones is dependent.
   std::u16string driver = r.driver, env = u"Windows x64", raw = u"RAW";
   std::u16string gr = dir + u"\\" + r.graphicsFile, ui = dir + u"\\" + r.uiFile;
   std::u16string data = dir + u"\\" + r.dataFile;
@@ -238,7 +219,7 @@ DWORD InstallPrinter(const Request& r, std::string& what, bool* default_devmode_
   std::u16string deps;
   for (const auto& f : r.files)
     if (f.name != r.graphicsFile && f.name != r.uiFile && f.name != r.dataFile &&
-        f.name != r.helpFile && f.name.find(u'\\') == std::u16string::npos)
+        f.name != r.helpFile)
       deps += f.name + u'\0';
   deps += u'\0';
   DRIVER_INFO_3W di{};
