@@ -382,8 +382,8 @@ def icon_file(w, h, cursor=False, hotspot=(0, 0)):
 FONT_LINE = 'FONT 8 "MS Shell Dlg"'
 PX_PER_DLU_X, PX_PER_DLU_Y = 1.5, 1.625   # the 6 x 13 base units of that font
 
-COL_W = 156          # one column of a page
-LABEL_W = 68
+INPUT_W = 88         # the input beside a label
+LABEL_MIN, LABEL_MAX = 60, 100   # the label column, as wide as the page's longest label
 GAP = 6
 MAX_COL_H = 226      # a column wraps below this
 PICTURE_W, PICTURE_H = 44, 30   # a picture control whose picture has no size of its own
@@ -443,17 +443,18 @@ def px_to_dlu(w, h):
 class Layout:
     """Flows the rows of a page into columns; a group frame encloses the rows after it."""
 
-    def __init__(self, top=7, left=7):
+    def __init__(self, col_w, top=7, left=7):
+        self.col_w = col_w
         self.top, self.left = top, left
         self.x, self.y = left, top
         self.col_h = 0
         self.group = None     # (control, x, top) of the open frame
-        self.width = left + COL_W
+        self.width = left + self.col_w
 
     def close_group(self):
         if self.group:
             c, x, top = self.group
-            c.rect = (x, top, COL_W, max(self.y - top + 2, 14))
+            c.rect = (x, top, self.col_w, max(self.y - top + 2, 14))
             self.y += 6
             self.group = None
 
@@ -462,15 +463,15 @@ class Layout:
         if self.y + height > self.top + MAX_COL_H and self.y > self.top:
             self.close_group()
             self.col_h = max(self.col_h, self.y)
-            self.x += COL_W + 10
+            self.x += self.col_w + 10
             self.y = self.top
-            self.width = self.x + COL_W
+            self.width = self.x + self.col_w
         at = (self.x + (6 if self.group else 0), self.y)
         self.y += height
         return at
 
     def inner_w(self):
-        return COL_W - (12 if self.group else 0)
+        return self.col_w - (12 if self.group else 0)
 
     def height(self):
         return max(self.col_h, self.y)
@@ -497,9 +498,19 @@ def button_width(c, limit):
     return max(BUTTON_W, min(limit, longest * 4 + 12))
 
 
+def label_width(rows):
+    """The label column of a page: its longest label before an input, in dialog units."""
+    longest = 0
+    for c, nxt in zip(rows, rows[1:]):
+        if c.kind == 1 and nxt.kind in INPUT_KINDS | BAR_KINDS and c.text[0]:
+            longest = max(longest, max(len(t) for t in c.text))
+    return max(LABEL_MIN, min(LABEL_MAX, longest * 4 + 6))
+
+
 def lay_out_page(page, rows, sizes):
     """Positions every control of one page; returns the dialog's width and height."""
-    lay = Layout()
+    label_w = label_width(rows)
+    lay = Layout(label_w + INPUT_W)
     buttons = [c for c in rows if c.kind == 21 and c.id <= 9]
     body = [c for c in rows if c not in buttons]
     i = 0
@@ -515,16 +526,16 @@ def lay_out_page(page, rows, sizes):
         if c.kind == 1 and nxt and nxt.kind in INPUT_KINDS | BAR_KINDS:
             # A label with its input on one row, a spin or bar right after the input.
             x, y = lay.place(14)
-            c.rect = (x, y + 2, LABEL_W - 2, 10)
-            w = lay.inner_w() - LABEL_W
+            c.rect = (x, y + 2, label_w - 2, 10)
+            w = lay.inner_w() - label_w
             after = body[i + 2] if i + 2 < len(body) else None
             if after and after.kind in SPIN_KINDS | BAR_KINDS and nxt.kind not in BAR_KINDS:
-                nxt.rect = (x + LABEL_W, y, 40, 12 if nxt.kind != 48 and nxt.kind != 43 else 80)
-                after.rect = ((x + LABEL_W + 40, y, 10, 12) if after.kind in SPIN_KINDS
-                              else (x + LABEL_W + 42, y, w - 42, 12))
+                nxt.rect = (x + label_w, y, 40, 12 if nxt.kind != 48 and nxt.kind != 43 else 80)
+                after.rect = ((x + label_w + 40, y, 10, 12) if after.kind in SPIN_KINDS
+                              else (x + label_w + 42, y, w - 42, 12))
                 i += 3
                 continue
-            nxt.rect = (x + LABEL_W, y, w, 80 if nxt.kind in (43, 48) else 12)
+            nxt.rect = (x + label_w, y, w, 80 if nxt.kind in (43, 48) else 12)
             i += 2
             continue
         if c.kind in SPIN_KINDS | BAR_KINDS:
