@@ -794,6 +794,10 @@ class Build:
                     us, fr = self.label(nxt)
                     if us:
                         ctl.text = (us + ":", fr + " :")
+        for sid, ctl in sorted({**self.hint_ids, **self.mark_ids}.items()):
+            if sid in self.strings:
+                fail(self.tables / "controls.tsv", ctl.line,
+                     f"string {sid} of control {ctl.id} is already a {self.strings[sid][2]} string")
         for sid, ctl in sorted(self.hint_ids.items()):
             us, fr = self.display(ctl)
             self.add(sid, *hint_text(ctl.kind, us, fr), "hint")
