@@ -295,7 +295,10 @@ def draw_picture(cv, spec):
         cv.fill(w // 2 - 2, 4, w // 2 + 2, h - 4, GREY)
         return
     if style == "feed":
-        page_sheet(cv, 3, 2, w - 3, h - 2) if arg == "portrait" else page_sheet(cv, 1, 4, w - 1, h - 4)
+        if arg == "portrait":
+            page_sheet(cv, 3, 2, w - 3, h - 2)
+        else:
+            page_sheet(cv, 1, 4, w - 1, h - 4)
         cv.line(w // 2, 1, w // 2, 5, BLUE)
         return
     # A sheet with what the option does drawn on it.
@@ -312,8 +315,10 @@ def draw_picture(cv, spec):
             cv.fill(half + 2, m, half + 4, h - m, BLUE)
         return
     if style == "nup":
-        page_sheet(cv, m, m, w - m, h - m) if arg <= 1 else cv.box(m, m, w - m, h - m, WHITE)
-        if arg > 1:
+        if arg <= 1:
+            page_sheet(cv, m, m, w - m, h - m)
+        else:
+            cv.box(m, m, w - m, h - m, WHITE)
             cols = {2: 2, 4: 2, 6: 3, 8: 4, 9: 3, 16: 4}.get(arg, 2)
             rows = max(1, arg // cols)
             cw, ch = (w - 2 * m - 4) // cols, (h - 2 * m - 4) // rows
