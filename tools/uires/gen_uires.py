@@ -725,14 +725,14 @@ class Build:
             self.strings[sid] = [us, us if c[2] == "-" else c[2], "strings.tsv"]
         for sid, us in shipped.items():
             self.add(sid, us, us, "strings_us.res")
-        # Option strings: the option name less what the feature's options share (options of no
-        # item are grouped by their first word).
-        groups = {}
+        # Option strings: the option name less the words every option of its family shares
+        # (the family is the name's first word: MEDIATYPE, PAPER, BIN...).
+        groups, seen = {}, set()
         for name, item, ui, opt in self.options:
-            if name.startswith("IDS_"):
+            if name.startswith("IDS_") and name not in seen:
+                seen.add(name)
                 tokens = split_option(name[4:])
-                key = (item, ui) if item else ("-", tokens[0])
-                groups.setdefault(key, []).append((tokens, opt))
+                groups.setdefault(tokens[0], []).append((tokens, opt))
         for rows in groups.values():
             common = 0
             if len(rows) > 1:
