@@ -486,10 +486,15 @@ TEST_F(ApiListsTest, MediaTypesNamedThroughTheModelsOptions) {
 
 // ---- Mark paper types ----
 
+// The mark sheet switch under the symbols of both pages that show it: the cover-and-mark
+// page's control governs the item.
 constexpr const char* kMarkSheets[] = {
     "*OpenUI *QLX_IDC_BASIC_CHOICE_FUNCSELECTMARK: Boolean",
     "*DefaultQLX_IDC_BASIC_CHOICE_FUNCSELECTMARK: True",
     "*CloseUI: *QLX_IDC_BASIC_CHOICE_FUNCSELECTMARK",
+    "*OpenUI *QLX_IDC_BASIC_CHOICE_FUNCSELECTMARK2: Boolean",
+    "*DefaultQLX_IDC_BASIC_CHOICE_FUNCSELECTMARK2: True",
+    "*CloseUI: *QLX_IDC_BASIC_CHOICE_FUNCSELECTMARK2",
 };
 
 std::vector<std::string> MarkModel(std::initializer_list<const char*> more) {

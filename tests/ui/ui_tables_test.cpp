@@ -541,11 +541,15 @@ TEST_F(UiPageTableTest, FindControlBySymbolName) {
   EXPECT_EQ(list->controlId, 2001);
   // The per-page symbol of a control shared by two pages names the later page's control.
   PageDesc* basic = UiFindPage(ctx_, 1002);
-  ControlDesc* paper = UiFindControlBySymbolName(ctx_, nullptr, "QLX_IDC_PRESET_CHOICE_PAPERSIZE2");
+  ControlDesc* paper =
+      UiFindControlBySymbolName(ctx_, nullptr, "QLX_IDC_PRESET_CHOICE_PAPERSIZE2");
   ASSERT_NE(paper, nullptr);
   EXPECT_EQ(paper, UiFindControl(ctx_, basic, 2017));
   // A radio list symbol finds the list's first button.
-  const SymbolEntry* orientation = ItmFindSymbolByUiNumber(UiFindControl(ctx_, nullptr, 2026)->uiNumber);
+  ControlDesc* portrait = UiFindControl(ctx_, nullptr, 2026);
+  ASSERT_NE(portrait, nullptr);
+  const SymbolEntry* orientation =
+      ItmFindSymbolByUiNumber(static_cast<uint16_t>(portrait->uiNumber));
   ASSERT_NE(orientation, nullptr);
   ControlDesc* radio = UiFindControlBySymbolName(ctx_, UiFindPage(ctx_, 1001), orientation->name);
   ASSERT_NE(radio, nullptr);
