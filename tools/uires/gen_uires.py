@@ -261,9 +261,9 @@ def draw_printer(cv, zones):
             raise TableError(f"zone {z} lies outside the {w} x {h} printer picture")
 
 
-def draw_picture(cv, spec):
+def draw_picture(cv, look):
     """A plain pictogram by style: a page, an N-up layout, two sides, finishing marks."""
-    style, arg = spec
+    style, arg = look
     w, h = cv.w, cv.h
     if style == "printer":
         draw_printer(cv, arg)
