@@ -157,8 +157,7 @@ const UiStringDecoration* FindDecoration(UINT id) {
 // The custom size pages whose edits the number-range strings describe.
 constexpr uintptr_t kPageFreeSize = 1017;
 constexpr uintptr_t kPageFreeSizeInput = 1041;
-// Number-range strings of lengths; the two after them give widths.
-constexpr UINT kStrRangeLengthFirst = 13273;
+// Number-range strings 13273 and 13274 give lengths; the two after them give widths.
 constexpr UINT kStrRangeLengthLast = 13274;
 // Paper-size strings of the stored custom sizes and of the two live custom sizes.
 constexpr UINT kStrCustomSlotFirst = 109;
