@@ -586,7 +586,8 @@ def lay_out_page(page, rows, sizes):
         x, y = lay.place(h)
         w = lay.inner_w()
         if c.kind == 21:
-            c.rect = (x, y, 64, 13)
+            # As wide as the longer of its texts, so no language cuts its caption.
+            c.rect = (x, y, button_width(c, w), 13)
         elif c.kind in LIST_KINDS:
             c.rect = (x, y, w, h - 2)
         else:
