@@ -317,10 +317,10 @@ TEST_F(UiResourceModuleTest, NamedStringsLoadInBothLanguages) {
     for (int32_t i = 0; i < count; ++i)
       if (std::strncmp(table[i].name, "IDS_", 4) == 0) ids.insert(table[i].optionId);
   }
-  for (const MessageNameEntry* m = g_ItmMessages; m->messageId; ++m) ids.insert(m->stringId);
+  for (int32_t i = 0; i < kItmMessageCount; ++i) ids.insert(g_ItmMessages[i].stringId);
   int32_t decorations = 0;
   if (const UiStringDecoration* d = UiGetStringDecorationTable(&decorations))
-    for (; d->stringId; ++d) ids.insert(d->stringId);
+    for (int32_t i = 0; i < decorations; ++i) ids.insert(d[i].stringId);
   ASSERT_GT(ids.size(), 1000u);
   for (size_t lang = 0; lang < languages_.size(); ++lang)
     for (UINT id : ids)
