@@ -24,6 +24,7 @@
 #include "common/items/dm_layout.h"
 #include "exclude/api_internal.h"
 #include "exclude/api_status_records.h"
+#include "fuzz/fuzz_printer.h"
 #include "tools/install/vrax_install.h"
 #include "vraxapi.h"
 #include "vxp/errors.h"
@@ -44,23 +45,7 @@ void Check(bool ok, const char* what) {
 
 void InstallPrinter() {
   char pattern[] = "/tmp/vrax-fuzz-setstatus.XXXXXX";
-  if (mkdtemp(pattern) == nullptr || !VxpCreateMachine(pattern)) std::abort();
-  VxpSetMachineRoot(pattern);
-  vrax_install::Request req;
-  req.printer = u"Sample";
-  req.runHooks = false;
-  req.files = vrax_install::BuildFiles("", VRAX_UI_LIBRARY, "", VRAX_SOURCE_DIR "/data",
-                                       VRAX_SOURCE_DIR "/data/QX19M170.VMD", "");
-  for (size_t i = 0; i < vrax_install::kModelFileIndex; ++i) {
-    if (req.files[i].name == u"VRAXUI.DLL") continue;
-    req.files[i].source.clear();
-    req.files[i].content = "placeholder";
-  }
-  std::string what;
-  if (vrax_install::InstallPrinter(req, what) != ERROR_SUCCESS) {
-    std::fprintf(stderr, "install: %s\n", what.c_str());
-    std::abort();
-  }
+  ClosePrinter(FuzzInstallSamplePrinter(pattern, u"Sample", VRAX_UI_LIBRARY));
 }
 
 // The records of a single version that are not the common 32 bytes (the public headers).

@@ -25,10 +25,9 @@
 #include <vector>
 
 #include "exclude/exc_pjl.h"
-#include "tools/install/vrax_install.h"
+#include "fuzz/fuzz_printer.h"
 #include "vraxapi_session.h"
 #include "vxp/errors.h"
-#include "vxp/machine.h"
 
 namespace {
 
@@ -42,23 +41,7 @@ void Check(bool ok, const char* what) {
 
 void InstallPrinter() {
   char pattern[] = "/tmp/vrax-fuzz-session.XXXXXX";
-  if (mkdtemp(pattern) == nullptr || !VxpCreateMachine(pattern)) std::abort();
-  VxpSetMachineRoot(pattern);
-  vrax_install::Request req;
-  req.printer = u"Sample";
-  req.runHooks = false;
-  req.files = vrax_install::BuildFiles("", VRAX_UI_LIBRARY, "", VRAX_SOURCE_DIR "/data",
-                                       VRAX_SOURCE_DIR "/data/QX19M170.VMD", "");
-  for (size_t i = 0; i < vrax_install::kModelFileIndex; ++i) {
-    if (req.files[i].name == u"VRAXUI.DLL") continue;
-    req.files[i].source.clear();
-    req.files[i].content = "placeholder";
-  }
-  std::string what;
-  if (vrax_install::InstallPrinter(req, what) != ERROR_SUCCESS) {
-    std::fprintf(stderr, "install: %s\n", what.c_str());
-    std::abort();
-  }
+  ClosePrinter(FuzzInstallSamplePrinter(pattern, u"Sample", VRAX_UI_LIBRARY));
 }
 
 // Every byte of the text belongs to a well-formed line.

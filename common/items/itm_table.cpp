@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "ui64/engine/common/ui_services.h"
+
 namespace {
 
 SymbolTable s_symbols = {kItmSymbolCount, g_ItmSymbols};
@@ -27,7 +29,9 @@ DriverContext s_template = {
     nullptr,          // printer2
     0,                // pageId
     &s_templateItems, // itemTable
-    nullptr,          // pageTable
+    // The static pages: every context copies them (the renderer reads them in place); like the
+    // item rows, never written through this pointer.
+    const_cast<PageTable*>(&g_UiStaticPageTable),
     &s_symbols,
     &s_options1,
     &s_options2,

@@ -102,7 +102,7 @@ struct Button : CtlBase {
       CtlFill(dc, r, COLOR_BTNFACE);
       if (t == BS_DEFPUSHBUTTON) {
         FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
-        CtlInflate(&r, -1, -1);
+        InflateRect(&r, -1, -1);
       }
       if (down) {
         FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
@@ -110,16 +110,16 @@ struct Button : CtlBase {
         DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
       }
       RECT tr = rc;
-      if (down) CtlOffset(&tr, 1, 1);
+      if (down) OffsetRect(&tr, 1, 1);
       UINT h = style & BS_CENTER;
       UINT fmt = DT_SINGLELINE | DT_VCENTER |
                  (h == BS_LEFT ? DT_LEFT : h == BS_RIGHT ? DT_RIGHT : DT_CENTER);
       if (style & BS_MULTILINE) fmt = (fmt & ~static_cast<UINT>(DT_SINGLELINE)) | DT_WORDBREAK;
-      CtlInflate(&tr, -4, -2);
+      InflateRect(&tr, -4, -2);
       if (!DrawImage(dc, tr)) CtlDrawText(dc, text, tr, fmt, fg);
       if (focused) {
         RECT f = rc;
-        CtlInflate(&f, -4, -4);
+        InflateRect(&f, -4, -4);
         DrawFocusRect(dc, &f);
       }
       return;
@@ -260,7 +260,7 @@ struct Button : CtlBase {
         if (tracking) {
           RECT c;
           GetClientRect(w, &c);
-          SetPushed(w, CtlInside(c, CtlX(lp), CtlY(lp)));
+          SetPushed(w, PtInRect(&c, POINT{CtlX(lp), CtlY(lp)}));
         }
         return 0;
       case WM_LBUTTONUP: {
@@ -268,7 +268,7 @@ struct Button : CtlBase {
         tracking = false;
         RECT c;
         GetClientRect(w, &c);
-        bool inside = CtlInside(c, CtlX(lp), CtlY(lp));
+        bool inside = PtInRect(&c, POINT{CtlX(lp), CtlY(lp)});
         SetPushed(w, false);
         if (GetCapture() == w) ReleaseCapture();
         if (inside) Clicked(w);

@@ -11,7 +11,6 @@ namespace vxp {
 namespace {
 
 constexpr int kButtonWidth = 17;
-constexpr UINT kVkF4 = 0x73;  // drops or closes the list
 
 LRESULT ComboEditHook(HWND w, UINT m, WPARAM wp, LPARAM lp);
 
@@ -126,7 +125,7 @@ struct Combo : CtlBase {
   // Keys for the combo (its own or forwarded by its edit); true when used.
   bool Key(HWND w, WPARAM key) {
     bool alt = GetKeyState(VK_MENU) < 0;
-    if (key == kVkF4 || (alt && (key == VK_DOWN || key == VK_UP))) {
+    if (key == VK_F4 || (alt && (key == VK_DOWN || key == VK_UP))) {
       if (dropped) Close(w, true);
       else Drop(w);
       return true;
@@ -166,7 +165,7 @@ struct Combo : CtlBase {
       RECT b = ButtonRect(w);
       CtlRaised(dc, b, pressed || dropped);
       RECT a = b;
-      if (pressed || dropped) CtlOffset(&a, 1, 1);
+      if (pressed || dropped) OffsetRect(&a, 1, 1);
       CtlArrow(dc, a, 1, enabled ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
       field.right = b.left;
     }
@@ -325,7 +324,7 @@ struct Combo : CtlBase {
           SetFocus(w);
         }
         RECT b = ButtonRect(w);
-        if (!edit || CtlInside(b, CtlX(lp), CtlY(lp))) {
+        if (!edit || PtInRect(&b, POINT{CtlX(lp), CtlY(lp)})) {
           if (dropped) Close(w, true);
           else Drop(w);
         }
@@ -335,7 +334,7 @@ struct Combo : CtlBase {
         if (!Key(w, wp)) return DefWindowProcW(w, m, wp, lp);
         return 0;
       case WM_SYSKEYDOWN:
-        if ((wp == VK_DOWN || wp == VK_UP) && Key(w, kVkF4)) return 0;
+        if ((wp == VK_DOWN || wp == VK_UP) && Key(w, VK_F4)) return 0;
         return DefWindowProcW(w, m, wp, lp);
       case WM_CHAR: {
         if (edit || wp < 0x20 || !HasStrings(w)) return 0;
@@ -479,10 +478,10 @@ LRESULT ComboEditHook(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     c = CtlState<Combo>(combo);
   if (c) {
     if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) {
-      bool arrows = wp == VK_UP || wp == VK_DOWN || wp == kVkF4 || wp == VK_PRIOR || wp == VK_NEXT;
+      bool arrows = wp == VK_UP || wp == VK_DOWN || wp == VK_F4 || wp == VK_PRIOR || wp == VK_NEXT;
       bool closing = c->dropped && (wp == VK_RETURN || wp == VK_ESCAPE);
       if (arrows || closing) {
-        c->Key(combo, m == WM_SYSKEYDOWN ? kVkF4 : wp);
+        c->Key(combo, m == WM_SYSKEYDOWN ? VK_F4 : wp);
         return 0;
       }
     } else if (m == WM_GETDLGCODE) {

@@ -46,7 +46,7 @@ void CtlCommand(HWND window, UINT code) {
   HWND parent = GetParent(window);
   if (!parent) return;
   int id = GetDlgCtrlID(window);
-  SendMessageW(parent, WM_COMMAND, CtlMakeWParam(id, static_cast<int>(code)),
+  SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, static_cast<int>(code)),
                reinterpret_cast<LPARAM>(window));
 }
 

@@ -480,7 +480,7 @@ struct Edit : CtlBase {
         DWORD a = static_cast<DWORD>(SelMin()), b = static_cast<DWORD>(SelMax());
         if (wp) *reinterpret_cast<DWORD*>(wp) = a;
         if (lp) *reinterpret_cast<DWORD*>(lp) = b;
-        return CtlMakeLong(static_cast<int>(std::min<DWORD>(a, 0xFFFF)), static_cast<int>(std::min<DWORD>(b, 0xFFFF)));
+        return MAKELRESULT(static_cast<int>(std::min<DWORD>(a, 0xFFFF)), static_cast<int>(std::min<DWORD>(b, 0xFFFF)));
       }
       case EM_SETSEL: {
         long long a = static_cast<int>(wp), b = static_cast<int>(lp);
@@ -578,7 +578,7 @@ struct Edit : CtlBase {
         if (wp & EC_RIGHTMARGIN) marginRight = HIWORD(lp) == EC_USEFONTINFO ? 2 : HIWORD(lp);
         InvalidateRect(w, nullptr, FALSE);
         return 0;
-      case EM_GETMARGINS: return CtlMakeLong(marginLeft, marginRight);
+      case EM_GETMARGINS: return MAKELRESULT(marginLeft, marginRight);
       case EM_GETRECT:
         if (lp) *reinterpret_cast<RECT*>(lp) = TextArea(w);
         return 0;
@@ -590,12 +590,12 @@ struct Edit : CtlBase {
       case EM_POSFROMCHAR: {
         if (wp > text.size()) return -1;
         POINT p = PosOf(w, wp);
-        return CtlMakeLong(p.x, p.y);
+        return MAKELRESULT(p.x, p.y);
       }
       case EM_CHARFROMPOS: {
         size_t pos = PosAt(w, CtlX(lp), CtlY(lp));
         size_t line = Multi(w) ? LineOf(LineStarts(), pos) : 0;
-        return CtlMakeLong(static_cast<int>(std::min<size_t>(pos, 0xFFFF)), static_cast<int>(std::min<size_t>(line, 0xFFFF)));
+        return MAKELRESULT(static_cast<int>(std::min<size_t>(pos, 0xFFFF)), static_cast<int>(std::min<size_t>(line, 0xFFFF)));
       }
       default: return DefWindowProcW(w, m, wp, lp);
     }

@@ -17,33 +17,9 @@
 
 namespace vxp {
 
-inline LPARAM CtlMakeLong(int low, int high) {
-  return static_cast<LPARAM>(static_cast<DWORD>((static_cast<DWORD>(high) << 16) |
-                                                (static_cast<DWORD>(low) & 0xFFFF)));
-}
-inline WPARAM CtlMakeWParam(int low, int high) {
-  return static_cast<WPARAM>(static_cast<DWORD>(CtlMakeLong(low, high)));
-}
 // Signed client coordinates of a mouse message.
 inline int CtlX(LPARAM l) { return static_cast<SHORT>(LOWORD(l)); }
 inline int CtlY(LPARAM l) { return static_cast<SHORT>(HIWORD(l)); }
-inline bool CtlInside(const RECT& r, int x, int y) {
-  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
-
-inline void CtlInflate(RECT* r, int dx, int dy) {
-  r->left -= dx;
-  r->top -= dy;
-  r->right += dx;
-  r->bottom += dy;
-}
-inline void CtlOffset(RECT* r, int dx, int dy) {
-  r->left += dx;
-  r->right += dx;
-  r->top += dy;
-  r->bottom += dy;
-}
-
 // Extra window bytes every control class asks for: its state pointer at offset 0.
 constexpr int kCtlExtra = 8;
 

@@ -38,7 +38,7 @@ struct ListBox : CtlBase {
 
   void Notify(HWND w, UINT code) {
     if (combo) {
-      SendMessageW(combo, WM_COMMAND, CtlMakeWParam(GetDlgCtrlID(w), static_cast<int>(code)),
+      SendMessageW(combo, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(w), static_cast<int>(code)),
                    reinterpret_cast<LPARAM>(w));
       return;
     }
@@ -413,7 +413,7 @@ struct ListBox : CtlBase {
         if (combo) {
           RECT c;
           GetClientRect(w, &c);
-          SendMessageW(combo, kComboListPicked, CtlInside(c, CtlX(lp), CtlY(lp)) ? 1 : 0, 0);
+          SendMessageW(combo, kComboListPicked, PtInRect(&c, POINT{CtlX(lp), CtlY(lp)}) ? 1 : 0, 0);
         }
         return 0;
       }
@@ -587,7 +587,7 @@ struct ListBox : CtlBase {
         RECT c;
         GetClientRect(w, &c);
         if (CtlX(lp) < 0 || CtlX(lp) >= c.right) outside = true;
-        return CtlMakeLong(std::max(i, 0), outside ? 1 : 0);
+        return MAKELRESULT(std::max(i, 0), outside ? 1 : 0);
       }
       case LB_SETITEMHEIGHT: {
         int h = static_cast<int>(LOWORD(lp));

@@ -68,8 +68,10 @@ struct ListView : CtlBase {
   }
 
   int ItemAt(HWND w, int x, int y) const {
-    for (int i = top; i < Count(); ++i)
-      if (CtlInside(ItemRect(w, i), x, y)) return i;
+    for (int i = top; i < Count(); ++i) {
+      RECT r = ItemRect(w, i);
+      if (PtInRect(&r, POINT{x, y})) return i;
+    }
     return -1;
   }
 
@@ -263,7 +265,7 @@ struct ListView : CtlBase {
           RECT cell{x, 0, x + col.width, hh};
           CtlRaised(dc, cell);
           RECT tr = cell;
-          CtlInflate(&tr, -4, 0);
+          InflateRect(&tr, -4, 0);
           UINT just = (col.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT ? DT_RIGHT : (col.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER ? DT_CENTER : DT_LEFT;
           CtlDrawText(dc, col.text, tr, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | just, GetSysColor(COLOR_BTNTEXT));
           x += col.width;

@@ -93,7 +93,7 @@ struct ScrollBar : CtlBase {
   void Tell(HWND w, int code, int pos = 0) {
     HWND parent = GetParent(w);
     if (!parent) return;
-    SendMessageW(parent, Vertical(w) ? WM_VSCROLL : WM_HSCROLL, CtlMakeWParam(code, pos & 0xFFFF),
+    SendMessageW(parent, Vertical(w) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, pos & 0xFFFF),
                  reinterpret_cast<LPARAM>(w));
   }
 
@@ -129,7 +129,7 @@ struct ScrollBar : CtlBase {
     if (enabled && g.thumbSize > 0 && v.MaxPos() > v.min) CtlRaised(dc, box(g.thumbStart, g.thumbStart + g.thumbSize));
     if (focused) {
       RECT f = box(g.thumbStart, g.thumbStart + g.thumbSize);
-      CtlInflate(&f, -2, -2);
+      InflateRect(&f, -2, -2);
       DrawFocusRect(dc, &f);
     }
   }

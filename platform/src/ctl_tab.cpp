@@ -75,7 +75,7 @@ struct Tab : CtlBase {
     for (int i = 0; i < Count(); ++i) {
       RECT r = rects[static_cast<size_t>(i)];
       if (i == cur) {
-        CtlInflate(&r, 2, 0);
+        InflateRect(&r, 2, 0);
         r.top -= 2;
         r.bottom += 1;
       } else {
@@ -93,7 +93,7 @@ struct Tab : CtlBase {
       CtlDrawText(dc, items[static_cast<size_t>(i)].text, tr, DT_SINGLELINE | DT_CENTER | DT_VCENTER, ink);
       if (i == cur && focused) {
         RECT f = r;
-        CtlInflate(&f, -3, -3);
+        InflateRect(&f, -3, -3);
         DrawFocusRect(dc, &f);
       }
     }
@@ -133,7 +133,7 @@ struct Tab : CtlBase {
       case WM_LBUTTONDOWN: {
         auto rects = Layout(w);
         for (int i = 0; i < Count(); ++i)
-          if (CtlInside(rects[static_cast<size_t>(i)], CtlX(lp), CtlY(lp))) {
+          if (PtInRect(&rects[static_cast<size_t>(i)], POINT{CtlX(lp), CtlY(lp)})) {
             if ((CtlStyle(w) & TCS_FOCUSONBUTTONDOWN) && GetFocus() != w) SetFocus(w);
             UserSelect(w, i);
             break;
@@ -215,7 +215,7 @@ struct Tab : CtlBase {
         if (!hit) return -1;
         auto rects = Layout(w);
         for (int i = 0; i < Count(); ++i)
-          if (CtlInside(rects[static_cast<size_t>(i)], hit->pt.x, hit->pt.y)) {
+          if (PtInRect(&rects[static_cast<size_t>(i)], POINT{hit->pt.x, hit->pt.y})) {
             hit->flags = TCHT_ONITEMLABEL;
             return i;
           }
@@ -241,7 +241,7 @@ struct Tab : CtlBase {
         return 0;
       }
       case TCM_SETITEMSIZE: {
-        LRESULT old = CtlMakeLong(fixedWidth, fixedHeight);
+        LRESULT old = MAKELRESULT(fixedWidth, fixedHeight);
         fixedWidth = LOWORD(lp);
         fixedHeight = HIWORD(lp);
         InvalidateRect(w, nullptr, TRUE);

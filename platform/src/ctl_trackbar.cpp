@@ -83,7 +83,7 @@ struct Trackbar : CtlBase {
   void Tell(HWND w, int code, int p = 0) {
     HWND parent = GetParent(w);
     if (!parent) return;
-    SendMessageW(parent, Vertical(w) ? WM_VSCROLL : WM_HSCROLL, CtlMakeWParam(code, p & 0xFFFF),
+    SendMessageW(parent, Vertical(w) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, p & 0xFFFF),
                  reinterpret_cast<LPARAM>(w));
   }
 
@@ -192,7 +192,7 @@ struct Trackbar : CtlBase {
         RECT th = ThumbRect(w);
         int x = CtlX(lp), y = CtlY(lp);
         SetCapture(w);
-        if (CtlInside(th, x, y)) {
+        if (PtInRect(&th, POINT{x, y})) {
           dragging = true;
           InvalidateRect(w, nullptr, FALSE);
           return 0;

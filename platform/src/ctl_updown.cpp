@@ -162,7 +162,7 @@ struct UpDown : CtlBase {
     pos = static_cast<int>(next);
     ShowInBuddy(w);
     if (HWND parent = GetParent(w))
-      SendMessageW(parent, Horizontal(w) ? WM_HSCROLL : WM_VSCROLL, CtlMakeWParam(SB_THUMBPOSITION, pos & 0xFFFF),
+      SendMessageW(parent, Horizontal(w) ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, pos & 0xFFFF),
                    reinterpret_cast<LPARAM>(w));
   }
 
@@ -254,7 +254,7 @@ struct UpDown : CtlBase {
         if (GetCapture() == w) ReleaseCapture();
         InvalidateRect(w, nullptr, FALSE);
         if (HWND parent = GetParent(w))
-          SendMessageW(parent, Horizontal(w) ? WM_HSCROLL : WM_VSCROLL, CtlMakeWParam(SB_ENDSCROLL, pos & 0xFFFF),
+          SendMessageW(parent, Horizontal(w) ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, pos & 0xFFFF),
                        reinterpret_cast<LPARAM>(w));
         return 0;
       case WM_CAPTURECHANGED:
@@ -271,7 +271,7 @@ struct UpDown : CtlBase {
         upper = static_cast<SHORT>(LOWORD(lp));
         lower = static_cast<SHORT>(HIWORD(lp));
         return 0;
-      case UDM_GETRANGE: return CtlMakeLong(upper, lower);
+      case UDM_GETRANGE: return MAKELRESULT(upper, lower);
       case UDM_SETRANGE32:
         lower = static_cast<int>(wp);
         upper = static_cast<int>(lp);
@@ -301,7 +301,7 @@ struct UpDown : CtlBase {
           if (lp) *reinterpret_cast<BOOL*>(lp) = error ? TRUE : FALSE;
           return pos;
         }
-        return CtlMakeLong(pos, error ? 1 : 0);
+        return MAKELRESULT(pos, error ? 1 : 0);
       }
       case UDM_SETBUDDY: return reinterpret_cast<LRESULT>(SetBuddy(w, reinterpret_cast<HWND>(wp)));
       case UDM_GETBUDDY: return reinterpret_cast<LRESULT>(buddy);

@@ -1,12 +1,14 @@
 // The machine root and machine.ini, and the two stat helpers the platform's files share.
 // machine.ini is plain ASCII, read here with a minimal parser (the profile functions themselves
 // depend on the machine's code page).
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -143,6 +145,34 @@ bool WriteFileAtomic(const std::string& path, const std::string& text) {
   return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
+// The system libraries the platform is built with, copied from the folder of the loaded
+// platform library into the machine's system folder under their Windows names when missing or
+// different (a machine made before a rebuild gets the new build). One the build folder lacks
+// is skipped: the machine then has none, as a real one may.
+bool PlaceSystemLibraries(const std::string& root) {
+  static const char* const kLibraries[][2] = {
+      {"compstui.so", "compstui.dll"},
+  };
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&VxpCreateMachine), &info) || !info.dli_fname) return true;
+  std::string from = info.dli_fname;
+  size_t slash = from.rfind('/');
+  from = slash == std::string::npos ? std::string(".") : from.substr(0, slash);
+  for (const auto& lib : kLibraries) {
+    std::ifstream in(from + "/" + lib[0], std::ios::binary);
+    if (!in) continue;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string to = root + "/drive/c/WINDOWS/system32/" + lib[1];
+    std::ifstream old(to, std::ios::binary);
+    if (old) {
+      std::string have((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+      if (have == bytes) continue;
+    }
+    if (!WriteFileAtomic(to, bytes)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string MachineRoot() {
@@ -212,6 +242,7 @@ VXP_API BOOL VxpCreateMachine(const char* linux_root) {
     for (auto& kv : kDefaults) text << kv[0] << "=" << kv[1] << "\r\n";
     if (!WriteFileAtomic(ini, text.str())) return Fail(ERROR_CANTWRITE);
   }
+  if (!PlaceSystemLibraries(root)) return Fail(ERROR_CANTWRITE);
   return TRUE;
 }
 

@@ -142,11 +142,12 @@ void ShowBox(HWND owner, const std::u16string& text, const std::u16string& capti
   bool disabled = owner && EnableWindow(owner, FALSE) == FALSE;
   HWND box = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(t.data()),
                                         owner, BoxProc, 0);
-  if (box) {
-    ShowWindow(box, SW_SHOWNORMAL);
-    DestroyWindow(box);
-  }
+  if (box) ShowWindow(box, SW_SHOWNORMAL);
+  // The owner is enabled before the box goes, and activated again, as a dialog's end does:
+  // a dialog that asked a question must get its keyboard back.
   if (disabled) EnableWindow(owner, TRUE);
+  if (box) DestroyWindow(box);
+  if (owner && IsWindow(owner)) SetActiveWindow(owner);
 }
 
 std::u16string Bounded(LPCWSTR s) {

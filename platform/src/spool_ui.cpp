@@ -1,12 +1,17 @@
 // The spooler's calls into a printer's user-interface library: the document-properties call
-// without a dialog, the device capabilities, and the spooler's own printer events (added,
-// deleted, connected, driver upgraded) on machines that ask for them. Each call loads the
-// driver's configuration file, resolves the export, calls it and frees the library again.
+// with and without a dialog, the printer's device sheet, the device capabilities, and the
+// spooler's own printer events (added, deleted, connected, driver upgraded) on machines that
+// ask for them. Each call loads the driver's configuration file, resolves the export, calls it
+// and frees the library again; a sheet keeps the library loaded until the sheet has ended.
+// Sheets run through the system's property-sheet host, with a callback of the spooler's own
+// that adds the library's sheet callback as its child and keeps the result it reports.
 // Never called with a spooler lock held (the library opens the printer and reads its data
 // itself), and a driver's answer to an event never fails the spooler's own call.
 #include "platform/src/spool_internal.h"
+#include "vxp/compstui.h"
 #include "vxp/module.h"
 #include "vxp/printui.h"
+#include "vxp/system.h"
 #include "vxp/user.h"
 
 namespace vxp {
@@ -46,6 +51,87 @@ class DriverUi {
   HMODULE module_ = nullptr;
   DWORD error_ = ERROR_SUCCESS;
 };
+
+// The system's property-sheet host, loaded for one sheet by its full path in the system folder
+// (a library of that name elsewhere on the search path never runs in the caller's process).
+class SheetHost {
+ public:
+  SheetHost() {
+    WCHAR dir[MAX_PATH] = {};
+    UINT n = GetSystemDirectoryW(dir, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return;
+    }
+    std::u16string path = std::u16string(dir, n) + u"\\" + VXP_COMPSTUI_FILE;
+    module_ = LoadLibraryW(path.c_str());
+    if (!module_) return;
+    entry_ = reinterpret_cast<PFN_CommonPropertySheetUIW>(
+        GetProcAddress(module_, VXP_COMPSTUI_ENTRY));
+    if (!entry_) SetLastError(ERROR_PROC_NOT_FOUND);
+  }
+  ~SheetHost() {
+    if (module_) FreeLibrary(module_);
+  }
+  SheetHost(const SheetHost&) = delete;
+  SheetHost& operator=(const SheetHost&) = delete;
+
+  // The host's entry, or null with the last error set.
+  PFN_CommonPropertySheetUIW entry() const { return entry_; }
+
+ private:
+  HMODULE module_ = nullptr;
+  PFN_CommonPropertySheetUIW entry_ = nullptr;
+};
+
+// What the spooler's sheet callback works with: the library's sheet callback and its header,
+// and the printer's name for the caption.
+struct SheetCall {
+  PFNPROPSHEETUI library = nullptr;
+  LPARAM header = 0;
+  std::u16string title;
+  bool refused = false;  // the library's INIT failed
+};
+
+// The spooler's callback, the host's top group: adds the library's callback as its child,
+// gives the caption, and keeps the result the library reports (CPSFUNC_SET_RESULT).
+LONG SpoolerSheet(PROPSHEETUI_INFO* info, LPARAM param) {
+  if (!info) return -1;
+  auto* call = reinterpret_cast<SheetCall*>(info->lParamInit);
+  switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT: {
+      info->Result = 0;  // cancelled unless the library reports otherwise
+      LONG_PTR child = info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW,
+                                             reinterpret_cast<LPARAM>(call->library),
+                                             call->header);
+      call->refused = child == 0;
+      return child ? 1 : -1;
+    }
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+      auto* header = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(param);
+      header->Flags = PSUIHDRF_PROPTITLE;
+      header->pTitle = call->title.data();
+      return 1;
+    }
+    case PROPSHEETUI_REASON_SET_RESULT:
+      info->Result = static_cast<ULONG_PTR>(reinterpret_cast<SETRESULT_INFO*>(param)->Result);
+      return 1;
+    default: return 1;
+  }
+}
+
+// Runs the library's sheet callback through the host: the host's answer (negative on failure,
+// with the last error set) and the result the library reported.
+LONG RunSheet(PFN_CommonPropertySheetUIW host, HWND owner, SheetCall& call, DWORD& result) {
+  result = 0;
+  SetLastError(ERROR_SUCCESS);
+  LONG answer = host(owner, &SpoolerSheet, reinterpret_cast<LPARAM>(&call), &result);
+  // A library that refused its sheet has none to show; what its own calls left in the last
+  // error says nothing to the caller.
+  if (answer < 0 && (call.refused || GetLastError() == ERROR_SUCCESS))
+    SetLastError(ERROR_NOT_SUPPORTED);
+  return answer;
+}
 
 // A driver's event leaves the caller's last error as the spooler's call set it.
 class KeepLastError {
@@ -138,19 +224,10 @@ using namespace vxp;
 
 VXP_API LONG DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR device_name, DEVMODEW* out,
                                  DEVMODEW* in, DWORD mode) {
-  (void)window;  // no dialog is shown
   return Guarded<LONG>(-1, [&]() -> LONG {
     std::u16string driver, name;
     if (!DriverOfHandle(printer, driver, &name)) return -1;
-    if (mode & DM_PROMPT) {  // no property-sheet host yet
-      SetLastError(ERROR_NOT_SUPPORTED);
-      return -1;
-    }
     if (device_name) name = device_name;
-    DriverUi ui(driver);
-    auto sheets = ui.Get<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");
-    if (!sheets) return -1;
-    // Without a property-sheet record the driver takes the header as its parameter.
     DOCUMENTPROPERTYHEADER header{};
     header.cbSize = sizeof header;
     header.hPrinter = printer;
@@ -158,6 +235,21 @@ VXP_API LONG DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR device_name
     header.pdmIn = in;
     header.pdmOut = out;
     header.fMode = mode;
+    if (mode & DM_PROMPT) {
+      SheetHost host;  // refused before the driver is loaded when the machine has none
+      if (!host.entry()) return -1;
+      DriverUi ui(driver);  // loaded until the sheet has ended
+      auto sheets = ui.Get<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");
+      if (!sheets) return -1;
+      SheetCall call{sheets, reinterpret_cast<LPARAM>(&header), name};
+      DWORD result = 0;
+      if (RunSheet(host.entry(), window, call, result) < 0) return -1;
+      return result > 0 ? IDOK : IDCANCEL;
+    }
+    DriverUi ui(driver);
+    auto sheets = ui.Get<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");
+    if (!sheets) return -1;
+    // Without a property-sheet record the driver takes the header as its parameter.
     LONG answer = sheets(nullptr, reinterpret_cast<LPARAM>(&header));
     if (mode == 0) return answer;
     return answer > 0 ? IDOK : answer;
@@ -198,5 +290,27 @@ VXP_API int DeviceCapabilitiesW(LPCWSTR device, LPCWSTR port, WORD capability, L
     DWORD answer = caps(printer, name.data(), capability, output,
                         dm.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(dm.data()));
     return static_cast<int>(answer);
+  });
+}
+
+VXP_API BOOL PrinterProperties(HWND window, HANDLE printer) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    std::u16string driver, name;
+    if (!DriverOfHandle(printer, driver, &name)) return FALSE;
+    auto h = SplGetHandle(printer, kSplPrinter);
+    if (!h) return Fail(ERROR_INVALID_HANDLE);
+    SheetHost host;
+    if (!host.entry()) return FALSE;
+    DriverUi ui(driver);
+    auto sheets = ui.Get<PFN_DrvDevicePropertySheets>("DrvDevicePropertySheets");
+    if (!sheets) return FALSE;
+    DEVICEPROPERTYHEADER header{};
+    header.cbSize = sizeof header;
+    header.Flags = (h->granted & PRINTER_ACCESS_ADMINISTER) ? 0 : DPS_NOPERMISSION;
+    header.hPrinter = printer;
+    header.pszPrinterName = name.data();
+    SheetCall call{sheets, reinterpret_cast<LPARAM>(&header), name};
+    DWORD result = 0;
+    return RunSheet(host.entry(), window, call, result) < 0 ? FALSE : TRUE;
   });
 }

@@ -135,6 +135,9 @@ std::shared_ptr<UgDC> NewDC(std::shared_ptr<UgBitmap> bitmap, bool memory) {
 
 }  // namespace
 
+int UgdiScreenWidth() { return static_cast<int>(ScreenWidth()); }
+int UgdiScreenHeight() { return static_cast<int>(ScreenHeight()); }
+
 // ---- Shared helpers ----
 std::shared_ptr<UgDC> UgDCOf(HDC dc) {
   auto d = UgGet<UgDC>(dc, kUgDC);

@@ -252,7 +252,7 @@ HWND Create(HINSTANCE instance, const BYTE* bytes, size_t size, HWND owner, DLGP
       y += o.y;
     }
     if (style & (DS_CENTER | DS_CENTERMOUSE)) {
-      RECT area{0, 0, kScreenWidth, kScreenHeight};
+      RECT area{0, 0, UgdiScreenWidth(), UgdiScreenHeight()};
       if (owner) GetWindowRect(owner, &area);
       x = area.left + ((area.right - area.left) - w) / 2;
       y = area.top + ((area.bottom - area.top) - h) / 2;

@@ -16,9 +16,7 @@ constexpr int kColorWindowFrame = COLOR_WINDOWFRAME;
 constexpr int kTransparent = TRANSPARENT;
 constexpr int kDefaultGuiFont = DEFAULT_GUI_FONT;
 // The classic frame: what GetSystemMetrics answers for SM_CYCAPTION, SM_CXDLGFRAME,
-// SM_CXFRAME and SM_CXEDGE, and the stand-in screen.
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
+// SM_CXFRAME and SM_CXEDGE (the screen's size is UgdiScreenWidth / UgdiScreenHeight).
 constexpr int kCaptionHeight = 19;
 constexpr int kDlgFrame = 3;
 constexpr int kThickFrame = 4;

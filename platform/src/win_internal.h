@@ -37,6 +37,11 @@ void CtlRegisterSystemClasses();
 
 // ---- User-mode GDI (ugdi_*.cpp) ----
 
+// The stand-in screen: ScreenWidth / ScreenHeight of machine.ini (1024 x 768 unset), the one
+// size that GetSystemMetrics, the desktop window and centred dialogs all use.
+int UgdiScreenWidth();
+int UgdiScreenHeight();
+
 // A device context on the window's area of its top-level window's surface (GetDC,
 // GetWindowDC, BeginPaint), clipped to what WinGetPaintTarget answers. Released with
 // ReleaseDC / EndPaint (they call DeleteDC on it).

@@ -373,3 +373,73 @@ VXP_API BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND wind
     return chosen ? TRUE : FALSE;
   });
 }
+
+VXP_API BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom) {
+  if (!rect) return FALSE;
+  *rect = RECT{left, top, right, bottom};
+  return TRUE;
+}
+
+VXP_API BOOL SetRectEmpty(LPRECT rect) { return SetRect(rect, 0, 0, 0, 0); }
+
+VXP_API BOOL CopyRect(LPRECT dst, const RECT* src) {
+  if (!dst || !src) return FALSE;
+  *dst = *src;
+  return TRUE;
+}
+
+VXP_API BOOL InflateRect(LPRECT rect, int dx, int dy) {
+  if (!rect) return FALSE;
+  rect->left -= dx;
+  rect->top -= dy;
+  rect->right += dx;
+  rect->bottom += dy;
+  return TRUE;
+}
+
+VXP_API BOOL OffsetRect(LPRECT rect, int dx, int dy) {
+  if (!rect) return FALSE;
+  rect->left += dx;
+  rect->right += dx;
+  rect->top += dy;
+  rect->bottom += dy;
+  return TRUE;
+}
+
+VXP_API BOOL IsRectEmpty(const RECT* rect) {
+  return !rect || rect->right <= rect->left || rect->bottom <= rect->top;
+}
+
+VXP_API BOOL IntersectRect(LPRECT dst, const RECT* a, const RECT* b) {
+  if (!dst) return FALSE;
+  if (!a || !b || IsRectEmpty(a) || IsRectEmpty(b)) return SetRectEmpty(dst), FALSE;
+  RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+         std::min(a->bottom, b->bottom)};
+  if (IsRectEmpty(&r)) return SetRectEmpty(dst), FALSE;
+  *dst = r;
+  return TRUE;
+}
+
+VXP_API BOOL UnionRect(LPRECT dst, const RECT* a, const RECT* b) {
+  if (!dst) return FALSE;
+  bool ea = IsRectEmpty(a), eb = IsRectEmpty(b);
+  if (ea && eb) return SetRectEmpty(dst), FALSE;
+  if (ea) return CopyRect(dst, b);
+  if (eb) return CopyRect(dst, a);
+  RECT r{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+         std::max(a->bottom, b->bottom)};
+  *dst = r;
+  return TRUE;
+}
+
+VXP_API BOOL EqualRect(const RECT* a, const RECT* b) {
+  if (!a || !b) return FALSE;
+  return a->left == b->left && a->top == b->top && a->right == b->right &&
+         a->bottom == b->bottom;
+}
+
+VXP_API BOOL PtInRect(const RECT* rect, POINT point) {
+  if (!rect) return FALSE;
+  return point.x >= rect->left && point.x < rect->right && point.y >= rect->top &&
+         point.y < rect->bottom;
+}

@@ -356,8 +356,8 @@ VXP_API HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_
     };
     if (!(style & WS_CHILD)) {
       MINMAXINFO mm{};
-      mm.ptMaxSize = POINT{kScreenWidth, kScreenHeight};
-      mm.ptMaxTrackSize = POINT{kScreenWidth, kScreenHeight};
+      mm.ptMaxSize = POINT{UgdiScreenWidth(), UgdiScreenHeight()};
+      mm.ptMaxTrackSize = mm.ptMaxSize;
       SendMessageW(handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
     }
     if (!SendMessageW(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) return fail();
@@ -907,11 +907,11 @@ VXP_API BOOL BringWindowToTop(HWND window) {
 
 VXP_API BOOL GetWindowRect(HWND window, LPRECT rect) {
   if (!rect) return Fail(ERROR_INVALID_PARAMETER);
-  WinLock g(Ws().lock);
   if (reinterpret_cast<uintptr_t>(window) == kDesktop) {
-    *rect = RECT{0, 0, kScreenWidth, kScreenHeight};
+    *rect = RECT{0, 0, UgdiScreenWidth(), UgdiScreenHeight()};
     return TRUE;
   }
+  WinLock g(Ws().lock);
   Wnd* w = WinFind(window);
   if (!w) return Fail(ERROR_INVALID_WINDOW_HANDLE);
   POINT o = WinWindowOrigin(*w);
@@ -921,11 +921,11 @@ VXP_API BOOL GetWindowRect(HWND window, LPRECT rect) {
 
 VXP_API BOOL GetClientRect(HWND window, LPRECT rect) {
   if (!rect) return Fail(ERROR_INVALID_PARAMETER);
-  WinLock g(Ws().lock);
   if (reinterpret_cast<uintptr_t>(window) == kDesktop) {
-    *rect = RECT{0, 0, kScreenWidth, kScreenHeight};
+    *rect = RECT{0, 0, UgdiScreenWidth(), UgdiScreenHeight()};
     return TRUE;
   }
+  WinLock g(Ws().lock);
   Wnd* w = WinFind(window);
   if (!w) return Fail(ERROR_INVALID_WINDOW_HANDLE);
   RECT c = WinClientInWindow(*w);

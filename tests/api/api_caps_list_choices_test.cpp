@@ -88,6 +88,9 @@ class ListChoicesTest : public ApiModelContext {
     }
     savedImage_ = ctx_->modelImage;
     savedPages_ = ctx_->pageTable;
+    // A case starts with no page showing anything: those that need an item shown put up
+    // their own page (ShowOnPage).
+    ctx_->pageTable = &noPages_;
   }
   void TearDown() override {
     if (ctx_) {
@@ -178,7 +181,14 @@ class ListChoicesTest : public ApiModelContext {
   }
 
   bool SharedListsBuilt() { return ApiListRuleValues(ctx_, nullptr, kItmId_dmColor) != -1; }
-  bool PageLookupBuilt() { return UiFindPage(ctx_, kApiPagePrintQuality) != nullptr; }
+  // Asked of the context's own pages, which a case replaces by its own.
+  bool PageLookupBuilt() {
+    PageTable* shown = ctx_->pageTable;
+    ctx_->pageTable = savedPages_;
+    const bool built = UiFindPage(ctx_, kApiPagePrintQuality) != nullptr;
+    ctx_->pageTable = shown;
+    return built;
+  }
 
   std::unique_ptr<eval_test::ModelContext> model_;
   ModelImage* savedImage_ = nullptr;
@@ -186,6 +196,7 @@ class ListChoicesTest : public ApiModelContext {
   std::vector<ControlDesc> controls_;
   PageDesc page_{};
   PageTable pages_{};
+  PageTable noPages_{};
 };
 
 // ---- Fixed lists ----

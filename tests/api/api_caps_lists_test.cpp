@@ -462,9 +462,9 @@ TEST_F(ApiWatermarkListsTest, StampWalkWithoutATransactionFails) {
 
 // ---- Media type names ----
 
-// Media types are named through the model's options (value -> option -> its UI string, here
-// without a text); a type the rules allow without an option is "unknown". Item 127 is the same
-// list in wider slots.
+// Media types are named through the model's options (value -> option -> its UI string of the
+// sample printer's resource module); a type the rules allow without an option is "unknown".
+// Item 127 is the same list in wider slots.
 TEST_F(ApiListsTest, MediaTypesNamedThroughTheModelsOptions) {
   EXPECT_EQ(Ask(5, std::vector<char>(size_t(Ask(5)) * 64).data()), -1);  // no options at all
   ExtendModel({"*OpenUI *QLX_IDC_PRESET_CHOICE_MEDIATYPE: PickOne",
@@ -478,18 +478,23 @@ TEST_F(ApiListsTest, MediaTypesNamedThroughTheModelsOptions) {
     const std::vector<std::string> names = Names(width == kApiNameSlot ? 5 : 127, width);
     ASSERT_EQ(names.size(), types.size());
     for (size_t i = 0; i < types.size(); ++i) {
-      const bool has_option = types[i] == 1 || types[i] == 260;
-      EXPECT_EQ(names[i], has_option ? "" : "Unknown") << types[i];
+      const char* text = types[i] == 1 ? "Standard" : types[i] == 260 ? "Thick 2" : "Unknown";
+      EXPECT_EQ(names[i], text) << types[i];
     }
   }
 }
 
 // ---- Mark paper types ----
 
+// The mark sheet switch under the symbols of both pages that show it: the cover-and-mark
+// page's control governs the item.
 constexpr const char* kMarkSheets[] = {
     "*OpenUI *QLX_IDC_BASIC_CHOICE_FUNCSELECTMARK: Boolean",
     "*DefaultQLX_IDC_BASIC_CHOICE_FUNCSELECTMARK: True",
     "*CloseUI: *QLX_IDC_BASIC_CHOICE_FUNCSELECTMARK",
+    "*OpenUI *QLX_IDC_BASIC_CHOICE_FUNCSELECTMARK2: Boolean",
+    "*DefaultQLX_IDC_BASIC_CHOICE_FUNCSELECTMARK2: True",
+    "*CloseUI: *QLX_IDC_BASIC_CHOICE_FUNCSELECTMARK2",
 };
 
 std::vector<std::string> MarkModel(std::initializer_list<const char*> more) {

@@ -115,14 +115,25 @@ TEST_F(PgListActionTest, RangeTextIsOnePageWhenTheLastIsZeroOrTheFirst) {
   }
 }
 
-// Without the chapters page (no page table in this build yet) an add merges nothing and
-// reports the refusal.
+// Without the chapters page an add merges nothing and reports the refusal.
 TEST_F(PgListActionTest, AddWithoutTheChaptersPageIsRefused) {
   PgListChapterBlock block = {{7, 0, 9, 0}};
-  ASSERT_EQ(UiFindPage(ctx_, 1044), nullptr) << "the page table exists now: test the merge here";
+  PageDesc* chapters = UiFindPage(ctx_, 1044);
+  ASSERT_NE(chapters, nullptr);
+  chapters->dialogId = 0;  // this context's copy no longer has the page
   EXPECT_EQ(PgListAction(ctx_, kPgListAddChapter, &block), 1);
   EXPECT_EQ(block.word[3], 1u);
   EXPECT_EQ(Count(), 0);
+  chapters->dialogId = 1044;
+}
+
+// With the chapters page the add merges the first page into the list.
+TEST_F(PgListActionTest, AddMergesThroughTheChaptersPage) {
+  ASSERT_EQ(Merge(3), 0);
+  PgListChapterBlock block = {{7, 0, 0, 0}};
+  EXPECT_EQ(PgListAction(ctx_, kPgListAddChapter, &block), 1);
+  EXPECT_EQ(block.word[3], 0u);
+  EXPECT_EQ(Pages(), (std::vector<uint16_t>{3, 7}));
 }
 
 TEST_F(PgListActionTest, MergeKeepsPagesInOrderAndReplacesAPageAddedAgain) {
@@ -214,11 +225,23 @@ TEST_F(PgListActionTest, DeleteStoresTheIndexAndRemovesOnlyThatEntry) {
   for (uint32_t page : {2u, 4u, 6u}) ASSERT_EQ(Merge(page), 0);
 
   // Through the action: the index is kept; the window-less delete needs the chapters page.
+  PageDesc* chapters = UiFindPage(ctx_, 1044);
+  ASSERT_NE(chapters, nullptr);
+  chapters->dialogId = 0;  // this context's copy no longer has the page
   PgListChapterBlock block = {{1, 0, 0, 0}};
   EXPECT_EQ(PgListAction(ctx_, kPgListDeleteChapter, &block), 1);
   EXPECT_EQ(state_.listIndex, 1);
   EXPECT_EQ(block.word[1], 1u);
   EXPECT_EQ(Pages(), (std::vector<uint16_t>{2, 4, 6}));
+  chapters->dialogId = 1044;
+
+  // With the page the action removes the entry at the index; put it back for what follows.
+  block = {{1, 0, 0, 0}};
+  EXPECT_EQ(PgListAction(ctx_, kPgListDeleteChapter, &block), 1);
+  EXPECT_EQ(block.word[1], 0u);
+  EXPECT_EQ(Pages(), (std::vector<uint16_t>{2, 6}));
+  ASSERT_EQ(Merge(4), 0);
+  ASSERT_EQ(Pages(), (std::vector<uint16_t>{2, 4, 6}));
 
   // The removal itself.
   ASSERT_EQ(PgRemoveChapterAt(ctx_, 1), 0);

@@ -118,14 +118,14 @@ TEST_F(SpoolUiTest, DocumentPropertiesAnswers) {
 }
 
 TEST_F(SpoolUiTest, DocumentPropertiesRefusals) {
-  HANDLE fake = Open(kFake), bare = Open(kBare);
+  HANDLE bare = Open(kBare);
   DEVMODEW out{};
   struct Case {
     HANDLE printer;
     DWORD mode;
     DWORD error;
   };
-  for (Case c : {Case{fake, DM_IN_PROMPT | DM_OUT_BUFFER, ERROR_NOT_SUPPORTED},  // no sheet host
+  for (Case c : {Case{bare, DM_IN_PROMPT | DM_OUT_BUFFER, ERROR_PROC_NOT_FOUND},
                  Case{bare, DM_OUT_BUFFER, ERROR_PROC_NOT_FOUND},
                  Case{bare, 0, ERROR_PROC_NOT_FOUND},
                  Case{nullptr, DM_OUT_BUFFER, ERROR_INVALID_HANDLE},
@@ -134,7 +134,19 @@ TEST_F(SpoolUiTest, DocumentPropertiesRefusals) {
     EXPECT_EQ(DocumentPropertiesW(nullptr, c.printer, nullptr, &out, nullptr, c.mode), -1);
     EXPECT_EQ(GetLastError(), c.error) << c.mode;
   }
-  EXPECT_TRUE(Log().empty());  // the prompt was refused before the driver was called
+  EXPECT_TRUE(Log().empty());
+}
+
+// With DM_PROMPT the library's sheet callback is reached through the machine's sheet host,
+// with the header as its INIT parameter; a library that adds no page shows no sheet, reports
+// nothing and the answer is IDCANCEL.
+TEST_F(SpoolUiTest, DocumentPropertiesPromptGoesThroughTheSheetHost) {
+  HANDLE h = Open(kFake);
+  DEVMODEW out{};
+  EXPECT_EQ(DocumentPropertiesW(nullptr, h, nullptr, &out, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER),
+            IDCANCEL);
+  ASSERT_FALSE(Log().empty());
+  EXPECT_EQ(Log()[0], "sheets info=1 cb=48 mode=6 name=Fake printer=1 in=0 out=1");
 }
 
 // ---- DeviceCapabilitiesW ----

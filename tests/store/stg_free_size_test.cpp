@@ -248,7 +248,9 @@ TEST_F(FreeSizeTest, TableLoadsOncePerContext) {
   EXPECT_EQ(Get(kItmId_wdmFreeSizeWidth), 4321u);
   EXPECT_EQ(ItmGetSettingsDepth(ctx_), depth);
 #if !defined(VRAX_BUILD_GR)
-  EXPECT_STREQ(ctx_->work->freeSizes[0].defaultName, "Custom Size 1");
+  // Both names take the decorated string: the slot's user name (none yet) and its size.
+  EXPECT_STREQ(ctx_->work->freeSizes[0].defaultName, "(0.0 x 0.0mm)");
+  EXPECT_STREQ(ctx_->work->freeSizes[0].displayName, "(0.0 x 0.0mm)");
 #endif
   FreeSizeEntry& first = ctx_->work->freeSizes[0];
   first.width = 6000;
@@ -296,8 +298,10 @@ TEST_F(FreeSizeTest, RecordNamesFromItems) {
   EXPECT_STREQ(mine.defaultName, "Mine");
   EXPECT_STREQ(mine.displayName, "Mine");
 #else
-  EXPECT_STREQ(mine.defaultName, "Custom Size 3");
-  EXPECT_STREQ(theirs.defaultName, "Custom Size 4");
+  // The decorated string names the size by its user name and its dimensions.
+  EXPECT_STREQ(mine.defaultName, "Mine(148.2 x 0.0mm)");
+  EXPECT_STREQ(mine.displayName, "Mine(148.2 x 0.0mm)");
+  EXPECT_STREQ(theirs.defaultName, "Theirs(0.0 x 169.4mm)");
 #endif
   // Records 10 and 11 belong to the capture; a size number outside 0-9 changes nothing.
   std::memset(&ctx_->work->freeSizes[10], 0, sizeof(FreeSizeEntry));

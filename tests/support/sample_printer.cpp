@@ -16,7 +16,8 @@ bool InstallSamplePrinter(const char16_t* name, const SamplePrinterOptions& opti
   req.driver = options.driverName;
   req.files = vrax_install::BuildFiles(VRAX_GR_LIB, VRAX_UI_LIB, VRAX_EXC_LIB,
                                        VRAX_SOURCE_DIR "/data",
-                                       VRAX_SOURCE_DIR "/data/QX19M170.VMD", VRAX_SPL_LIB);
+                                       VRAX_SOURCE_DIR "/data/QX19M170.VMD", VRAX_SPL_LIB,
+                                       VRAX_UIRES_DIR);
   if (!options.helpFile.empty()) req.files.push_back({"", options.helpFile, "help"});
   req.helpFile = options.helpFile;
   req.runHooks = options.runInstallHooks;

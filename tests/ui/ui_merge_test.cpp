@@ -230,8 +230,8 @@ TEST_F(MergeExportTest, PropertySheetLibraryComesFromTheSystemFolderOnly) {
 
 class SpoolerMergeTest : public vrax_test::SamplePrinterTest {};
 
-// The spooler's document properties reach the merge without a dialog; a request for a dialog is
-// refused before the driver is called (no property-sheet host).
+// The spooler's document properties reach the merge without a dialog; a request for a dialog
+// goes through the sheet host, where the driver's sheet refuses to open (it has no pages yet).
 TEST_F(SpoolerMergeTest, DocumentPropertiesThroughTheSpooler) {
   std::u16string name = kPrinter;
   EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), nullptr, nullptr, 0), 1236);

@@ -34,6 +34,7 @@ TEST_F(MessageBoxWindowTest, BoxShowsAsADialogOverItsDisabledOwnerAndIsGoneAfter
   EXPECT_EQ(enables.size(), 2u) << "disabled while the box shows, enabled after";
   EXPECT_FALSE(activates.empty()) << "the box took the activation from its owner";
   EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_EQ(GetActiveWindow(), owner) << "the owner gets the activation back";
   int windows = 0;
   EnumThreadWindows(GetCurrentThreadId(), CountWindow, reinterpret_cast<LPARAM>(&windows));
   EXPECT_EQ(windows, 1) << "the box is destroyed once answered";

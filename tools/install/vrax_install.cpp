@@ -72,6 +72,22 @@ bool RunHooks(const std::u16string& dir, const Request& r) {
   return stored;
 }
 
+// The generated modules, or the shipped English strings when no generated module is there.
+void AddResourceModules(const std::string& data_dir, const std::string& uires_dir,
+                        std::vector<DriverFile>& files) {
+  if (!uires_dir.empty() && fs::is_regular_file(uires_dir + "/QX19R1us.DLL")) {
+    for (const char16_t* module : kResourceModules) {
+      const std::u16string name = module;
+      const std::string file(name.begin(), name.end());
+      if (fs::is_regular_file(uires_dir + "/" + file))
+        files.push_back({uires_dir + "/" + file, name, ""});
+    }
+    return;
+  }
+  if (fs::is_regular_file(data_dir + "/strings_us.res"))
+    files.push_back({data_dir + "/strings_us.res", kResourceModule, ""});
+}
+
 }  // namespace
 
 DWORD SetDefaultDevmode(HANDLE printer, DEVMODEW* devmode) {
@@ -102,7 +118,8 @@ DWORD CheckPrinterName(const std::u16string& name, std::string& why) {
 
 std::vector<DriverFile> BuildFiles(const std::string& gr_lib, const std::string& ui_lib,
                                    const std::string& exc_lib, const std::string& data_dir,
-                                   const std::string& model_path, const std::string& spl_lib) {
+                                   const std::string& model_path, const std::string& spl_lib,
+                                   const std::string& uires_dir) {
   std::vector<DriverFile> files = {
       {gr_lib, u"VRAXGR.DLL", ""},
       {ui_lib, u"VRAXUI.DLL", ""},
@@ -118,8 +135,6 @@ std::vector<DriverFile> BuildFiles(const std::string& gr_lib, const std::string&
     files.push_back({data_dir + "/QX19D172.ini", kDefaultsIni, ""});
   if (fs::is_regular_file(data_dir + "/QXINST.INI"))
     files.push_back({data_dir + "/QXINST.INI", kInstallerIni, ""});
-  if (fs::is_regular_file(data_dir + "/strings_us.res"))
-    files.push_back({data_dir + "/strings_us.res", kResourceModule, ""});
   // The shipped settings files: the default bundle, presets and quality files. Sorted,
   // so the driver folder's list does not depend on the directory's order.
   std::vector<fs::path> shipped;
@@ -134,6 +149,7 @@ std::vector<DriverFile> BuildFiles(const std::string& gr_lib, const std::string&
     const std::string file = path.filename().string();
     files.push_back({path.string(), std::u16string(file.begin(), file.end()), ""});
   }
+  AddResourceModules(data_dir, uires_dir, files);
   files.push_back({spl_lib, kSpoolLibraryFile, ""});
   return files;
 }

@@ -18,6 +18,10 @@ inline constexpr char16_t kModelFile[] = u"QX19M170.VMD";     // sample model de
 inline constexpr char16_t kDefaultsIni[] = u"QX19D172.ini";   // shipped defaults
 inline constexpr char16_t kInstallerIni[] = u"QXINST.INI";    // the model registry's source
 inline constexpr char16_t kResourceModule[] = u"QX19R1us.DLL";  // UI strings, language "us"
+// The generated UI resource modules (a build's uires folder): both languages and the second
+// module; they carry their pictures.
+inline constexpr char16_t kResourceModules[3][13] = {u"QX19R1us.DLL", u"QX19R1fr.DLL",
+                                                    u"QX19C1XX.DLL"};
 inline constexpr char16_t kPortName[] = u"LPT1:";
 
 // One file for the driver folder: copied from a Linux file, or written from `content` when
@@ -45,13 +49,15 @@ struct Request {
 inline constexpr char16_t kSpoolLibraryFile[] = VXP_SPOOL_LIBRARY_FILE;
 
 // The files of a build: the three libraries, then the model description (at kModelFileIndex)
-// and those data files of `data_dir` that exist (defaults ini, installer ini, resource
-// strings, the shipped settings files *.vsb, *.vst, *.vsd, *.vsq), last the spool library
-// (spl_lib).
+// and those data files of `data_dir` that exist (defaults ini, installer ini, the shipped
+// settings files *.vsb, *.vst, *.vsd, *.vsq), the UI resource modules, last the spool library
+// (spl_lib). The UI resource modules are those generated into `uires_dir` when it holds them,
+// else the English strings of `data_dir` (strings_us.res) as the "us" module alone.
 inline constexpr size_t kModelFileIndex = 3;
 std::vector<DriverFile> BuildFiles(const std::string& gr_lib, const std::string& ui_lib,
                                    const std::string& exc_lib, const std::string& data_dir,
-                                   const std::string& model_path, const std::string& spl_lib);
+                                   const std::string& model_path, const std::string& spl_lib,
+                                   const std::string& uires_dir = std::string());
 
 // The driver folder of the current machine ("C:\...\drivers\x64\3"), empty when unknown.
 std::u16string DriverDirectory();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+struct DEVMODEW;
 struct DriverContext;
 struct JdResult;
 struct VxpModuleTag;
@@ -38,6 +39,7 @@ int CmdPrinterPresets(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterPreset(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterDevmode(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterCaps(const Options& opt, const std::vector<std::string>& args);
+int CmdPrinterProperties(const Options& opt, const std::vector<std::string>& args);
 int CmdApiCaps(const Options& opt, const std::vector<std::string>& args);
 int CmdDecode(const Options& opt, const std::vector<std::string>& args);
 int CmdApiSet(const Options& opt, const std::vector<std::string>& args);
@@ -123,6 +125,12 @@ struct FieldOverride {
 // number, a value out of the field's range, or a value the driver does not keep.
 bool DialogDevmode(void* printer, const std::vector<FieldOverride>& overrides,
                    std::vector<uint8_t>& devmode);
+
+// Prints the device-mode items of `incoming` (null: none) merged into the printer's defaults,
+// one "name = value" line each, as `printer devmode` shows them; writes the result to out_path
+// when given. The caller vouches for incoming's declared sizes. An exit code.
+int PrintMergedDevmode(void* printer, const std::string& name, ::DEVMODEW* incoming,
+                       const char* out_path);
 
 // Reads a whole file; false with errno set when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);

@@ -356,25 +356,31 @@ int CmdPrinterDevmode(const Options& opt, const std::vector<std::string>& args) 
   if (have_in && !ReadDevmodeFile(in_path, incoming)) return kExitFailed;
   HANDLE h = OpenForUse(name);
   if (!h) return kExitFailed;
+  const int rc = PrintMergedDevmode(h, name, reinterpret_cast<DEVMODEW*>(incoming.get()),
+                                    have_out ? out_path.c_str() : nullptr);
+  ClosePrinter(h);
+  return rc;
+}
 
+int PrintMergedDevmode(void* printer, const std::string& name, DEVMODEW* incoming,
+                       const char* out_path) {
   int rc = kExitOk;
-  DriverContext* ctx = EnvCreateContextWithFlags(h, nullptr, kEnvModeUi, kEnvFlagSession);
+  DriverContext* ctx =
+      EnvCreateContextWithFlags(printer, nullptr, kEnvModeUi, kEnvFlagSession);
   if (!ctx || !ctx->itemTable || !ctx->settings) {
     ReportError("no driver context for printer \"" + name + "\"", GetLastError());
     rc = kExitFailed;
-  } else if (!DmMergeDevmode(ctx, reinterpret_cast<DEVMODEW*>(incoming.get()),
-                             kDmMergeFlagsConvertWork)) {
+  } else if (!DmMergeDevmode(ctx, incoming, kDmMergeFlagsConvertWork)) {
     std::fprintf(stderr, "vraxhost: printer devmode: out of memory\n");
     rc = kExitFailed;
   } else {
     PrintDevmodeItems(ctx);
-    if (have_out && !WriteDevmodeFile(out_path, DmGetDevmode(ctx))) {
-      std::fprintf(stderr, "vraxhost: printer devmode: cannot write %s\n", out_path.c_str());
+    if (out_path && !WriteDevmodeFile(out_path, DmGetDevmode(ctx))) {
+      std::fprintf(stderr, "vraxhost: printer devmode: cannot write %s\n", out_path);
       rc = kExitFailed;
     }
   }
   if (ctx) EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
-  ClosePrinter(h);
   return rc;
 }
 

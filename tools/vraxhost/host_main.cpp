@@ -61,6 +61,16 @@ const char kUsage[] =
     "                                      merge a device mode (or none) into the printer's\n"
     "                                      defaults and show the result; --out writes the\n"
     "                                      resulting device mode (readable by its owner only)\n"
+    "  printer properties NAME [--document] [--page N] [--set CONTROL=VALUE]... [--apply]\n"
+    "                    --png DIR         open the printer's property sheet (or a document's)\n"
+    "                                      with no screen, set each control (decimal id) as a\n"
+    "                                      user would: an edit's text, a check box's 0/1, a list's\n"
+    "                                      item by its text or #K, a trackbar's number; write\n"
+    "                                      every page (or page N) as DIR/page-N.png; Cancel, or\n"
+    "                                      with --apply OK and the resulting device mode printed\n"
+    "                                      as printer devmode prints it. While the driver has no\n"
+    "                                      pages the host's test page is shown (exit 1: the sheet\n"
+    "                                      or a --set failed)\n"
     "  printer caps NAME                   list what the printer offers: papers, sources,\n"
     "                                      resolutions, finishing, limits (as an application\n"
     "                                      asks the spooler for them)\n"
@@ -211,6 +221,7 @@ int main(int argc, char** argv) {
   if (group == "printer" && verb == "preset") return CmdPrinterPreset(opt, rest);
   if (group == "printer" && verb == "devmode") return CmdPrinterDevmode(opt, rest);
   if (group == "printer" && verb == "caps") return CmdPrinterCaps(opt, rest);
+  if (group == "printer" && verb == "properties") return CmdPrinterProperties(opt, rest);
   if (group == "api" && verb == "caps") return CmdApiCaps(opt, rest);
   if (group == "api" && verb == "set") return CmdApiSet(opt, rest);
   std::fprintf(stderr, "vraxhost: unknown command '%s %s'\n%s", group.c_str(), verb.c_str(),

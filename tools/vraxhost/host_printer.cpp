@@ -187,7 +187,9 @@ int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args) {
   }
   if (!UseMachine(opt)) return kExitFailed;
 
-  req.files = vrax_install::BuildFiles(libs[0], libs[1], libs[2], opt.data_dir, model, libs[3]);
+  // The UI resource modules are generated beside the libraries (the build's uires folder).
+  req.files = vrax_install::BuildFiles(libs[0], libs[1], libs[2], opt.data_dir, model, libs[3],
+                                       opt.libs_dir + "/uires");
   req.files.push_back({"", kHelpFile, kHelpContent});
   req.helpFile = kHelpFile;
   const vrax_install::DriverFile& model_file = req.files[vrax_install::kModelFileIndex];

@@ -171,7 +171,7 @@ using PDRIVER_UPGRADE_INFO_1W = DRIVER_UPGRADE_INFO_1W*;
 VXP_CHECK_SIZE(DRIVER_UPGRADE_INFO_1W, 16);
 VXP_CHECK_OFFSET(DRIVER_UPGRADE_INFO_1W, pOldDriverDirectory, 8);
 
-// The property-sheet host's callback (no host in the stand-in yet).
+// The property-sheet host's callback (vxp/compstui.h).
 using PFNCOMPROPSHEET = LONG_PTR (*)(HANDLE hComPropSheet, UINT function, LPARAM param1,
                                      LPARAM param2);
 

@@ -426,11 +426,21 @@ VXP_API BOOL ImpersonatePrinterClient(HANDLE hToken);
 // The spooler's own printer events (add, delete, connections, driver upgrade) reach the
 // library only on machines whose machine.ini sets DriverEvents=1.
 //
-// The driver's document-properties call without a dialog (DM_PROMPT is refused with
-// ERROR_NOT_SUPPORTED: no property-sheet host yet). Mode 0: the device-mode size. Else IDOK,
-// or the driver's answer when it is 0 or less.
+// The driver's document-properties call. Mode 0: the device-mode size. Without DM_PROMPT the
+// driver merges without a dialog: IDOK, or its answer when 0 or less. With DM_PROMPT the
+// system's property-sheet host (vxp/compstui.h, loaded by its full path in the system folder)
+// runs the library's DrvDocumentPropertySheets as a child of the spooler's sheet callback,
+// the library kept loaded until the sheet ends: IDOK when the library reported a result above
+// 0 (CPSFUNC_SET_RESULT), else IDCANCEL; -1 when the host or the export is missing or the
+// library refused the sheet.
 VXP_API LONG DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR device_name, DEVMODEW* out,
                                  DEVMODEW* in, DWORD mode);
+// The printer's device sheet: the host runs the library's DrvDevicePropertySheets the same
+// way with a DEVICEPROPERTYHEADER (24 bytes, the printer's name, DPS_NOPERMISSION when the
+// handle was not opened with PRINTER_ACCESS_ADMINISTER).
+// TRUE when the sheet ran, whatever the user chose; FALSE with the last error set when the
+// host or the export is missing or the library refused the sheet.
+VXP_API BOOL PrinterProperties(HWND window, HANDLE printer);
 // The printer's device capability through its user-interface library; -1 for an unknown
 // printer (opened for reading only). port is not used.
 VXP_API int DeviceCapabilitiesW(LPCWSTR device, LPCWSTR port, WORD capability, LPWSTR output,

@@ -51,6 +51,8 @@
 #define IDIGNORE 5
 #define IDYES 6
 #define IDNO 7
+#define IDCLOSE 8
+#define IDHELP 9
 #define IDTRYAGAIN 10
 #define IDCONTINUE 11
 
@@ -347,6 +349,7 @@ using WNDENUMPROC = BOOL (*)(HWND window, LPARAM lparam);
 #define VK_DECIMAL 0x6Eu
 #define VK_DIVIDE 0x6Fu
 #define VK_F1 0x70u
+#define VK_F4 0x73u
 #define VK_F10 0x79u
 #define VK_F12 0x7Bu
 #define VK_LSHIFT 0xA0u
@@ -792,6 +795,33 @@ VXP_API BOOL HideCaret(HWND window);
 VXP_API BOOL SetCaretPos(int x, int y);
 VXP_API BOOL GetCaretPos(POINT* point);
 VXP_API UINT GetDoubleClickTime();
+
+// ---- Rectangles and packed words (win_misc.cpp) ----
+// The words of a message parameter: low word first, zero-extended as Windows packs them.
+#ifndef MAKELONG
+#define MAKELONG(low, high)                                                   \
+  (static_cast<LONG>(static_cast<DWORD>(static_cast<WORD>(low)) |             \
+                     (static_cast<DWORD>(static_cast<WORD>(high)) << 16)))
+#endif
+#define MAKEWPARAM(low, high) (static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(low, high))))
+#define MAKELPARAM(low, high) (static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(low, high))))
+#define MAKELRESULT(low, high) (static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(low, high))))
+// A rectangle holds the points left <= x < right, top <= y < bottom; it is empty when
+// right <= left or bottom <= top. A null rectangle argument makes the call answer FALSE
+// (IsRectEmpty: TRUE).
+VXP_API BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom);
+VXP_API BOOL SetRectEmpty(LPRECT rect);
+VXP_API BOOL CopyRect(LPRECT dst, const RECT* src);
+// Grows each side outwards by dx, dy (negative values shrink).
+VXP_API BOOL InflateRect(LPRECT rect, int dx, int dy);
+VXP_API BOOL OffsetRect(LPRECT rect, int dx, int dy);
+// The common part; an empty one is stored as 0,0,0,0 and answers FALSE.
+VXP_API BOOL IntersectRect(LPRECT dst, const RECT* a, const RECT* b);
+// The smallest rectangle holding both, empty ones ignored; FALSE (0,0,0,0) when both are.
+VXP_API BOOL UnionRect(LPRECT dst, const RECT* a, const RECT* b);
+VXP_API BOOL EqualRect(const RECT* a, const RECT* b);
+VXP_API BOOL IsRectEmpty(const RECT* rect);
+VXP_API BOOL PtInRect(const RECT* rect, POINT point);
 
 // ---- Painting (win_window.cpp, win_render.cpp) ----
 // The update region is kept as its bounding rectangle, in client coordinates. A null rect is

@@ -1,24 +1,103 @@
 // The page and control tables of the property-sheet engine and their lookups: by dialog id,
 // by page symbol, by control id and by the symbol a control is bound to, and the static
-// pages-per-sheet table. Owns no other data; searches the context's copy of the page table.
-// Never hands out a row of another context. The lookups by UI item number walk the context's
-// copy; the others are placeholders until the engine is built: they find nothing.
+// pages-per-sheet table, the owner-drawn item sizes and the printer picture's click zones.
+// The static tables are generated from ui64/engine/tables/ (gen_ui_tables.py); this file owns
+// no other data and searches the context's copy of the page table. Never hands out a row of
+// another context.
+#include <cstring>
 #include <iterator>
 
 #include "common/base/context.h"
+#include "common/items/itm_table.h"
 #include "ui64/engine/common/ui_services.h"
 
-// Will find the page of the context's page table with that dialog id.
-PageDesc* UiFindPage(DriverContext*, uint16_t) { return nullptr; }
+namespace {
 
-// Will find the first page whose symbol equals the name.
-PageDesc* UiFindPageByName(DriverContext*, const char*) { return nullptr; }
+// The context's pages, or null when it has none.
+const PageTable* PagesOf(const DriverContext* ctx) {
+  if (!ctx || !ctx->pageTable || !ctx->pageTable->rows) return nullptr;
+  return ctx->pageTable;
+}
 
-// Will find the control with that id on the page, or on every page in table order.
-ControlDesc* UiFindControl(DriverContext*, PageDesc*, uint16_t) { return nullptr; }
+}  // namespace
 
-// Will find the control bound to the UI item number of the named symbol.
-ControlDesc* UiFindControlBySymbolName(DriverContext*, PageDesc*, const char*) { return nullptr; }
+PageDesc* UiFindPage(DriverContext* ctx, uint16_t dialog_id) {
+  const PageTable* table = PagesOf(ctx);
+  if (!table) return nullptr;
+  for (int64_t i = 0; i < table->count; ++i) {
+    if (table->rows[i].dialogId == dialog_id) return &table->rows[i];
+  }
+  return nullptr;
+}
+
+// Exact, case-sensitive: the file pages are told apart by name only.
+PageDesc* UiFindPageByName(DriverContext* ctx, const char* symbol) {
+  if (!symbol) return nullptr;
+  const PageTable* table = PagesOf(ctx ? ctx : ItmGetTemplateContext());
+  if (!table) return nullptr;
+  for (int64_t i = 0; i < table->count; ++i) {
+    const char* name = table->rows[i].symbol;
+    if (name && std::strcmp(name, symbol) == 0) return &table->rows[i];
+  }
+  return nullptr;
+}
+
+ControlDesc* UiGetPageControl(PageDesc* page, int index) {
+  if (!page || !page->controls || index < 0 || index >= page->controlCount) return nullptr;
+  return &page->controls[index];
+}
+
+namespace {
+
+ControlDesc* FindIdOnPage(PageDesc* page, uint16_t control_id) {
+  for (int i = 0; ControlDesc* control = UiGetPageControl(page, i); ++i) {
+    if (control->controlId == control_id) return control;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// A null page searches the pages in table order, so an id used on several pages is found on
+// the earliest one.
+ControlDesc* UiFindControl(DriverContext* ctx, PageDesc* page, uint16_t control_id) {
+  if (page) return FindIdOnPage(page, control_id);
+  const PageTable* table = PagesOf(ctx);
+  if (!table) return nullptr;
+  for (int64_t i = 0; i < table->count; ++i) {
+    if (ControlDesc* control = FindIdOnPage(&table->rows[i], control_id)) return control;
+  }
+  return nullptr;
+}
+
+ControlDesc* UiFindControlBySymbolName(DriverContext* ctx, PageDesc* page, const char* symbol) {
+  if (!symbol) return nullptr;
+  const SymbolEntry* entry = ItmFindSymbolByName(symbol);
+  if (!entry) return nullptr;
+  return UiFindControlByUiNumber(ctx, page, entry->value);
+}
+
+// Status and version only show information: confirming them changes no setting.
+int UiIsSettingsDialog(uint16_t dialog_id) {
+  return (dialog_id == 1020 || dialog_id == 1025) ? 0 : 1;
+}
+
+extern const ItemSizeEntry g_UiItemSizes[];
+const ItemSizeEntry* UiGetItemSizeTable() { return g_UiItemSizes; }
+
+// Some ids have several rows (a control shared by pages); the first one answers.
+const ItemSizeEntry* UiFindItemSize(uint16_t control_id) {
+  if (control_id == 0) return nullptr;
+  for (const ItemSizeEntry* row = g_UiItemSizes; row->controlId != 0; ++row) {
+    if (row->controlId == control_id) return row;
+  }
+  return nullptr;
+}
+
+extern const TrayZoneEntry g_UiSourceZones[];
+extern const TrayZoneEntry g_UiOutputZones[];
+const TrayZoneEntry* UiGetSourceZoneTable(const ModelImage*) { return g_UiSourceZones; }
+const TrayZoneEntry* UiGetOutputZoneTable(const ModelImage*) { return g_UiOutputZones; }
 
 namespace {
 

@@ -6,8 +6,10 @@
 // control lookups in ui_page_tables.cpp, the page refresh in ui_page_refresh.cpp, run-time
 // flags in ui_runtime_flags.cpp, value changes and built-in functions in ui_value_change.cpp,
 // the printer default device mode in ui_printer_default.cpp and device capabilities in
-// ui_device_caps.cpp (placeholders there until the engine is built). Nothing here may assume
-// the user-interface build: every build links these.
+// ui_device_caps.cpp (placeholders there until the engine is built). The static page, control,
+// item-size and click-zone tables are generated at build time from ui64/engine/tables/*.tsv.
+// Nothing here may assume the user-interface build: every build links these (the lookups by
+// window and the control-message chain are in ui64/engine/ui_engine.h).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 struct DriverContext;
 struct SettingItem;
 struct FeatureNode;
+struct ModelImage;
 struct PageDesc;
 struct ControlDesc;
 
@@ -165,6 +168,45 @@ struct UcfInitOtherRecord {       // 49: a connection was set up (type 2); a mod
   uint64_t rewriteRegistry;       //     written again
 };
 
+// Records of the events the engine raises (the remaining codes carry no record or a record
+// of their raiser's own).
+struct UcfDecorateRecord {        // 16: a module writes the text into buffer (capacity chars)
+  int64_t stringId;
+  WCHAR* buffer;
+  uint64_t capacity;
+};
+struct UcfPageControlRecord {     // 14, 66: the page and control concerned
+  PageDesc* page;
+  ControlDesc* control;
+};
+struct UcfSubDialogCommandRecord {  // 25: a sub-dialog ends with this command
+  PageDesc* page;
+  ControlDesc* control;
+  uint64_t command;
+};
+struct UcfPageRecord {            // 34, 35: the context's page when the sub-dialog ended
+  PageDesc* page;
+};
+struct UcfControlValueRecord {    // 38-41, 43, 51, 55, 58, 67: answer or value of a control
+  ControlDesc* control;
+  int64_t value;
+};
+struct UcfSpinRangeRecord {       // 46: answered 1 makes maximum and minimum replace the
+  ControlDesc* control;           //     computed ones
+  int64_t maximum;
+  int64_t minimum;
+  int64_t answered;
+};
+struct UcfChangeActionsRecord {   // 47: change actions of the page's feature begin
+  PageDesc* page;
+  const FeatureNode* feature;
+};
+struct UcfPicturePlacedRecord {   // 56: an answer other than 0xFFFF sets the colour adjustment
+  ControlDesc* control;
+  uint64_t pictureId;
+  uint64_t answer;
+};
+
 // ---- The feature-module table ----
 using UcfBuiltInHook = int (*)(DriverContext* ctx, uint16_t number, void* priv);
 using UcfControlHook = int (*)(DriverContext* ctx, PageDesc* page, ControlDesc* control,
@@ -241,6 +283,38 @@ int UiLoadString(DriverContext* ctx, UINT id, WCHAR* buffer, int capacity, int d
 void UiDecorateString(DriverContext* ctx, UINT id, WCHAR* buffer, int capacity);
 // Turns every '.' into ',' from the end of the text back to the last '('.
 void UiSetDecimalComma(WCHAR* text);
+// The context's second resource module (the first one's name with 'C', 'X', 'X' at length - 8,
+// - 6 and - 5), loaded on first use into its second slot; null when it cannot be loaded or the
+// path is shorter than 8 characters.
+HMODULE UiGetAltResourceModule(DriverContext* ctx);
+// Writes value / scale with as many decimals as the scale has powers of ten (10 -> 1 ...
+// 10000 -> 4; 1 or more than 4: the value alone), with the display language's decimal mark.
+// Never writes past capacity characters (terminator included); returns the characters stored.
+int UiFormatScaledNumber(WCHAR* buffer, int capacity, int32_t scale, int32_t value,
+                         DriverContext* ctx);
+
+// Decoration kinds of a string id.
+enum UiDecorationKind : uint32_t {
+  kUiDecorItemText = 1,     // ":" and the text of the row's item
+  kUiDecorPaperSize = 2,    // "(W x L unit)" of a custom size
+  kUiDecorUnitName = 3,     // the display unit's name in place of the string
+  kUiDecorByModules = 4,    // the feature modules fill it in (event kUcfEvDecorate)
+  kUiDecorNumberRange = 5,  // the two "%s" places: minimum and maximum of a custom size edit
+  kUiDecorMediaName = 6,    // a custom media name (off in this build)
+};
+// One row of the decoration table; the first row with the loaded id decides.
+struct UiStringDecoration {
+  uint32_t stringId;        // 0 ends the table
+  uint32_t itemId;          // read by kinds 1 and 6
+  uint32_t kind;            // UiDecorationKind
+};
+static_assert(sizeof(UiStringDecoration) == 12);
+constexpr int kUiStringDecorationRows = 79;
+// The static decoration table (rows before the terminator in *count).
+const UiStringDecoration* UiGetStringDecorationTable(int32_t* count);
+// The unit names a decoration appends (string ids).
+constexpr UINT kUiStrUnitMetric = 153;
+constexpr UINT kUiStrUnitInch = 154;
 
 // ---- Pages and controls ----
 // The page and control records of the property-sheet engine. A context owns copies; the
@@ -285,6 +359,65 @@ struct PageTable {
   PageDesc* rows;
 };
 
+// Page flags (PageDesc::flags).
+constexpr uint16_t kUiPageDocument = 0x0001;     // page of the document sheet
+constexpr uint16_t kUiPageDevice = 0x0002;       // page of the device sheet
+constexpr uint16_t kUiPageSubDialog = 0x0004;    // run as a modal dialog box
+constexpr uint16_t kUiPagePresetSheet = 0x0010;  // page of the preset-editing sheet
+constexpr uint16_t kUiPageNestedSheet = 0x0020;  // one of the pages opened together as a sheet
+constexpr uint16_t kUiPageFileOpen = 0x0100;
+constexpr uint16_t kUiPageSettingsFile = 0x0200;
+constexpr uint16_t kUiPageFileRefer = 0x0400;
+constexpr uint16_t kUiPageOptionSave = 0x0800;
+constexpr uint16_t kUiPageOptionRefer = 0x1000;
+constexpr uint16_t kUiPageFileSave = 0x2000;
+constexpr uint16_t kUiPageColorFiles = 0x4000;   // filter and folder key only; not a file page
+constexpr uint16_t kUiPageSpoolFiles = 0x8000;
+constexpr uint16_t kUiPageFileMask = 0xBF00;     // the bits that make a file page
+
+// Control kinds (ControlDesc::kind) the control table uses.
+enum UiControlKind : uint16_t {
+  kUiKindStatic = 1,
+  kUiKindPicture = 2,          // feature picture
+  kUiKindGroup = 4,
+  kUiKindPushButton = 21,
+  kUiKindCheckBox = 22,
+  kUiKindSpin = 23,            // shares the feature of its related control
+  kUiKindRadio = 41,
+  kUiKindFileList = 42,
+  kUiKindCombo = 43,
+  kUiKindDrawnList = 47,       // owner-drawn list box
+  kUiKindDrawnCombo = 48,      // owner-drawn combo box
+  kUiKindCheckList = 49,
+  kUiKindIconList = 50,
+  kUiKindEdit = 61,
+  kUiKindNumericEdit = 63,
+  kUiKindSpinButton = 81,
+  kUiKindScrollBar = 82,
+  kUiKindDrawnScrollBar = 84,
+  kUiKindTree = 105,
+};
+
+// Control flags (ControlDesc::flags). The static table sets only kUiCtlLength.
+constexpr uint32_t kUiCtlRefreshMask = 0x011F0000;   // refresh requests
+constexpr uint32_t kUiCtlNoArrowStep = 0x00200000;
+constexpr uint32_t kUiCtlEditCap260 = 0x00400000;
+constexpr uint32_t kUiCtlKeepBlanks = 0x00800000;
+constexpr uint32_t kUiCtlCommits = 0x02000000;       // counts as the commit button 11111
+constexpr uint32_t kUiCtlKeepListOnState = 0x04000000;
+constexpr uint32_t kUiCtlBitmapItems = 0x08000000;
+constexpr uint32_t kUiCtlNoContextHelp = 0x20000000;
+constexpr uint32_t kUiCtlLength = 0x80000000;        // value in the user's display unit
+
+// Sizes of the static tables.
+constexpr int kUiPageCount = 79;
+constexpr int kUiControlCount = 1397;
+constexpr int kUiItemSizeRows = 131;
+
+// The static page table with every page's control array (generated from
+// ui64/engine/tables/). Read-only: a context works on its own copy; a write here faults.
+extern const PageTable g_UiStaticPageTable;
+
 PageDesc* UiFindPage(DriverContext* ctx, uint16_t dialog_id);
 // A null context searches the template context's table.
 PageDesc* UiFindPageByName(DriverContext* ctx, const char* symbol);
@@ -294,6 +427,51 @@ ControlDesc* UiFindControlBySymbolName(DriverContext* ctx, PageDesc* page, const
 // The control bound to that UI item number (16-bit compare) on the page, or on every page of
 // the context in table order when page is null; null when none or for UI item number 0.
 ControlDesc* UiFindControlByUiNumber(DriverContext* ctx, PageDesc* page, uint16_t ui_number);
+// The index-th control of the page; null for a null page or an index outside 0..count-1.
+ControlDesc* UiGetPageControl(PageDesc* page, int index);
+// 0 for the status and version dialogs (1020, 1025), 1 for any other id: only a settings
+// dialog confirmed with OK marks the sheet changed.
+int UiIsSettingsDialog(uint16_t dialog_id);
+
+// One row of the owner-drawn item sizes: the size that answers WM_MEASUREITEM for a list or
+// combo control; 0 x 0 leaves the system's size.
+struct ItemSizeEntry {
+  uint16_t controlId;         // 0 ends the table
+  int16_t width;
+  int16_t height;
+};
+// The static item-size table, ended by a row with control id 0.
+const ItemSizeEntry* UiGetItemSizeTable();
+// The first row of the control id; null when none (or for id 0).
+const ItemSizeEntry* UiFindItemSize(uint16_t control_id);
+
+// A click zone of the printer picture moves by dx, dy for each listed item whose value is
+// non-zero.
+struct TrayZoneOffset {
+  int16_t itemId;             // 0 ends the list
+  int32_t dx;
+  int32_t dy;
+};
+// A click zone of the printer picture: clicking inside the rectangle selects the tray value
+// while the enabling item (0: always) and the second item's condition hold.
+struct TrayZoneEntry {
+  uint32_t pictureKind;       // 144, the only picture with zones
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+  int16_t enableItemId;       // 0: always active
+  uint16_t trayValue;         // 0 ends the table
+  int16_t secondItemId;       // 0: no condition
+  int32_t secondValue;        // the value the second item must have
+  const TrayZoneOffset* offsets;  // null: none
+};
+constexpr uint32_t kUiZonePicturePrinter = 144;
+// The source-tray (7 zones) and output-tray (6 zones) tables, each ended by a row with tray
+// value 0. The model is not consulted.
+const TrayZoneEntry* UiGetSourceZoneTable(const ModelImage* model);
+const TrayZoneEntry* UiGetOutputZoneTable(const ModelImage* model);
+
 // Sets the notify flags of the items the pages listen to, at page initialisation.
 void UiSetRuntimeFlags(DriverContext* ctx);
 // Rebuilds the controls of the page whose flags meet the requested refresh bits.

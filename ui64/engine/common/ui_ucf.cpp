@@ -2,53 +2,61 @@
 // private buffers, the event broadcast and the built-in function broadcast. Owns the
 // UcfModuleList of the WorkBlock and the private buffers. Never calls a module before set-up
 // or after tear-down, and never lets a later module see a call an earlier one answered.
+#include <atomic>
 #include <cstring>
 
 #include "common/base/context.h"
+#include "common/store/stg_presets.h"
 #include "ui64/engine/common/ui_services.h"
+#include "ui64/engine/common/ui_ucf_testing.h"
 #include "ui64/pages/common/pg_services.h"
 #include "vxp/memory.h"
 
 namespace {
 
+thread_local int32_t t_allocsLeft = -1;  // test hook: -1 = no failure planned
+std::atomic<int64_t> s_liveBlocks{0};
+
 void* AllocZeroed(uint64_t bytes) {
-  return bytes ? GlobalAlloc(GPTR, static_cast<SIZE_T>(bytes)) : nullptr;
+  if (bytes == 0 || t_allocsLeft == 0) return nullptr;
+  if (t_allocsLeft > 0) --t_allocsLeft;
+  void* p = GlobalAlloc(GPTR, static_cast<SIZE_T>(bytes));
+  if (p) s_liveBlocks.fetch_add(1, std::memory_order_relaxed);
+  return p;
 }
 
 void FreeBlock(void* p) {
-  if (p) GlobalFree(p);
+  if (!p) return;
+  GlobalFree(p);
+  s_liveBlocks.fetch_sub(1, std::memory_order_relaxed);
 }
 
 UcfModuleList* ListOf(const DriverContext* ctx) {
   return ctx && ctx->work ? ctx->work->ucfModules : nullptr;
 }
 
-// The chapter array and the preset snapshots belong to the modules' data; the framework
-// forgets them at set-up (a fresh work block may be a copy) and frees them at tear-down.
-void ResetModuleData(WorkBlock* work, bool free_them) {
-  if (free_them) FreeBlock(work->chapters);
-  work->chapters = nullptr;
-  work->chaptersLoaded = 0;
-  for (uint8_t*& snapshot : work->presetSnapshots) {
-    if (free_them) FreeBlock(snapshot);
-    snapshot = nullptr;
-  }
-}
-
 }  // namespace
 
+void UiTestFailUcfAllocAfter(int32_t count) { t_allocsLeft = count < 0 ? -1 : count; }
+
+int64_t UiTestUcfLiveBlocks() { return s_liveBlocks.load(std::memory_order_relaxed); }
+
+// A fresh work block is a copy of the template's: whatever it points at (chapter array,
+// snapshots, module list) belongs to the template and is forgotten here, never freed.
 void UiInitUcfModulesFrom(DriverContext* ctx, const UcfModule* table, int count) {
   if (!ctx || !ctx->work) return;
   WorkBlock* work = ctx->work;
-  ResetModuleData(work, false);
+  work->chapters = nullptr;
+  work->chaptersLoaded = 0;
+  StgPresetSnapshot(ctx, nullptr, kStgSnapshotForget);
   work->ucfModules = nullptr;
   if (!table || count <= 0) return;
 
   auto* list = static_cast<UcfModuleList*>(AllocZeroed(sizeof(UcfModuleList)));
+  if (!list) return;
   auto* modules = static_cast<UcfModule*>(AllocZeroed(sizeof(UcfModule) * count));
-  if (!list || !modules) {
+  if (!modules) {
     FreeBlock(list);
-    FreeBlock(modules);
     return;
   }
   memcpy(modules, table, sizeof(UcfModule) * count);
@@ -70,12 +78,17 @@ void UiInitUcfModules(DriverContext* ctx) {
 
 void UiTermUcfModules(DriverContext* ctx) {
   if (!ctx || !ctx->work) return;
-  ResetModuleData(ctx->work, true);
-  UcfModuleList* list = ctx->work->ucfModules;
+  WorkBlock* work = ctx->work;
+  if (work->chapters) GlobalFree(work->chapters);
+  work->chapters = nullptr;
+  work->chaptersLoaded = 0;
+  StgPresetSnapshot(ctx, nullptr, kStgSnapshotFree);
+  UcfModuleList* list = work->ucfModules;
   if (!list) return;
+  // The modules still see event 2 with their buffers; anything they raise meanwhile reaches
+  // them too. Detached before freeing, so a call that follows tear-down finds no list.
   UiRaiseUcfEvent(ctx, kUcfEvTearDown, nullptr);
-  // Detached before freeing, so a call that follows tear-down finds no list.
-  ctx->work->ucfModules = nullptr;
+  work->ucfModules = nullptr;
   for (int i = 0; i < list->count; ++i) FreeBlock(list->modules[i].privateBuffer);
   FreeBlock(list->modules);
   FreeBlock(list);

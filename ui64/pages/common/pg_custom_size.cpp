@@ -19,3 +19,6 @@ int PgFreeSizeControlHandler(DriverContext*, PageDesc*, ControlDesc*, uint32_t, 
   return 0;
 }
 #endif
+
+// Placeholder until the custom paper size module is built: no limits found.
+int PgGetFreeSizeLimits(DriverContext*, int32_t, int32_t, int32_t*, int32_t*, int) { return 0; }

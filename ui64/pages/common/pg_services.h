@@ -50,6 +50,11 @@ uint32_t PgEvalUcfJudgeHook(DriverContext* ctx, uint16_t item_id);
 // page's limit table has them, else 0 and the outputs untouched.
 int PgGetFreeSizeEditLimits(DriverContext* ctx, const ControlDesc* control, int32_t* maximum,
                             int32_t* minimum);
+// Limits of a custom size for the tray and orientation, in 1200-dpi dots rounded inward to
+// whole display steps: dimension 1 the length, 0 the width. 1 when found, else 0 and the
+// outputs untouched.
+int PgGetFreeSizeLimits(DriverContext* ctx, int32_t tray, int32_t orientation, int32_t* maximum,
+                        int32_t* minimum, int dimension);
 // Appends an entry to the printer's preset list and drops the preset snapshots.
 void PgAddPresetEntry(DriverContext* ctx, const WCHAR* path, const WCHAR* name,
                       const WCHAR* comment);

@@ -1,0 +1,236 @@
+// vraxhost printer properties: the sheet opened with no screen writes its pages as PNGs a
+// person can look at; --page picks one, --set changes a control as a user would (what the page
+// shows changes with it), --apply presses OK and prints the device mode as printer devmode
+// prints it. While the driver shows no pages of its own, the host's test page stands in.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/host_fixture.h"
+
+namespace {
+
+using host_test::Host;
+using host_test::HostRun;
+using host_test::HostTest;
+namespace fs = std::filesystem;
+
+const char kPrinter[] = "NORVANE Sample";
+
+// A PNG's pixels (with its size in front), or empty when Cairo cannot load it.
+std::vector<uint32_t> Pixels(const std::string& path) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  std::vector<uint32_t> out;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    out.push_back(static_cast<uint32_t>(w));
+    out.push_back(static_cast<uint32_t>(h));
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+      out.insert(out.end(), row, row + w);
+    }
+  }
+  cairo_surface_destroy(s);
+  return out;
+}
+
+// The PNG files of a folder, by name.
+std::vector<std::string> PngNames(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().extension() == ".png") names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class PropertiesTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    MachineWithPrinter(kPrinter);
+  }
+  // Runs the command on the printer with the given options, into DIR `png`.
+  HostRun Properties(const std::string& options, const std::string& png) {
+    return Host(M() + "printer properties '" + std::string(kPrinter) + "' " + options +
+                " --png '" + dir_ + "/" + png + "'");
+  }
+  std::string Png(const std::string& png, int page) const {
+    return dir_ + "/" + png + "/page-" + std::to_string(page) + ".png";
+  }
+};
+
+TEST_F(PropertiesTest, WritesEveryPageOfTheSheetAsPng) {
+  for (const char* options : {"", "--document"}) {
+    SCOPED_TRACE(options);
+    const std::string png = *options ? "document" : "device";
+    HostRun r = Properties(options, png);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("the driver shows no property pages yet: showing the host's test page"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(PngNames(dir_ + "/" + png), (std::vector<std::string>{"page-1.png", "page-2.png"}));
+    for (int page : {1, 2}) {
+      EXPECT_NE(r.out.find("wrote " + Png(png, page)), std::string::npos) << r.out;
+      std::vector<uint32_t> pixels = Pixels(Png(png, page));
+      ASSERT_GT(pixels.size(), 2u) << "Cairo cannot load page " << page;
+      // A sheet a person can look at: bigger than a button, and not one colour.
+      EXPECT_GT(pixels[0], 200u);
+      EXPECT_GT(pixels[1], 150u);
+      EXPECT_NE(std::count(pixels.begin() + 2, pixels.end(), pixels[2]),
+                static_cast<std::ptrdiff_t>(pixels.size() - 2));
+    }
+    // The pages show different things.
+    EXPECT_NE(Pixels(Png(png, 1)), Pixels(Png(png, 2)));
+    // Without --apply the sheet is cancelled: no device mode printed.
+    EXPECT_EQ(r.out.find(" = "), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(PropertiesTest, PageNWritesThatPageOnly) {
+  HostRun all = Properties("", "all");
+  ASSERT_EQ(all.status, 0) << all.out;
+  HostRun two = Properties("--page 2", "two");
+  ASSERT_EQ(two.status, 0) << two.out;
+  EXPECT_EQ(PngNames(dir_ + "/two"), std::vector<std::string>{"page-2.png"});
+  EXPECT_EQ(Pixels(Png("two", 2)), Pixels(Png("all", 2)));
+
+  HostRun beyond = Properties("--page 3", "beyond");
+  EXPECT_EQ(beyond.status, 1) << beyond.out;
+  EXPECT_NE(beyond.out.find("the sheet has 2 pages"), std::string::npos) << beyond.out;
+  EXPECT_TRUE(PngNames(dir_ + "/beyond").empty());
+}
+
+struct SetCase {
+  int page;
+  const char* set;
+  const char* same_as;  // another --set that must show the same page; null: none
+};
+
+// Each control of the test page takes its value as a user's change and shows it; a value given
+// by name or by index picks the same item, and a value the control already holds changes
+// nothing.
+TEST_F(PropertiesTest, SetChangesTheRenderedControl) {
+  HostRun base = Properties("", "base");
+  ASSERT_EQ(base.status, 0) << base.out;
+  const std::vector<uint32_t> before = Pixels(Png("base", 1));
+  ASSERT_FALSE(before.empty());
+  const SetCase cases[] = {
+      {1, "101=Other words", nullptr},
+      {1, "102=1", nullptr},
+      {1, "103=Thick", "103=#2"},
+      {1, "103=recycled", "103=#1"},
+      {1, "104=9", nullptr},
+      {1, "104=0", nullptr},
+      {2, "105=Tray 2", "105=#2"},
+      {2, "106=7", nullptr},
+      {2, "107=12", nullptr},
+  };
+  int n = 0;
+  for (const SetCase& c : cases) {
+    SCOPED_TRACE(c.set);
+    const std::string png = "set" + std::to_string(n++);
+    const std::string page = "--page " + std::to_string(c.page);
+    HostRun r = Properties(page + " --set '" + c.set + "'", png);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<uint32_t> after = Pixels(Png(png, c.page));
+    ASSERT_FALSE(after.empty());
+    EXPECT_NE(after, Pixels(Png("base", c.page)));
+    if (c.same_as) {
+      HostRun other = Properties(page + " --set '" + c.same_as + "'", png + "b");
+      ASSERT_EQ(other.status, 0) << other.out;
+      EXPECT_EQ(Pixels(Png(png + "b", c.page)), after);
+    }
+  }
+  // Without --page a control is set on the page that holds it.
+  HostRun any = Properties("--set 105=#1", "any");
+  ASSERT_EQ(any.status, 0) << any.out;
+  EXPECT_EQ(Pixels(Png("any", 1)), before);
+  EXPECT_NE(Pixels(Png("any", 2)), Pixels(Png("base", 2)));
+  // Two changes on one page both show, and differ from each one alone.
+  HostRun both = Properties("--page 1 --set 102=1 --set 104=9", "both");
+  ASSERT_EQ(both.status, 0) << both.out;
+  EXPECT_NE(Pixels(Png("both", 1)), Pixels(Png("set1", 1)));
+  EXPECT_NE(Pixels(Png("both", 1)), Pixels(Png("set4", 1)));
+  // A check box set to the state it has is not clicked.
+  HostRun same = Properties("--page 1 --set 102=0", "same");
+  ASSERT_EQ(same.status, 0) << same.out;
+  EXPECT_EQ(Pixels(Png("same", 1)), before);
+}
+
+struct FailCase {
+  const char* name;
+  std::string options;
+  int status;
+  const char* says;
+};
+
+TEST_F(PropertiesTest, BadRequestsFailWithTheirExitCode) {
+  const FailCase cases[] = {
+      {"no '='", "--set 101", 2, "CONTROL=VALUE"},
+      {"id not a number", "--set abc=1", 2, "CONTROL=VALUE"},
+      {"id zero", "--set 0=1", 2, "CONTROL=VALUE"},
+      {"page zero", "--page 0", 2, "--page"},
+      {"unknown option", "--fly", 2, "unexpected '--fly'"},
+      {"no such control", "--set 999=1", 1, "no control 999"},
+      {"no such item", "--set 103=Glossy", 1, "no such item"},
+      {"index beyond the items", "--set 103=#3", 1, "no such item"},
+      {"beyond the trackbar", "--set 104=11", 1, "range"},
+      {"trackbar not a number", "--set 104=dark", 1, "range"},
+      {"check box takes 0 or 1", "--set 102=2", 1, "0 or 1"},
+      {"a label holds no value", "--page 2 --set 201=x", 1, "holds no value"},
+      {"control on another page", "--page 1 --set 105=#1", 1, "no control 105"},
+      {"no such list item", "--page 2 --set '105=Tray 9'", 1, "no such item"},
+      {"beyond the up-down", "--page 2 --set 107=100", 1, "range"},
+      {"a bad set is not applied", "--apply --set 104=99", 1, "range"},
+  };
+  int n = 0;
+  for (const FailCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostRun r = Properties(c.options, "f" + std::to_string(n++));
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    // A refused request ends with Cancel: nothing is printed as applied.
+    EXPECT_EQ(r.out.find(" = "), std::string::npos) << r.out;
+  }
+  HostRun no_png = Host(M() + "printer properties '" + std::string(kPrinter) + "'");
+  EXPECT_EQ(no_png.status, 2) << no_png.out;
+  EXPECT_NE(no_png.out.find("needs --png DIR"), std::string::npos) << no_png.out;
+  HostRun no_name = Host(M() + "printer properties --png '" + dir_ + "/x'");
+  EXPECT_EQ(no_name.status, 2) << no_name.out;
+  HostRun unknown = Host(M() + "printer properties 'No Such Printer' --png '" + dir_ + "/u'");
+  EXPECT_EQ(unknown.status, 1) << unknown.out;
+  EXPECT_NE(unknown.out.find("no such printer"), std::string::npos) << unknown.out;
+  EXPECT_TRUE(PngNames(dir_ + "/u").empty());
+}
+
+// --apply presses OK and prints the resulting device mode line by line as printer devmode
+// prints it; the host's test page changes nothing of the driver's, so it is the printer's.
+TEST_F(PropertiesTest, ApplyPrintsTheDeviceModeAsPrinterDevmodeDoes) {
+  HostRun devmode = Host(M() + "printer devmode '" + std::string(kPrinter) + "'");
+  ASSERT_EQ(devmode.status, 0) << devmode.out;
+  std::vector<std::string> lines;
+  std::istringstream in(devmode.out);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(" = ") != std::string::npos) lines.push_back(line);
+  ASSERT_GT(lines.size(), 3u) << devmode.out;
+  for (const char* options : {"--apply --set 102=1", "--document --apply --set 104=2"}) {
+    SCOPED_TRACE(options);
+    HostRun r = Properties(options, "apply");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("wrote " + Png("apply", 2)), std::string::npos) << r.out;
+    for (const std::string& line : lines)
+      EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+#!/usr/bin/env python3
+"""Writes the static page, control, item-size and click-zone tables of the property-sheet
+engine from the tab-separated tables beside this script.
+
+usage: gen_ui_tables.py <this folder> <common/items/tables> <output .cpp>
+
+A row that breaks a rule (a symbol bound to another item, a page whose control count is wrong,
+an unknown kind or field name) stops the build with its file and line."""
+
+import sys
+from pathlib import Path
+
+COLUMNS = {
+    "pages.tsv": 6,
+    "controls.tsv": 12,
+    "itemsizes.tsv": 3,
+    "zones.tsv": 10,
+}
+
+KINDS = {1, 2, 4, 21, 22, 23, 41, 42, 43, 47, 48, 49, 50, 61, 63, 81, 82, 84, 105}
+BUTTONS = {
+    "IDOKBUTTON": 1, "IDCANCELBUTTON": 2, "IDABORTBUTTON": 3, "IDRETRYBUTTON": 4,
+    "IDIGNOREBUTTON": 5, "IDYESBUTTON": 6, "IDNOBUTTON": 7, "IDCLOSEBUTTON": 8,
+    "IDHELPBUTTON": 9,
+}
+PAGE_COUNT = 79
+CONTROL_COUNT = 1397
+ITEM_SIZE_ROWS = 131
+
+
+class TableError(Exception):
+    pass
+
+
+def fail(path, line, why):
+    raise TableError(f"{path}:{line}: {why}")
+
+
+def read_rows(path, columns):
+    rows = []
+    for number, text in enumerate(Path(path).read_text(encoding="utf-8").splitlines(), 1):
+        if not text.strip() or text.startswith("#"):
+            continue
+        cells = text.split("\t")
+        if len(cells) < columns:
+            fail(path, number, f"{columns} columns expected, {len(cells)} found")
+        rows.append((number, [c.strip() for c in cells[:columns]]))
+    return rows
+
+
+def number(path, line, text, low, high, what):
+    """A decimal or 0x number within [low, high]; "-" is 0."""
+    if text == "-":
+        value = 0
+    else:
+        try:
+            value = int(text, 0)
+        except ValueError:
+            fail(path, line, f"{what}: '{text}' is not a number")
+    if not low <= value <= high:
+        fail(path, line, f"{what}: {value} outside {low}..{high}")
+    return value
+
+
+def c_name(text):
+    return "".join(ch if ch.isalnum() or ch == "_" else "_" for ch in text)
+
+
+def read_symbols(items_dir):
+    path = items_dir / "symbols.tsv"
+    symbols = {}
+    for line, cells in read_rows(path, 4):
+        symbols[cells[0]] = (int(cells[1]), int(cells[2]), cells[3])
+    return symbols
+
+
+def read_item_fields(items_dir):
+    """Field name -> item id, from items.tsv (column 13)."""
+    path = items_dir / "items.tsv"
+    fields = {}
+    for line, cells in read_rows(path, 13):
+        if cells[12] != "-":
+            fields[cells[12]] = int(cells[0])
+    return fields
+
+
+def read_pages(here):
+    path = here / "pages.tsv"
+    pages = []
+    seen = set()
+    for line, cells in read_rows(path, 6):
+        dialog = number(path, line, cells[0], 1, 0xFFFF, "dialog id")
+        if dialog in seen:
+            fail(path, line, f"dialog {dialog} listed twice")
+        seen.add(dialog)
+        pages.append({
+            "line": line,
+            "dialog": dialog,
+            "symbol": cells[1],
+            "ui": number(path, line, cells[2], 1, 0xFFFF, "UI item number"),
+            "flags": number(path, line, cells[3], 0, 0xFFFF, "flags"),
+            "help": number(path, line, cells[4], 0, 0xFFFF, "help id"),
+            "count": number(path, line, cells[5], 1, 0x7FFF, "control count"),
+            "controls": [],
+        })
+    if len(pages) != PAGE_COUNT:
+        fail(path, len(pages), f"{PAGE_COUNT} pages expected, {len(pages)} found")
+    return pages
+
+
+def read_controls(here, pages, symbols):
+    path = here / "controls.tsv"
+    by_dialog = {p["dialog"]: p for p in pages}
+    order = [p["dialog"] for p in pages]
+    at = 0  # index into the page order: controls come page by page
+    total = 0
+    kind_data = set()
+    for line, cells in read_rows(path, 12):
+        dialog = number(path, line, cells[0], 1, 0xFFFF, "page")
+        if dialog not in by_dialog:
+            fail(path, line, f"page {dialog} is not in pages.tsv")
+        while at < len(order) and order[at] != dialog:
+            current = by_dialog[order[at]]
+            if len(current["controls"]) != current["count"]:
+                fail(path, line, f"page {current['dialog']} has {len(current['controls'])} "
+                     f"controls before page {dialog} starts, {current['count']} expected")
+            at += 1
+        if at == len(order) or order[at] != dialog:
+            fail(path, line, f"page {dialog} out of the order of pages.tsv")
+        page = by_dialog[dialog]
+        control = number(path, line, cells[1], 1, 0xFFFF, "control id")
+        kind = number(path, line, cells[2], 1, 0xFFFF, "kind")
+        if kind not in KINDS:
+            fail(path, line, f"unknown kind {kind}")
+        if any(c["id"] == control for c in page["controls"]):
+            fail(path, line, f"control {control} twice on page {dialog}")
+        symbol = cells[3]
+        item = number(path, line, cells[4], 0, 0xFFFF, "item")
+        if symbol == "-":
+            ui, bound = 0, 0
+        elif symbol not in symbols:
+            fail(path, line, f"unknown symbol {symbol}")
+        else:
+            bound, ui, cls = symbols[symbol]
+            if cls == "button" and ui != control:
+                fail(path, line, f"button symbol {symbol} on control {control}")
+            if cls in ("page", "state"):
+                fail(path, line, f"{symbol} is a {cls} symbol")
+        if bound != item:
+            fail(path, line, f"{symbol} binds item {bound}, the row says {item}")
+        row = {
+            "line": line,
+            "id": control,
+            "kind": kind,
+            "ui": ui,
+            "help": number(path, line, cells[5], 0, 0xFFFF, "help id"),
+            "hint": number(path, line, cells[6], 0, 0xFFFF, "hint id"),
+            "mark": number(path, line, cells[7], 0, 0xFFFF, "mark message id"),
+            "related": number(path, line, cells[8], 0, 0x7FFF, "related id"),
+            "func": number(path, line, cells[9], 0, 0x7FFF, "built-in function"),
+            "flags": number(path, line, cells[10], 0, 0xFFFFFFFF, "flags"),
+            "data": "" if cells[11] == "-" else c_name(cells[11]),
+        }
+        if row["data"]:
+            kind_data.add(row["data"])
+        if len(page["controls"]) == page["count"]:
+            fail(path, line, f"page {dialog} has {page['count']} controls in pages.tsv")
+        page["controls"].append(row)
+        total += 1
+    for page in pages:
+        if len(page["controls"]) != page["count"]:
+            fail(path, page["line"], f"page {page['dialog']}: {page['count']} controls "
+                 f"expected, {len(page['controls'])} found")
+        ids = {c["id"] for c in page["controls"]}
+        for c in page["controls"]:
+            if c["kind"] == 23 and c["related"] not in ids:
+                fail(path, c["line"], f"spin {c['id']} relates to {c['related']}, "
+                     f"not a control of page {page['dialog']}")
+    if total != CONTROL_COUNT:
+        fail(path, 0, f"{CONTROL_COUNT} controls expected, {total} found")
+    return sorted(kind_data)
+
+
+def read_item_sizes(here):
+    path = here / "itemsizes.tsv"
+    rows = []
+    for line, cells in read_rows(path, 3):
+        rows.append((number(path, line, cells[0], 1, 0xFFFF, "control id"),
+                     number(path, line, cells[1], 0, 0x7FFF, "width"),
+                     number(path, line, cells[2], 0, 0x7FFF, "height")))
+    if len(rows) != ITEM_SIZE_ROWS:
+        fail(path, 0, f"{ITEM_SIZE_ROWS} rows expected, {len(rows)} found")
+    return rows
+
+
+def item_constant(path, line, field, fields):
+    if field not in fields:
+        fail(path, line, f"unknown field name {field}")
+    return f"kItmId_{field}"
+
+
+def read_zones(here, fields):
+    path = here / "zones.tsv"
+    zones = {"source": [], "output": []}
+    for line, cells in read_rows(path, 10):
+        table = cells[0]
+        if table not in zones:
+            fail(path, line, f"table must be source or output, not {table}")
+        rect = [number(path, line, v, -0x80000000, 0x7FFFFFFF, "rectangle") for v in cells[2:6]]
+        enable = "0" if cells[6] == "-" else item_constant(path, line, cells[6], fields)
+        second, value = "0", 0
+        if cells[8] != "-":
+            name, _, text = cells[8].partition("=")
+            second = item_constant(path, line, name, fields)
+            value = number(path, line, text, -0x80000000, 0x7FFFFFFF, "second value")
+        offsets = []
+        if cells[9] != "-":
+            for part in cells[9].split(","):
+                pieces = part.split(":")
+                if len(pieces) != 3:
+                    fail(path, line, f"offset '{part}' is not field:dx:dy")
+                offsets.append((item_constant(path, line, pieces[0], fields),
+                                number(path, line, pieces[1], -0x8000, 0x7FFF, "dx"),
+                                number(path, line, pieces[2], -0x8000, 0x7FFF, "dy")))
+        zones[table].append({
+            "picture": number(path, line, cells[1], 0, 0xFFFFFFFF, "picture kind"),
+            "rect": rect,
+            "enable": enable,
+            "tray": number(path, line, cells[7], 1, 0xFFFF, "tray value"),
+            "second": second,
+            "value": value,
+            "offsets": offsets,
+        })
+    return zones
+
+
+def emit(pages, kind_data, sizes, zones):
+    out = [
+        "// Generated by ui64/engine/tables/gen_ui_tables.py: do not edit.",
+        "#include <cstdint>",
+        "",
+        '#include "common/items/itm_ids.h"',
+        '#include "ui64/engine/common/ui_services.h"',
+        "",
+    ]
+    for name in kind_data:
+        out.append(f"extern const uint16_t g_UiKindData_{name}[];")
+    out.append("")
+    out.append("namespace {")
+    out.append("")
+    for page in pages:
+        out.append(f"// {page['dialog']} {page['symbol']}")
+        out.append(f"const ControlDesc kControls{page['dialog']}[] = {{")
+        for c in page["controls"]:
+            data = f"g_UiKindData_{c['data']}" if c["data"] else "nullptr"
+            out.append(
+                f"    {{{c['ui']}, {c['id']}, {c['kind']}, 0, {c['help']}, {c['hint']}, "
+                f"{c['mark']}, {c['related']}, {c['func']}, nullptr, nullptr, nullptr, {data}, "
+                f"0x{c['flags']:08X}u, 0, nullptr, 0, 0, 0}},")
+        out.append("};")
+    out.append("")
+    out.append("// Static rows are never written: a context copies them before use.")
+    out.append(f"const PageDesc kPages[{len(pages)}] = {{")
+    for page in pages:
+        out.append(
+            f"    {{{page['dialog']}, {page['ui']}, 0x{page['flags']:04X}, \"{page['symbol']}\", "
+            f"{page['help']}, const_cast<ControlDesc*>(kControls{page['dialog']}), "
+            f"{page['count']}, nullptr, 0}},")
+    out.append("};")
+    out.append("")
+    for table, rows in zones.items():
+        for n, zone in enumerate(rows):
+            if zone["offsets"]:
+                out.append(f"const TrayZoneOffset k{table.capitalize()}Offsets{n}[] = {{")
+                for item, dx, dy in zone["offsets"]:
+                    out.append(f"    {{static_cast<int16_t>({item}), {dx}, {dy}}},")
+                out.append("    {0, 0, 0},")
+                out.append("};")
+    out.append("")
+    out.append("}  // namespace")
+    out.append("")
+    out.append(f"static_assert({len(pages)} == kUiPageCount);")
+    out.append(f"static_assert({sum(len(p['controls']) for p in pages)} == kUiControlCount);")
+    out.append(f"static_assert({len(sizes)} == kUiItemSizeRows);")
+    out.append("")
+    out.append(f"const PageTable g_UiStaticPageTable = {{{len(pages)}, "
+               "const_cast<PageDesc*>(kPages)};")
+    out.append("")
+    out.append("extern const ItemSizeEntry g_UiItemSizes[] = {")
+    for control, width, height in sizes:
+        out.append(f"    {{{control}, {width}, {height}}},")
+    out.append("    {0, 0, 0},")
+    out.append("};")
+    for table, rows in zones.items():
+        out.append("")
+        out.append(f"extern const TrayZoneEntry g_Ui{table.capitalize()}Zones[] = {{")
+        for n, z in enumerate(rows):
+            offsets = f"k{table.capitalize()}Offsets{n}" if z["offsets"] else "nullptr"
+            left, top, right, bottom = z["rect"]
+            out.append(
+                f"    {{{z['picture']}, {left}, {top}, {right}, {bottom}, "
+                f"static_cast<int16_t>({z['enable']}), {z['tray']}, "
+                f"static_cast<int16_t>({z['second']}), {z['value']}, {offsets}}},")
+        out.append("    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr},")
+        out.append("};")
+    out.append("")
+    return "\n".join(out)
+
+
+def main(argv):
+    if len(argv) != 4:
+        sys.stderr.write(__doc__)
+        return 2
+    here, items_dir, output = Path(argv[1]), Path(argv[2]), Path(argv[3])
+    try:
+        for name, columns in COLUMNS.items():
+            read_rows(here / name, columns)
+        symbols = read_symbols(items_dir)
+        fields = read_item_fields(items_dir)
+        pages = read_pages(here)
+        for page in pages:
+            if page["symbol"] not in symbols or symbols[page["symbol"]][1] != page["ui"]:
+                fail(here / "pages.tsv", page["line"],
+                     f"{page['symbol']} does not have the UI item number {page['ui']}")
+        kind_data = read_controls(here, pages, symbols)
+        sizes = read_item_sizes(here)
+        zones = read_zones(here, fields)
+    except TableError as error:
+        sys.stderr.write(f"{error}\n")
+        return 1
+    text = emit(pages, kind_data, sizes, zones)
+    output.parent.mkdir(parents=True, exist_ok=True)
+    if not output.exists() or output.read_text(encoding="utf-8") != text:
+        output.write_text(text, encoding="utf-8")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
