@@ -186,27 +186,26 @@ LONG_PTR Dispatch(Node* group, UINT function, LPARAM p1, LPARAM p2) {
 
 }  // namespace
 
+// The host's own fields of a group's record; a callback owns only UserData and Result.
+static void SetHostFields(Node* group) {
+  group->info.cbSize = sizeof(PROPSHEETUI_INFO);
+  group->info.Version = PROPSHEETUI_INFO_VERSION;
+  group->info.Flags = PSUIINFO_UNICODE;
+  group->info.hComPropSheet = group->handle;
+  group->info.pfnComPropSheet = &ComPropSheet;
+}
+
 Node* NewGroup(Host& host, Node* parent, PFNPROPSHEETUI callback, LPARAM lparam) {
   Node* n = NewNode(host, parent, true);
   n->callback = callback;
-  n->info.cbSize = sizeof(PROPSHEETUI_INFO);
-  n->info.Version = PROPSHEETUI_INFO_VERSION;
-  n->info.Flags = PSUIINFO_UNICODE;
-  n->info.hComPropSheet = n->handle;
-  n->info.pfnComPropSheet = &ComPropSheet;
+  SetHostFields(n);
   n->info.lParamInit = lparam;
   return n;
 }
 
 LONG CallGroup(Node* group, WORD reason, LPARAM lparam) {
   if (reason == PROPSHEETUI_REASON_INIT) group->inited = true;
-  // The host's own fields are put back before each call: a callback owns only UserData and
-  // Result.
-  group->info.cbSize = sizeof(PROPSHEETUI_INFO);
-  group->info.Version = PROPSHEETUI_INFO_VERSION;
-  group->info.Flags = PSUIINFO_UNICODE;
-  group->info.hComPropSheet = group->handle;
-  group->info.pfnComPropSheet = &ComPropSheet;
+  SetHostFields(group);  // put back before each call
   group->info.Reason = reason;
   return group->callback(&group->info, lparam);
 }
