@@ -4,8 +4,11 @@
 #include "common/base/context.h"
 #include "ui64/engine/common/ui_services.h"
 
-// Will clear the change state of every row of the context's item table.
+// Placeholder until value changes are built: nothing is cleared.
 void UiClearItemChangeBits(DriverContext*) {}
+
+// Placeholder until value changes are built: nothing counts as changed.
+int UiAnyItemChanged(DriverContext*) { return 0; }
 
 // Will recompute the paper items for 1, 3 and 4 and raise state flag 0x10000000 for 2; every
 // other number already goes to the feature modules.

@@ -34,3 +34,13 @@ int PgOpenBitmapFile(const WCHAR* path, HANDLE* file) {
   *file = handle;
   return 1;
 }
+
+// Placeholder until bitmap files are read: nothing is read.
+int PgReadFileToMemory(HANDLE, HGLOBAL, DWORD) { return 0; }
+
+// Placeholder until bitmap files are read: no bitmap.
+HBITMAP PgLoadDibFile(const WCHAR*, int32_t* width, int32_t* height) {
+  if (width) *width = 0;
+  if (height) *height = 0;
+  return nullptr;
+}
