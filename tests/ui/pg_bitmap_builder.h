@@ -23,7 +23,7 @@ inline void PutU32(std::string* s, size_t at, uint32_t v) { std::memcpy(&(*s)[at
 // A bitmap file. rows are given top row first, one palette index (or, for 24 bits, one
 // COLORREF) per pixel; they are stored bottom-up. Fields may be changed after Build() through
 // the offsets of the file (14 + header field offset).
-struct BmpSpec {
+struct BmpLayout {
   int width = 0;
   int height = 0;
   int bits = 8;
@@ -33,34 +33,34 @@ struct BmpSpec {
   uint32_t gap = 0;                          // bytes between the table and the pixels
 };
 
-inline std::string BuildBmp(const BmpSpec& spec) {
+inline std::string BuildBmp(const BmpLayout& layout) {
   const uint32_t entries =
-      spec.bits <= 8 ? (spec.clrUsed ? spec.clrUsed : (1u << spec.bits)) : 0;
-  const uint32_t row_bytes = ((spec.width * spec.bits + 31) / 32) * 4;
-  const uint32_t bits_offset = 14 + 40 + 4 * entries + spec.gap;
-  std::string out(bits_offset + row_bytes * spec.height, '\0');
+      layout.bits <= 8 ? (layout.clrUsed ? layout.clrUsed : (1u << layout.bits)) : 0;
+  const uint32_t row_bytes = ((layout.width * layout.bits + 31) / 32) * 4;
+  const uint32_t bits_offset = 14 + 40 + 4 * entries + layout.gap;
+  std::string out(bits_offset + row_bytes * layout.height, '\0');
   out[0] = 'B';
   out[1] = 'M';
   PutU32(&out, 2, static_cast<uint32_t>(out.size()));
   PutU32(&out, 10, bits_offset);
   PutU32(&out, 14, 40);
-  PutU32(&out, 18, static_cast<uint32_t>(spec.width));
-  PutU32(&out, 22, static_cast<uint32_t>(spec.height));
+  PutU32(&out, 18, static_cast<uint32_t>(layout.width));
+  PutU32(&out, 22, static_cast<uint32_t>(layout.height));
   PutU16(&out, 26, 1);
-  PutU16(&out, 28, static_cast<uint16_t>(spec.bits));
-  PutU32(&out, 46, spec.clrUsed);
-  for (uint32_t i = 0; i < entries && i < spec.table.size(); ++i) {
-    const COLORREF c = spec.table[i];
+  PutU16(&out, 28, static_cast<uint16_t>(layout.bits));
+  PutU32(&out, 46, layout.clrUsed);
+  for (uint32_t i = 0; i < entries && i < layout.table.size(); ++i) {
+    const COLORREF c = layout.table[i];
     out[54 + 4 * i] = static_cast<char>(GetBValue(c));
     out[55 + 4 * i] = static_cast<char>(GetGValue(c));
     out[56 + 4 * i] = static_cast<char>(GetRValue(c));
   }
-  for (int y = 0; y < spec.height && y < static_cast<int>(spec.rows.size()); ++y) {
-    const size_t row_at = bits_offset + row_bytes * (spec.height - 1 - y);
-    for (int x = 0; x < spec.width && x < static_cast<int>(spec.rows[y].size()); ++x) {
-      const uint32_t v = spec.rows[y][x];
+  for (int y = 0; y < layout.height && y < static_cast<int>(layout.rows.size()); ++y) {
+    const size_t row_at = bits_offset + row_bytes * (layout.height - 1 - y);
+    for (int x = 0; x < layout.width && x < static_cast<int>(layout.rows[y].size()); ++x) {
+      const uint32_t v = layout.rows[y][x];
       auto* p = reinterpret_cast<uint8_t*>(&out[row_at]);
-      switch (spec.bits) {
+      switch (layout.bits) {
         case 4:
           p[x / 2] |= static_cast<uint8_t>(x % 2 ? v & 0xF : (v & 0xF) << 4);
           break;

@@ -45,7 +45,7 @@ class PgDibFileTest : public vrax_test::MachineTest {
   int count_ = 0;
 };
 
-pg_test::BmpSpec TwoColours() {
+pg_test::BmpLayout TwoColours() {
   return {3, 2, 8, {kRed, kBlue}, {{0, 1, 0}, {1, 1, 0}}, 2, 0};
 }
 
@@ -58,10 +58,10 @@ TEST_F(PgDibFileTest, MissingFileGivesNoBitmap) {
 }
 
 TEST_F(PgDibFileTest, ReadsPixelsThroughTheFileHeadersOffsetAndUsedColours) {
-  pg_test::BmpSpec spec = TwoColours();
-  spec.gap = 10;   // the pixels do not follow the table directly
+  pg_test::BmpLayout layout = TwoColours();
+  layout.gap = 10;   // the pixels do not follow the table directly
   int32_t width = 0, height = 0;
-  HBITMAP bitmap = PgLoadDibFile(Write(pg_test::BuildBmp(spec)).c_str(), &width, &height);
+  HBITMAP bitmap = PgLoadDibFile(Write(pg_test::BuildBmp(layout)).c_str(), &width, &height);
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(width, 3);
   EXPECT_EQ(height, 2);
@@ -74,13 +74,13 @@ TEST_F(PgDibFileTest, ReadsPixelsThroughTheFileHeadersOffsetAndUsedColours) {
 
 TEST_F(PgDibFileTest, ReadsTrueColourAndFourBitFiles) {
   int32_t width = 0, height = 0;
-  pg_test::BmpSpec deep{2, 2, 24, {}, {{kRed, kWhite}, {kBlue, kRed}}};
+  pg_test::BmpLayout deep{2, 2, 24, {}, {{kRed, kWhite}, {kBlue, kRed}}};
   HBITMAP bitmap = PgLoadDibFile(Write(pg_test::BuildBmp(deep)).c_str(), &width, &height);
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(PixelOf(bitmap, 1, 0), kWhite);
   EXPECT_EQ(PixelOf(bitmap, 0, 1), kBlue);
   DeleteObject(bitmap);
-  pg_test::BmpSpec nibbles{3, 1, 4, {kWhite, kRed, kBlue}, {{2, 0, 1}}};
+  pg_test::BmpLayout nibbles{3, 1, 4, {kWhite, kRed, kBlue}, {{2, 0, 1}}};
   bitmap = PgLoadDibFile(Write(pg_test::BuildBmp(nibbles)).c_str(), &width, &height);
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(PixelOf(bitmap, 0, 0), kBlue);
@@ -111,8 +111,8 @@ TEST_F(PgDibFileTest, RefusesHeadersThatDoNotFit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    pg_test::BmpSpec spec = TwoColours();
-    std::string bytes = pg_test::BuildBmp(spec);
+    pg_test::BmpLayout layout = TwoColours();
+    std::string bytes = pg_test::BuildBmp(layout);
     if (c.at == kAtBitCount) {
       pg_test::PutU16(&bytes, c.at, static_cast<uint16_t>(c.value));
     } else {
@@ -144,7 +144,7 @@ TEST_F(PgDibFileTest, OpenAcceptsOnlyTheFortyByteHeader) {
   EXPECT_EQ(file, nullptr);
 }
 
-TEST_F(PgDibFileTest, ReadToMemoryTakesLargeCountsInPiecesAndRefusesTooSmallMemory) {
+TEST_F(PgDibFileTest, ReadToMemoryTakesLargeCountsInChunksAndRefusesTooSmallMemory) {
   std::string bytes(40000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
   const std::u16string path = Write(bytes);

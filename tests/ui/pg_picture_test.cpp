@@ -38,13 +38,13 @@ constexpr uint32_t kSecondOnly = 9001;
 constexpr int kTargetWidth = 40;
 constexpr int kTargetHeight = 30;
 
-pg_test::BmpSpec Key8() {
+pg_test::BmpLayout Key8() {
   return {4, 2, 8, {kPgKeyColor, kRed, kWhite}, {{0, 1, 2, 0}, {1, 1, 1, 1}}};
 }
-pg_test::BmpSpec Key4() {
+pg_test::BmpLayout Key4() {
   return {4, 2, 4, {kWhite, kRed, kPgKeyColor}, {{1, 0, 2, 1}, {0, 1, 1, 1}}};
 }
-pg_test::BmpSpec Canvas() { return {3, 2, 8, {kGrey100, kRed}, {{0, 1, 0}, {0, 0, 0}}}; }
+pg_test::BmpLayout Canvas() { return {3, 2, 8, {kGrey100, kRed}, {{0, 1, 0}, {0, 0, 0}}}; }
 
 class PgPictureTest : public ui_test::UiContextTest {
  protected:
@@ -332,6 +332,23 @@ TEST_F(PgPictureTest, CanvasPictureIsDrawnAtItsOwnSizeWithAdjustedColours) {
   EXPECT_EQ(At(0, 0), RGB(158, 158, 158));   // grey 100 under brightness 100
   EXPECT_EQ(At(2, 1), RGB(158, 158, 158));
   EXPECT_EQ(At(3, 0), kBlue);                 // beyond the canvas
+  ctx_->work->pictureCanvas = 0;
+}
+
+TEST_F(PgPictureTest, AdjustedDrawingIsOneShotAndKeepsTheKeyTransparent) {
+  ctx_->work->picturePaintDc = target_;
+  ctx_->work->pictureAdjust[0] = 100;
+  ctx_->work->pictureAdjust[6] = 1;
+  RECT rect{0, 0, 20, 20};
+  ASSERT_EQ(PgPlacePicture(ctx_, nullptr, nullptr, nullptr, &rect, kKey8, kPgDrawCanvas, 1), 1);
+  EXPECT_EQ(ctx_->work->pictureAdjust[6], 0);
+  EXPECT_EQ(ctx_->work->pictureCanvas, 1);
+  EXPECT_EQ(At(0, 0), kBlue);     // the key, cut out after the colours were adjusted
+  EXPECT_EQ(At(3, 0), kBlue);
+  EXPECT_EQ(At(2, 0), kWhite);    // white stays white under any brightness
+  EXPECT_NE(At(1, 0), kRed);      // red is adjusted
+  EXPECT_NE(At(1, 0), kBlue);
+  EXPECT_EQ(At(4, 0), kBlue);     // beyond the picture
   ctx_->work->pictureCanvas = 0;
 }
 

@@ -17,7 +17,7 @@ namespace {
 constexpr DWORD kInfoHeaderSizeOffset = 14;  // after the 14-byte file header
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr DWORD kFileHeaderSize = 14;
-constexpr DWORD kReadPiece = 0x4000;
+constexpr DWORD kReadChunk = 0x4000;
 constexpr DWORD kInvalidFileSize = 0xFFFFFFFF;
 // Larger pictures than any page shows are refused before memory is asked for them.
 constexpr int32_t kMaxSide = 0x4000;
@@ -129,10 +129,10 @@ int PgReadFileToMemory(HANDLE file, HGLOBAL memory, DWORD count) {
   if (!bytes) return 0;
   DWORD done = 0;
   while (done < count) {
-    const DWORD piece = count - done < kReadPiece ? count - done : kReadPiece;
+    const DWORD chunk = count - done < kReadChunk ? count - done : kReadChunk;
     DWORD read = 0;
-    if (!ReadFile(file, bytes + done, piece, &read, nullptr) || read != piece) break;
-    done += piece;
+    if (!ReadFile(file, bytes + done, chunk, &read, nullptr) || read != chunk) break;
+    done += chunk;
   }
   GlobalUnlock(memory);
   return done == count ? 1 : 0;
