@@ -5,6 +5,8 @@
 #include <string>
 
 #include "common/items/itm_ids.h"
+#include "common/store/env_paths.h"
+#include "ui64/engine/common/ui_services.h"
 #include "tests/ui/ui_control_proc_fixture.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui64/engine/ui_controls.h"
@@ -339,6 +341,128 @@ TEST_F(UiControlWndProcTest, DrawnScrollBarArrowsAtTheEndsAreRefused) {
     const LRESULT hit = SendMessageW(bar->window, WM_NCHITTEST, 0, c.at);
     EXPECT_EQ(hit == HTERROR, c.refused) << c.value << " mirror " << c.mirror;
   }
+}
+
+// The printer picture's tray zones select their tray in the source combo (the hint shows the
+// zone's tray while hovering); while the tray is locked only the locked tray's zone works.
+TEST_F(UiControlWndProcTest, TrayZoneClicksSelectTheTray) {
+  PageDesc* page = OpenPage(kPageBasic);
+  ASSERT_NE(page, nullptr);
+  ControlDesc* picture = Control(page, kUiCtlPrinterPicture);
+  ControlDesc* combo = Control(page, kUiCtlSourceTrayCombo);
+  ASSERT_TRUE(picture && combo);
+  Subclass(picture);
+  RECT r{};
+  GetWindowRect(picture->window, &r);
+  POINT at{r.left, r.top};
+  ScreenToClient(page->window, &at);
+  MoveWindow(picture->window, at.x, at.y, 200, 120, FALSE);
+  SendMessageW(combo->window, CB_RESETCONTENT, 0, 0);
+  for (uint32_t tray : {2u, 3u, 5u}) {
+    const LRESULT i = SendMessageW(combo->window, CB_ADDSTRING, 0,
+                                   reinterpret_cast<LPARAM>(u"tray"));
+    SendMessageW(combo->window, CB_SETITEMDATA, i, tray);
+  }
+  // The stored tray whose shown value is 3: the value the lock keeps.
+  SettingItem* source_row = nullptr;
+  ItmGetValue(ctx_, kItmId_dmDefaultSource, &source_row);
+  ASSERT_NE(source_row, nullptr);
+  ItmSetItemShownValue(ctx_, source_row, 3);
+  const uint64_t stored_three = ItmGetItemValue(ctx_, source_row);
+  ASSERT_EQ(ItmMapToShownValue(ctx_, source_row, stored_three), 3u);
+  auto selected = [&]() -> LRESULT {
+    const LRESULT i = SendMessageW(combo->window, CB_GETCURSEL, 0, 0);
+    return i < 0 ? -1 : SendMessageW(combo->window, CB_GETITEMDATA, i, 0);
+  };
+  const POINT zone2{100, 78}, zone3{100, 88}, nowhere{5, 5};
+  struct Case {
+    bool locked;
+    bool comboGreyed;
+    POINT click;
+    LRESULT expected;  // tray selected afterwards (-1: none)
+  };
+  const Case cases[] = {
+      {false, false, zone2, 2}, {false, false, zone3, 3}, {false, false, nowhere, -1},
+      {true, false, zone2, -1}, {true, false, zone3, 3},  {false, true, zone2, -1},
+  };
+  for (const Case& c : cases) {
+    SendMessageW(combo->window, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    ItmSetValue(ctx_, kItmId_vdmLock000InfoBitTray, c.locked ? 1 : 0);
+    ItmSetValue(ctx_, kItmId_wdmLock001Info, stored_three);
+    combo->state = c.comboGreyed ? 1 << kUiStateGreyShift : 0;
+    SendMessageW(picture->window, WM_LBUTTONUP, 0, MAKELPARAM(c.click.x, c.click.y));
+    EXPECT_EQ(selected(), c.expected)
+        << "locked " << c.locked << " greyed " << c.comboGreyed << " at " << c.click.y;
+  }
+  combo->state = 0;
+  ItmSetValue(ctx_, kItmId_vdmLock000InfoBitTray, 0);
+  // Hover: over a zone the picture's hint is the zone's tray and the hand shows.
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  ctx_->work->savedCursor = nullptr;
+  SendMessageW(picture->window, WM_NCHITTEST, 0, ScreenPoint(picture->window, 100, 88));
+  EXPECT_EQ(picture->hintId, 3);
+  EXPECT_EQ(GetCursor(), hand_);
+  SendMessageW(picture->window, WM_NCHITTEST, 0, ScreenPoint(picture->window, 5, 5));
+  EXPECT_EQ(picture->hintId, 0);
+  EXPECT_NE(GetCursor(), hand_);
+  UiShowHint(ctx_, nullptr, page->window, 0, 0, -1);
+}
+
+// A lock mark shows the lock message while its control is locked, else the mark message, with
+// the printer's name as caption; focus and hand cursor follow the mark.
+TEST_F(UiControlWndProcTest, LockMarkShowsTheLockOrMarkMessage) {
+  PageDesc* page = OpenPage(kPageBalance);
+  ASSERT_NE(page, nullptr);
+  ControlDesc* control = Control(page, kEditBrightness);
+  ASSERT_NE(control, nullptr);
+  HWND mark = CreateWindowExW(0, u"STATIC", u"", 0x5081000E, 0, 0, 20, 20, page->window,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(mark, nullptr);
+  SetWindowLongPtrW(mark, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+  SetWindowLongPtrW(mark, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&UiPictureWndProc));
+  control->markMessageId = 17564;
+  control->lockMessageId = 17565;
+  WCHAR mark_text[kUiTextBufferChars] = {}, lock_text[kUiTextBufferChars] = {};
+  UiLoadString(ctx_, 17564, mark_text, kUiTextBufferChars, 1);
+  UiLoadString(ctx_, 17565, lock_text, kUiTextBufferChars, 1);
+  ASSERT_NE(std::u16string(mark_text), std::u16string(lock_text));
+  struct Case {
+    uint32_t runtimeBits;
+    UINT message;
+    WPARAM key;
+    const WCHAR* expected;  // null: no box
+  };
+  const Case cases[] = {
+      {0, WM_LBUTTONUP, 0, mark_text},
+      {kUiRuntimeAdminLock, WM_LBUTTONUP, 0, lock_text},
+      {0, WM_KEYUP, VK_SPACE, mark_text},
+      {0, WM_KEYUP, VK_RETURN, nullptr},
+  };
+  for (const Case& c : cases) {
+    control->runtimeBits = c.runtimeBits;
+    VxpClearRecordedMessageBoxes();
+    SendMessageW(mark, c.message, c.key, 0);
+    static VxpMessageBoxRecord box;
+    const DWORD boxes = VxpGetRecordedMessageBoxes(&box, 1);
+    ASSERT_EQ(boxes, c.expected ? 1u : 0u) << c.runtimeBits << "/" << c.message;
+    if (!c.expected) continue;
+    EXPECT_EQ(std::u16string(box.text), std::u16string(c.expected));
+    EXPECT_EQ(std::u16string(box.caption), std::u16string(EnvGetPrinterName(ctx_)));
+    EXPECT_EQ(box.type & 0xF0u, static_cast<UINT>(MB_ICONINFORMATION));
+  }
+  control->runtimeBits = 0;
+  EXPECT_EQ(SendMessageW(mark, WM_NCPAINT, 1, 0), 0);
+  SetFocus(mark);
+  EXPECT_EQ(UiGetFocusedLockMark(), mark);
+  // Hovering captures the mouse with the hand; leaving the mark lets it go.
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  EXPECT_EQ(SendMessageW(mark, WM_NCHITTEST, 0, ScreenPoint(mark, 5, 5)), HTCLIENT);
+  EXPECT_EQ(GetCursor(), hand_);
+  EXPECT_EQ(GetCapture(), mark);
+  EXPECT_EQ(SendMessageW(mark, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5)), 1);
+  SendMessageW(mark, WM_MOUSEMOVE, 0, MAKELPARAM(30, 5));
+  EXPECT_EQ(GetCapture(), nullptr);
+  DestroyWindow(mark);
 }
 
 TEST_F(UiControlWndProcTest, WithoutItsRecordTheWindowIsLeftAlone) {

@@ -5,6 +5,7 @@
 
 #include "tests/ui/ui_control_proc_fixture.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui64/pages/common/pg_services.h"
 #include "ui64/engine/ui_controls.h"
 #include "vxp/commctrl.h"
 
@@ -209,6 +210,51 @@ TEST_F(UiHintPageTest, ComboHintFollowsTheItem) {
   EXPECT_EQ(ctx_->work->hintKey, 41) << "the key stays x";
   UiShowHint(ctx_, nullptr, page->window, 0, 0, -1);
   combo->hintId = hint_id;
+}
+
+// The icon list's hint is the comment of the preset under the mouse, "\n" making a new line,
+// placed at the centre of its cell.
+TEST_F(UiHintPageTest, IconListHintIsThePresetCommentOnItsLines) {
+  PageDesc* page = OpenPage(1001);
+  ASSERT_NE(page, nullptr);
+  ControlDesc* list = Control(page, kUiCtlPresetIconList);
+  ASSERT_NE(list, nullptr);
+  const ItemSizeEntry* cell = UiFindItemGeometry(kUiCtlPresetIconList);
+  ASSERT_NE(cell, nullptr);
+  RECT r{};
+  GetWindowRect(list->window, &r);
+  POINT at{r.left, r.top};
+  ScreenToClient(page->window, &at);
+  MoveWindow(list->window, at.x, at.y, 3 * cell->width, 2 * cell->height, FALSE);
+  PgClearPresetList(ctx_);
+  PgAddPresetEntry(ctx_, u"C:\\p0.ini", u"Zero", u"Only one line");
+  PgAddPresetEntry(ctx_, u"C:\\p1.ini", u"One", u"First line\\nSecond line");
+  SendMessageW(list->window, LB_RESETCONTENT, 0, 0);
+  for (const char16_t* text : {u"p0", u"p1"})
+    SendMessageW(list->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  WCHAR comment[64] = {};
+  PgReadPresetEntryValue(ctx_, list, 1, 2, comment, 64);
+  if (comment[0] == 0) GTEST_SKIP() << "needs the presets module (preset comments)";
+  // In the second cell of the first row, left of its centre.
+  UiShowHint(ctx_, list, page->window, at.x + cell->width + 3, at.y + 5, -1);
+  HWND hint = ctx_->work->hintWindow;
+  ASSERT_NE(hint, nullptr);
+  WCHAR text[64] = {};
+  GetWindowTextW(hint, text, 64);
+  EXPECT_EQ(std::u16string(text), u"First line\r\nSecond line");
+  RECT h{};
+  GetWindowRect(hint, &h);
+  EXPECT_EQ(h.left, r.left + cell->width + cell->width / 2);
+  // Two lines high.
+  HDC dc = GetDC(page->window);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  ReleaseDC(page->window, dc);
+  EXPECT_GE(h.bottom - h.top - 6, 2 * metrics.tmHeight - 2);
+  // Below the first row of cells there is no hint.
+  ForgetHint(page->window);
+  UiShowHint(ctx_, list, page->window, at.x + 3, at.y + cell->height + 5, -1);
+  EXPECT_EQ(ctx_->work->hintWindow, nullptr);
 }
 
 TEST_F(UiHintPageTest, AControlWithoutHintGetsNone) {
