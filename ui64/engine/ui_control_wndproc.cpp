@@ -3,8 +3,8 @@
 // hand cursor, presses and releases (tray zones, picture clicks) and the stepping keys of
 // numeric edits. Everything else goes to the control's previous procedure. Never lets an
 // exception out of the procedure; never writes text into a buffer it did not size.
+#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <string>
 
 #include "common/base/context.h"
