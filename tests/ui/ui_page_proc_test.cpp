@@ -497,6 +497,87 @@ TEST_F(UiPageProcTest, StampImageNeedsABitmapFile) {
   }
 }
 
+// ---- Mouse and hints ----
+
+// A control of the page with a window, visible and of a kind that shows its own rectangle.
+ControlDesc* PlainControl(PageDesc* page) {
+  for (int i = 0; ControlDesc* control = UiGetPageControl(page, i); ++i) {
+    if (control->window && control->kind != kUiKindCombo && control->kind != kUiKindDrawnCombo &&
+        control->kind != 45) {
+      RECT r{};
+      GetWindowRect(control->window, &r);
+      if (r.right - r.left > 4 && r.bottom - r.top > 4) return control;
+    }
+  }
+  return nullptr;
+}
+
+POINT CentreOf(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+TEST_F(UiPageProcTest, ShiftCtrlDoubleClickReachesTheModules) {
+  PageDesc* page = Open(1002);
+  ASSERT_NE(page, nullptr);
+  ControlDesc* control = PlainControl(page);
+  ASSERT_NE(control, nullptr);
+  ShowWindow(control->window, SW_SHOW);
+  control->state = 0;
+  RecordEvents();
+  struct Case {
+    WPARAM keys;
+    bool flagged;
+    int raised;
+  } cases[] = {{MK_SHIFT | MK_CONTROL, true, 1},
+               {MK_SHIFT, true, 0},
+               {MK_CONTROL, true, 0},
+               {MK_SHIFT | MK_CONTROL, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.keys << " " << c.flagged);
+    const uint32_t saved = control->flags;
+    if (c.flagged) control->flags |= kUiCtlNoContextHelp;
+    POINT at = CentreOf(control->window);
+    ScreenToClient(page->window, &at);
+    g_events.clear();
+    SendMessageW(page->window, WM_RBUTTONDBLCLK, c.keys, MAKELPARAM(at.x, at.y));
+    control->flags = saved;
+    EXPECT_EQ(Raised(kUcfEvShiftCtrlDoubleClick), c.raised);
+  }
+}
+
+TEST_F(UiPageProcTest, PendingHintShowsOnlyWhileTheMouseRestsOnItsControl) {
+  PageDesc* page = Open(1002);
+  ASSERT_NE(page, nullptr);
+  ControlDesc* control = PlainControl(page);
+  ASSERT_NE(control, nullptr);
+  for (bool inside : {true, false}) {
+    SCOPED_TRACE(inside);
+    HWND hint = CreateWindowExW(0, u"STATIC", u"A hint text", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(hint, nullptr);
+    ctx_->work->hintWindow = hint;
+    ctx_->work->hintControlWindow = control->window;
+    ctx_->work->hintTimer = reinterpret_cast<void*>(kUiHintTimerId);
+    SetTimer(page->window, kUiHintTimerId, kUiHintDelayMs, nullptr);
+    SetFocus(control->window);
+    const POINT centre = CentreOf(control->window);
+    SetCursorPos(inside ? centre.x : -500, inside ? centre.y : -500);
+    SendMessageW(page->window, WM_TIMER, kUiHintTimerId, 0);
+    EXPECT_EQ(ctx_->work->hintTimer, nullptr);
+    EXPECT_EQ((GetWindowLongPtrW(hint, GWL_STYLE) & WS_VISIBLE) != 0, inside);
+    if (inside) {
+      RECT r{};
+      GetWindowRect(hint, &r);
+      EXPECT_GT(r.right - r.left, 1) << "not sized to its text";
+    }
+    ctx_->work->hintWindow = nullptr;
+    ctx_->work->hintControlWindow = nullptr;
+    DestroyWindow(hint);
+  }
+}
+
 // ---- Page initialisation ----
 
 TEST_F(UiPageProcTest, PresetTextsFromTheIniAreCutToTheirItems) {
