@@ -260,7 +260,6 @@ int RecordSetup(DriverContext*, PageDesc* page, ControlDesc* control, uint32_t m
 }
 
 TEST_F(UiBuiltInHookTest, RefreshListSetsUpOnlyControlsOfOpenPages) {
-  GTEST_SKIP() << "needs the control framework (UiSetupControl offers WM_INITDIALOG)";
   ASSERT_NE(OpenPage(1001), nullptr);  // 1002 stays closed
   g_setups.clear();
   UiTestReplaceBuiltInControlHook(&RecordSetup);
