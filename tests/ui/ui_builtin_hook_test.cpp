@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/items/itm_store.h"
@@ -11,6 +12,7 @@
 #include "common/store/env_context.h"
 #include "tests/ui/ui_fixture.h"
 #include "tests/ui/ui_page_fixture.h"
+#include "ui64/engine/ui_dispatch_testing.h"
 #include "ui64/engine/ui_page_engine.h"
 #include "ui64/engine/ui_page_refresh.h"
 #include "ui64/engine/ui_tray_labels.h"
@@ -244,6 +246,29 @@ TEST_F(UiBuiltInHookTest, PresetIconListFallsBackToTheFirstPresetOnlyWhenOpen) {
   ItmSetShownValue(ctx_, kItmId_vdmPresetNo, 118);  // current settings stay
   UiRefreshPresetLists(ctx_);
   EXPECT_EQ(ItmGetShownValue(ctx_, kItmId_vdmPresetNo, nullptr), 118u);
+}
+
+// Controls set up again, as the head of the control-message chain sees them (WM_INITDIALOG for
+// a control).
+std::vector<std::pair<uint16_t, uint16_t>> g_setups;
+int RecordSetup(DriverContext*, PageDesc* page, ControlDesc* control, uint32_t message, WPARAM,
+                LPARAM) {
+  if (message == WM_INITDIALOG && page && control) {
+    g_setups.emplace_back(page->dialogId, control->controlId);
+  }
+  return 0;
+}
+
+TEST_F(UiBuiltInHookTest, RefreshListSetsUpOnlyControlsOfOpenPages) {
+  ASSERT_NE(OpenPage(1001), nullptr);  // 1002 stays closed
+  g_setups.clear();
+  UiTestReplaceBuiltInControlHook(&RecordSetup);
+  UiRefreshSourceTrayLists(ctx_);
+  UiRefreshPaperSizeLists(ctx_);
+  UiTestReplaceBuiltInControlHook(nullptr);
+  const std::vector<std::pair<uint16_t, uint16_t>> expected = {
+      {1001, 2007}, {1001, 2017}, {1001, 2023}};
+  EXPECT_EQ(g_setups, expected);
 }
 
 // ---- Tray labels ----
