@@ -355,6 +355,21 @@ TEST_F(ValueChangeTest, AlertBoxShowsTheMessageOverThePage) {
   EXPECT_TRUE(PeekMessageW(&msg, page_->window, WM_PAINT, WM_PAINT, PM_REMOVE));
 }
 
+// An icon name the model did not know is stored as 0xFFFF: the box still shows (no icon)
+// instead of failing and taking the change back unasked.
+TEST_F(ValueChangeTest, AlertWithUnknownIconStillAsks) {
+  UseModel(AlertModel("MB_ICONNOSUCHNAME", "MB_OKCANCEL"));
+  ItmSetValue(ctx_, finisher_, 1);
+  ItmSetControlShownValue(ctx_, color_, kColorMono);
+  Answer({IDOK});
+  EXPECT_EQ(UiStoreControlChange(ctx_, page_, color_, kColorColor), 0);
+  EXPECT_EQ(ItmGetControlShownValue(ctx_, color_), kColorColor);
+  std::vector<VxpMessageBoxRecord> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].type, MB_OKCANCEL);
+  EXPECT_EQ(boxes[0].answer, IDOK);
+}
+
 TEST_F(ValueChangeTest, AlertWhoseMessageHasNoEntryShowsNothing) {
   UseModel(AlertModel("MB_ICONQUESTION", "MB_OKCANCEL"));
   AlertEntry* fake = nullptr;
@@ -585,6 +600,31 @@ TEST_F(ValueChangeTest, BuiltInFunctionsOfTheEngineStayInTheEngine) {
   UiRunBuiltInFunc(ctx_, 312);
   EXPECT_EQ(g_seen.builtIns, (std::vector<uint16_t>{5, 312}));
   UiRunBuiltInFunc(nullptr, 2);
+}
+
+// 3 loads the custom size chosen as document paper, 4 the one chosen as output paper (the
+// size items are cleared before the load; this printer has no stored size to load).
+TEST_F(ValueChangeTest, CustomSizeFunctionsFollowTheirOwnPaperItem) {
+  struct Case {
+    uint16_t number;
+    int32_t docPaper;
+    int32_t outPaper;
+    bool loaded;
+  } cases[] = {
+      {3, 384, 9, true},
+      {4, 384, 9, false},
+      {4, 9, 385, true},
+      {3, 9, 385, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "function " << c.number << " papers " << c.docPaper
+                                    << "/" << c.outPaper);
+    ItmSetValue(ctx_, kItmId_dmPaperSize, c.docPaper);
+    ItmSetValue(ctx_, kItmId_vdmOutPaperSize, c.outPaper);
+    ItmSetValue(ctx_, kItmId_wdmFreeSizeWidth, 12345);
+    UiRunBuiltInFunc(ctx_, c.number);
+    EXPECT_EQ(ItmGetValue(ctx_, kItmId_wdmFreeSizeWidth, nullptr) == 12345, !c.loaded);
+  }
 }
 
 TEST_F(ValueChangeTest, ChangeBitsOfTheItems) {
