@@ -1,7 +1,8 @@
 // vraxhost printer properties: the sheet opened with no screen writes its pages as PNGs a
 // person can look at; --page picks one, --set changes a control as a user would (what the page
 // shows changes with it), --apply presses OK and prints the device mode as printer devmode
-// prints it. While the driver shows no pages of its own, the host's test page stands in.
+// prints it. The host's own test page (--test-page) checks the host; the driver's own pages
+// of the sample printer follow at the end.
 #include <cairo.h>
 
 #include <algorithm>
@@ -59,8 +60,13 @@ class PropertiesTest : public HostTest {
     HostTest::SetUp();
     MachineWithPrinter(kPrinter);
   }
-  // Runs the command on the printer with the given options, into DIR `png`.
+  // Runs the command on the printer with the given options, into DIR `png`, on the host's
+  // test page.
   HostRun Properties(const std::string& options, const std::string& png) {
+    return DriverPages("--test-page " + options, png);
+  }
+  // The same on the driver's own pages.
+  HostRun DriverPages(const std::string& options, const std::string& png) {
     return Host(M() + "printer properties '" + std::string(kPrinter) + "' " + options +
                 " --png '" + dir_ + "/" + png + "'");
   }
@@ -75,9 +81,7 @@ TEST_F(PropertiesTest, WritesEveryPageOfTheSheetAsPng) {
     const std::string png = *options ? "document" : "device";
     HostRun r = Properties(options, png);
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("the driver shows no property pages yet: showing the host's test page"),
-              std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("test page controls:"), std::string::npos) << r.out;
     EXPECT_EQ(PngNames(dir_ + "/" + png), (std::vector<std::string>{"page-1.png", "page-2.png"}));
     for (int page : {1, 2}) {
       EXPECT_NE(r.out.find("wrote " + Png(png, page)), std::string::npos) << r.out;
@@ -230,6 +234,81 @@ TEST_F(PropertiesTest, ApplyPrintsTheDeviceModeAsPrinterDevmodeDoes) {
     EXPECT_NE(r.out.find("wrote " + Png("apply", 2)), std::string::npos) << r.out;
     for (const std::string& line : lines)
       EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
+  }
+}
+
+// ---- The driver's pages ----
+
+constexpr int kDocumentPages = 8;
+constexpr int kFinishingPage = 4;  // 1004, the fourth page of the document sheet
+
+// The message boxes a run listed, in order.
+std::vector<std::string> Boxes(const std::string& out) {
+  std::vector<std::string> boxes;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("message box ", 0) == 0) boxes.push_back(line);
+  return boxes;
+}
+
+TEST_F(PropertiesTest, DocumentSheetRendersTheDriversPages) {
+  GTEST_SKIP() << "needs the page engine and the control framework (i42e, i42f, i42r, i42v)";
+  HostRun r = DriverPages("--document", "doc");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("test page"), std::string::npos) << r.out;
+  std::vector<std::string> want;
+  for (int n = 1; n <= kDocumentPages; ++n) want.push_back("page-" + std::to_string(n) + ".png");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(PngNames(dir_ + "/doc"), want);
+  for (int n = 2; n <= kDocumentPages; ++n)
+    EXPECT_NE(Pixels(Png("doc", n)), Pixels(Png("doc", 1))) << "page " << n;
+  EXPECT_TRUE(Boxes(r.out).empty()) << r.out;
+}
+
+// The staple function's Transact collates the sets and names the finishing page; the page then
+// shows staple and collate on, collate greyed by its Judge.
+TEST_F(PropertiesTest, StapleChoiceShowsTheFinishingPagesChanges) {
+  GTEST_SKIP() << "needs the page engine and the control framework (i42e, i42f, i42r, i42v)";
+  const std::string page = "--document --page " + std::to_string(kFinishingPage);
+  HostRun base = DriverPages(page, "base");
+  ASSERT_EQ(base.status, 0) << base.out;
+  HostRun staple = DriverPages(page + " --set 2099=1 --apply", "staple");
+  ASSERT_EQ(staple.status, 0) << staple.out;
+  EXPECT_NE(Pixels(Png("staple", kFinishingPage)), Pixels(Png("base", kFinishingPage)));
+  // The finishing page was asked for by the rule (the sub-dialog stand-in's box).
+  const std::vector<std::string> boxes = Boxes(staple.out);
+  ASSERT_EQ(boxes.size(), 1u) << staple.out;
+  EXPECT_NE(boxes[0].find("dialog 1004"), std::string::npos) << boxes[0];
+  // Collate cannot be changed while stapling.
+  HostRun collate = DriverPages(page + " --set 2099=1 --set 2106=0", "collate");
+  EXPECT_EQ(collate.status, 1) << collate.out;
+  EXPECT_NE(collate.out.find("--set 2106=0: the control is disabled"), std::string::npos)
+      << collate.out;
+}
+
+// Punching without the punch unit: the Alert is answered and both functions go off.
+TEST_F(PropertiesTest, PunchAlertIsAnsweredAndRefusesTheChange) {
+  GTEST_SKIP() << "needs the page engine and the control framework (i42e, i42f, i42r, i42v)";
+  const std::string page = "--document --page " + std::to_string(kFinishingPage);
+  HostRun base = DriverPages(page, "base");
+  ASSERT_EQ(base.status, 0) << base.out;
+  HostRun punch = DriverPages(page + " --answer 1 --set 2101=1", "punch");
+  EXPECT_EQ(punch.status, 1) << punch.out;
+  EXPECT_NE(punch.out.find("--set 2101=1: the page kept its state"), std::string::npos)
+      << punch.out;
+  const std::vector<std::string> boxes = Boxes(punch.out);
+  ASSERT_FALSE(boxes.empty()) << punch.out;
+  EXPECT_NE(boxes[0].find(": Staple and punch have been turned off. -> 1"), std::string::npos)
+      << boxes[0];
+  EXPECT_EQ(Pixels(Png("punch", kFinishingPage)), Pixels(Png("base", kFinishingPage)));
+}
+
+TEST_F(PropertiesTest, AnswerTakesAMessageBoxAnswer) {
+  for (const char* bad : {"0", "12", "yes"}) {
+    SCOPED_TRACE(bad);
+    HostRun r = Properties(std::string("--answer ") + bad, "bad");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("--answer takes a message-box answer"), std::string::npos) << r.out;
   }
 }
 

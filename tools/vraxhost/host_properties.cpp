@@ -1,6 +1,7 @@
 // vraxhost printer properties: a printer's (or a document's) property sheet opened with no
-// screen, scripted from the thread's idle hook, rendered page by page. While the driver shows
-// no pages of its own, the host's own sheet with a test page runs through the same host.
+// screen, scripted from the thread's idle hook, rendered page by page; the message boxes the
+// pages show are answered from the command line and listed. With --test-page (or when the
+// driver shows no pages) the host's own sheet with a test page runs through the same host.
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -65,6 +66,7 @@ struct SetRequest {
 struct Script {
   int page = 0;  // 1-based; 0: every page
   std::vector<SetRequest> sets;
+  std::vector<int> answers;  // the message boxes' answers, in order
   bool apply = false;
   std::string png_dir;
   std::u16string scratch;  // Windows path prefix of the renders in the machine's temp folder
@@ -569,9 +571,24 @@ bool HoldsDevmode(const std::vector<uint8_t>& block) {
          size_t{dm->dmSize} + dm->dmDriverExtra <= block.size();
 }
 
+// The message boxes the sheet showed, one line each: caption, text and the answer.
+void ListMessageBoxes() {
+  const DWORD total = VxpGetRecordedMessageBoxes(nullptr, 0);
+  if (total == 0) return;
+  std::vector<VxpMessageBoxRecord> boxes(std::min<DWORD>(total, 256));
+  const DWORD got = std::min<DWORD>(
+      VxpGetRecordedMessageBoxes(boxes.data(), static_cast<DWORD>(boxes.size())),
+      static_cast<DWORD>(boxes.size()));
+  for (DWORD i = 0; i < got; ++i) {
+    std::printf("message box \"%s\": %s -> %d\n", Narrow(boxes[i].caption).c_str(),
+                Narrow(boxes[i].text).c_str(), boxes[i].answer);
+  }
+}
+
 struct Request {
   std::string printer;
   bool document = false;
+  bool test_page = false;  // the host's own sheet, not the driver's
   Script script;
 };
 
@@ -585,6 +602,16 @@ int ParseArgs(const std::vector<std::string>& args, Request& r) {
       r.document = true;
     } else if (a == "--apply") {
       r.script.apply = true;
+    } else if (a == "--test-page") {
+      r.test_page = true;
+    } else if (a == "--answer" && more) {
+      long n = 0;
+      if (!ParseInt(args[++i], IDOK, IDCONTINUE, &n)) {
+        std::fprintf(stderr, "%s: --answer takes a message-box answer from %d to %d\n", kWho,
+                     IDOK, IDCONTINUE);
+        return kExitUsage;
+      }
+      r.script.answers.push_back(static_cast<int>(n));
     } else if (a == "--page" && more) {
       long n = 0;
       if (!ParseInt(args[++i], 1, 999, &n)) {
@@ -638,7 +665,11 @@ int Run(HANDLE printer, Request& r) {
   std::vector<uint8_t> in = PrinterDevmode(printer);
   std::vector<uint8_t> out;
   bool driver_ok = false;  // the driver's sheet ended with OK
-  if (r.document) {
+  VxpClearRecordedMessageBoxes();
+  VxpScriptMessageBoxAnswers(s.answers.data(), static_cast<DWORD>(s.answers.size()));
+  if (r.test_page) {
+    // The host's own sheet below.
+  } else if (r.document) {
     const LONG size = DocumentPropertiesW(nullptr, printer, wname.data(), nullptr, nullptr, 0);
     if (size > 0) {
       out.assign(std::max<size_t>(static_cast<size_t>(size), sizeof(DEVMODEW)), 0);
@@ -656,9 +687,10 @@ int Run(HANDLE printer, Request& r) {
 
   bool own_sheet = false;
   if (!s.saw_sheet) {
-    std::fprintf(stderr,
-                 "%s: the driver shows no property pages yet: showing the host's test page\n",
-                 kWho);
+    if (!r.test_page)
+      std::fprintf(stderr,
+                   "%s: the driver shows no property pages yet: showing the host's test page\n",
+                   kWho);
     own_sheet = true;
     TestSheet t;
     t.printer = wname;
@@ -682,6 +714,8 @@ int Run(HANDLE printer, Request& r) {
       return kExitFailed;
     }
   }
+  ListMessageBoxes();
+  VxpScriptMessageBoxAnswers(nullptr, 0);
   if (int rc = SheetOutcome(s); rc != kExitOk) return rc;
   if (!s.apply) return kExitOk;
 
