@@ -482,6 +482,8 @@ TEST_F(UiControlWndProcTest, WithoutItsRecordTheWindowIsLeftAlone) {
   // No record: nothing at all.
   SetWindowLongPtrW(edit->window, GWLP_USERDATA, 0);
   EXPECT_EQ(UiControlWndProc(edit->window, WM_GETTEXTLENGTH, 0, 0), 0);
+  // Back with its record, so that its destruction reaches the edit class.
+  SetWindowLongPtrW(edit->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(edit));
 }
 
 }  // namespace

@@ -675,6 +675,7 @@ TEST(UiHostQuirksTest, SubclassingUndoneOnlyUnderTheKnownHosts) {
     EnvRestoreChildWndProcs(nullptr, dialog);
     EXPECT_EQ(GetWindowLongPtrW(child, GWLP_WNDPROC),
               host_running ? own : reinterpret_cast<LONG_PTR>(&Subclassed));
+    SetWindowLongPtrW(child, GWLP_WNDPROC, own);  // the class frees its state on destroy
     DestroyWindow(dialog);
     if (host) DestroyWindow(host);
   }

@@ -197,7 +197,9 @@ struct WorkArea {
     if (dc && previous) SelectObject(dc, previous);
     if (bitmap) DeleteObject(bitmap);
     if (dc) DeleteDC(dc);
-    *this = WorkArea{};
+    dc = nullptr;
+    bitmap = nullptr;
+    previous = nullptr;
   }
   ~WorkArea() { Free(); }
 };
