@@ -252,7 +252,6 @@ std::vector<std::string> Boxes(const std::string& out) {
 }
 
 TEST_F(PropertiesTest, DocumentSheetRendersTheDriversPages) {
-  GTEST_SKIP() << "needs the page engine and the control framework (i42e, i42f, i42r, i42v)";
   HostRun r = DriverPages("--document", "doc");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("test page"), std::string::npos) << r.out;
@@ -268,7 +267,6 @@ TEST_F(PropertiesTest, DocumentSheetRendersTheDriversPages) {
 // The staple function's Transact collates the sets and names the finishing page; the page then
 // shows staple and collate on, collate greyed by its Judge.
 TEST_F(PropertiesTest, StapleChoiceShowsTheFinishingPagesChanges) {
-  GTEST_SKIP() << "needs the page engine and the control framework (i42e, i42f, i42r, i42v)";
   const std::string page = "--document --page " + std::to_string(kFinishingPage);
   HostRun base = DriverPages(page, "base");
   ASSERT_EQ(base.status, 0) << base.out;
@@ -288,7 +286,6 @@ TEST_F(PropertiesTest, StapleChoiceShowsTheFinishingPagesChanges) {
 
 // Punching without the punch unit: the Alert is answered and both functions go off.
 TEST_F(PropertiesTest, PunchAlertIsAnsweredAndRefusesTheChange) {
-  GTEST_SKIP() << "needs the page engine and the control framework (i42e, i42f, i42r, i42v)";
   const std::string page = "--document --page " + std::to_string(kFinishingPage);
   HostRun base = DriverPages(page, "base");
   ASSERT_EQ(base.status, 0) << base.out;

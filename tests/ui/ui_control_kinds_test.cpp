@@ -278,7 +278,6 @@ TEST_F(UiDispatchTest, SelectComboByItemData) {
 }
 
 TEST_F(UiDispatchTest, SelectComboByDataStoresTheSelection) {
-  GTEST_SKIP() << "needs the combo kind's store (UiOnComboSelChange)";
   ControlDesc* source = Control(kUiCtlSourceTrayCombo);
   ASSERT_NE(source, nullptr);
   UiSetupControl(ctx_, page_, source);  // fills the combo from the tray options

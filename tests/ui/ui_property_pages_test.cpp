@@ -403,7 +403,6 @@ TEST_F(KindTest, RadioIsCheckedWhenTheSettingIsItsId) {
 
 // The stores reach the setting through the value change path.
 TEST_F(KindTest, StoresWriteTheSetting) {
-  GTEST_SKIP() << "needs the value changes (i42v)";
   PageDesc* page = OpenPage(1004);
   ASSERT_NE(page, nullptr);
   ControlDesc* box = Bound(page, 2099, kItmId_vdmFuncSelectStaple);
