@@ -12,6 +12,7 @@
 #include "ui64/pages/common/pg_services.h"
 #include "vxp/file.h"
 #include "vxp/gdi_user.h"
+#include "vxp/sync.h"
 
 namespace {
 
