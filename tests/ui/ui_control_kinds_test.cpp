@@ -3,6 +3,7 @@
 // click that cycles a picture's option.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "tests/ui/ui_page_fixture.h"
 #include "ui64/engine/ui_controls.h"
 #include "ui64/engine/ui_dispatch_testing.h"
+#include "ui64/engine/ui_page_engine.h"
 #include "vxp/commctrl.h"
 
 namespace {
@@ -227,18 +229,27 @@ TEST_F(UiDispatchTest, SetupSubclassesOnceUnlessAHandlerTakesIt) {
   EXPECT_EQ(UiSetupControl(ctx_, page_, source), 0);
   EXPECT_EQ(GetWindowLongPtrW(source->window, GWLP_WNDPROC), original);
   EXPECT_EQ(source->savedWndProc, nullptr);
+  EXPECT_EQ(log_.messages, (std::vector<uint32_t>{WM_INITDIALOG}));
 
   log_.answer = 0;
+  log_.messages.clear();
   UiSetupControl(ctx_, page_, source);
+  // The chain is offered the set-up first; once subclassed, the combo's own messages (its
+  // fill) pass through the chain as well.
+  ASSERT_FALSE(log_.messages.empty());
+  EXPECT_EQ(log_.messages.front(), WM_INITDIALOG);
   EXPECT_EQ(GetWindowLongPtrW(source->window, GWLP_WNDPROC),
             reinterpret_cast<LONG_PTR>(&UiControlWndProc));
   EXPECT_EQ(reinterpret_cast<LONG_PTR>(source->savedWndProc), original);
   EXPECT_EQ(GetWindowLongPtrW(source->window, GWLP_USERDATA),
             reinterpret_cast<LONG_PTR>(source));
   // A rebuild sets the control up again; it must not subclass itself.
+  log_.messages.clear();
   UiSetupControl(ctx_, page_, source);
   EXPECT_EQ(reinterpret_cast<LONG_PTR>(source->savedWndProc), original);
-  EXPECT_EQ(log_.messages, (std::vector<uint32_t>(3, WM_INITDIALOG)));
+  ASSERT_FALSE(log_.messages.empty());
+  EXPECT_EQ(log_.messages.front(), WM_INITDIALOG);
+  EXPECT_EQ(std::count(log_.messages.begin(), log_.messages.end(), WM_INITDIALOG), 1);
 }
 
 TEST_F(UiDispatchTest, UnknownKindIsLeftUntouched) {
@@ -280,6 +291,11 @@ TEST_F(UiDispatchTest, SelectComboByItemData) {
 TEST_F(UiDispatchTest, SelectComboByDataStoresTheSelection) {
   ControlDesc* source = Control(kUiCtlSourceTrayCombo);
   ASSERT_NE(source, nullptr);
+  // As in a sheet: the page engine binds the controls to their features before any set-up,
+  // and only the page on show takes a selection.
+  UiInitPage(ctx_, page_);
+  ASSERT_NE(source->feature, nullptr);
+  ctx_->pageId = page_->dialogId;
   UiSetupControl(ctx_, page_, source);  // fills the combo from the tray options
   const LRESULT count = SendMessageW(source->window, CB_GETCOUNT, 0, 0);
   ASSERT_GE(count, 2);

@@ -267,10 +267,13 @@ TEST_F(UiPageProcTest, OnlyTheFirstPageDoesTheSheetWideApply) {
     SCOPED_TRACE(c.page->dialogId);
     g_events.clear();
     ctx_->work->sheetApplyState = 0;
+    ctx_->work->sheetApplied = 0;
     ItmSetValue(ctx_, kItmId_dmCopies, 2);
     Notify(c.page->window, PSN_APPLY);
     EXPECT_EQ(GetWindowLongPtrW(c.page->window, DWLP_MSGRESULT), PSNRET_NOERROR);
     EXPECT_EQ(ctx_->work->sheetApplyState, 1);
+    // Every accepted page marks the sheet applied: its end hands back the result.
+    EXPECT_EQ(ctx_->work->sheetApplied, 1u);
     EXPECT_EQ(ctx_->work->sheetApplying, 0);
     EXPECT_EQ(Raised(kUcfEvFirstPageApplies), c.sheetWide);
     EXPECT_EQ(ItmGetValue(ctx_, kItmId_wdmUIStart, nullptr), 1u);
@@ -295,8 +298,10 @@ TEST_F(UiPageProcTest, ApplyGoesToTheCommitButtonsWhileTheyExist) {
     }
     ItmAddStateFlags(ctx_, kUiStateCommitButtons);
     g_events.clear();
+    ctx_->work->sheetApplied = 0;
     Notify(page->window, PSN_APPLY);
     EXPECT_EQ(GetWindowLongPtrW(page->window, DWLP_MSGRESULT), PSNRET_INVALID_NOCHANGEPAGE);
+    EXPECT_EQ(ctx_->work->sheetApplied, 0u) << "a refused apply marked the sheet applied";
     EXPECT_EQ(Raised(kUcfEvFirstPageApplies), 0) << "the sheet-wide apply ran";
     EXPECT_EQ(ctx_->work->sheetApplying, 0);
     MSG posted;

@@ -16,6 +16,7 @@
 #include "common/model/mdl_parse.h"
 #include "common/model/mdl_query.h"
 #include "common/store/env_context.h"
+#include "common/store/env_context_cache.h"
 #include "tests/ui/ui_page_fixture.h"
 #include "ui64/engine/ui_entry.h"
 #include "ui64/engine/ui_kind_common.h"
@@ -111,6 +112,8 @@ TEST_F(SheetTest, DocumentSheetFromInitToDestroy) {
   std::u16string name = kPrinter;
   for (bool applied : {false, true}) {
     SCOPED_TRACE(applied);
+    // Released contexts may wait in the reuse cache: it is emptied before each count.
+    EnvPurgeContextCache(1);
     const int live = EnvGetLiveContextCount();
     std::vector<uint8_t> out(1236, 0);
     auto* dm_out = reinterpret_cast<DEVMODEW*>(out.data());
@@ -146,6 +149,7 @@ TEST_F(SheetTest, DocumentSheetFromInitToDestroy) {
     EXPECT_EQ(host.results, applied ? std::vector<LPARAM>{CPSUI_OK} : std::vector<LPARAM>{});
     // DM_COPY: the applied settings reach the caller's device mode, and only then.
     EXPECT_EQ(DmIsSameModelSizeAndVersion(dm_out), applied ? 1 : 0);
+    EnvPurgeContextCache(1);
     EXPECT_EQ(EnvGetLiveContextCount(), live) << "the sheet's context is released";
   }
 }
@@ -153,6 +157,8 @@ TEST_F(SheetTest, DocumentSheetFromInitToDestroy) {
 TEST_F(SheetTest, DeviceSheetFromInitToDestroy) {
   for (bool applied : {false, true}) {
     SCOPED_TRACE(applied);
+    // Released contexts may wait in the reuse cache: it is emptied before each count.
+    EnvPurgeContextCache(1);
     const int live = EnvGetLiveContextCount();
     DEVICEPROPERTYHEADER header{};
     header.cbSize = sizeof header;
@@ -182,12 +188,14 @@ TEST_F(SheetTest, DeviceSheetFromInitToDestroy) {
     EXPECT_EQ(UiDevicePropertySheets(&info, 1), 1);
     EXPECT_EQ(info.Result, applied ? CPSUI_OK : CPSUI_CANCEL);
     EXPECT_EQ(host.results, applied ? std::vector<LPARAM>{CPSUI_OK} : std::vector<LPARAM>{});
+    EnvPurgeContextCache(1);
     EXPECT_EQ(EnvGetLiveContextCount(), live);
   }
 }
 
 TEST_F(SheetTest, FailuresBeforeThePagesReleaseEverything) {
   std::u16string name = kPrinter;
+  EnvPurgeContextCache(1);
   const int live = EnvGetLiveContextCount();
   DOCUMENTPROPERTYHEADER doc = DocHeader(printer_, name, nullptr, DM_PROMPT);
   DEVICEPROPERTYHEADER dev{};
@@ -202,6 +210,7 @@ TEST_F(SheetTest, FailuresBeforeThePagesReleaseEverything) {
   info = Info(PROPSHEETUI_REASON_INIT, &dev, host);
   EXPECT_EQ(UiDevicePropertySheets(&info, 0), -1);
   EnvFailContextStep(0);
+  EnvPurgeContextCache(1);
   EXPECT_EQ(EnvGetLiveContextCount(), live);
   EXPECT_TRUE(host.pages.empty());
   // A later reason without the init's context.

@@ -119,6 +119,17 @@ void Notify(HWND control, unsigned code) {
                reinterpret_cast<LPARAM>(control));
 }
 
+// Lets the pages finish what a change queued (an Alert, a refresh) before anything is read,
+// as the message loop would before the user's next step. Bounded: a page that keeps posting
+// cannot hold the script.
+void Settle() {
+  MSG msg{};
+  for (int i = 0; i < 1000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
 // Sets one control as a user's change would, with the notifications that change sends; false
 // with the reason printed when the control takes no such value.
 bool ApplySet(HWND control, const SetRequest& set) {
@@ -152,9 +163,16 @@ bool ApplySet(HWND control, const SetRequest& set) {
       if (SendMessageW(control, BM_GETCHECK, 0, 0) == BST_UNCHECKED) return true;
       return refuse("a radio button is cleared by choosing another");
     }
-    // Clicked as a user would until it shows the state: the page may keep it from changing.
-    for (int i = 0; i < 3 && SendMessageW(control, BM_GETCHECK, 0, 0) != n; ++i)
+    // Clicked as a user would, each click one step of the box's cycle (a three-state box goes
+    // unchecked, checked, indeterminate). A click the page refuses ends it: clicking again
+    // would take the change the page just turned down.
+    const long states = three ? 3 : 2;
+    for (int i = 0; i < 3 && SendMessageW(control, BM_GETCHECK, 0, 0) != n; ++i) {
+      const auto before = static_cast<long>(SendMessageW(control, BM_GETCHECK, 0, 0));
       SendMessageW(control, BM_CLICK, 0, 0);
+      Settle();
+      if (SendMessageW(control, BM_GETCHECK, 0, 0) != (before + 1) % states) break;
+    }
     if (SendMessageW(control, BM_GETCHECK, 0, 0) != n) return refuse("the page kept its state");
     return true;
   }
@@ -276,7 +294,9 @@ void RunScript(HWND sheet, Script& s) {
       if (!control) continue;
       set.done = true;
       if (!ApplySet(control, set)) s.failed = true;
+      Settle();
     }
+    Settle();
     if (!RenderPage(sheet, s, number)) s.failed = true;
   }
   for (const SetRequest& set : s.sets) {

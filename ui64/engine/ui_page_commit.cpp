@@ -396,6 +396,8 @@ int UiOnPageApply(DriverContext* ctx, PageDesc* page, HWND window) {
   }
   SetWindowLongPtrW(window, DWLP_MSGRESULT, PSNRET_NOERROR);
   w->sheetApplyState = 1;
+  // The sheet's end reads this: without it an applied sheet is handed back as cancelled.
+  w->sheetApplied = 1;
 
   const bool document = page->flags & kUiPageDocument;
   const bool device = page->flags & kUiPageDevice;
