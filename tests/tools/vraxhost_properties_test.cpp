@@ -279,7 +279,9 @@ TEST_F(PropertiesTest, OkOnTheDriversSheetHandsTheDeviceModeBack) {
 // A staple type other than none: its Transact sorts the sets and names the finishing page; the
 // page then shows collate greyed by its Judge.
 TEST_F(PropertiesTest, StapleChoiceShowsTheFinishingPagesChanges) {
-  GTEST_SKIP() << "needs the drawn list kind (UiListSetup) to fill the staple type list 2100";
+  // The sample printer has no finisher by default, so its rules hide every staple type but
+  // "none"; installing it goes through the device sheet's apply, which does not store yet.
+  GTEST_SKIP() << "needs the finisher installed through the device sheet's apply";
   const std::string page = "--document --page " + std::to_string(kFinishingPage);
   HostRun base = DriverPages(page, "base");
   ASSERT_EQ(base.status, 0) << base.out;
