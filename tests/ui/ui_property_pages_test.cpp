@@ -434,6 +434,42 @@ TEST_F(KindTest, StoresWriteTheSetting) {
   EXPECT_EQ(ItmGetControlShownValue(ctx_, portrait), 2026u);
 }
 
+// The drawn staple list: one empty item per visible option with its id as the data, the
+// setting selected; a new choice is stored once, the same choice again stores nothing.
+TEST_F(KindTest, DrawnListHoldsTheVisibleOptionsAndStoresAChoice) {
+  ItmSetValue(ctx_, kItmId_vdmOutputOption2TypeFinMF, 1);  // the finisher shows every type
+  PageDesc* page = OpenPage(1004);
+  ASSERT_NE(page, nullptr);
+  ControlDesc* list = Bound(page, 2100, kItmId_vdmStapleType);
+  ASSERT_NE(list, nullptr);
+  const std::vector<uint32_t> ids = OptionIds(list);
+  ASSERT_EQ(ids.size(), 3u);
+  ItmSetControlShownValue(ctx_, list, ids[0]);
+  EXPECT_EQ(UiListSetup(ctx_, page, list), 0);
+  HWND w = list->window;
+  ASSERT_EQ(SendMessageW(w, LB_GETCOUNT, 0, 0), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(static_cast<uint32_t>(SendMessageW(w, LB_GETITEMDATA, i, 0)), ids[i]);
+    EXPECT_EQ(SendMessageW(w, LB_GETTEXTLEN, i, 0), 0) << "drawn from its data";
+  }
+  EXPECT_EQ(SendMessageW(w, LB_GETCURSEL, 0, 0), 0);
+  // A value no item carries clears the selection.
+  ItmSetControlShownValue(ctx_, list, 9999);
+  UiSelectListValue(ctx_, page, list);
+  EXPECT_EQ(SendMessageW(w, LB_GETCURSEL, 0, 0), -1);
+  ItmSetControlShownValue(ctx_, list, ids[0]);
+  // Choosing a staple type runs its rules: the finishing page is asked for (the stand-in box).
+  const int ok = IDOK;
+  VxpScriptMessageBoxAnswers(&ok, 1);
+  SendMessageW(w, LB_SETCURSEL, 1, 0);
+  EXPECT_EQ(UiListStore(ctx_, page, list, Command(2100, LBN_SELCHANGE), 0), 1);
+  EXPECT_EQ(ItmGetControlShownValue(ctx_, list), ids[1]);
+  EXPECT_EQ(UiListStore(ctx_, page, list, Command(2100, LBN_SELCHANGE), 0), 0)
+      << "the same choice again";
+  EXPECT_EQ(UiListStore(ctx_, page, list, Command(2100, LBN_DBLCLK), 0), 0);
+  VxpScriptMessageBoxAnswers(nullptr, 0);
+}
+
 TEST_F(KindTest, StaticShowsTheLastVisibleOptionsText) {
   PageDesc* page = OpenPage(1004);
   ASSERT_NE(page, nullptr);
