@@ -27,6 +27,7 @@ class UiAutoRepeatTest : public ui_test::UiControlProcTest {
   void SetUp() override {
     UiControlProcTest::SetUp();
     if (HasFatalFailure()) return;
+    VxpFreezeClock(TRUE);  // ticks come from the idle hook only, however slow the machine
     page_ = OpenPage(kPageBalance);
     ASSERT_NE(page_, nullptr);
     // Pages are shown by their sheet: show both so that clicks find the button.
@@ -46,6 +47,7 @@ class UiAutoRepeatTest : public ui_test::UiControlProcTest {
   }
   void TearDown() override {
     VxpSetIdleHook(nullptr, nullptr);
+    VxpFreezeClock(FALSE);
     UiControlProcTest::TearDown();
   }
 
