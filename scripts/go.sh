@@ -72,6 +72,7 @@ case "${1:-test}" in
         fuzz_glyph_pack) cp fuzz/seeds/glyph.seed "$corpus"/; max_len=8192 ;;
         fuzz_merge_devmode*) cp fuzz/seeds/devmode*.seed "$corpus"/; max_len=4096 ;;
         fuzz_exc_session) cp fuzz/seeds/session*.seed "$corpus"/; max_len=4096 ;;
+        fuzz_dib_file) cp fuzz/seeds/dib.seed "$corpus"/; max_len=4096 ;;
         *) cp data/QX19M170.VMD "$corpus"/; max_len=4096 ;;
       esac
       echo "fuzzing $t for ${seconds}s"

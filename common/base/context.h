@@ -279,4 +279,19 @@ struct WorkBlock {
   DmOutputFitRecord outputFit[2];
   // The chapter count before the last delete or clear of the chapter editors, for a cancel.
   int32_t savedChapterCount;
+  // The page engine's own state (pages, controls, pictures). Kept elsewhere: the OK flag in
+  // sheetApplyState, the changed flag in settingsChanged, the refresh re-entry flag in
+  // pageRefreshState, the six picture adjustment words in pictureAdjust[0..5] (50 neutral) and
+  // the adjusted-drawing flag in pictureAdjust[6], the current caption id in controlCaptionId.
+  uint16_t firstPageId;              // dialog id of the first page created; only it applies
+  int32_t pageBuilding;              // 1 from a page's WM_INITDIALOG until its relayout
+  int32_t sheetApplying;             // 1 while the sheet's PSN_APPLY is handled
+  HANDLE handCursor;                 // cursors of the UI resource module, loaded at page init
+  HANDLE pressedCursor;
+  HANDLE savedCursor;                // current before the hand cursor was set; null when not
+  uint32_t buttonFaceColor;          // COLORREF of COLOR_BTNFACE at page init
+  uint32_t pictureBackground;        // COLORREF drawn under transparent pixels without a theme
+  uint16_t sheetKind;                // 1 document sheet, 2 device sheet
+  uint32_t sheetApplyDone;           // set by the apply work of a page
+  uint32_t sheetApplied;             // set when the user applied; read when the sheet ends
 };

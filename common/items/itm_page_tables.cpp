@@ -1,6 +1,9 @@
 // The custom media slots, the main controls and the preview bitmap placements.
 #include "common/items/itm_page_tables.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "common/items/itm_ids.h"
 
 namespace {
@@ -42,17 +45,10 @@ constexpr SettingControlEntry kMainControls[kItmSettingControlCount] = {
     {kItmId_vdmPresetNo, 1001, 2001},
 };
 
-// The placements fixed so far: the first and last preview picture, the four canvas pictures
-// and the one picture centred on its x anchor. Rows of the other preview pictures come with
-// the pictures themselves; a bitmap without a row is placed at the anchor with no flags.
+// Where the composer places each picture of the resource modules, generated from
+// common/items/tables/bitmaps.tsv; a bitmap without a row is placed at the anchor with no flags.
 constexpr BitmapInfoEntry kBitmaps[] = {
-    {6001, 0, 0, kItmBitmapCentred, 108, 91, {}},
-    {6205, 0, 0, kItmBitmapCanvas, 0, 0, {}},
-    {6206, 0, 0, kItmBitmapCanvas, 0, 0, {}},
-    {6207, 0, 0, kItmBitmapCanvas, 0, 0, {}},
-    {6208, 0, 0, kItmBitmapCanvas, 0, 0, {}},
-    {7413, 0, 0, kItmBitmapCentreX, 0, 0, {}},
-    {8917, 0, 0, 0, 448, 224, {}},
+#include "common/items/itm_bitmaps.inc"
     {0, 0, 0, 0, 0, 0, {}},
 };
 
@@ -76,8 +72,10 @@ const BitmapInfoEntry* ItmGetBitmapInfoTable() { return kBitmaps; }
 
 const BitmapInfoEntry* ItmFindBitmapInfo(uint32_t bitmap_id) {
   if (bitmap_id == 0) return nullptr;
-  for (const BitmapInfoEntry* row = kBitmaps; row->bitmapId != 0; ++row) {
-    if (row->bitmapId == bitmap_id) return row;
-  }
-  return nullptr;
+  // The generator keeps the rows in ascending id order; the end row is not searched.
+  const BitmapInfoEntry* end = kBitmaps + std::size(kBitmaps) - 1;
+  const BitmapInfoEntry* row = std::lower_bound(
+      kBitmaps, end, bitmap_id,
+      [](const BitmapInfoEntry& r, uint32_t id) { return r.bitmapId < id; });
+  return row != end && row->bitmapId == bitmap_id ? row : nullptr;
 }

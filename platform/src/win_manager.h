@@ -123,6 +123,8 @@ struct WinState {
   uintptr_t next = 0x00020010;
   ATOM nextAtom = 0xC000;
   uint64_t clockOffset = 0;
+  bool clockFrozen = false;     // the clock moves only by VxpAdvanceClock
+  uint64_t clockFrozenAt = 0;   // the real tick count when it was frozen
   std::map<std::u16string, UINT> registeredMessages;
   std::vector<std::u16string> recordedCalls;
   DWORD recordedCount = 0;

@@ -163,13 +163,19 @@ void Idle() {
 
 }  // namespace
 
+namespace {
+
+// The clock under the window manager's lock.
+uint64_t ClockLocked() {
+  const uint64_t real = Ws().clockFrozen ? Ws().clockFrozenAt : GetTickCount64();
+  return real + Ws().clockOffset;
+}
+
+}  // namespace
+
 uint64_t WinNow() {
-  uint64_t offset;
-  {
-    WinLock g(Ws().lock);
-    offset = Ws().clockOffset;
-  }
-  return GetTickCount64() + offset;
+  WinLock g(Ws().lock);
+  return ClockLocked();
 }
 
 DWORD WinMessageTime() { return static_cast<DWORD>(WinNow()); }
@@ -233,7 +239,7 @@ VXP_API BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     m.message = message;
     m.wParam = wparam;
     m.lParam = lparam;
-    m.time = static_cast<DWORD>(GetTickCount64() + Ws().clockOffset);
+    m.time = static_cast<DWORD>(ClockLocked());
     WinQueueOf(thread).posted.push_back(m);
     Ws().wake.notify_all();
     return TRUE;
@@ -425,6 +431,15 @@ VXP_API BOOL KillTimer(HWND window, UINT_PTR id) {
     return TRUE;
   }
   return Fail(ERROR_INVALID_PARAMETER);
+}
+
+VXP_API void VxpFreezeClock(BOOL freeze) {
+  WinLock g(Ws().lock);
+  // Unfreezing goes back to real time: the clock jumps forward by what passed meanwhile,
+  // never back.
+  if (freeze && !Ws().clockFrozen) Ws().clockFrozenAt = GetTickCount64();
+  Ws().clockFrozen = freeze != FALSE;
+  Ws().wake.notify_all();
 }
 
 VXP_API void VxpAdvanceClock(DWORD ms) {

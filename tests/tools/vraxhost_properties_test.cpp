@@ -1,7 +1,8 @@
 // vraxhost printer properties: the sheet opened with no screen writes its pages as PNGs a
 // person can look at; --page picks one, --set changes a control as a user would (what the page
 // shows changes with it), --apply presses OK and prints the device mode as printer devmode
-// prints it. While the driver shows no pages of its own, the host's test page stands in.
+// prints it. The host's own test page (--test-page) checks the host; the driver's own pages
+// of the sample printer follow at the end.
 #include <cairo.h>
 
 #include <algorithm>
@@ -59,8 +60,13 @@ class PropertiesTest : public HostTest {
     HostTest::SetUp();
     MachineWithPrinter(kPrinter);
   }
-  // Runs the command on the printer with the given options, into DIR `png`.
+  // Runs the command on the printer with the given options, into DIR `png`, on the host's
+  // test page.
   HostRun Properties(const std::string& options, const std::string& png) {
+    return DriverPages("--test-page " + options, png);
+  }
+  // The same on the driver's own pages.
+  HostRun DriverPages(const std::string& options, const std::string& png) {
     return Host(M() + "printer properties '" + std::string(kPrinter) + "' " + options +
                 " --png '" + dir_ + "/" + png + "'");
   }
@@ -75,9 +81,7 @@ TEST_F(PropertiesTest, WritesEveryPageOfTheSheetAsPng) {
     const std::string png = *options ? "document" : "device";
     HostRun r = Properties(options, png);
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("the driver shows no property pages yet: showing the host's test page"),
-              std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("test page controls:"), std::string::npos) << r.out;
     EXPECT_EQ(PngNames(dir_ + "/" + png), (std::vector<std::string>{"page-1.png", "page-2.png"}));
     for (int page : {1, 2}) {
       EXPECT_NE(r.out.find("wrote " + Png(png, page)), std::string::npos) << r.out;
@@ -230,6 +234,106 @@ TEST_F(PropertiesTest, ApplyPrintsTheDeviceModeAsPrinterDevmodeDoes) {
     EXPECT_NE(r.out.find("wrote " + Png("apply", 2)), std::string::npos) << r.out;
     for (const std::string& line : lines)
       EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
+  }
+}
+
+// ---- The driver's pages ----
+
+constexpr int kDocumentPages = 8;
+constexpr int kFinishingPage = 4;  // 1004, the fourth page of the document sheet
+
+// The message boxes a run listed, in order.
+std::vector<std::string> Boxes(const std::string& out) {
+  std::vector<std::string> boxes;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("message box ", 0) == 0) boxes.push_back(line);
+  return boxes;
+}
+
+TEST_F(PropertiesTest, DocumentSheetRendersTheDriversPages) {
+  HostRun r = DriverPages("--document", "doc");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("test page"), std::string::npos) << r.out;
+  std::vector<std::string> want;
+  for (int n = 1; n <= kDocumentPages; ++n) want.push_back("page-" + std::to_string(n) + ".png");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(PngNames(dir_ + "/doc"), want);
+  for (int n = 2; n <= kDocumentPages; ++n)
+    EXPECT_NE(Pixels(Png("doc", n)), Pixels(Png("doc", 1))) << "page " << n;
+  EXPECT_TRUE(Boxes(r.out).empty()) << r.out;
+}
+
+// OK on the driver's own sheet hands the device mode back: the applied page marks the sheet
+// applied, so its end does not read as a cancel.
+TEST_F(PropertiesTest, OkOnTheDriversSheetHandsTheDeviceModeBack) {
+  for (const char* options : {"--document --apply", "--document --page 4 --apply"}) {
+    SCOPED_TRACE(options);
+    HostRun r = DriverPages(options, "ok");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("did not end with OK"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" = "), std::string::npos) << r.out;
+  }
+}
+
+// A staple type other than none: its Transact sorts the sets and names the finishing page; the
+// page then shows collate greyed by its Judge.
+TEST_F(PropertiesTest, StapleChoiceShowsTheFinishingPagesChanges) {
+  // The sample printer has no finisher by default, so its rules hide every staple type but
+  // "none"; installing it goes through the device sheet's apply, which does not store yet.
+  GTEST_SKIP() << "needs the finisher installed through the device sheet's apply";
+  const std::string page = "--document --page " + std::to_string(kFinishingPage);
+  HostRun base = DriverPages(page, "base");
+  ASSERT_EQ(base.status, 0) << base.out;
+  HostRun staple = DriverPages(page + " --set 2100=#1 --apply", "staple");
+  ASSERT_EQ(staple.status, 0) << staple.out;
+  EXPECT_NE(Pixels(Png("staple", kFinishingPage)), Pixels(Png("base", kFinishingPage)));
+  // The finishing page was asked for by the rule (the sub-dialog stand-in's box).
+  const std::vector<std::string> boxes = Boxes(staple.out);
+  ASSERT_EQ(boxes.size(), 1u) << staple.out;
+  EXPECT_NE(boxes[0].find("dialog 1004"), std::string::npos) << boxes[0];
+  // Collate cannot be changed while stapling.
+  HostRun collate = DriverPages(page + " --set 2100=#1 --set 2106=0", "collate");
+  EXPECT_EQ(collate.status, 1) << collate.out;
+  EXPECT_NE(collate.out.find("--set 2106=0: the control is disabled"), std::string::npos)
+      << collate.out;
+}
+
+// The sheet's buttons along the bottom: the click the page later refused still enabled Apply
+// (the item had changed when the page told the sheet), so the page is compared above them.
+constexpr uint32_t kButtonStripRows = 45;
+std::vector<uint32_t> AboveTheButtons(std::vector<uint32_t> pixels) {
+  if (pixels.size() < 2 || pixels[1] <= kButtonStripRows) return pixels;
+  pixels[1] -= kButtonStripRows;
+  pixels.resize(2 + static_cast<size_t>(pixels[0]) * pixels[1]);
+  return pixels;
+}
+
+// Punching without the punch unit: the Alert is answered and both functions go off; the click
+// is not repeated over the refusal, and the page shows what it showed before.
+TEST_F(PropertiesTest, PunchAlertIsAnsweredAndRefusesTheChange) {
+  const std::string page = "--document --page " + std::to_string(kFinishingPage);
+  HostRun base = DriverPages(page, "base");
+  ASSERT_EQ(base.status, 0) << base.out;
+  HostRun punch = DriverPages(page + " --answer 1 --set 2101=1", "punch");
+  EXPECT_EQ(punch.status, 1) << punch.out;
+  EXPECT_NE(punch.out.find("--set 2101=1: the page kept its state"), std::string::npos)
+      << punch.out;
+  const std::vector<std::string> boxes = Boxes(punch.out);
+  ASSERT_EQ(boxes.size(), 1u) << punch.out;
+  EXPECT_NE(boxes[0].find(": Staple and punch have been turned off. -> 1"), std::string::npos)
+      << boxes[0];
+  const std::vector<uint32_t> shown = AboveTheButtons(Pixels(Png("punch", kFinishingPage)));
+  ASSERT_GT(shown.size(), 2u);
+  EXPECT_EQ(shown, AboveTheButtons(Pixels(Png("base", kFinishingPage))));
+}
+
+TEST_F(PropertiesTest, AnswerTakesAMessageBoxAnswer) {
+  for (const char* bad : {"0", "12", "yes"}) {
+    SCOPED_TRACE(bad);
+    HostRun r = Properties(std::string("--answer ") + bad, "bad");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("--answer takes a message-box answer"), std::string::npos) << r.out;
   }
 }
 

@@ -21,7 +21,9 @@
 #include "tests/ui/ui_fixture.h"
 #include "ui64/engine/common/ui_services.h"
 #include "ui64/engine/ui_entry.h"
+#include "vxp/compstui.h"
 #include "vxp/errors.h"
+#include "vxp/prsht.h"
 #include "vxp/system.h"
 #include "vxp/user.h"
 
@@ -137,22 +139,32 @@ TEST_F(MergeExportTest, MergeAnswers) {
   EXPECT_EQ(documentPropertySheets_(nullptr, 0), -1) << "no header at all";
 }
 
-// The entry points a sheet host would serve answer as without one: sizes, the merge for a
-// mode without DM_PROMPT, and -1 / FALSE where a sheet would be shown.
+// Cancels the sheet the thread shows as soon as its loop is idle.
+void CancelSheet(void*) {
+  HWND sheet = GetActiveWindow();
+  if (sheet && SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0))
+    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+}
+
+// The entry points answer without a dialog where none is asked for: sizes, the merge for a
+// mode without DM_PROMPT; a sheet the user cancels answers IDCANCEL / FALSE (the sheets' own
+// callbacks start and end a sheet without pages when no host calls them).
 TEST_F(MergeExportTest, SheetEntryPointsWithoutASheetHost) {
   std::u16string name = PrinterName();
   std::vector<uint8_t> out = DevmodeBuffer(1236, 0, 0);
   EXPECT_EQ(documentProperties_(nullptr, printer_, name.data(), Dm(out), nullptr, 0), 1236);
   EXPECT_EQ(documentProperties_(nullptr, printer_, name.data(), nullptr, nullptr, DM_OUT_BUFFER),
             1236);
+  VxpSetIdleHook(CancelSheet, nullptr);
   EXPECT_EQ(documentProperties_(nullptr, printer_, name.data(), Dm(out), nullptr,
                                 DM_PROMPT | DM_OUT_BUFFER),
-            -1);
+            IDCANCEL);
+  EXPECT_EQ(advancedDocumentProperties_(nullptr, printer_, name.data(), Dm(out), nullptr), FALSE);
+  VxpSetIdleHook(nullptr, nullptr);
   EXPECT_EQ(documentProperties_(nullptr, printer_, name.data(), Dm(out), nullptr, DM_OUT_BUFFER),
             IDOK);
   EXPECT_EQ(DmIsSameModelSizeAndVersion(Dm(out)), 1);
   EXPECT_EQ(advancedDocumentProperties_(nullptr, printer_, name.data(), nullptr, nullptr), 1236);
-  EXPECT_EQ(advancedDocumentProperties_(nullptr, printer_, name.data(), Dm(out), nullptr), FALSE);
 
   DOCUMENTPROPERTYHEADER doc = Header(printer_, name, DM_OUT_BUFFER, nullptr, Dm(out));
   DEVICEPROPERTYHEADER dev{};
@@ -161,25 +173,39 @@ TEST_F(MergeExportTest, SheetEntryPointsWithoutASheetHost) {
   PROPSHEETUI_INFO info{};
   info.cbSize = sizeof info;
   info.Reason = PROPSHEETUI_REASON_INIT;
-  info.lParamInit = reinterpret_cast<LPARAM>(&doc);
-  EXPECT_EQ(documentPropertySheets_(&info, 0), -1);
-  info.lParamInit = reinterpret_cast<LPARAM>(&dev);
-  EXPECT_EQ(devicePropertySheets_(&info, 0), -1);
+  // Called without a host's callback a sheet starts with no pages, and its destroy reports
+  // it cancelled.
+  for (void* header : {static_cast<void*>(&doc), static_cast<void*>(&dev)}) {
+    const bool document = header == &doc;
+    SCOPED_TRACE(document ? "document" : "device");
+    auto sheet = document ? documentPropertySheets_ : devicePropertySheets_;
+    info.Reason = PROPSHEETUI_REASON_INIT;
+    info.UserData = 0;
+    info.lParamInit = reinterpret_cast<LPARAM>(header);
+    EXPECT_EQ(sheet(&info, 0), 1);
+    EXPECT_NE(info.UserData, 0u);
+    info.Reason = PROPSHEETUI_REASON_DESTROY;
+    EXPECT_EQ(sheet(&info, 0), 1);
+    EXPECT_EQ(info.Result, static_cast<ULONG_PTR>(CPSUI_CANCEL));
+  }
+  info.Reason = PROPSHEETUI_REASON_INIT;
   EXPECT_EQ(devicePropertySheets_(nullptr, 0), -1);
   info.lParamInit = 0;
   EXPECT_EQ(devicePropertySheets_(&info, reinterpret_cast<LPARAM>(&dev)), -1);
 }
 
-// Without a sheet host the printer is reported unchanged (TRUE); "Permission" is written only to
+// A cancelled sheet reports the printer unchanged (FALSE); "Permission" is written only to
 // learn whether the caller may change the printer, and a refusal changes nothing of the answer.
 TEST_F(MergeExportTest, PrinterPropertiesWithoutASheetHost) {
-  EXPECT_EQ(printerProperties_(nullptr, printer_), TRUE);
+  VxpSetIdleHook(CancelSheet, nullptr);
+  EXPECT_EQ(printerProperties_(nullptr, printer_), FALSE);
   EXPECT_EQ(PrinterData(u"Permission"), (std::vector<BYTE>{1, 0, 0, 0}));
   std::u16string value = u"Permission";
   ASSERT_EQ(DeletePrinterDataW(printer_, value.data()), static_cast<DWORD>(ERROR_SUCCESS));
   ASSERT_TRUE(VxpSetPrinterDataRefused(u"Sample", TRUE));
-  EXPECT_EQ(printerProperties_(nullptr, printer_), TRUE);
+  EXPECT_EQ(printerProperties_(nullptr, printer_), FALSE);
   VxpSetPrinterDataRefused(u"Sample", FALSE);
+  VxpSetIdleHook(nullptr, nullptr);
   EXPECT_TRUE(PrinterData(u"Permission").empty());
 }
 
@@ -209,10 +235,13 @@ TEST_F(MergeExportTest, PropertySheetLibraryComesFromTheSystemFolderOnly) {
     std::filesystem::copy_file(std::string(VRAX_FAKES_DIR) + "/fake_module.so", place,
                                std::filesystem::copy_options::overwrite_existing);
     std::vector<uint8_t> out = DevmodeBuffer(1236, 0, 0);
-    // The fake has no sheet entry: the call fails either way.
+    // The fake has no sheet entry: that call fails; the system folder's real host runs the
+    // sheet, which is cancelled.
+    VxpSetIdleHook(CancelSheet, nullptr);
     EXPECT_EQ(documentProperties_(nullptr, printer_, name.data(), Dm(out), nullptr,
                                   DM_PROMPT | DM_OUT_BUFFER),
-              -1);
+              c.loaded ? -1 : IDCANCEL);
+    VxpSetIdleHook(nullptr, nullptr);
     std::ifstream log(machine_.Map((folder + u"\\fake_module.log").c_str()));
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     if (c.loaded) {
@@ -231,7 +260,7 @@ TEST_F(MergeExportTest, PropertySheetLibraryComesFromTheSystemFolderOnly) {
 class SpoolerMergeTest : public vrax_test::SamplePrinterTest {};
 
 // The spooler's document properties reach the merge without a dialog; a request for a dialog
-// goes through the sheet host, where the driver's sheet refuses to open (it has no pages yet).
+// goes through the sheet host to the driver's sheet (cancelled here).
 TEST_F(SpoolerMergeTest, DocumentPropertiesThroughTheSpooler) {
   std::u16string name = kPrinter;
   EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), nullptr, nullptr, 0), 1236);
@@ -246,11 +275,11 @@ TEST_F(SpoolerMergeTest, DocumentPropertiesThroughTheSpooler) {
                                 DM_IN_BUFFER | DM_OUT_BUFFER),
             IDOK);
   EXPECT_EQ(Dm(out)->dmCopies, 6);
-  SetLastError(0);
+  VxpSetIdleHook(CancelSheet, nullptr);
   EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), Dm(out), nullptr,
                                 DM_PROMPT | DM_OUT_BUFFER),
-            -1);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+            IDCANCEL);
+  VxpSetIdleHook(nullptr, nullptr);
 }
 
 // ---- In-process ----

@@ -28,6 +28,7 @@ SECOND = "QX19C1XX.DLL"
 
 # Bitmap ids by module: 0 the language module, 1 the second module. The first row holding an
 # id decides, as the picture loader does.
+BITMAP_TABLE_FIRST, BITMAP_TABLE_LAST = 6001, 8917   # the ids the bitmap table may hold
 BITMAP_RANGES = [
     (8213, 10000, 1), (6001, 6228, 0), (6239, 6400, 0), (7955, 7972, 0), (7983, 7999, 0),
     (8101, 8169, 0), (8184, 8212, 0), (6229, 6238, 1), (6401, 7954, 1), (7973, 7982, 1),
@@ -293,6 +294,32 @@ def draw_picture(cv, look):
     if style == "thumb":
         cv.box(w // 2 - 4, 1, w // 2 + 4, h - 1, LIGHT, DARK)
         cv.fill(w // 2 - 2, 4, w // 2 + 2, h - 4, GREY)
+        return
+    if style == "pointer":                          # a triangle pointing down at its anchor
+        for y in range(h - 1):
+            cv.fill(y * w // (2 * h), y, w - y * w // (2 * h), y + 1, DARK)
+        return
+    if style == "sheet":
+        page_sheet(cv, 1, 1, w - 1, h - 1)
+        return
+    if style == "mark-staple":
+        cv.fill(1, 0, w, h - 1, RED)
+        return
+    if style == "mark-punch":
+        cv.box(1, 1, w - 1, h - 1, WHITE, DARK)
+        return
+    if style == "mark-fold":
+        cv.fill(0, 0, w, h - 1, BLUE)
+        return
+    if style == "density":
+        page_sheet(cv, 2, 2, w - 2, h - 2)
+        if arg == "image":
+            cv.fill(w // 4, h // 4, 3 * w // 4, 3 * h // 4, GREY)
+        elif arg == "text":
+            for y in range(8, h - 8, 6):
+                cv.fill(10, y, w - 10, y + 2, BLACK)
+        else:
+            cv.line(8, h - 8, w - 8, 8, BLACK)
         return
     if style == "feed":
         if arg == "portrait":
@@ -834,7 +861,10 @@ class Build:
         path = self.data / "pictures.tsv"
         named = {}
         for n, c in read_tsv(path, 5):
-            named[num(c[0], path, n)] = (num(c[1], path, n), num(c[2], path, n), c[3])
+            for pid in picture_ids(c[0], path, n):
+                if pid in named:
+                    fail(path, n, f"picture {pid} listed twice")
+                named[pid] = (num(c[1], path, n), num(c[2], path, n), c[3])
         # The item size of the list that draws an option: the control with the option's UI
         # number (the feature's main control), else any control bound to the option's item.
         ui_size, item_size = {}, {}
@@ -864,8 +894,34 @@ class Build:
             if opt in bound:
                 raise TableError(f"data/uires/pictures.tsv: picture {opt} belongs to an option "
                                  "of a setting item; its size comes from the item sizes")
-            pics[opt] = (w, h, self.named_style(style))
+            pics[opt] = (w, h, self.named_style(style, opt))
         return pics
+
+    def bitmap_rows(self):
+        """id -> (width, height) of the bitmap table's rows (common/items/tables/bitmaps.tsv)."""
+        path = self.items_dir / "bitmaps.tsv"
+        rows = {}
+        for n, c in read_tsv(path, 6):
+            rows[num(c[0], path, n)] = (num(c[4], path, n), num(c[5], path, n))
+        return rows
+
+    def check_bitmap_rows(self, pictures):
+        """The composer places a picture by its bitmap-table row: every picture of the table's
+        ids has a row of its own size, and every row a picture."""
+        rows = self.bitmap_rows()
+        for pid in sorted(pictures):
+            w, h, style = pictures[pid]
+            if not BITMAP_TABLE_FIRST <= pid <= BITMAP_TABLE_LAST:
+                continue
+            if pid not in rows:
+                raise TableError(f"picture {pid} has no row in common/items/tables/bitmaps.tsv")
+            if rows[pid] != (w, h):
+                raise TableError(f"picture {pid} is {w} x {h}, its row in "
+                                 f"common/items/tables/bitmaps.tsv says {rows[pid][0]} x "
+                                 f"{rows[pid][1]}")
+        for rid in sorted(rows):
+            if rid not in pictures:
+                raise TableError(f"common/items/tables/bitmaps.tsv: row {rid} has no picture")
 
     @staticmethod
     def thumb_lists():
@@ -904,7 +960,15 @@ class Build:
         return ("page", None)
 
     @staticmethod
-    def named_style(style):
+    def named_style(style, pid):
+        if style in ("thumb-portrait", "thumb-landscape"):
+            return (style[6:], None)
+        if style in ("pointer", "sheet", "mark-staple", "mark-punch", "mark-fold"):
+            return (style, None)
+        if style.startswith("density-"):
+            return ("density", style[8:])
+        if style == "layout":
+            return ("nup", LAYOUTS[pid % len(LAYOUTS)])
         table = {
             "check-off": ("check", (False, False)), "check-off-grey": ("check", (False, True)),
             "check-on": ("check", (True, False)), "check-on-grey": ("check", (True, True)),
@@ -919,6 +983,20 @@ class Build:
         if style not in table:
             raise TableError(f"data/uires/pictures.tsv: unknown picture style '{style}'")
         return table[style]
+
+
+# The N-up layouts the preview pictures 8101-8165 show in turn.
+LAYOUTS = (1, 2, 4, 6, 8, 9, 16)
+
+
+def picture_ids(cell, path, line):
+    """An id, or a run "first-last"."""
+    first, _, last = cell.partition("-")
+    a = num(first, path, line)
+    b = num(last, path, line) if last else a
+    if b < a:
+        fail(path, line, f"the run {cell} runs backwards")
+    return range(a, b + 1)
 
 
 def module_of(bitmap_id):
@@ -997,6 +1075,7 @@ def write_modules(b, out):
     pics_dir = out / "pictures"
     pics_dir.mkdir(parents=True, exist_ok=True)
     pictures = b.pictures()
+    b.check_bitmap_rows(pictures)
     bitmap_lines = {0: [], 1: []}
     for pid in sorted(pictures):
         w, h, style = pictures[pid]
@@ -1013,10 +1092,12 @@ def write_modules(b, out):
     extras = [("CURSOR", 8000, "C8000.cur", icon_file(32, 32, True, (10, 2))),
               ("CURSOR", 8001, "C8001.cur", icon_file(32, 32, True, (10, 6))),
               ("ICON", 64082, "I64082.ico", icon_file(32, 32))]
-    extra_lines = []
+    extra_lines, cursor_lines = [], []
     for kind, rid, name, data in extras:
         write_if_changed(pics_dir / name, data)
         extra_lines.append(f"RCDATA {kind} {rid} {data.hex().upper()}")
+        if kind == "CURSOR":
+            cursor_lines.append(extra_lines[-1])
     head = ["VXPRES 1", "# Generated by tools/uires/gen_uires.py from the page and control tables"
             " and data/uires/; edit those, not this file."]
     for li, lang in enumerate(LANGS):
@@ -1031,7 +1112,9 @@ def write_modules(b, out):
             lines.append(f"STRING {sid} {quote_existing(b.strings[sid][li])}")
         lines += bitmap_lines[0] + extra_lines
         (out / MODULE[lang]).write_text("\n".join(lines) + "\n", encoding="utf-8")
-    lines = head + ["# Pictures shared by every language."] + bitmap_lines[1]
+    # The page loads its cursors from the language module; their ids also lie in this
+    # module's range, so it carries them too.
+    lines = head + ["# Pictures shared by every language."] + bitmap_lines[1] + cursor_lines
     (out / SECOND).write_text("\n".join(lines) + "\n", encoding="utf-8")
 
 

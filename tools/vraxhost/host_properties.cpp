@@ -1,6 +1,7 @@
 // vraxhost printer properties: a printer's (or a document's) property sheet opened with no
-// screen, scripted from the thread's idle hook, rendered page by page. While the driver shows
-// no pages of its own, the host's own sheet with a test page runs through the same host.
+// screen, scripted from the thread's idle hook, rendered page by page; the message boxes the
+// pages show are answered from the command line and listed. With --test-page (or when the
+// driver shows no pages) the host's own sheet with a test page runs through the same host.
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -65,6 +66,7 @@ struct SetRequest {
 struct Script {
   int page = 0;  // 1-based; 0: every page
   std::vector<SetRequest> sets;
+  std::vector<int> answers;  // the message boxes' answers, in order
   bool apply = false;
   std::string png_dir;
   std::u16string scratch;  // Windows path prefix of the renders in the machine's temp folder
@@ -117,6 +119,17 @@ void Notify(HWND control, unsigned code) {
                reinterpret_cast<LPARAM>(control));
 }
 
+// Lets the pages finish what a change queued (an Alert, a refresh) before anything is read,
+// as the message loop would before the user's next step. Bounded: a page that keeps posting
+// cannot hold the script.
+void Settle() {
+  MSG msg{};
+  for (int i = 0; i < 1000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
 // Sets one control as a user's change would, with the notifications that change sends; false
 // with the reason printed when the control takes no such value.
 bool ApplySet(HWND control, const SetRequest& set) {
@@ -150,9 +163,16 @@ bool ApplySet(HWND control, const SetRequest& set) {
       if (SendMessageW(control, BM_GETCHECK, 0, 0) == BST_UNCHECKED) return true;
       return refuse("a radio button is cleared by choosing another");
     }
-    // Clicked as a user would until it shows the state: the page may keep it from changing.
-    for (int i = 0; i < 3 && SendMessageW(control, BM_GETCHECK, 0, 0) != n; ++i)
+    // Clicked as a user would, each click one step of the box's cycle (a three-state box goes
+    // unchecked, checked, indeterminate). A click the page refuses ends it: clicking again
+    // would take the change the page just turned down.
+    const long states = three ? 3 : 2;
+    for (int i = 0; i < 3 && SendMessageW(control, BM_GETCHECK, 0, 0) != n; ++i) {
+      const auto before = static_cast<long>(SendMessageW(control, BM_GETCHECK, 0, 0));
       SendMessageW(control, BM_CLICK, 0, 0);
+      Settle();
+      if (SendMessageW(control, BM_GETCHECK, 0, 0) != (before + 1) % states) break;
+    }
     if (SendMessageW(control, BM_GETCHECK, 0, 0) != n) return refuse("the page kept its state");
     return true;
   }
@@ -274,7 +294,9 @@ void RunScript(HWND sheet, Script& s) {
       if (!control) continue;
       set.done = true;
       if (!ApplySet(control, set)) s.failed = true;
+      Settle();
     }
+    Settle();
     if (!RenderPage(sheet, s, number)) s.failed = true;
   }
   for (const SetRequest& set : s.sets) {
@@ -569,9 +591,24 @@ bool HoldsDevmode(const std::vector<uint8_t>& block) {
          size_t{dm->dmSize} + dm->dmDriverExtra <= block.size();
 }
 
+// The message boxes the sheet showed, one line each: caption, text and the answer.
+void ListMessageBoxes() {
+  const DWORD total = VxpGetRecordedMessageBoxes(nullptr, 0);
+  if (total == 0) return;
+  std::vector<VxpMessageBoxRecord> boxes(std::min<DWORD>(total, 256));
+  const DWORD got = std::min<DWORD>(
+      VxpGetRecordedMessageBoxes(boxes.data(), static_cast<DWORD>(boxes.size())),
+      static_cast<DWORD>(boxes.size()));
+  for (DWORD i = 0; i < got; ++i) {
+    std::printf("message box \"%s\": %s -> %d\n", Narrow(boxes[i].caption).c_str(),
+                Narrow(boxes[i].text).c_str(), boxes[i].answer);
+  }
+}
+
 struct Request {
   std::string printer;
   bool document = false;
+  bool test_page = false;  // the host's own sheet, not the driver's
   Script script;
 };
 
@@ -585,6 +622,16 @@ int ParseArgs(const std::vector<std::string>& args, Request& r) {
       r.document = true;
     } else if (a == "--apply") {
       r.script.apply = true;
+    } else if (a == "--test-page") {
+      r.test_page = true;
+    } else if (a == "--answer" && more) {
+      long n = 0;
+      if (!ParseInt(args[++i], IDOK, IDCONTINUE, &n)) {
+        std::fprintf(stderr, "%s: --answer takes a message-box answer from %d to %d\n", kWho,
+                     IDOK, IDCONTINUE);
+        return kExitUsage;
+      }
+      r.script.answers.push_back(static_cast<int>(n));
     } else if (a == "--page" && more) {
       long n = 0;
       if (!ParseInt(args[++i], 1, 999, &n)) {
@@ -638,7 +685,11 @@ int Run(HANDLE printer, Request& r) {
   std::vector<uint8_t> in = PrinterDevmode(printer);
   std::vector<uint8_t> out;
   bool driver_ok = false;  // the driver's sheet ended with OK
-  if (r.document) {
+  VxpClearRecordedMessageBoxes();
+  VxpScriptMessageBoxAnswers(s.answers.data(), static_cast<DWORD>(s.answers.size()));
+  if (r.test_page) {
+    // The host's own sheet below.
+  } else if (r.document) {
     const LONG size = DocumentPropertiesW(nullptr, printer, wname.data(), nullptr, nullptr, 0);
     if (size > 0) {
       out.assign(std::max<size_t>(static_cast<size_t>(size), sizeof(DEVMODEW)), 0);
@@ -656,9 +707,10 @@ int Run(HANDLE printer, Request& r) {
 
   bool own_sheet = false;
   if (!s.saw_sheet) {
-    std::fprintf(stderr,
-                 "%s: the driver shows no property pages yet: showing the host's test page\n",
-                 kWho);
+    if (!r.test_page)
+      std::fprintf(stderr,
+                   "%s: the driver shows no property pages yet: showing the host's test page\n",
+                   kWho);
     own_sheet = true;
     TestSheet t;
     t.printer = wname;
@@ -682,6 +734,8 @@ int Run(HANDLE printer, Request& r) {
       return kExitFailed;
     }
   }
+  ListMessageBoxes();
+  VxpScriptMessageBoxAnswers(nullptr, 0);
   if (int rc = SheetOutcome(s); rc != kExitOk) return rc;
   if (!s.apply) return kExitOk;
 

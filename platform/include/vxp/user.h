@@ -872,7 +872,8 @@ VXP_API LRESULT DispatchMessageW(const MSG* msg);
 VXP_API LONG GetMessageTime();
 VXP_API DWORD GetMessagePos();
 VXP_API BOOL InSendMessage();
-// Timers run on the window manager's clock: GetTickCount64() plus what VxpAdvanceClock added.
+// Timers run on the window manager's clock: GetTickCount64() plus what VxpAdvanceClock added
+// (or, frozen by VxpFreezeClock, the tick count at the freeze plus that).
 // A due timer gives one WM_TIMER however many periods passed. id 0 with a null window makes a
 // new id. Elapse is clamped to 10..0x7FFFFFFF ms.
 VXP_API UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc);
@@ -1044,6 +1045,10 @@ VXP_API BOOL VxpSendKey(UINT virtual_key, UINT flags);
 VXP_API BOOL VxpSendChar(WCHAR ch);
 // Advances the window manager's clock (timers) by ms.
 VXP_API void VxpAdvanceClock(DWORD ms);
+// Frozen, the window manager's clock stops following real time and moves only by
+// VxpAdvanceClock, so a test's timer ticks do not depend on how fast the machine runs.
+// Unfrozen, it follows real time again (it jumps forward by the time spent frozen).
+VXP_API void VxpFreezeClock(BOOL freeze);
 // Dispatches every message the calling thread has (posted, input, paints, due timers), with
 // IsDialogMessageW for dialogs; returns how many were dispatched. Stops at WM_QUIT (left in
 // the queue) or after limit messages (0: 100000).

@@ -3,13 +3,14 @@
 // records, built-in functions), the UI resource module and its strings, page and control
 // records and lookups, resolutions and device modes. Declarations only; the framework lives in
 // ui_ucf.cpp, strings in ui_strings.cpp, resolution lookups in ui_resolution.cpp, page and
-// control lookups in ui_page_tables.cpp, the page refresh in ui_page_refresh.cpp, run-time
-// flags in ui_runtime_flags.cpp, value changes and built-in functions in ui_value_change.cpp,
-// the printer default device mode in ui_printer_default.cpp and device capabilities in
+// control lookups in ui_page_tables.cpp, the change marks and built-in functions in
+// ui_value_change.cpp, the printer default device mode in ui_printer_default.cpp and device
+// capabilities in
 // ui_device_caps.cpp (placeholders there until the engine is built). The static page, control,
 // item-size and click-zone tables are generated at build time from ui64/engine/tables/*.tsv.
 // Nothing here may assume the user-interface build: every build links these (the lookups by
-// window and the control-message chain are in ui64/engine/ui_engine.h).
+// window and the control-message chain are in ui64/engine/ui_engine.h, the page engine with
+// its refresh and run-time flags in ui64/engine/ui_page_engine.h).
 #pragma once
 
 #include <cstdint>
@@ -472,12 +473,10 @@ constexpr uint32_t kUiZonePicturePrinter = 144;
 const TrayZoneEntry* UiGetSourceZoneTable(const ModelImage* model);
 const TrayZoneEntry* UiGetOutputZoneTable(const ModelImage* model);
 
-// Sets the notify flags of the items the pages listen to, at page initialisation.
-void UiSetRuntimeFlags(DriverContext* ctx);
-// Rebuilds the controls of the page whose flags meet the requested refresh bits.
-void UiRefreshPage(DriverContext* ctx, PageDesc* page, int full);
 // Clears the change state of every row of the context's item table.
 void UiClearItemChangeBits(DriverContext* ctx);
+// 1 when any row of the context's item table is marked changed.
+int UiAnyItemChanged(DriverContext* ctx);
 
 // ---- Devices and device modes ----
 struct ResolutionEntry {

@@ -31,6 +31,18 @@ void PgClearPresetList(DriverContext* ctx) {
   StgPresetSnapshot(ctx, nullptr, kStgSnapshotFree);
 }
 
+// Placeholder until the presets module is built: no preset is found.
+int32_t PgFindPresetByName(DriverContext*, const WCHAR*, int32_t) { return -1; }
+
+// Placeholder until the presets module is built: an empty text.
+void PgReadPresetEntryValue(DriverContext*, ControlDesc*, int32_t, int32_t, WCHAR* text,
+                            int32_t capacity) {
+  if (text && capacity > 0) text[0] = 0;
+}
+
+// Placeholder until the presets module is built: no duplicate.
+int32_t PgReportDuplicatePresetName(DriverContext*, HWND) { return -1; }
+
 #if defined(VRAX_BUILD_UI)
 // Will drive the preset page's controls.
 int PgPresetControlHandler(DriverContext*, PageDesc*, ControlDesc*, uint32_t, WPARAM, LPARAM,

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vxp/gdi.h"
 #include "vxp/types.h"
 
 struct DriverContext;
@@ -60,6 +61,15 @@ void PgAddPresetEntry(DriverContext* ctx, const WCHAR* path, const WCHAR* name,
                       const WCHAR* comment);
 // Empties the printer's preset list ("Count" 0) and drops the preset snapshots.
 void PgClearPresetList(DriverContext* ctx);
+// The index of the preset named name (exact): preferred when it matches, else the first
+// match; -1 when none.
+int32_t PgFindPresetByName(DriverContext* ctx, const WCHAR* name, int32_t preferred);
+// Field 1 the name, 2 the comment, any other the path of the preset at a list index, into
+// text (capacity characters).
+void PgReadPresetEntryValue(DriverContext* ctx, ControlDesc* list, int32_t index, int32_t field,
+                            WCHAR* text, int32_t capacity);
+// The later of the first two presets of equal name, posted to dialog as a duplicate; -1 none.
+int32_t PgReportDuplicatePresetName(DriverContext* ctx, HWND dialog);
 // 1 for the text items whose stored empty text must clear them (524 and 1112), else 0.
 int PgIsBlankableTextItem(uint16_t item_id);
 // Loads the chapter array from the ini file (null: the settings ini); returns wdmChapterNum.
@@ -117,6 +127,12 @@ ControlDesc* PgGetCmmFileEdit(DriverContext* ctx);
 // Opens the file for reading and keeps it open only when its info header size (byte 14) is 40:
 // 1 with the handle in *file (the caller closes it), else 0 and *file null.
 int PgOpenBitmapFile(const WCHAR* path, HANDLE* file);
+// Reads count bytes of the file into the movable memory block in reads of at most 16384;
+// 1 when all were read, 0 otherwise (a block smaller than count is never written past).
+int PgReadFileToMemory(HANDLE file, HGLOBAL memory, DWORD count);
+// The bitmap of a bitmap file as a device-dependent bitmap with its width and height; null
+// (and 0 x 0) for a file that does not open as a bitmap or whose header does not hold.
+HBITMAP PgLoadDibFile(const WCHAR* path, int32_t* width, int32_t* height);
 // ---- Custom paper size limits (pg_size_limits.cpp) ----
 
 // One row of a size-limit table: the lengths of custom paper a tray takes, in 1/1200 inch.
