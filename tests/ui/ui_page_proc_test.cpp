@@ -583,6 +583,36 @@ TEST_F(UiPageProcTest, PendingHintShowsOnlyWhileTheMouseRestsOnItsControl) {
   }
 }
 
+// A hint of two lines keeps the height of both when it appears.
+TEST_F(UiPageProcTest, HintOfSeveralLinesKeepsItsHeight) {
+  PageDesc* page = Open(1002);
+  ASSERT_NE(page, nullptr);
+  ControlDesc* control = PlainControl(page);
+  ASSERT_NE(control, nullptr);
+  int heights[2] = {0, 0};
+  const char16_t* texts[2] = {u"A hint text", u"A hint text\nand its second line"};
+  for (int i = 0; i < 2; ++i) {
+    HWND hint = CreateWindowExW(0, u"STATIC", texts[i], WS_POPUP, 0, 0, 1, 1, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(hint, nullptr);
+    ctx_->work->hintWindow = hint;
+    ctx_->work->hintControlWindow = control->window;
+    ctx_->work->hintTimer = reinterpret_cast<void*>(kUiHintTimerId);
+    SetTimer(page->window, kUiHintTimerId, kUiHintDelayMs, nullptr);
+    SetFocus(control->window);
+    const POINT centre = CentreOf(control->window);
+    SetCursorPos(centre.x, centre.y);
+    SendMessageW(page->window, WM_TIMER, kUiHintTimerId, 0);
+    RECT r{};
+    GetWindowRect(hint, &r);
+    heights[i] = r.bottom - r.top;
+    ctx_->work->hintWindow = nullptr;
+    ctx_->work->hintControlWindow = nullptr;
+    DestroyWindow(hint);
+  }
+  EXPECT_GT(heights[1], heights[0]);
+}
+
 // ---- Page initialisation ----
 
 TEST_F(UiPageProcTest, PresetTextsFromTheIniAreCutToTheirItems) {

@@ -145,17 +145,19 @@ void OnHintTimer(DriverContext* ctx, PageDesc* page, HWND window) {
   if (!focus_parent || (parent != focus_parent && GetParent(parent) != focus_parent)) return;
   WCHAR text[kUiTextBufferChars];
   GetWindowTextW(hint, text, kUiTextBufferChars);
-  SIZE extent{};
+  RECT extent{};
   if (HDC dc = GetDC(hint)) {
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(hint, WM_GETFONT, 0, 0)));
-    UiMeasureText(dc, text, &extent);
+    // Every line of the text counts: a hint of several lines keeps its height.
+    DrawTextW(dc, text, -1, &extent, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
     if (old) SelectObject(dc, old);
     ReleaseDC(hint, dc);
   }
-  // A little room around the text, as the hint paints it.
-  SetWindowPos(hint, nullptr, 0, 0, extent.cx + 8, extent.cy + 4,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The room around the text that the hint was made with.
+  SetWindowPos(hint, nullptr, 0, 0, extent.right - extent.left + 8,
+               extent.bottom - extent.top + 6, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   ShowWindow(hint, SW_SHOWNOACTIVATE);
+  UiPaintHintWindow(ctx);
 }
 
 void OnContextMenu(DriverContext* ctx, PageDesc* page, HWND window, WPARAM wparam,
