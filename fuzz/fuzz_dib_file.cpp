@@ -12,7 +12,6 @@
 #include "ui64/pages/common/pg_services.h"
 #include "vxp/file.h"
 #include "vxp/gdi_user.h"
-#include "vxp/sync.h"
 
 namespace {
 
@@ -36,8 +35,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::PutFile(g_path, data, size);
-  HANDLE file = nullptr;
-  if (PgOpenBitmapFile(kFile, &file)) CloseHandle(file);
   int32_t width = -1;
   int32_t height = -1;
   HBITMAP bitmap = PgLoadDibFile(kFile, &width, &height);

@@ -198,8 +198,7 @@ static void SetHostFields(Node* group) {
 Node* NewGroup(Host& host, Node* parent, PFNPROPSHEETUI callback, LPARAM lparam) {
   Node* n = NewNode(host, parent, true);
   n->callback = callback;
-  SetHostFields(n);
-  n->info.lParamInit = lparam;
+  n->info.lParamInit = lparam;  // the host's own fields are set before each call
   return n;
 }
 

@@ -12,6 +12,12 @@ namespace vxp {
 
 namespace {
 
+// The clock, for a caller that holds the window manager's lock.
+uint64_t ClockLocked() {
+  const uint64_t real = Ws().clockFrozen ? Ws().clockFrozenAt : GetTickCount64();
+  return real + Ws().clockOffset;
+}
+
 bool InRange(UINT message, UINT lo, UINT hi) {
   if (lo == 0 && hi == 0) return true;
   return message >= lo && message <= hi;
@@ -105,7 +111,7 @@ bool TakeOne(MSG* msg, HWND filter, UINT lo, UINT hi, UINT remove) {
     }
   }
   if (InRange(WM_TIMER, lo, hi)) {
-    uint64_t now = WinNow();
+    uint64_t now = ClockLocked();
     for (WinTimer& t : q3.timers) {
       if (t.due > now || !ForWindow(t.window, filter)) continue;
       *msg = MSG{};
@@ -125,7 +131,7 @@ bool TakeOne(MSG* msg, HWND filter, UINT lo, UINT hi, UINT remove) {
 int64_t UntilNextTimer() {
   WinLock g(Ws().lock);
   WinQueue& q = WinMyQueue();
-  uint64_t now = WinNow();
+  uint64_t now = ClockLocked();
   int64_t best = 50;
   for (const WinTimer& t : q.timers)
     best = std::min<int64_t>(best, t.due > now ? static_cast<int64_t>(t.due - now) : 0);
@@ -159,16 +165,6 @@ void Idle() {
   WinQueue& q = WinMyQueue();
   if (q.posted.empty() && q.input.empty() && !q.quit)
     Ws().wake.wait_for(g, std::chrono::milliseconds(std::max<int64_t>(ms, 1)));
-}
-
-}  // namespace
-
-namespace {
-
-// The clock under the window manager's lock.
-uint64_t ClockLocked() {
-  const uint64_t real = Ws().clockFrozen ? Ws().clockFrozenAt : GetTickCount64();
-  return real + Ws().clockOffset;
 }
 
 }  // namespace

@@ -122,13 +122,7 @@ void Notify(HWND control, unsigned code) {
 // Lets the pages finish what a change queued (an Alert, a refresh) before anything is read,
 // as the message loop would before the user's next step. Bounded: a page that keeps posting
 // cannot hold the script.
-void Settle() {
-  MSG msg{};
-  for (int i = 0; i < 1000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
+void Settle() { VxpPumpMessages(1000); }
 
 // Sets one control as a user's change would, with the notifications that change sends; false
 // with the reason printed when the control takes no such value.
@@ -167,8 +161,9 @@ bool ApplySet(HWND control, const SetRequest& set) {
     // unchecked, checked, indeterminate). A click the page refuses ends it: clicking again
     // would take the change the page just turned down.
     const long states = three ? 3 : 2;
-    for (int i = 0; i < 3 && SendMessageW(control, BM_GETCHECK, 0, 0) != n; ++i) {
+    for (int i = 0; i < 3; ++i) {
       const auto before = static_cast<long>(SendMessageW(control, BM_GETCHECK, 0, 0));
+      if (before == n) break;
       SendMessageW(control, BM_CLICK, 0, 0);
       Settle();
       if (SendMessageW(control, BM_GETCHECK, 0, 0) != (before + 1) % states) break;
@@ -687,22 +682,23 @@ int Run(HANDLE printer, Request& r) {
   bool driver_ok = false;  // the driver's sheet ended with OK
   VxpClearRecordedMessageBoxes();
   VxpScriptMessageBoxAnswers(s.answers.data(), static_cast<DWORD>(s.answers.size()));
-  if (r.test_page) {
-    // The host's own sheet below.
-  } else if (r.document) {
-    const LONG size = DocumentPropertiesW(nullptr, printer, wname.data(), nullptr, nullptr, 0);
-    if (size > 0) {
-      out.assign(std::max<size_t>(static_cast<size_t>(size), sizeof(DEVMODEW)), 0);
-      const DWORD mode = DM_IN_PROMPT | DM_OUT_BUFFER | (in.empty() ? 0 : DM_IN_BUFFER);
-      auto* dm_in = in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data());
-      const LONG answer = WithIdleHook(s, [&] {
-        return DocumentPropertiesW(nullptr, printer, wname.data(),
-                                   reinterpret_cast<DEVMODEW*>(out.data()), dm_in, mode);
-      });
-      driver_ok = answer == IDOK;
+  // The driver's sheet, unless the host's own test sheet (below) was asked for.
+  if (!r.test_page) {
+    if (r.document) {
+      const LONG size = DocumentPropertiesW(nullptr, printer, wname.data(), nullptr, nullptr, 0);
+      if (size > 0) {
+        out.assign(std::max<size_t>(static_cast<size_t>(size), sizeof(DEVMODEW)), 0);
+        const DWORD mode = DM_IN_PROMPT | DM_OUT_BUFFER | (in.empty() ? 0 : DM_IN_BUFFER);
+        auto* dm_in = in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data());
+        const LONG answer = WithIdleHook(s, [&] {
+          return DocumentPropertiesW(nullptr, printer, wname.data(),
+                                     reinterpret_cast<DEVMODEW*>(out.data()), dm_in, mode);
+        });
+        driver_ok = answer == IDOK;
+      }
+    } else {
+      driver_ok = WithIdleHook(s, [&] { return PrinterProperties(nullptr, printer); }) != FALSE;
     }
-  } else {
-    driver_ok = WithIdleHook(s, [&] { return PrinterProperties(nullptr, printer); }) != FALSE;
   }
 
   bool own_sheet = false;

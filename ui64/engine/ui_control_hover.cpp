@@ -19,10 +19,6 @@
 
 namespace {
 
-bool Usable(const ControlDesc* control) {
-  return UiHideState(control) == 0 && UiGreyState(control) == 0;
-}
-
 bool Inside(const RECT& r, POINT p) {  // inclusive bounds
   return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
 }
@@ -109,7 +105,7 @@ bool OptionPictureHot(DriverContext* ctx, ControlDesc* control, HWND window, POI
   for (int64_t i = 0; !target && ctx->pageTable && i < ctx->pageTable->count; ++i) {
     PageDesc* p = &ctx->pageTable->rows[i];
     for (int j = 0; ControlDesc* c = UiGetPageControl(p, j); ++j) {
-      if (static_cast<uint16_t>(c->uiNumber) == related && Usable(c)) {
+      if (static_cast<uint16_t>(c->uiNumber) == related && UiControlUsable(c)) {
         target = c;
         break;
       }
@@ -121,7 +117,7 @@ bool OptionPictureHot(DriverContext* ctx, ControlDesc* control, HWND window, POI
 
 bool IsHot(DriverContext* ctx, PageDesc* page, ControlDesc* control, HWND window, POINT at,
            POINT* hint_point, bool* zone_point) {
-  if (!Usable(control)) return false;
+  if (!UiControlUsable(control)) return false;
   switch (control->kind) {
     case kUiKindDrawnList:
       return control->controlId != kUiCtlOptionCheckList;
@@ -209,7 +205,7 @@ LRESULT UiControlHitTest(DriverContext* ctx, PageDesc* page, ControlDesc* contro
       if (!UiScrollBarPosition(ctx, control, &position, &minimum, &maximum)) break;
       RECT r{};
       GetWindowRect(window, &r);
-      const int arrow = GetSystemMetrics(SM_CXHSCROLL);
+      const int arrow = UiGetScrollArrowWidth();
       if (at.x >= r.left && at.x < r.left + arrow && position <= minimum) return HTERROR;
       if (at.x < r.right && at.x >= r.right - arrow && position >= maximum) return HTERROR;
       break;

@@ -143,7 +143,3 @@ uint16_t UiFindControlCaption(DriverContext* ctx, const ControlDesc* control) {
 void UiClearControlCaption(DriverContext* ctx) {
   if (ctx && ctx->work) ctx->work->controlCaptionId = 0;
 }
-
-const UiOptionPicture* UiGetOptionPictureTable() { return kOptionPictures; }
-
-const UiControlCaption* UiGetControlCaptionTable() { return kCaptions; }

@@ -32,6 +32,10 @@ inline int UiHideState(const ControlDesc* control) {
 inline int UiGreyState(const ControlDesc* control) {
   return (control->state & kUiStateGreyMask) >> kUiStateGreyShift;
 }
+// Neither hidden nor greyed: a control a click may go to.
+inline bool UiControlUsable(const ControlDesc* control) {
+  return UiHideState(control) == 0 && UiGreyState(control) == 0;
+}
 // A push button of kind 21 whose kind data is an auto-repeat group.
 inline bool UiIsRepeatButton(const ControlDesc* control) {
   return control->kind == kUiKindPushButton &&

@@ -132,7 +132,6 @@ LRESULT PaintControl(DriverContext* ctx, PageDesc* page, ControlDesc* control, H
   if (control->kind == kUiKindPicture) {
     RECT client{};
     GetClientRect(window, &client);
-    ctx->work->picturePaintDc = dc;
     PgDrawFeaturePicture(ctx, page, control, dc, &client);
   } else {
     UcfControlValueRecord record{control, 0};
@@ -213,7 +212,7 @@ LRESULT Press(DriverContext* ctx, PageDesc* page, ControlDesc* control, HWND win
         return UiCallSavedProc(control, window, message, wparam, lparam);
       }
       if (at.y >= r.top && at.y <= r.bottom) {
-        const int arrow = GetSystemMetrics(SM_CXHSCROLL);
+        const int arrow = UiGetScrollArrowWidth();
         if (at.x < r.left + arrow && position <= minimum) return 0;
         if (at.x >= r.right - arrow && position >= maximum) return 0;
       }
@@ -277,10 +276,6 @@ LRESULT ClickTrayZone(DriverContext* ctx, PageDesc* page, ControlDesc* control, 
   return 0;
 }
 
-bool Usable(const ControlDesc* control) {
-  return UiHideState(control) == 0 && UiGreyState(control) == 0;
-}
-
 // The next usable member of a radio-like group after the current one on the page (wrapping to
 // the first usable one that is not the current one); null when the page has none.
 ControlDesc* NextGroupMember(DriverContext* ctx, PageDesc* page, int16_t ui_number) {
@@ -296,10 +291,10 @@ ControlDesc* NextGroupMember(DriverContext* ctx, PageDesc* page, int16_t ui_numb
   }
   if (!current) return nullptr;
   for (int i = current_index + 1; ControlDesc* c = UiGetPageControl(page, i); ++i) {
-    if (c->uiNumber == ui_number && Usable(c)) return c;
+    if (c->uiNumber == ui_number && UiControlUsable(c)) return c;
   }
   for (int i = 0; ControlDesc* c = UiGetPageControl(page, i); ++i) {
-    if (c != current && c->uiNumber == ui_number && Usable(c)) return c;
+    if (c != current && c->uiNumber == ui_number && UiControlUsable(c)) return c;
   }
   return nullptr;
 }
@@ -312,7 +307,7 @@ LRESULT Release(DriverContext* ctx, PageDesc* page, ControlDesc* control, HWND w
     UiForwardKindMessage(ctx, page, control, message, wparam, lparam);
     return UiCallSavedProc(control, window, message, wparam, lparam);
   }
-  if (control->kind == kUiKindDrawnScrollBar && !Usable(control)) return 0;
+  if (control->kind == kUiKindDrawnScrollBar && !UiControlUsable(control)) return 0;
   const bool picture = control->kind == kUiKindPicture || control->kind == kUiKindOptionIcon;
   if (!picture && !ctx->work->savedCursor) {
     return UiCallSavedProc(control, window, message, wparam, lparam);
@@ -347,7 +342,7 @@ LRESULT Release(DriverContext* ctx, PageDesc* page, ControlDesc* control, HWND w
     }
     if (!target) return UiCallSavedProc(control, window, message, wparam, lparam);
   }
-  if (!Usable(target)) return UiCallSavedProc(control, window, message, wparam, lparam);
+  if (!UiControlUsable(target)) return UiCallSavedProc(control, window, message, wparam, lparam);
   const ControlKindDesc* kind = UiFindControlKind(target->kind);
   if (kind && kind->click &&
       kind->click(ctx, target_page ? target_page : page, target, message, wparam, lparam) != 0) {

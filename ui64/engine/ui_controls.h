@@ -164,8 +164,6 @@ struct UiControlCaption {
   uint16_t captionId;          // 65535: no caption text
 };
 constexpr uint16_t kUiCaptionNone = 0xFFFF;
-const UiOptionPicture* UiGetOptionPictureTable();
-const UiControlCaption* UiGetControlCaptionTable();
 
 // ---- Context help and drawing services ----
 // WinHelp for the control under a WM_HELP or WM_CONTEXTMENU; nothing for a missing page or

@@ -83,13 +83,7 @@ int UiOnComboSelChange(DriverContext* ctx, PageDesc* page, ControlDesc* control,
   const LRESULT at = SendMessageW(combo, CB_GETCURSEL, 0, 0);
   if (at < 0) return 0;
   const auto chosen = static_cast<uint32_t>(ComboData(combo, at));
-  const uint16_t* list = UiGetKindExtra(control, kUiKindDataList);
-  if (control->feature && MdlIsOptionGrayed(control->feature, chosen, ctx) &&
-      UiKindGreyRefused(list) && control->markMessageId) {
-    // A greyed option is refused with the control's message; the old choice comes back.
-    WCHAR text[kUiKindTextChars];
-    UiLoadString(ctx, control->markMessageId, text, kUiKindTextChars, 1);
-    MessageBoxW(combo, text, u"Information", MB_ICONINFORMATION);
+  if (UiKindRefuseGreyedOption(ctx, control, combo, chosen)) {
     const LRESULT back = FindComboData(ctx, control, combo, old_value);
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(back), 0);
     return 1;

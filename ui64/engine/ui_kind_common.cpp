@@ -28,10 +28,26 @@ bool UiKindSameValue(const DriverContext* ctx, const ControlDesc* control, uint6
   return static_cast<uint32_t>(data) == static_cast<uint32_t>(value);
 }
 
-bool UiKindGreyRefused(const uint16_t* list_data) {
+namespace {
+
+// True when list kind data (tag 4) refuses greyed options.
+bool GreyRefused(const uint16_t* list_data) {
   if (!list_data) return false;
   // u16 tag, then the u32 rule (the record is packed as the table writes it).
   uint32_t rule = 0;
   std::memcpy(&rule, list_data + 1, sizeof rule);
   return rule != 0;
+}
+
+}  // namespace
+
+bool UiKindRefuseGreyedOption(DriverContext* ctx, const ControlDesc* control, HWND owner,
+                              uint32_t option) {
+  if (!control->feature || !MdlIsOptionGrayed(control->feature, option, ctx) ||
+      !GreyRefused(UiGetKindExtra(control, kUiKindDataList)) || !control->markMessageId)
+    return false;
+  WCHAR text[kUiKindTextChars];
+  UiLoadString(ctx, control->markMessageId, text, kUiKindTextChars, 1);
+  MessageBoxW(owner, text, u"Information", MB_ICONINFORMATION);
+  return true;
 }

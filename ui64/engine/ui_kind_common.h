@@ -16,7 +16,7 @@
 struct SettingItem;
 
 // Option labels and messages are loaded into buffers of this many characters.
-constexpr int kUiKindTextChars = 1025;
+constexpr int kUiKindTextChars = kUiTextBufferChars;
 
 // The control's window: the one bound at page initialisation, else the page's child with the
 // control id; null without either.
@@ -27,8 +27,11 @@ const SettingItem* UiKindBoundRow(const DriverContext* ctx, const ControlDesc* c
 // their low 16 bits (0xFFFF is item data 65535), every other item its low 32.
 bool UiKindSameValue(const DriverContext* ctx, const ControlDesc* control, uint64_t data,
                      uint64_t value);
-// True when list kind data (tag 4) refuses greyed options.
-bool UiKindGreyRefused(const uint16_t* list_data);
+// A greyed option chosen in a list or combo whose list data (tag 4) refuses greyed options and
+// whose control has a mark message: the message is shown ("Information") and true returned;
+// the caller then puts the previous choice back. False when the option may be taken.
+bool UiKindRefuseGreyedOption(DriverContext* ctx, const ControlDesc* control, HWND owner,
+                              uint32_t option);
 
 // Calls fn(option id) for each option of the control's feature in order, until an option
 // with id 0; options the rules hide are passed over.

@@ -70,13 +70,7 @@ int UiListStore(DriverContext* ctx, PageDesc* page, ControlDesc* control, WPARAM
   const uint64_t old_value = ItmGetControlShownValue(ctx, control);
   const auto chosen = static_cast<uint32_t>(ListData(list, at));
   if (UiKindSameValue(ctx, control, chosen, old_value)) return 0;
-  const uint16_t* data = UiGetKindExtra(control, kUiKindDataList);
-  if (control->feature && MdlIsOptionGrayed(control->feature, chosen, ctx) &&
-      UiKindGreyRefused(data) && control->markMessageId) {
-    // A greyed option is refused with the control's message; the old choice comes back.
-    WCHAR text[kUiKindTextChars];
-    UiLoadString(ctx, control->markMessageId, text, kUiKindTextChars, 1);
-    MessageBoxW(list, text, u"Information", MB_ICONINFORMATION);
+  if (UiKindRefuseGreyedOption(ctx, control, list, chosen)) {
     SendMessageW(list, LB_SETCURSEL,
                  static_cast<WPARAM>(FindListData(ctx, control, list, old_value)), 0);
     return 1;

@@ -409,13 +409,10 @@ int UiOnPageApply(DriverContext* ctx, PageDesc* page, HWND window) {
     const bool lock_switch_off = !IsSet(ctx, kItmId_vdmLockInfoLockInfo);
     if (document && locks) UiRunUcfBuiltInFunc(ctx, kFuncDocumentLocks);
     if (device && locks && lock_switch_off && w->lockApplyPending) {
-      if (IsSet(ctx, kItmId_vdmLock000InfoBitTray)) {
-        uint8_t bits = 0;
-        // The tray substitution table of this build is empty: nothing to walk.
-        (void)StgReadLockBitByte(ctx->printer, &bits, kItmId_vdmLock000InfoBitDefault);
-      } else {
+      // With the tray locked the tray substitution table would be walked; this build's is
+      // empty, so only the unlocked case has work.
+      if (!IsSet(ctx, kItmId_vdmLock000InfoBitTray))
         ItmSetValue(ctx, kItmId_vdmLockInfoLockSmallPaperTray, 0);
-      }
     }
     if (EnvIsNt5OrLater()) {
       SendMessageW(sheet, PSM_UNCHANGED, reinterpret_cast<WPARAM>(window), 0);

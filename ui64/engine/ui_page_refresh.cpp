@@ -316,7 +316,7 @@ void UiRefreshPage(DriverContext* ctx, PageDesc* page, int full) {
     RefreshControl(ctx, page, control, window);
   }
 
-  MarkEveryItem(ctx, 0);
+  UiClearItemChangeBits(ctx);
   if (page->window) InvalidateAttachedWindows(page);
   RepairFocus(focus);
   w->pageRefreshState = 0;

@@ -83,11 +83,7 @@ void Paint(DriverContext* ctx, PageDesc* page, ControlDesc* control, HWND window
     if (variant != 2) {
       WCHAR separator[kTextChars] = {};
       UiLoadString(ctx, kStrNameSeparator, separator, kTextChars, 1);
-      const size_t used = std::char_traits<char16_t>::length(name);
-      const size_t more = std::char_traits<char16_t>::length(separator);
-      const size_t fits = std::min(more, static_cast<size_t>(kTextChars - 1) - used);
-      std::memcpy(name + used, separator, fits * sizeof(WCHAR));
-      name[used + fits] = 0;
+      VxpWcsCat(name, kTextChars, separator);  // cut to the buffer
     }
   }
   SIZE metrics{};

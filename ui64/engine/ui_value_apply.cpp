@@ -204,9 +204,7 @@ int UiShowAlertMessageBox(DriverContext* ctx, const AlertEntry* entry, HWND pare
   if (caption_id != 0) {
     UiLoadString(ctx, caption_id, caption, kAlertCaptionChars + 1, 1);
   } else if (const WCHAR* name = EnvGetPrinterName(ctx)) {
-    int k = 0;
-    for (; k < kAlertCaptionChars && name[k]; ++k) caption[k] = name[k];
-    caption[k] = 0;
+    lstrcpynW(caption, name, kAlertCaptionChars + 1);
   }
   WCHAR text[kAlertTextChars + 1] = {};
   UiLoadString(ctx, message->stringId, text, kAlertTextChars + 1, 1);

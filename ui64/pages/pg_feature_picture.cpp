@@ -47,10 +47,8 @@ bool ThumbOf(uint32_t picture_id, SIZE* size) {
 }
 
 int32_t BitmapRowIndex(uint32_t picture_id) {
-  const BitmapInfoEntry* table = ItmGetBitmapInfoTable();
-  for (int32_t i = 0; table && table[i].bitmapId != 0; ++i)
-    if (table[i].bitmapId == picture_id) return i;
-  return 0;
+  const BitmapInfoEntry* row = ItmFindBitmapInfo(picture_id);
+  return row ? static_cast<int32_t>(row - ItmGetBitmapInfoTable()) : 0;
 }
 
 void SetNeutral(int32_t* words) {

@@ -431,8 +431,7 @@ void PgDrawBitmapElement(DriverContext* ctx, PageDesc* page, ControlDesc* contro
   } else {
     const WCHAR* text = reinterpret_cast<const WCHAR*>(picture);
     if (text[0] && text[1] == u':') {
-      int32_t file_width = 0, file_height = 0;
-      source.bitmap = PgLoadDibFile(text, &file_width, &file_height);
+      source.bitmap = PgLoadDibFile(text, nullptr, nullptr);  // the size is read from it below
       source.file = true;
     } else {
       source.bitmap = PgLoadAltBitmapByName(ctx, text);
@@ -491,19 +490,27 @@ void PgDrawBitmapElementAlt(DriverContext* ctx, HDC target, const RECT* rect, in
   if (adjusted) RestorePalette(source.dc, picture_palette);
 }
 
-void PgBeginPictureBatch(DriverContext* ctx) {
-  if (!ctx || !ctx->work) return;
-  WorkBlock* work = ctx->work;
-  // A batch left open by an earlier paint would otherwise keep its DC for ever.
-  if (work->pictureBatchDc) {
-    HDC batch = static_cast<HDC>(work->pictureBatchDc);
+namespace {
+
+// The batch's memory DC and bitmap given back; the bitmap the DC held before is selected back.
+void FreeBatchDc(WorkBlock* work) {
+  if (HDC batch = static_cast<HDC>(work->pictureBatchDc)) {
     HGDIOBJ bitmap = SelectObject(batch, static_cast<HGDIOBJ>(work->pictureOldBitmap));
     if (bitmap) DeleteObject(bitmap);
     DeleteDC(batch);
   }
-  work->pictureBatchOpen = 1;
   work->pictureBatchDc = nullptr;
   work->pictureOldBitmap = nullptr;
+}
+
+}  // namespace
+
+void PgBeginPictureBatch(DriverContext* ctx) {
+  if (!ctx || !ctx->work) return;
+  WorkBlock* work = ctx->work;
+  // A batch left open by an earlier paint would otherwise keep its DC for ever.
+  FreeBatchDc(work);
+  work->pictureBatchOpen = 1;
   work->pictureCanvas = 0;
   work->pictureCanvasWidth = 0;
   work->pictureCanvasHeight = 0;
@@ -535,11 +542,5 @@ void PgEndPictureBatch(DriverContext* ctx, HWND window, const RECT* rect) {
     }
   }
   work->pictureCanvas = 0;
-  if (batch) {
-    HGDIOBJ bitmap = SelectObject(batch, static_cast<HGDIOBJ>(work->pictureOldBitmap));
-    if (bitmap) DeleteObject(bitmap);
-    DeleteDC(batch);
-  }
-  work->pictureBatchDc = nullptr;
-  work->pictureOldBitmap = nullptr;
+  FreeBatchDc(work);
 }

@@ -67,7 +67,7 @@ HBITMAP ReadDib(HANDLE file, int32_t* width, int32_t* height) {
   }
   const uint64_t row = ((static_cast<uint64_t>(h.biWidth) * bits + 31) / 32) * 4;
   const uint64_t image = row * static_cast<uint64_t>(h.biHeight);
-  if (image == 0 || image > kMaxPixelBytes) return nullptr;
+  if (image > kMaxPixelBytes) return nullptr;  // sides and bits are positive: never 0
   // The pixels start where the file header says; a writer that left it short of the table
   // means directly after the table.
   uint64_t offset = head.bfOffBits;
