@@ -113,3 +113,8 @@ int UiDrawTrayLabelByTable(DriverContext* ctx, PageDesc* page, ControlDesc* cont
 int UiAddSheetPages(DriverContext* ctx, uint16_t request);
 // The apply work of a page (PSN_APPLY of the first page).
 int UiApplySheet(DriverContext* ctx);
+// The device sheet's settings stored for the printer; 1.
+int UiSaveDeviceSettings(DriverContext* ctx);
+// The document sheet's result device mode finished, copied out and the per-user settings
+// stored; 1.
+int UiApplyDocumentDevmode(DriverContext* ctx);
