@@ -199,6 +199,8 @@ TEST_F(ComboKindTest, NewChoiceRaisesOneValueEventAndReChoosingNone) {
   Record();
   // The current option again: the rules run once more, the value stays, no event 67.
   EXPECT_EQ(Choose(combo, 1), 1);
+  EXPECT_NE(std::find(g_codes.begin(), g_codes.end(), kUcfEvChangeActionsBegin), g_codes.end())
+      << "the change was not applied again";
   EXPECT_TRUE(g_comboChanges.empty());
   EXPECT_EQ(ItmGetControlShownValue(ctx_, combo), ids_[1]);
   // Another option: stored, and the modules hear the new value once.
@@ -360,6 +362,43 @@ TEST_F(DrawnComboTest, GreyedOptionGetsTheListPictureBeforeItsText) {
     EXPECT_EQ(ctx_->work->picturePaintDc, published);
   }
   combo->kindData = nullptr;
+}
+
+// The highlighted row of the open list gets its hint beside the list; nothing else does.
+TEST_F(DrawnComboTest, SelectedRowOfTheOpenListShowsItsHint) {
+  ControlDesc* combo = SourceCombo();
+  ASSERT_NE(combo, nullptr);
+  UiFillComboFromOptions(ctx_, page_, combo);
+  WorkBlock* work = ctx_->work;
+  auto drop_hint = [&] {
+    if (work->hintWindow) DestroyWindow(work->hintWindow);
+    KillTimer(page_->window, kUiHintTimerId);
+    work->hintWindow = nullptr;
+    work->hintTimer = nullptr;
+    work->hintControlId = 0;
+    work->hintKey = -1;
+  };
+  drop_hint();
+  // Closed list, or an unselected row: no hint.
+  ASSERT_EQ(Draw(combo, 2, ODA_SELECT, ODS_SELECTED), 1);
+  EXPECT_EQ(work->hintWindow, nullptr);
+  SendMessageW(combo->window, CB_SHOWDROPDOWN, TRUE, 0);
+  ASSERT_NE(SendMessageW(combo->window, CB_GETDROPPEDSTATE, 0, 0), 0);
+  ASSERT_EQ(Draw(combo, 2, ODA_SELECT, 0), 1);
+  EXPECT_EQ(work->hintWindow, nullptr);
+  ASSERT_EQ(Draw(combo, 2, ODA_SELECT, ODS_SELECTED | ODS_COMBOBOXEDIT), 1);
+  EXPECT_EQ(work->hintWindow, nullptr);
+  ASSERT_EQ(Draw(combo, 2, ODA_SELECT, ODS_SELECTED), 1);
+  ASSERT_NE(work->hintWindow, nullptr);
+  EXPECT_EQ(work->hintControlId, static_cast<int16_t>(kSourceCombo));
+  EXPECT_EQ(work->hintKey, 2);
+  RECT box{}, hint{};
+  GetWindowRect(combo->window, &box);
+  GetWindowRect(work->hintWindow, &hint);
+  EXPECT_EQ(hint.left, box.right);
+  EXPECT_EQ(hint.top, box.bottom);  // the row's top is 0
+  SendMessageW(combo->window, CB_SHOWDROPDOWN, FALSE, 0);
+  drop_hint();
 }
 
 // Drawing is painting only: whatever is drawn, the settings, the items' change marks and the
