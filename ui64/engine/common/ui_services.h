@@ -354,6 +354,23 @@ struct ControlDesc {
   int16_t lockItemId;         // 0 for none
 };
 
+// One member of an auto-repeat group: the control stepped and by how much. Fields after the
+// step are not read.
+struct UiRepeatGroupEntry {
+  uint16_t controlId;
+  int16_t step;
+  uint32_t reserved;
+};
+static_assert(sizeof(UiRepeatGroupEntry) == 8);
+
+// Kind data of tag 5: the controls an auto-repeat button steps (rows of the control table).
+struct UiRepeatGroup {
+  uint16_t tag;                       // 0: 5
+  int16_t count;                      // 2: entries; 0 or less steps nothing
+  const UiRepeatGroupEntry* entries;  // 8
+};
+static_assert(sizeof(UiRepeatGroup) == 16);
+
 // The page table header a context slot points to.
 struct PageTable {
   int64_t count;

@@ -23,6 +23,7 @@ BUTTONS = {
     "IDIGNOREBUTTON": 5, "IDYESBUTTON": 6, "IDNOBUTTON": 7, "IDCLOSEBUTTON": 8,
     "IDHELPBUTTON": 9,
 }
+REPEAT_TAG = 5  # kind data of an auto-repeat button: the controls it steps
 PAGE_COUNT = 79
 CONTROL_COUNT = 1397
 ITEM_SIZE_ROWS = 131
@@ -64,6 +65,28 @@ def number(path, line, text, low, high, what):
 
 def c_name(text):
     return "".join(ch if ch.isalnum() or ch == "_" else "_" for ch in text)
+
+
+def read_kind_data(path, line, text):
+    """A kind-data cell: the name of a static record the kind's code defines, or an auto-repeat
+    group written out, "group(<control>:<step>,...)". ("name", text) or ("group", entries)."""
+    if not text.startswith("group("):
+        return "name", c_name(text)
+    if not text.endswith(")"):
+        fail(path, line, f"kind data {text}: ')' missing")
+    entries = []
+    for part in text[len("group("):-1].split(","):
+        pieces = part.split(":")
+        if len(pieces) != 2:
+            fail(path, line, f"group entry '{part}' is not <control>:<step>")
+        control = number(path, line, pieces[0], 1, 0xFFFF, "group control")
+        step = number(path, line, pieces[1], -0x8000, 0x7FFF, "group step")
+        if step == 0:
+            fail(path, line, f"group entry {control} steps by 0")
+        entries.append((control, step))
+    if not entries:
+        fail(path, line, "empty group")
+    return "group", entries
 
 
 def read_symbols(items_dir):
@@ -159,10 +182,18 @@ def read_controls(here, pages, symbols):
             "related": number(path, line, cells[8], 0, 0x7FFF, "related id"),
             "func": number(path, line, cells[9], 0, 0x7FFF, "built-in function"),
             "flags": number(path, line, cells[10], 0, 0xFFFFFFFF, "flags"),
-            "data": "" if cells[11] == "-" else c_name(cells[11]),
+            "data": "",
+            "group": None,
         }
-        if row["data"]:
-            kind_data.add(row["data"])
+        if cells[11] != "-":
+            what, value = read_kind_data(path, line, cells[11])
+            if what == "name":
+                row["data"] = value
+                kind_data.add(value)
+            elif kind != 21:
+                fail(path, line, f"a group on control {control} of kind {kind}, not a button")
+            else:
+                row["group"] = value
         if len(page["controls"]) == page["count"]:
             fail(path, line, f"page {dialog} has {page['count']} controls in pages.tsv")
         page["controls"].append(row)
@@ -176,6 +207,10 @@ def read_controls(here, pages, symbols):
             if c["kind"] == 23 and c["related"] not in ids:
                 fail(path, c["line"], f"spin {c['id']} relates to {c['related']}, "
                      f"not a control of page {page['dialog']}")
+            for member, _ in c["group"] or []:
+                if member not in ids or member == c["id"]:
+                    fail(path, c["line"], f"group of {c['id']} steps {member}, not another "
+                         f"control of page {page['dialog']}")
     if total != CONTROL_COUNT:
         fail(path, 0, f"{CONTROL_COUNT} controls expected, {total} found")
     return sorted(kind_data)
@@ -249,10 +284,24 @@ def emit(pages, kind_data, sizes, zones):
     out.append("namespace {")
     out.append("")
     for page in pages:
+        for c in page["controls"]:
+            if not c["group"]:
+                continue
+            name = f"{page['dialog']}_{c['id']}"
+            out.append(f"const UiRepeatGroupEntry kGroupEntries{name}[] = {{")
+            for member, step in c["group"]:
+                out.append(f"    {{{member}, {step}, 0}},")
+            out.append("};")
+            out.append(f"const UiRepeatGroup kGroup{name} = {{{REPEAT_TAG}, {len(c['group'])}, "
+                       f"kGroupEntries{name}}};")
+            out.append("")
+    for page in pages:
         out.append(f"// {page['dialog']} {page['symbol']}")
         out.append(f"const ControlDesc kControls{page['dialog']}[] = {{")
         for c in page["controls"]:
             data = f"g_UiKindData_{c['data']}" if c["data"] else "nullptr"
+            if c["group"]:
+                data = f"&kGroup{page['dialog']}_{c['id']}"
             out.append(
                 f"    {{{c['ui']}, {c['id']}, {c['kind']}, 0, {c['help']}, {c['hint']}, "
                 f"{c['mark']}, {c['related']}, {c['func']}, nullptr, nullptr, nullptr, {data}, "
