@@ -280,8 +280,9 @@ TEST_F(PropertiesTest, OkOnTheDriversSheetHandsTheDeviceModeBack) {
 // page then shows collate greyed by its Judge.
 TEST_F(PropertiesTest, StapleChoiceShowsTheFinishingPagesChanges) {
   // The sample printer has no finisher by default, so its rules hide every staple type but
-  // "none"; installing it goes through the device sheet's apply, which does not store yet.
-  GTEST_SKIP() << "needs the finisher installed through the device sheet's apply";
+  // "none". The device sheet's apply stores what its pages change, but the sample's options
+  // list (control 2164) offers nothing to install yet.
+  GTEST_SKIP() << "needs the finisher installed through the device sheet's options list";
   const std::string page = "--document --page " + std::to_string(kFinishingPage);
   HostRun base = DriverPages(page, "base");
   ASSERT_EQ(base.status, 0) << base.out;
@@ -326,6 +327,78 @@ TEST_F(PropertiesTest, PunchAlertIsAnsweredAndRefusesTheChange) {
   const std::vector<uint32_t> shown = AboveTheButtons(Pixels(Png("punch", kFinishingPage)));
   ASSERT_GT(shown.size(), 2u);
   EXPECT_EQ(shown, AboveTheButtons(Pixels(Png("base", kFinishingPage))));
+}
+
+// The value printed for a device-mode field, or "" when the run printed none.
+std::string Field(const std::string& out, const std::string& name) {
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(name + " = ", 0) == 0) return line.substr(name.size() + 3);
+  }
+  return "";
+}
+
+// Changes made on the document sheet's pages as a user makes them reach the device mode the
+// sheet hands back; Cancel hands nothing back.
+TEST_F(PropertiesTest, DocumentPagesChangeTheResultDeviceMode) {
+  HostRun before = Host(M() + "printer devmode '" + std::string(kPrinter) + "'");
+  ASSERT_EQ(before.status, 0) << before.out;
+  ASSERT_EQ(Field(before.out, "dmPaperSize"), "9") << before.out;  // A4
+  struct Case {
+    const char* set;
+    const char* paper;
+  };
+  const Case kCases[] = {{"2017=Letter", "1"}, {"2017=A5", "11"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.set);
+    HostRun r = DriverPages(std::string("--document --page 1 --set ") + c.set + " --apply", "paper");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Field(r.out, "dmPaperSize"), c.paper) << r.out;
+    EXPECT_NE(Field(r.out, "dmFields"), "") << r.out;
+  }
+  HostRun cancelled = DriverPages("--document --page 1 --set 2017=Letter", "cancel");
+  ASSERT_EQ(cancelled.status, 0) << cancelled.out;
+  EXPECT_EQ(Field(cancelled.out, "dmPaperSize"), "") << cancelled.out;
+  // A document's sheet leaves the printer's own settings as they were.
+  HostRun after = Host(M() + "printer devmode '" + std::string(kPrinter) + "'");
+  EXPECT_EQ(Field(after.out, "dmPaperSize"), "9") << after.out;
+}
+
+TEST_F(PropertiesTest, DocumentDuplexAndPaperThroughThePages) {
+  // Duplex on asks its Yes/No question; the value-change step undoes the click before the
+  // answer's action runs, so the box stays clear whatever the answer.
+  GTEST_SKIP() << "needs the duplex box kept on after its question is answered Yes";
+  HostRun r = DriverPages("--document --answer 6 --set 2017=Letter --set 2086=1 --apply", "both");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Field(r.out, "dmPaperSize"), "1") << r.out;
+  EXPECT_EQ(Field(r.out, "dmDuplex"), "2") << r.out;
+}
+
+// OK on the printer's own sheet stores what its pages changed in the printer, where the
+// printer's next use finds it; Cancel stores nothing.
+TEST_F(PropertiesTest, PrinterSheetApplyChangesThePrintersSettings) {
+  auto memory = [&] {
+    HostRun show = Host(M() + "printer show '" + std::string(kPrinter) + "'");
+    EXPECT_EQ(show.status, 0) << show.out;
+    std::istringstream in(show.out);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string name, eq, value;
+      if (words >> name >> eq >> value && name == "vdmPrinterMemory" && eq == "=") return value;
+    }
+    return std::string();
+  };
+  ASSERT_EQ(memory(), "128");
+  HostRun cancelled = DriverPages("--page 1 --set 2617=#2", "cancel");
+  ASSERT_EQ(cancelled.status, 0) << cancelled.out;
+  EXPECT_EQ(memory(), "128");
+  HostRun applied = DriverPages("--page 1 --set 2617=#2 --apply", "apply");
+  ASSERT_EQ(applied.status, 0) << applied.out;
+  EXPECT_EQ(memory(), "256");
+  // A later document's sheet starts from the printer's new settings.
+  HostRun document = DriverPages("--document --page 1 --apply", "doc");
+  ASSERT_EQ(document.status, 0) << document.out;
+  EXPECT_EQ(memory(), "256");
 }
 
 TEST_F(PropertiesTest, AnswerTakesAMessageBoxAnswer) {

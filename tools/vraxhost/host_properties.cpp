@@ -753,6 +753,19 @@ int Run(HANDLE printer, Request& r) {
   return PrintMergedDevmode(printer, r.printer, dm, nullptr);
 }
 
+// The printers folder opens the printer's own sheet with the right to change the printer when
+// the user has it, so what is applied there can be stored; a document's sheet needs use only.
+// Without that right the sheet still opens, and the driver shows it read-only.
+HANDLE OpenForSheet(const Request& r) {
+  if (!r.document && !r.test_page) {
+    std::u16string w = Wide(r.printer);
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSW pd{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (OpenPrinterW(w.data(), &h, &pd)) return h;
+  }
+  return OpenForUse(r.printer);
+}
+
 }  // namespace
 
 int CmdPrinterProperties(const Options& opt, const std::vector<std::string>& args) {
@@ -773,7 +786,7 @@ int CmdPrinterProperties(const Options& opt, const std::vector<std::string>& arg
   }
   r.script.scratch = std::u16string(temp, n) + u"vraxhost-properties-" +
                      Wide(std::to_string(GetCurrentProcessId())) + u"-";
-  HANDLE h = OpenForUse(r.printer);
+  HANDLE h = OpenForSheet(r);
   if (!h) return kExitFailed;
   const int rc = Run(h, r);
   ClosePrinter(h);
