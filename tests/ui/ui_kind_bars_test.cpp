@@ -512,3 +512,46 @@ TEST_F(BarsTest, LengthSpinShowsDisplayUnitsAndStoresDots) {
 }
 
 }  // namespace
+
+// The bars as the page table gives them: the brightness and contrast bars name their track
+// pictures, so their tracks stay transparent and their own steps count; the colour-balance
+// bar names none, and the copy-protect density bar's page step of 2 counts for nothing
+// without a picture, so both page by 10. The bars are the pages' own windows.
+TEST_F(BarsTest, TableRecordsOfTheDrawnBars) {
+  struct Case {
+    uint16_t page;
+    uint16_t control;
+    int transparent;
+    int afterPageRight;   // from 100
+  };
+  const Case cases[] = {{kPageBalance, 2264, 1, 110},
+                        {kPageBalance, 2267, 1, 110},
+                        {kPageBalance, 2273, 0, 110},
+                        {4017, 2934, 0, 110}};
+  const auto null_brush = reinterpret_cast<LONG_PTR>(GetStockObject(NULL_BRUSH));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    PageDesc* page = OpenPage(c.page);
+    ASSERT_NE(page, nullptr);
+    ControlDesc* bar = Control(page, c.control);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(UiGetKindExtra(bar, kUiKindDataScrollBar), nullptr);
+    // The page's own window: the template makes it a scroll bar that keeps a range.
+    ASSERT_NE(bar->window, nullptr);
+    bar->row = Row(kItmId_vdmHFFontPoint);
+    bar->feature = NumericFeature(0, 200);
+    ASSERT_EQ(UiScrollBarSetup(ctx_, page, bar), 1);
+
+    SetWindowLongPtrW(page->window, DWLP_MSGRESULT, 0);
+    EXPECT_EQ(UiScrollBarOnMessage(ctx_, page, bar, WM_CTLCOLORSCROLLBAR, 0,
+                                   reinterpret_cast<LPARAM>(bar->window)),
+              c.transparent);
+    EXPECT_EQ(GetWindowLongPtrW(page->window, DWLP_MSGRESULT), c.transparent ? null_brush : 0);
+
+    SendMessageW(bar->window, SBM_SETPOS, 100, FALSE);
+    UiScrollBarOnMessage(ctx_, page, bar, WM_HSCROLL, Request(SB_PAGERIGHT),
+                         reinterpret_cast<LPARAM>(bar->window));
+    EXPECT_EQ(Pos(bar->window), c.afterPageRight);
+    EXPECT_EQ(Shown(bar), c.afterPageRight);
+  }
+}

@@ -147,10 +147,9 @@ std::u16string ClassOfKind(uint16_t kind) {
     case 61: case 63: return u"#129";                       // EDIT
     case 1: case 2: return u"#130";                         // STATIC
     case 42: case 47: case 49: return u"#131";              // LISTBOX
-    case 82: return u"#132";                                // SCROLLBAR
+    case 23: case 81: case 82: case 84: return u"#132";     // SCROLLBAR
     case 43: case 48: return u"#133";                       // COMBOBOX
-    case 23: case 81: return u"msctls_updown32";
-    case 84: return u"msctls_trackbar32";
+    case 85: return u"msctls_trackbar32";
     case 50: return u"SysListView32";
     case 105: return u"SysTreeView32";
     default: return u"?";
@@ -251,6 +250,36 @@ TEST_F(UiResourceModuleTest, EveryPageDialogHoldsItsControls) {
       }
     }
   }
+}
+
+// Spins are small vertical scroll bars beside their edits, the plain and drawn bars
+// horizontal ones: their handlers speak SBM_* and read WM_VSCROLL or WM_HSCROLL.
+TEST_F(UiResourceModuleTest, SpinsAndBarsAreScrollBarsOfTheirDirection) {
+  int spins = 0, bars = 0;
+  for (int64_t p = 0; p < Pages().count; ++p) {
+    PageDesc* page = &Pages().rows[p];
+    DialogTemplate dlg;
+    ASSERT_TRUE(Dialog(languages_[0], page->dialogId, dlg)) << page->dialogId;
+    for (int i = 0; i < page->controlCount; ++i) {
+      const ControlDesc* c = UiGetPageControl(page, i);
+      const bool spin = c->kind == kUiKindSpin || c->kind == 81;
+      if (!spin && c->kind != kUiKindScrollBar && c->kind != kUiKindDrawnScrollBar) continue;
+      SCOPED_TRACE("page " + std::to_string(page->dialogId) + " control " +
+                   std::to_string(c->controlId));
+      auto item = std::find_if(dlg.items.begin(), dlg.items.end(),
+                               [&](const TemplateItem& t) { return t.id == c->controlId; });
+      ASSERT_NE(item, dlg.items.end());
+      EXPECT_EQ(Narrow(item->cls), "#132");
+      EXPECT_EQ(item->style & SBS_VERT, spin ? DWORD(SBS_VERT) : DWORD(0));
+      (spin ? spins : bars) += 1;
+      if (spin) {
+        // Taller than wide, beside its edit.
+        EXPECT_LT(item->rect.right - item->rect.left, item->rect.bottom - item->rect.top);
+      }
+    }
+  }
+  EXPECT_EQ(spins, 26);
+  EXPECT_EQ(bars, 18);
 }
 
 INT_PTR QuietDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }

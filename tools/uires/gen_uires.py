@@ -427,7 +427,8 @@ KIND_CLASS = {
     4: ("BUTTON", "BS_GROUPBOX"),
     21: ("BUTTON", "BS_PUSHBUTTON | WS_TABSTOP"),
     22: ("BUTTON", "BS_AUTOCHECKBOX | WS_TABSTOP"),
-    23: ("UPDOWN", "UDS_ARROWKEYS | UDS_ALIGNRIGHT"),
+    # A spin is a small vertical scroll bar beside its edit.
+    23: ("SCROLLBAR", "SBS_VERT"),
     41: ("BUTTON", "BS_AUTORADIOBUTTON"),
     42: ("LISTBOX", "LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER | WS_TABSTOP"),
     43: ("COMBOBOX", "CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP"),
@@ -440,9 +441,11 @@ KIND_CLASS = {
                      " | WS_TABSTOP"),
     61: ("EDIT", "ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP"),
     63: ("EDIT", "ES_AUTOHSCROLL | ES_RIGHT | WS_BORDER | WS_TABSTOP"),
-    81: ("UPDOWN", "UDS_ARROWKEYS | UDS_ALIGNRIGHT"),
+    81: ("SCROLLBAR", "SBS_VERT"),
     82: ("SCROLLBAR", "SBS_HORZ | WS_TABSTOP"),
-    84: ("TRACKBAR", "TBS_HORZ | TBS_AUTOTICKS | WS_TABSTOP"),
+    # The bar with plus and minus buttons: a scroll bar the driver draws itself.
+    84: ("SCROLLBAR", "SBS_HORZ | WS_TABSTOP"),
+    85: ("TRACKBAR", "TBS_HORZ | TBS_AUTOTICKS | WS_TABSTOP"),
     105: ("TREEVIEW", "TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS"
                       " | WS_BORDER | WS_TABSTOP"),
 }
