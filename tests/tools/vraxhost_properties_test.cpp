@@ -364,6 +364,33 @@ TEST_F(PropertiesTest, DocumentPagesChangeTheResultDeviceMode) {
   EXPECT_EQ(Field(after.out, "dmPaperSize"), "9") << after.out;
 }
 
+// The copies spin beside its edit is a scroll bar: --set moves it as a user drags its thumb,
+// the page stores the number, and a number outside the spin's range is refused.
+TEST_F(PropertiesTest, SpinIsSetAsItsThumbIsDragged) {
+  struct Case {
+    const char* set;
+    int status;
+    const char* copies;  // dmCopies printed, "" when nothing is applied
+    const char* says;    // in the output, or ""
+  };
+  const Case kCases[] = {
+      {"2030=3", 0, "3", ""},
+      {"2030=1", 0, "1", ""},
+      {"2030=0", 1, "", "not a number in the scroll bar's range"},
+      {"2030=100000", 1, "", "not a number in the scroll bar's range"},
+      {"2030=many", 1, "", "not a number in the scroll bar's range"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.set);
+    HostRun r = DriverPages(std::string("--document --page 1 --set ") + c.set + " --apply", "spin");
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(Field(r.out, "dmCopies"), c.copies) << r.out;
+    if (*c.says) {
+      EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+  }
+}
+
 TEST_F(PropertiesTest, DocumentDuplexAndPaperThroughThePages) {
   // Duplex on asks its Yes/No question; the value-change step undoes the click before the
   // answer's action runs, so the box stays clear whatever the answer.

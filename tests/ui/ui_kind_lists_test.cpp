@@ -1,6 +1,8 @@
-// The list controls of the pages: the preset icon list (a list view) filled up to the preset
-// count and storing the user's choice only, the drawn list items (text, bitmaps, greyed
-// options) and the check-list rows with their boxes and toggling.
+// The list controls of the pages: the preset icon list (an owner-drawn list box on the pages;
+// a list view in its place works too) filled up to the preset count and storing the user's
+// choice only, the drawn list items (text, bitmaps, greyed options) and the check-list rows
+// with their boxes and toggling, on the test pages and on the real pages under the engine's
+// page procedure.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "tests/ui/ui_page_fixture.h"
 #include "ui64/engine/ui_controls.h"
 #include "ui64/engine/ui_kind_common.h"
+#include "ui64/engine/ui_page_engine.h"
 #include "ui64/pages/pg_pictures.h"
 #include "vxp/commctrl.h"
 #include "vxp/file.h"
@@ -86,8 +89,8 @@ class ListKindTest : public UiPageTest {
     if (control) control->feature = MdlGetFeatureNode(item_id, ctx_);
     return control;
   }
-  // The preset icon list's window (a list view) under a control bound like the paper source
-  // combo: the sample model gives the preset number no options of its own.
+  // The preset icon list's window (an owner-drawn list box) under a control bound like the
+  // paper source combo: the sample model gives the preset number no options of its own.
   ControlDesc* IconList(PageDesc* page) {
     ControlDesc* list = UiFindControl(ctx_, page, kUiCtlPresetIconList);
     ControlDesc* source = Bound(page, 2007, kItmId_dmDefaultSource);
@@ -167,19 +170,17 @@ TEST_F(ListKindTest, IconListIsCappedAtThePresetCount) {
     SetPresetCount(c.presets);
     ItmSetControlShownValue(ctx_, list, ids[0]);
     EXPECT_EQ(UiIconListSetup(ctx_, page, list), 0);
-    ASSERT_EQ(SendMessageW(w, LVM_GETITEMCOUNT, 0, 0), c.shown);
+    ASSERT_EQ(SendMessageW(w, LB_GETCOUNT, 0, 0), c.shown);
     for (int i = 0; i < c.shown; ++i) {
-      EXPECT_EQ(static_cast<uint32_t>(ListViewData(w, i)), ids[static_cast<size_t>(i)]);
+      EXPECT_EQ(static_cast<uint32_t>(SendMessageW(w, LB_GETITEMDATA, i, 0)),
+                ids[static_cast<size_t>(i)]);
       WCHAR text[kUiKindTextChars] = {};
-      LVITEMW item{};
-      item.pszText = text;
-      item.cchTextMax = kUiKindTextChars;
-      SendMessageW(w, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+      ASSERT_LT(SendMessageW(w, LB_GETTEXTLEN, i, 0), kUiKindTextChars);
+      SendMessageW(w, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
       EXPECT_EQ(std::u16string(text), Label(ids[static_cast<size_t>(i)])) << "the entry's key";
     }
     // The selection follows the setting: the first entry, or none in an empty list.
-    EXPECT_EQ(SendMessageW(w, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED),
-              c.shown > 0 ? 0 : -1);
+    EXPECT_EQ(SendMessageW(w, LB_GETCURSEL, 0, 0), c.shown > 0 ? 0 : -1);
   }
   // A control without a setting item stays as it is.
   SetPresetCount(2);
@@ -189,11 +190,11 @@ TEST_F(ListKindTest, IconListIsCappedAtThePresetCount) {
   unbound.row = nullptr;
   SetPresetCount(all);
   UiIconListSetup(ctx_, page, &unbound);
-  EXPECT_EQ(SendMessageW(w, LVM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(w, LB_GETCOUNT, 0, 0), 2);
 }
 
-// The list view reports every selection change; only the user's choice of another entry is
-// stored, never the selection the code itself sets to follow the setting.
+// A list view in the list's place reports every selection change; only the user's choice of
+// another entry is stored, never the selection the code itself sets to follow the setting.
 TEST_F(ListKindTest, IconListStoresOnlyTheUsersChoice) {
   PageDesc* page = OpenPage(1001);
   ASSERT_NE(page, nullptr);
@@ -201,10 +202,15 @@ TEST_F(ListKindTest, IconListStoresOnlyTheUsersChoice) {
   ASSERT_NE(list, nullptr);
   const std::vector<uint32_t> ids = OptionIds(list);
   ASSERT_GE(ids.size(), 2u);
+  HWND w = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | LVS_ICON | LVS_SINGLESEL, 0, 0,
+                           300, 120, page->window, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  list->window = w;
   SetPresetCount(2);
   ItmSetControlShownValue(ctx_, list, ids[0]);
   UiIconListSetup(ctx_, page, list);
-  HWND w = list->window;
+  ASSERT_EQ(SendMessageW(w, LVM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_EQ(static_cast<uint32_t>(ListViewData(w, 1)), ids[1]);
   auto notify = [&](int row, UINT old_state, UINT new_state) {
     NMLISTVIEW change{};
     change.hdr.hwndFrom = w;
@@ -556,6 +562,163 @@ TEST_F(CheckListTest, ClickAndSpaceToggleTheSelectedRow) {
                                 reinterpret_cast<LPARAM>(&item)),
             0);
   EXPECT_EQ(canvas.At(0, 0), RGB(1, 2, 3));
+}
+
+// ---- The lists of the real pages, under the engine's page procedure ----
+
+// Pages made from the printer's own templates by the engine's page procedure, so that the
+// list boxes measure and draw their items through the page and tell it their selection.
+class RealPageListTest : public ui_test::UiContextTest {
+ protected:
+  void SetUp() override {
+    UiContextTest::SetUp();
+    if (HasFatalFailure()) return;
+    InitCommonControls();
+    sheet_ = CreateWindowExW(0, u"STATIC", u"sheet", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600,
+                             nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sheet_, nullptr);
+  }
+  void TearDown() override {
+    for (PageDesc* page : pages_) {
+      if (page->window && IsWindow(page->window)) DestroyWindow(page->window);
+      page->window = nullptr;
+      for (int i = 0; ControlDesc* control = UiGetPageControl(page, i); ++i)
+        control->window = nullptr;
+    }
+    if (sheet_) DestroyWindow(sheet_);
+    MSG drop;
+    while (PeekMessageW(&drop, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    UiContextTest::TearDown();
+  }
+  PageDesc* Open(uint16_t dialog_id) {
+    PageDesc* page = UiFindPage(ctx_, dialog_id);
+    EXPECT_NE(page, nullptr);
+    if (!page) return nullptr;
+    ctx_->pageId = dialog_id;
+    HWND window = CreateDialogParamW(UiGetResourceModule(ctx_), MAKEINTRESOURCEW(dialog_id),
+                                     sheet_, &UiPageDlgProc, reinterpret_cast<LPARAM>(ctx_));
+    EXPECT_NE(window, nullptr) << "page " << dialog_id;
+    if (!window) return nullptr;
+    pages_.push_back(page);
+    VxpPumpMessages(200);
+    return page;
+  }
+  // The page's control rebound to the paper-source options (the sample model has no options
+  // for the preset number or the hidden functions); its id, kind, kind data and window stay.
+  ControlDesc* BindToPaperSources(PageDesc* page, uint16_t id) {
+    ControlDesc* control = UiFindControl(ctx_, page, id);
+    EXPECT_NE(control, nullptr) << id;
+    if (!control) return nullptr;
+    const ControlDesc* source = UiFindControl(ctx_, UiFindPage(ctx_, 1001), 2007);
+    EXPECT_NE(source, nullptr);
+    if (!source) return nullptr;
+    control->feature = MdlGetFeatureNode(kItmId_dmDefaultSource, ctx_);
+    control->uiNumber = source->uiNumber;
+    control->row = source->row;
+    EXPECT_NE(control->feature, nullptr);
+    return control;
+  }
+  std::vector<uint32_t> OptionIds(const ControlDesc* control) {
+    std::vector<uint32_t> ids;
+    UiKindForEachOption(ctx_, control, [&](uint32_t id) { ids.push_back(id); });
+    return ids;
+  }
+  // A user's click at the point of the list's client area.
+  static void Click(HWND list, int x, int y) {
+    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  }
+
+  HWND sheet_ = nullptr;
+  std::vector<PageDesc*> pages_;
+};
+
+// The preset list of the preset page is a list box whose items are as tall as the item size
+// table says; painting it makes the page draw each item (the driver's colours, never the
+// list's own), and a click on another entry makes that preset the setting.
+TEST_F(RealPageListTest, PresetListDrawsItsItemsAndStoresTheClickedEntry) {
+  PageDesc* page = Open(1001);
+  ASSERT_NE(page, nullptr);
+  ControlDesc* list = BindToPaperSources(page, kUiCtlPresetIconList);
+  ASSERT_NE(list, nullptr);
+  HWND w = GetDlgItem(page->window, kUiCtlPresetIconList);
+  ASSERT_NE(w, nullptr);
+  WCHAR cls[32] = {};
+  GetClassNameW(w, cls, 32);
+  EXPECT_EQ(std::u16string(cls), u"ListBox");
+  const ItemSizeEntry* cell = UiFindItemSize(kUiCtlPresetIconList);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(SendMessageW(w, LB_GETITEMHEIGHT, 0, 0), cell->height);
+  RECT client{};
+  GetClientRect(w, &client);
+  ASSERT_GT(client.bottom, cell->height + 8) << "the second entry shows below the first";
+
+  const std::vector<uint32_t> ids = OptionIds(list);
+  ASSERT_GE(ids.size(), 2u);
+  WCHAR count[8] = {u'2', 0};
+  CreateDirectoryW(u"C:\\_vrax", nullptr);
+  ASSERT_TRUE(EnvIniWriteString(EnvGetPrinterSectionName(ctx_), u"Count", count,
+                                EnvGetSettingsIniPath(ctx_)));
+  ItmSetControlShownValue(ctx_, list, ids[0]);
+  UiIconListSetup(ctx_, page, list);
+  ASSERT_EQ(SendMessageW(w, LB_GETCOUNT, 0, 0), 2);
+  ASSERT_EQ(SendMessageW(w, LB_GETCURSEL, 0, 0), 0);
+
+  // Painted into a canvas: the selected first entry on the highlight colour to its far
+  // corner; the second greyed with the control.
+  const auto paint = [&](int x, int y) {
+    Canvas canvas(client.right, client.bottom, RGB(1, 2, 3));
+    SendMessageW(w, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc()), PRF_CLIENT);
+    return canvas.At(x, y);
+  };
+  const int right = client.right - 1, first_bottom = cell->height - 1;
+  EXPECT_EQ(paint(right, first_bottom), Sys(COLOR_HIGHLIGHT));
+  list->state = static_cast<uint16_t>(1 << kUiStateGreyShift);
+  EXPECT_EQ(paint(right, cell->height + 1), Sys(COLOR_BTNFACE));
+  EXPECT_EQ(paint(right, first_bottom), Sys(COLOR_BTNFACE));
+  list->state = 0;
+
+  // The user clicks the second entry.
+  Click(w, 5, cell->height + 4);
+  EXPECT_EQ(ItmGetControlShownValue(ctx_, list), ids[1]);
+  EXPECT_EQ(SendMessageW(w, LB_GETCURSEL, 0, 0), 1);
+  // The code's own selection is no choice of the user's.
+  ItmSetControlShownValue(ctx_, list, ids[0]);
+  UiSelectListValue(ctx_, page, list);
+  EXPECT_EQ(SendMessageW(w, LB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(ItmGetControlShownValue(ctx_, list), ids[0]);
+}
+
+// The hidden-function check list is owner-drawn on its dialog: a click on a row toggles the
+// item the table names for that row (vdmHiddenFunc0 for the first, vdmHiddenFunc1 for the
+// second) and no other.
+TEST_F(RealPageListTest, HiddenFunctionRowsToggleTheirItems) {
+  PageDesc* page = Open(1065);
+  ASSERT_NE(page, nullptr);
+  ControlDesc* list = BindToPaperSources(page, 2817);
+  ASSERT_NE(list, nullptr);
+  HWND w = GetDlgItem(page->window, 2817);
+  ASSERT_NE(w, nullptr);
+  EXPECT_NE(GetWindowLongPtrW(w, GWL_STYLE) & LBS_OWNERDRAWFIXED, 0);
+  UiListSetup(ctx_, page, list);
+  ASSERT_GE(SendMessageW(w, LB_GETCOUNT, 0, 0), 2);
+  const auto height = static_cast<int>(SendMessageW(w, LB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(height, 0);
+  for (uint32_t item : {kItmId_vdmHiddenFunc0, kItmId_vdmHiddenFunc1, kItmId_vdmHiddenFunc2})
+    ItmSetShownValue(ctx_, item, 0);
+  const struct {
+    int row;
+    uint64_t func0, func1;
+  } kClicks[] = {{1, 0, 1}, {0, 1, 1}, {1, 1, 0}, {0, 0, 0}};
+  for (const auto& c : kClicks) {
+    SCOPED_TRACE(c.row);
+    Click(w, 20, c.row * height + height / 2);
+    EXPECT_EQ(SendMessageW(w, LB_GETCURSEL, 0, 0), c.row);
+    EXPECT_EQ(ItmGetShownValue(ctx_, kItmId_vdmHiddenFunc0, nullptr), c.func0);
+    EXPECT_EQ(ItmGetShownValue(ctx_, kItmId_vdmHiddenFunc1, nullptr), c.func1);
+    EXPECT_EQ(ItmGetShownValue(ctx_, kItmId_vdmHiddenFunc2, nullptr), 0u);
+  }
 }
 
 }  // namespace

@@ -137,4 +137,43 @@ TEST_F(UiTablesGenTest, BrokenRecordStopsTheBuild) {
   }
 }
 
+// The check list's row items: written in order, ended by 0, and bound to the control; a list
+// on another kind, an unknown field, a backwards range or an item twice stops the build.
+TEST_F(UiTablesGenTest, CheckListItemsAreAZeroEndedArray) {
+  struct Case {
+    const char* page;
+    const char* control;
+    const char* data;
+    const char* array;     // the array written, when the table passes
+    const char* message;   // "" when the table passes
+  };
+  const Case cases[] = {
+      {"1065", "2817", "items(vdmHiddenFunc2..vdmHiddenFunc4,vdmHiddenFunc0)",
+       "kItems1065_2817[] = {351, 352, 353, 349, 0};", ""},
+      {"1065", "2817", "items(vdmHiddenFunc31)", "kItems1065_2817[] = {380, 0};", ""},
+      {"1065", "2817", "items(vdmHiddenFunc4..vdmHiddenFunc2)", "", "runs backwards"},
+      {"1065", "2817", "items(vdmNoSuchItem)", "", "unknown field name vdmNoSuchItem"},
+      {"1065", "2817", "items(vdmHiddenFunc0..vdmHiddenFunc2,vdmHiddenFunc1)", "",
+       "an item twice"},
+      {"1065", "2817", "items(vdmHiddenFunc0", "", "')' missing"},
+      {"1001", "2001", "items(vdmHiddenFunc0)", "", "not a check list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + "/" + c.control + " = " + c.data);
+    ASSERT_TRUE(WriteControls(c.page, c.control, c.data));
+    const int rc = Run();
+    if (*c.message != '\0') {
+      EXPECT_NE(rc, 0);
+      EXPECT_NE(errors_.find(c.message), std::string::npos) << errors_;
+      EXPECT_NE(errors_.find("controls.tsv:"), std::string::npos) << errors_;
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << errors_;
+    const std::string out = ReadAll(dir_ / "out.cpp");
+    EXPECT_NE(out.find(std::string("const uint16_t ") + c.array), std::string::npos) << out;
+    EXPECT_EQ(Count(out, ", 2817, 49, "), 1u);
+    EXPECT_NE(out.find(", kItems1065_2817, "), std::string::npos);
+  }
+}
+
 }  // namespace

@@ -286,6 +286,27 @@ TEST(UiStaticTables, ScrollBarRecordsOnTheDrawnBars) {
   }
 }
 
+// The check list of the hidden-function dialog names the item of each row, vdmHiddenFunc0
+// to vdmHiddenFunc31 in order, and ends with 0 so that a row past it finds no item; every
+// check list has its rows.
+TEST(UiStaticTables, CheckListRowsAreTheHiddenFunctionItems) {
+  int lists = 0;
+  for (const auto& [page, control] : AllControls()) {
+    if (control->kind != 49) continue;
+    SCOPED_TRACE(std::to_string(page->dialogId) + "/" + std::to_string(control->controlId));
+    ++lists;
+    const auto* rows = static_cast<const uint16_t*>(control->kindData);
+    ASSERT_NE(rows, nullptr);
+    if (control->controlId != 2817) continue;
+    EXPECT_EQ(page->dialogId, 1065);
+    for (uint16_t row = 0; row < 32; ++row)
+      EXPECT_EQ(rows[row], kItmId_vdmHiddenFunc0 + row) << "row " << row;
+    EXPECT_EQ(rows[31], kItmId_vdmHiddenFunc31);
+    EXPECT_EQ(rows[32], 0);
+  }
+  EXPECT_EQ(lists, 1);
+}
+
 TEST(UiStaticTables, BoundRowsAndSymbols) {
   int bound = 0;
   for (const auto& [page, control] : AllControls()) {

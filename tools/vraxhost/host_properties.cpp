@@ -226,6 +226,21 @@ bool ApplySet(HWND control, const SetRequest& set) {
     SendMessageW(GetParent(control), scroll, SB_ENDSCROLL, ctl);
     return true;
   }
+  if (SameClass(cls, WC_SCROLLBARW)) {
+    // The thumb dropped at N, as a user's drag ends: the page hears the request, stores the
+    // value and places the thumb (a scroll bar never moves itself).
+    int low = 0, high = 0;
+    SendMessageW(control, SBM_GETRANGE, reinterpret_cast<WPARAM>(&low),
+                 reinterpret_cast<LPARAM>(&high));
+    if (low > high) std::swap(low, high);
+    if (!ParseInt(set.value, std::max(low, -32768), std::min(high, 32767), &n))
+      return refuse("not a number in the scroll bar's range");
+    const UINT scroll = (style & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+    const auto ctl = reinterpret_cast<LPARAM>(control);
+    SendMessageW(GetParent(control), scroll,
+                 MakeWparam(SB_THUMBPOSITION, static_cast<uint16_t>(n)), ctl);
+    return true;
+  }
   return refuse("the control holds no value that can be set");
 }
 

@@ -1,6 +1,6 @@
 // List boxes, owner-drawn lists, check lists and icon lists: filling, selecting, storing and
-// drawing their items. The icon lists are list views in the page templates, the others list
-// boxes; the item access below speaks to either.
+// drawing their items. All are owner-drawn or plain list boxes in the page templates; the item
+// access below also speaks to a list view put in an icon list's place.
 #include "ui64/engine/ui_controls.h"
 
 #include <cstring>

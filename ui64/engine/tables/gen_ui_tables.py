@@ -30,6 +30,7 @@ RECORD_TAGS = {
     3: ({23, 81, 82, 84}, 4),
 }
 BAR_TAG = 3
+CHECK_LIST_KIND = 49  # reads its kind data as an untagged row-to-item array, ended by 0
 PAGE_COUNT = 79
 CONTROL_COUNT = 1397
 ITEM_SIZE_ROWS = 131
@@ -129,6 +130,30 @@ def kind_record(path, line, text, kind, bitmaps):
     return tuple(w & 0xFFFF for w in words)
 
 
+def read_item_list(path, line, text, kind, fields):
+    """The row-to-item array of a check list, "items(<field>,<first>..<last>,...)": the item
+    ids in order, a range taking every id from first to last."""
+    if kind != CHECK_LIST_KIND:
+        fail(path, line, f"an item list on a control of kind {kind}, not a check list")
+    if not text.endswith(")"):
+        fail(path, line, f"kind data {text}: ')' missing")
+    ids = []
+    for part in text[len("items("):-1].split(","):
+        first, dots, last = part.strip().partition("..")
+        for name in (first, last) if dots else (first,):
+            if name not in fields:
+                fail(path, line, f"unknown field name {name}")
+        low, high = fields[first], fields[last] if dots else fields[first]
+        if high < low:
+            fail(path, line, f"item range {part} runs backwards")
+        ids.extend(range(low, high + 1))
+    if not ids or 0 in ids:
+        fail(path, line, "empty item list")
+    if len(set(ids)) != len(ids):
+        fail(path, line, "an item twice in the item list")
+    return ids
+
+
 def record_name(words):
     return "Record_" + "_".join(str(w) for w in words)
 
@@ -167,7 +192,7 @@ def read_pages(here):
     return pages
 
 
-def read_controls(here, pages, symbols, bitmaps):
+def read_controls(here, pages, symbols, bitmaps, fields):
     path = here / "controls.tsv"
     by_dialog = {p["dialog"]: p for p in pages}
     order = [p["dialog"] for p in pages]
@@ -221,6 +246,7 @@ def read_controls(here, pages, symbols, bitmaps):
             "flags": number(path, line, cells[10], 0, 0xFFFFFFFF, "flags"),
             "data": "",
             "group": None,
+            "items": None,
         }
         # Kind data: a record's words, the name of a static object the kind's code defines, or
         # an auto-repeat group written out.
@@ -228,6 +254,8 @@ def read_controls(here, pages, symbols, bitmaps):
             words = kind_record(path, line, cells[11], kind, bitmaps)
             records.add(words)
             row["data"] = record_name(words)
+        elif cells[11].startswith("items("):
+            row["items"] = read_item_list(path, line, cells[11], kind, fields)
         elif cells[11] != "-":
             what, value = read_kind_data(path, line, cells[11])
             if what == "name":
@@ -344,12 +372,20 @@ def emit(pages, kind_data, records, sizes, zones):
                        f"kGroupEntries{name}}};")
             out.append("")
     for page in pages:
+        for c in page["controls"]:
+            if c["items"]:
+                ids = ", ".join(str(i) for i in c["items"])
+                out.append(f"const uint16_t kItems{page['dialog']}_{c['id']}[] = {{{ids}, 0}};")
+                out.append("")
+    for page in pages:
         out.append(f"// {page['dialog']} {page['symbol']}")
         out.append(f"const ControlDesc kControls{page['dialog']}[] = {{")
         for c in page["controls"]:
             data = f"g_UiKindData_{c['data']}" if c["data"] else "nullptr"
             if c["group"]:
                 data = f"&kGroup{page['dialog']}_{c['id']}"
+            if c["items"]:
+                data = f"kItems{page['dialog']}_{c['id']}"
             out.append(
                 f"    {{{c['ui']}, {c['id']}, {c['kind']}, 0, {c['help']}, {c['hint']}, "
                 f"{c['mark']}, {c['related']}, {c['func']}, nullptr, nullptr, nullptr, {data}, "
@@ -419,7 +455,8 @@ def main(argv):
             if page["symbol"] not in symbols or symbols[page["symbol"]][1] != page["ui"]:
                 fail(here / "pages.tsv", page["line"],
                      f"{page['symbol']} does not have the UI item number {page['ui']}")
-        kind_data, records = read_controls(here, pages, symbols, read_bitmap_ids(items_dir))
+        kind_data, records = read_controls(here, pages, symbols, read_bitmap_ids(items_dir),
+                                           fields)
         sizes = read_item_sizes(here)
         zones = read_zones(here, fields)
     except TableError as error:
