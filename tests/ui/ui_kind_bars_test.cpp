@@ -450,6 +450,17 @@ TEST_F(BarsTest, SpinStepsStoreAndTellTheSheet) {
   }
   spin->kindData = nullptr;
 
+  // The end-of-scroll request that follows every arrow click keeps what the click stored.
+  SendMessageW(window, SBM_SETPOS, 5, FALSE);
+  SetShown(spin, 5);
+  for (WPARAM request : {Request(SB_LINEUP), Request(SB_ENDSCROLL)}) {
+    EXPECT_EQ(UiSpinOnMessage(ctx_, page, spin, WM_VSCROLL, request,
+                              reinterpret_cast<LPARAM>(window)),
+              1);
+  }
+  EXPECT_EQ(Shown(spin), 6);
+  EXPECT_EQ(Pos(window), 6);
+
   SetShown(spin, 9);
   spin->state = 1 << kUiStateGreyShift;
   EXPECT_EQ(UiSpinOnMessage(ctx_, page, spin, WM_VSCROLL, Request(SB_LINEUP),

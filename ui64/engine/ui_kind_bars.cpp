@@ -411,6 +411,9 @@ int UiSpinOnMessage(DriverContext* ctx, PageDesc* page, ControlDesc* control, ui
   BarRange(window, &minimum, &maximum);
   int32_t value =
       Clamp(Requested(position, wparam, 1, page_step, -1, -page_step, false), minimum, maximum);
+  // The bar does not move by itself: without this the end-of-scroll request that follows
+  // every step would read the old position and store it again.
+  if (value != position) SendMessageW(window, SBM_SETPOS, static_cast<WPARAM>(value), TRUE);
   if (control->flags & kUiCtlLength) {
     UcfControlValueRecord record{control, value};
     UiRaiseUcfEvent(ctx, kUcfEvSpinValue, &record);
