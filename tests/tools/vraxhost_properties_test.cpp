@@ -391,14 +391,25 @@ TEST_F(PropertiesTest, SpinIsSetAsItsThumbIsDragged) {
   }
 }
 
+// Duplex on asks its Yes/No question: the click is undone before the answer's action runs,
+// and a Yes turns duplex on through the answer itself; a No leaves it off.
 TEST_F(PropertiesTest, DocumentDuplexAndPaperThroughThePages) {
-  // Duplex on asks its Yes/No question; the value-change step undoes the click before the
-  // answer's action runs, so the box stays clear whatever the answer.
-  GTEST_SKIP() << "needs the duplex box kept on after its question is answered Yes";
   HostRun r = DriverPages("--document --answer 6 --set 2017=Letter --set 2086=1 --apply", "both");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(Field(r.out, "dmPaperSize"), "1") << r.out;
-  EXPECT_EQ(Field(r.out, "dmDuplex"), "2") << r.out;
+  // The sample's default binding (long edge) reports 3 on a portrait page.
+  EXPECT_EQ(Field(r.out, "dmDuplex"), "3") << r.out;
+  const std::vector<std::string> asked = Boxes(r.out);
+  ASSERT_EQ(asked.size(), 1u) << r.out;
+  EXPECT_NE(asked[0].find("-> 6"), std::string::npos) << asked[0];
+
+  // No: the box stays clear, and the page refuses the click.
+  HostRun no = DriverPages("--document --answer 7 --set 2086=1", "no");
+  EXPECT_EQ(no.status, 1) << no.out;
+  EXPECT_NE(no.out.find("--set 2086=1: the page kept its state"), std::string::npos) << no.out;
+  const std::vector<std::string> refused = Boxes(no.out);
+  ASSERT_EQ(refused.size(), 1u) << no.out;
+  EXPECT_NE(refused[0].find("-> 7"), std::string::npos) << refused[0];
 }
 
 // OK on the printer's own sheet stores what its pages changed in the printer, where the
