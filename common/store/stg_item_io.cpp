@@ -17,7 +17,10 @@
 #include "common/store/stg_ini_image.h"
 #include "ui64/pages/common/pg_services.h"
 #include "ui64/setup/common/inst_services.h"
+#include "vxp/memory.h"
 #include "vxp/registry.h"
+#include "vxp/security.h"
+#include "vxp/spool.h"
 #include "vxp/text.h"
 
 namespace {
@@ -223,7 +226,74 @@ const WCHAR* FieldNameOf(const SettingItem* row) {
   return row && row->refs ? row->refs->fieldName : nullptr;
 }
 
+// A protected value is larger than any item: magic, salt and tag come on top of the text.
+constexpr DWORD kProtectedValueBytes = 512;
+
+// Wipes a buffer that held a clear user code; the compiler may not drop the stores.
+void Wipe(void* p, size_t n) {
+  volatile uint8_t* b = static_cast<volatile uint8_t*>(p);
+  while (n--) *b++ = 0;
+}
+
+int WriteProtected(HANDLE printer, const SettingItem* row, const uint8_t* address,
+                   uint32_t size) {
+  DWORD used = 0;
+  while (used < size && address[used]) ++used;
+  DATA_BLOB in{used, const_cast<BYTE*>(address)};
+  DATA_BLOB out{};
+  if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+    return 0;
+  int written = EnvSetPrinterDataBinary(printer, out.pbData, out.cbData, row->key);
+  LocalFree(out.pbData);
+  return written;
+}
+
+// The stored value of a protected item, raw; false when there is none.
+bool ReadRaw(HANDLE printer, const SettingItem* row, uint8_t* buffer, DWORD* count,
+             uint32_t mode, XferServiceSession* remote_source) {
+  DWORD type = 0;
+  *count = 0;
+  if (mode & kStgReadRemote)
+    return XferGetServerPrinterData(printer, row->key, &type, buffer, kProtectedValueBytes,
+                                    count, REG_BINARY, remote_source) != 0;
+  return GetPrinterDataW(printer, const_cast<LPWSTR>(row->key), &type, buffer,
+                         kProtectedValueBytes, count) == ERROR_SUCCESS &&
+         *count <= kProtectedValueBytes;
+}
+
+int ReadProtected(HANDLE printer, const SettingItem* row, uint8_t* address, uint32_t size,
+                  uint32_t mode, XferServiceSession* remote_source) {
+  uint8_t raw[kProtectedValueBytes] = {};
+  DWORD count = 0;
+  if (!ReadRaw(printer, row, raw, &count, mode, remote_source)) return 0;
+  if (count <= size) {
+    // An older driver's clear value: taken once, then stored protected in its place.
+    std::memset(address, 0, size);
+    std::memcpy(address, raw, count);
+    Wipe(raw, sizeof raw);
+    if (!(mode & kStgReadRemote)) WriteProtected(printer, row, address, size);
+    return 1;
+  }
+  DATA_BLOB in{count, raw};
+  DATA_BLOB out{};
+  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                          &out))
+    return 0;  // another user's code, or not a blob: nothing of it is taken
+  std::memset(address, 0, size);
+  std::memcpy(address, out.pbData, out.cbData < size ? out.cbData : size - 1);
+  Wipe(out.pbData, out.cbData);
+  LocalFree(out.pbData);
+  return 1;
+}
+
 }  // namespace
+
+int StgIsProtectedPrinterDataItem(uint64_t id) {
+  return id == kItmId_vdmUserCode || id == kItmId_vdmLogCode || id == kItmId_vdmDllLogCode ||
+                 id == kItmId_wdmDllLogCode
+             ? 1
+             : 0;
+}
 
 int StgReadItemFromPrinterData(HANDLE printer, DriverContext* ctx, SettingItem* row,
                                uint32_t mode, XferServiceSession* remote_source) {
@@ -237,6 +307,8 @@ int StgReadItemFromPrinterData(HANDLE printer, DriverContext* ctx, SettingItem* 
   }
   uint8_t* address = ItmGetItemAddress(ctx, row);
   if (size == 0 || !address) return 0;
+  if (StgIsProtectedPrinterDataItem(row->id))
+    return ReadProtected(printer, row, address, size, mode, remote_source);
   // Cleared before each read, so a shorter stored value leaves zeros, not an older value.
   uint8_t* buffer = nullptr;
   if (ctx->work && size <= sizeof ctx->work->printerDataScratch) {
@@ -258,6 +330,8 @@ int StgWriteItemToPrinterData(HANDLE printer, DriverContext* ctx, SettingItem* r
   const uint32_t type = ItmDescType(row->descriptor), size = ItmDescSize(row->descriptor);
   const uint8_t* address = ItmGetItemAddress(ctx, row);
   if (!address) return 1;  // no storage: nothing to write
+  if (StgIsProtectedPrinterDataItem(row->id) && size > 0)
+    return WriteProtected(printer, row, address, size);
   if (type >= kItmTypeTextBlock13 && type <= kItmTypeTextBlock15) {
     WCHAR* text = BlockText(address, type, size);
     if (!text) return 0;

@@ -23,6 +23,12 @@ constexpr uint32_t kStgReadRemote = 0x10;
 // open service session remote_source (none: nothing arrives).
 int StgReadItemFromPrinterData(HANDLE printer, DriverContext* ctx, SettingItem* row,
                                uint32_t mode, XferServiceSession* remote_source);
+// User codes (vdmUserCode, vdmLogCode, vdmDllLogCode, wdmDllLogCode): printer data is read by
+// every user of the printer, so these go there only as a blob protected for the user who
+// wrote it. Reading takes such a blob back (another user's blob stays unread: 0, the item
+// unchanged) and still takes an older clear value of at most the item's size, which is then
+// rewritten protected when the printer allows it.
+int StgIsProtectedPrinterDataItem(uint64_t id);
 // Writes the item's value to printer data under its key. 1 when written, when the row has no
 // key or a text item has no storage; 0 when the printer refused the value.
 int StgWriteItemToPrinterData(HANDLE printer, DriverContext* ctx, SettingItem* row);

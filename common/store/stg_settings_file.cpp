@@ -725,6 +725,22 @@ int WriteItemToProfile(DriverContext* ctx, SettingItem* row, const WCHAR* path) 
   return StgWriteItemToIni(ctx->printer, ctx, row, path, nullptr, nullptr, 0);
 }
 
+// Writes the item as if it were empty, its value untouched (and not marked changed).
+int WriteEmptied(DriverContext* ctx, SettingItem* row, const WCHAR* path) {
+  uint8_t* address = ItmGetItemAddress(ctx, row);
+  const uint32_t size = ItmDescSize(row->descriptor);
+  uint8_t kept[64];
+  if (!address || size == 0) return WriteItemToProfile(ctx, row, path);
+  if (size > sizeof kept) return 0;
+  std::memcpy(kept, address, size);
+  std::memset(address, 0, size);
+  const int written = WriteItemToProfile(ctx, row, path);
+  std::memcpy(address, kept, size);
+  volatile uint8_t* wipe = kept;
+  for (uint32_t i = 0; i < size; ++i) wipe[i] = 0;
+  return written;
+}
+
 }  // namespace
 
 // ---- authentication items and extension ranges -------------------------------------------------------
@@ -793,7 +809,10 @@ int StgTransferItemRange(const WCHAR* path, uint32_t flags, DriverContext* ctx,
     const WCHAR* key = row ? ItmGetName(ctx, id16) : nullptr;
     if (!key) continue;
     RowNameScope names(row, section, key);
-    if (write) {
+    if (write && (flags & kStgFileLanguageDefaults) && StgIsProtectedPrinterDataItem(id16)) {
+      // The defaults files lie where every user reads them: a user code goes in empty.
+      if (!WriteEmptied(ctx, row, path)) result = 0;
+    } else if (write) {
       if (!WriteItemToProfile(ctx, row, path)) result = 0;
     } else {
       StgReadItemFromIni(ctx, row, path, nullptr, nullptr);

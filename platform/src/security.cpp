@@ -9,8 +9,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/src/internal.h"
@@ -1133,4 +1136,132 @@ VXP_API BOOL AccessCheck(PSECURITY_DESCRIPTOR sd, HANDLE client_token, DWORD des
   *access_status = denied ? FALSE : TRUE;
   SetLastError(denied ? ERROR_ACCESS_DENIED : ERROR_SUCCESS);
   return TRUE;
+}
+
+// ---- Exported: per-user data protection ----
+
+namespace {
+
+constexpr BYTE kBlobMagic[4] = {'V', 'X', 'P', 'D'};
+constexpr size_t kSaltBytes = 16;
+constexpr size_t kTagBytes = 8;
+constexpr size_t kBlobHeader = 4 + 4 + kSaltBytes + kTagBytes;  // magic, version+flags, salt, tag
+
+uint64_t Mix(uint64_t z) {
+  z += 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// A keyed 64-bit function of the parts, in order; each part's length is mixed in, so no two
+// different splits of the same bytes agree.
+uint64_t Prf(std::initializer_list<std::pair<const BYTE*, size_t>> parts) {
+  uint64_t h = 0x6A09E667F3BCC908ull;
+  for (const auto& [p, n] : parts) {
+    h = Mix(h ^ n);
+    for (size_t i = 0; i < n; ++i) h = Mix(h ^ (static_cast<uint64_t>(p[i]) << ((i % 8) * 8)));
+  }
+  return h;
+}
+
+// The key: the identity the blob is bound to (the user's SID, or none for the machine) and
+// the caller's entropy.
+Bytes ProtectKey(DWORD flags, const DATA_BLOB* entropy) {
+  Bytes identity;
+  if (!(flags & CRYPTPROTECT_LOCAL_MACHINE)) {
+    std::shared_ptr<const TokenData> t = t_impersonation;
+    if (!t) t = ProcessTokenData();
+    identity = t->sids.at(0);
+  }
+  const BYTE* e = entropy && entropy->pbData ? entropy->pbData : nullptr;
+  const size_t en = e ? entropy->cbData : 0;
+  const BYTE domain[] = {'p', 'r', 'o', 't', 'e', 'c', 't'};
+  Bytes key(32);
+  for (uint64_t round = 0; round < 4; ++round) {
+    const uint64_t k = Prf({{domain, sizeof domain},
+                            {reinterpret_cast<const BYTE*>(&round), sizeof round},
+                            {identity.data(), identity.size()},
+                            {e, en}});
+    std::memcpy(key.data() + round * 8, &k, 8);
+  }
+  return key;
+}
+
+void Crypt(const Bytes& key, const BYTE* salt, const BYTE* in, BYTE* out, size_t n) {
+  for (size_t block = 0; block * 8 < n; ++block) {
+    const uint64_t b = block;
+    const uint64_t stream = Prf({{key.data(), key.size()},
+                                 {salt, kSaltBytes},
+                                 {reinterpret_cast<const BYTE*>(&b), sizeof b}});
+    for (size_t i = 0; i < 8 && block * 8 + i < n; ++i)
+      out[block * 8 + i] = static_cast<BYTE>(in[block * 8 + i] ^ (stream >> (i * 8)));
+  }
+}
+
+uint64_t Tag(const Bytes& key, const BYTE* salt, DWORD flags, const BYTE* plain, size_t n) {
+  const BYTE t[] = {'t', 'a', 'g'};
+  return Prf({{t, sizeof t},
+              {key.data(), key.size()},
+              {salt, kSaltBytes},
+              {reinterpret_cast<const BYTE*>(&flags), sizeof flags},
+              {plain, n}});
+}
+
+BOOL HandOut(const BYTE* data, size_t n, DATA_BLOB* out) {
+  auto* p = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, n ? n : 1));
+  if (!p) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  if (n) std::memcpy(p, data, n);
+  out->cbData = static_cast<DWORD>(n);
+  out->pbData = p;
+  return TRUE;
+}
+
+}  // namespace
+
+VXP_API BOOL CryptProtectData(DATA_BLOB* data_in, LPCWSTR, DATA_BLOB* entropy, PVOID, PVOID,
+                              DWORD flags, DATA_BLOB* data_out) {
+  if (!data_in || !data_out || (data_in->cbData && !data_in->pbData))
+    return Fail(ERROR_INVALID_PARAMETER);
+  if (data_in->cbData > 0x7FFFFFFFu - kBlobHeader) return Fail(ERROR_INVALID_PARAMETER);
+  return Guarded(FALSE, [&]() -> BOOL {
+    const DWORD bound = flags & CRYPTPROTECT_LOCAL_MACHINE;
+    const Bytes key = ProtectKey(bound, entropy);
+    Bytes blob(kBlobHeader + data_in->cbData);
+    std::memcpy(blob.data(), kBlobMagic, 4);
+    blob[4] = 1;  // version
+    blob[5] = static_cast<BYTE>(bound);
+    BYTE* salt = blob.data() + 8;
+    std::random_device rd;
+    for (size_t i = 0; i < kSaltBytes; ++i) salt[i] = static_cast<BYTE>(rd());
+    const uint64_t tag = Tag(key, salt, bound, data_in->pbData, data_in->cbData);
+    std::memcpy(blob.data() + 8 + kSaltBytes, &tag, kTagBytes);
+    if (data_in->cbData)
+      Crypt(key, salt, data_in->pbData, blob.data() + kBlobHeader, data_in->cbData);
+    return HandOut(blob.data(), blob.size(), data_out);
+  });
+}
+
+VXP_API BOOL CryptUnprotectData(DATA_BLOB* data_in, LPWSTR* description, DATA_BLOB* entropy,
+                                PVOID, PVOID, DWORD, DATA_BLOB* data_out) {
+  if (!data_in || !data_out || (data_in->cbData && !data_in->pbData))
+    return Fail(ERROR_INVALID_PARAMETER);
+  if (description) *description = nullptr;
+  return Guarded(FALSE, [&]() -> BOOL {
+    const BYTE* blob = data_in->pbData;
+    const size_t n = data_in->cbData;
+    if (n < kBlobHeader || std::memcmp(blob, kBlobMagic, 4) != 0 || blob[4] != 1 ||
+        (blob[5] & ~CRYPTPROTECT_LOCAL_MACHINE) != 0 || blob[6] || blob[7])
+      return Fail(ERROR_INVALID_DATA);
+    const DWORD bound = blob[5];
+    const Bytes key = ProtectKey(bound, entropy);
+    const BYTE* salt = blob + 8;
+    Bytes plain(n - kBlobHeader);
+    if (!plain.empty()) Crypt(key, salt, blob + kBlobHeader, plain.data(), plain.size());
+    uint64_t stored = 0;
+    std::memcpy(&stored, blob + 8 + kSaltBytes, kTagBytes);
+    if (Tag(key, salt, bound, plain.data(), plain.size()) != stored)
+      return Fail(ERROR_INVALID_DATA);
+    return HandOut(plain.data(), plain.size(), data_out);
+  });
 }

@@ -2,6 +2,7 @@
 // machine.ini, AccessCheck (with the driver's administrator check) and per-file descriptors.
 #include "vxp/security.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -645,6 +646,119 @@ TEST_F(SecurityFileTest, BadRequestsAreRefused) {
   EXPECT_EQ(GetLastError(), kErr(ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(
       GetFileSecurityW(u"C:\\VRAX\\a.ini", DACL_SECURITY_INFORMATION, nullptr, 0, nullptr));
+  EXPECT_EQ(GetLastError(), kErr(ERROR_INVALID_PARAMETER));
+}
+
+// ---- Per-user data protection ----
+
+// The blob's bytes, freed from LocalFree's buffer; empty with ok false when the call failed.
+struct Opened {
+  bool ok = false;
+  DWORD error = 0;
+  Bytes data;
+};
+
+Bytes Protect(const Bytes& plain, DWORD flags = CRYPTPROTECT_UI_FORBIDDEN,
+              const Bytes* entropy = nullptr) {
+  DATA_BLOB in{static_cast<DWORD>(plain.size()), const_cast<BYTE*>(plain.data())};
+  DATA_BLOB ent{entropy ? static_cast<DWORD>(entropy->size()) : 0,
+                entropy ? const_cast<BYTE*>(entropy->data()) : nullptr};
+  DATA_BLOB out{};
+  EXPECT_TRUE(CryptProtectData(&in, u"code", entropy ? &ent : nullptr, nullptr, nullptr, flags,
+                               &out));
+  Bytes b(out.pbData, out.pbData + out.cbData);
+  LocalFree(out.pbData);
+  return b;
+}
+
+Opened Unprotect(const Bytes& blob, const Bytes* entropy = nullptr) {
+  DATA_BLOB in{static_cast<DWORD>(blob.size()), const_cast<BYTE*>(blob.data())};
+  DATA_BLOB ent{entropy ? static_cast<DWORD>(entropy->size()) : 0,
+                entropy ? const_cast<BYTE*>(entropy->data()) : nullptr};
+  DATA_BLOB out{};
+  LPWSTR description = reinterpret_cast<LPWSTR>(1);
+  Opened r;
+  r.ok = CryptUnprotectData(&in, &description, entropy ? &ent : nullptr, nullptr, nullptr,
+                            CRYPTPROTECT_UI_FORBIDDEN, &out) != FALSE;
+  r.error = r.ok ? 0 : GetLastError();
+  EXPECT_EQ(description, nullptr);
+  if (r.ok) {
+    r.data.assign(out.pbData, out.pbData + out.cbData);
+    LocalFree(out.pbData);
+  }
+  return r;
+}
+
+bool Contains(const Bytes& hay, const Bytes& needle) {
+  return !needle.empty() &&
+         std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
+}
+
+TEST_F(SecurityTest, ProtectedDataOpensOnlyForItsUser) {
+  ASSERT_TRUE(VxpSetMachineValue("UserName", "alice"));
+  const Bytes code = {'1', '2', '3', '4', '5', '6', '7', '8', 0};
+  const Bytes blob = Protect(code);
+  EXPECT_FALSE(Contains(blob, Bytes(code.begin(), code.end() - 1)));
+  EXPECT_NE(Protect(code), blob) << "each blob has its own salt";
+  Opened mine = Unprotect(blob);
+  ASSERT_TRUE(mine.ok);
+  EXPECT_EQ(mine.data, code);
+
+  // Another user of the machine cannot open it, and neither can a caller impersonating one.
+  ASSERT_TRUE(VxpSetMachineValue("UserName", "bob"));
+  Opened other = Unprotect(blob);
+  EXPECT_FALSE(other.ok);
+  EXPECT_EQ(other.error, kErr(ERROR_INVALID_DATA));
+  ASSERT_TRUE(ImpersonateSelf(SecurityImpersonation));
+  ASSERT_TRUE(VxpSetMachineValue("UserName", "alice"));
+  EXPECT_FALSE(Unprotect(blob).ok) << "the thread acts as bob";
+  ASSERT_TRUE(RevertToSelf());
+  EXPECT_TRUE(Unprotect(blob).ok);
+
+  // A machine-bound blob opens for any user.
+  const Bytes machine = Protect(code, CRYPTPROTECT_LOCAL_MACHINE);
+  ASSERT_TRUE(VxpSetMachineValue("UserName", "bob"));
+  Opened any = Unprotect(machine);
+  ASSERT_TRUE(any.ok);
+  EXPECT_EQ(any.data, code);
+}
+
+TEST_F(SecurityTest, ProtectedDataRefusesAlteredOrForeignBlobs) {
+  ASSERT_TRUE(VxpSetMachineValue("UserName", "alice"));
+  const Bytes code = {'A', 'B', 'C', 0};
+  const Bytes entropy = {1, 2, 3};
+  const Bytes blob = Protect(code, CRYPTPROTECT_UI_FORBIDDEN, &entropy);
+  ASSERT_TRUE(Unprotect(blob, &entropy).ok);
+  EXPECT_FALSE(Unprotect(blob).ok) << "without its entropy";
+
+  struct Case {
+    const char* what;
+    Bytes blob;
+  };
+  ASSERT_EQ(blob.size(), 32u + code.size());
+  Bytes flipped = blob;
+  flipped[33] ^= 1;
+  Bytes bad_tag = blob;
+  bad_tag[30] ^= 0x80;
+  std::vector<Case> cases = {
+      {"empty", {}},
+      {"cut short", Bytes(blob.begin(), blob.begin() + 20)},
+      {"a byte of the text changed", flipped},
+      {"the tag changed", bad_tag},
+      {"clear text", code},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Opened r = Unprotect(c.blob, &entropy);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, kErr(ERROR_INVALID_DATA));
+  }
+  // An empty secret still makes a blob that opens to nothing.
+  Opened empty = Unprotect(Protect({}));
+  ASSERT_TRUE(empty.ok);
+  EXPECT_TRUE(empty.data.empty());
+  DATA_BLOB out{};
+  EXPECT_FALSE(CryptProtectData(nullptr, nullptr, nullptr, nullptr, nullptr, 0, &out));
   EXPECT_EQ(GetLastError(), kErr(ERROR_INVALID_PARAMETER));
 }
 

@@ -21,12 +21,14 @@
 #include "common/store/env_context.h"
 #include "common/store/env_context_cache.h"
 #include "common/store/env_paths.h"
+#include "common/store/stg_item_io.h"
 #include "tests/store/context_fixture.h"
 #include "tests/support/sample_printer.h"
 #include "tests/support/test_machine.h"
 #include "ui64/engine/common/ui_services.h"
 #include "ui64/pages/common/pg_module_hooks.h"
 #include "vxp/errors.h"
+#include "vxp/machine.h"
 #include "vxp/profile.h"
 #include "vxp/spool.h"
 
@@ -502,6 +504,109 @@ TEST_F(StgDeviceTest, DeviceSettingsSurviveANewProcess) {
   EXPECT_NE(line.find("= 256 "), std::string::npos) << out;
   EXPECT_NE(LineOf(out, "vdmDllLogCode ").find("(hidden)"), std::string::npos) << out;
   EXPECT_EQ(out.find("SECRET1"), std::string::npos) << out;
+}
+
+// True when the bytes hold the text anywhere, as ANSI or as UTF-16.
+bool Holds(const std::vector<uint8_t>& bytes, const std::string& text) {
+  std::string narrow(bytes.begin(), bytes.end());
+  std::string wide;
+  for (char c : text) wide += std::string{c, '\0'};
+  return narrow.find(text) != std::string::npos || narrow.find(wide) != std::string::npos;
+}
+
+std::string ItemText(DriverContext* ctx, uint32_t id) {
+  WCHAR text[64] = {};
+  SettingItem* row = ItmFindById(ctx, id);
+  if (row) ItmGetItemText(ctx, row, text, 64);
+  return Narrow(text);
+}
+
+void SetItemText(DriverContext* ctx, uint32_t id, const WCHAR* text) {
+  SettingItem* row = ItmFindById(ctx, id);
+  ASSERT_NE(row, nullptr) << id;
+  ItmSetItemText(ctx, row, text);
+}
+
+// Printer data is read by every user of the printer: the device save keeps the copy of the
+// user code there only protected for its user, who reads it back; another user gets nothing.
+TEST_F(StgDeviceTest, UserCodeReachesPrinterDataOnlyProtected) {
+  ASSERT_TRUE(VxpSetMachineValue("UserName", "alice"));
+  {
+    ContextPtr ctx = NewContext();
+    ASSERT_NE(ctx, nullptr);
+    SetItemText(ctx.get(), kItmId_vdmDllLogCode, u"K7Q2M9");
+    ASSERT_EQ(StgSaveItems(printer_, ctx.get(), kStgClassDevice, kStgSaveForce), 1);
+  }
+  const std::vector<uint8_t> stored = Stored(u"DllUserCode");
+  ASSERT_GT(stored.size(), 9u);
+  EXPECT_FALSE(Holds(stored, "K7Q2M9"));
+
+  struct Case {
+    const char* user;
+    const char* code;
+    int read;
+  };
+  const Case kCases[] = {{"alice", "K7Q2M9", 1}, {"bob", "", 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.user);
+    ASSERT_TRUE(VxpSetMachineValue("UserName", c.user));
+    ContextPtr ctx = NewContext();
+    ASSERT_NE(ctx, nullptr);
+    SetItemText(ctx.get(), kItmId_vdmDllLogCode, u"");
+    EXPECT_EQ(StgReadItemFromPrinterData(printer_, ctx.get(),
+                                         ItmFindById(ctx.get(), kItmId_vdmDllLogCode), 0,
+                                         nullptr),
+              c.read);
+    EXPECT_EQ(ItemText(ctx.get(), kItmId_vdmDllLogCode), c.code);
+  }
+}
+
+// A clear code an older driver left is still read once, and replaced by the protected form;
+// the job-information copies kept under field names go the same way.
+TEST_F(StgDeviceTest, ClearUserCodeOfAnOlderDriverIsReadOnceAndProtected) {
+  struct Case {
+    uint32_t id;
+    const WCHAR* name;
+    bool by_name;
+  };
+  const Case kCases[] = {{kItmId_vdmDllLogCode, u"DllUserCode", false},
+                         {kItmId_vdmUserCode, u"vdmUserCode", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(Narrow(c.name));
+    Put(c.name, {'O', 'L', 'D', '4', '2', 0});
+    ContextPtr ctx = NewContext();
+    ASSERT_NE(ctx, nullptr);
+    SetItemText(ctx.get(), c.id, u"");
+    SettingItem* row = ItmFindById(ctx.get(), c.id);
+    ASSERT_EQ(c.by_name ? StgReadItemFromPrinterDataByName(printer_, ctx.get(), row)
+                        : StgReadItemFromPrinterData(printer_, ctx.get(), row, 0, nullptr),
+              1);
+    EXPECT_EQ(ItemText(ctx.get(), c.id), "OLD42");
+    const std::vector<uint8_t> after = Stored(c.name);
+    EXPECT_GT(after.size(), 9u);
+    EXPECT_FALSE(Holds(after, "OLD42"));
+
+    // Written again by name or key: still protected, and read back whole.
+    SetItemText(ctx.get(), c.id, u"NEW7");
+    ASSERT_EQ(c.by_name ? StgWriteItemToPrinterDataByName(printer_, ctx.get(), row)
+                        : StgWriteItemToPrinterData(printer_, ctx.get(), row),
+              1);
+    EXPECT_FALSE(Holds(Stored(c.name), "NEW7"));
+    SetItemText(ctx.get(), c.id, u"");
+    ASSERT_EQ(c.by_name ? StgReadItemFromPrinterDataByName(printer_, ctx.get(), row)
+                        : StgReadItemFromPrinterData(printer_, ctx.get(), row, 0, nullptr),
+              1);
+    EXPECT_EQ(ItemText(ctx.get(), c.id), "NEW7");
+  }
+  // A value that is neither a clear code nor a blob is refused and leaves the item alone.
+  Put(u"DllUserCode", std::vector<uint8_t>(40, 0x41));
+  ContextPtr ctx = NewContext();
+  ASSERT_NE(ctx, nullptr);
+  SetItemText(ctx.get(), kItmId_vdmDllLogCode, u"KEEP");
+  EXPECT_EQ(StgReadItemFromPrinterData(printer_, ctx.get(),
+                                       ItmFindById(ctx.get(), kItmId_vdmDllLogCode), 0, nullptr),
+            0);
+  EXPECT_EQ(ItemText(ctx.get(), kItmId_vdmDllLogCode), "KEEP");
 }
 
 }  // namespace

@@ -414,6 +414,30 @@ TEST_F(StgSettingsFileTest, NoWrittenFileHoldsAPasswordOrKey) {
   EXPECT_EQ(Text(kItmId_vdmJOBPassword), "PWjob207");
 }
 
+// The defaults files (the driver folder's default settings file, the data folder's text)
+// are read by every user: a user code goes in empty, under its key, and stays in the settings.
+TEST_F(StgSettingsFileTest, DefaultsFilesCarryNoUserCode) {
+  SetText(kItmId_vdmDllLogCode, u"UC273DLL");
+  SetText(kItmId_vdmLogCode, u"UC003LOG");
+  const uint32_t flags = kStgFileWrite | kStgFileLanguageDefaults;
+  EXPECT_EQ(StgTransferItemRange(kFile, flags, ctx_.get(), u"us", kItmId_vdmServerLogCode,
+                                 kItmLastExtId),
+            1);
+  EXPECT_EQ(StgWritePrnSectionItems(nullptr, kStgFileLanguageDefaults, ctx_.get()), 1);
+  std::vector<std::string> contents = {Bytes(kFile)};
+  for (const auto& e : std::filesystem::recursive_directory_iterator(machine_.Map(u"C:\\")))
+    if (e.is_regular_file()) contents.push_back(TestMachine::ReadFile(e.path().string()));
+  for (const std::string& c : contents) {
+    EXPECT_EQ(c.find("UC273DLL"), std::string::npos);
+    EXPECT_EQ(c.find("UC003LOG"), std::string::npos);
+  }
+  WCHAR value[32] = {};
+  GetPrivateProfileStringW(u"us", ItmGetName(ctx_.get(), kItmId_vdmDllLogCode), u"(missing)",
+                           value, 32, kFile);
+  EXPECT_EQ(std::u16string(value), u"");
+  EXPECT_EQ(Text(kItmId_vdmDllLogCode), "UC273DLL");
+}
+
 // ---- reads ---------------------------------------------------------------------------------------
 
 TEST_F(StgSettingsFileTest, EachKindOfReadTakesItsItems) {

@@ -280,8 +280,9 @@ TEST_F(PropertiesTest, OkOnTheDriversSheetHandsTheDeviceModeBack) {
 // page then shows collate greyed by its Judge.
 TEST_F(PropertiesTest, StapleChoiceShowsTheFinishingPagesChanges) {
   // The sample printer has no finisher by default, so its rules hide every staple type but
-  // "none"; installing it goes through the device sheet's apply, which does not store yet.
-  GTEST_SKIP() << "needs the finisher installed through the device sheet's apply";
+  // "none". The device sheet's apply stores what its pages change, but the sample's options
+  // list (control 2164) offers nothing to install yet.
+  GTEST_SKIP() << "needs the finisher installed through the device sheet's options list";
   const std::string page = "--document --page " + std::to_string(kFinishingPage);
   HostRun base = DriverPages(page, "base");
   ASSERT_EQ(base.status, 0) << base.out;
@@ -326,6 +327,116 @@ TEST_F(PropertiesTest, PunchAlertIsAnsweredAndRefusesTheChange) {
   const std::vector<uint32_t> shown = AboveTheButtons(Pixels(Png("punch", kFinishingPage)));
   ASSERT_GT(shown.size(), 2u);
   EXPECT_EQ(shown, AboveTheButtons(Pixels(Png("base", kFinishingPage))));
+}
+
+// The value printed for a device-mode field, or "" when the run printed none.
+std::string Field(const std::string& out, const std::string& name) {
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(name + " = ", 0) == 0) return line.substr(name.size() + 3);
+  }
+  return "";
+}
+
+// Changes made on the document sheet's pages as a user makes them reach the device mode the
+// sheet hands back; Cancel hands nothing back.
+TEST_F(PropertiesTest, DocumentPagesChangeTheResultDeviceMode) {
+  HostRun before = Host(M() + "printer devmode '" + std::string(kPrinter) + "'");
+  ASSERT_EQ(before.status, 0) << before.out;
+  ASSERT_EQ(Field(before.out, "dmPaperSize"), "9") << before.out;  // A4
+  struct Case {
+    const char* set;
+    const char* paper;
+  };
+  const Case kCases[] = {{"2017=Letter", "1"}, {"2017=A5", "11"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.set);
+    HostRun r = DriverPages(std::string("--document --page 1 --set ") + c.set + " --apply", "paper");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Field(r.out, "dmPaperSize"), c.paper) << r.out;
+    EXPECT_NE(Field(r.out, "dmFields"), "") << r.out;
+  }
+  HostRun cancelled = DriverPages("--document --page 1 --set 2017=Letter", "cancel");
+  ASSERT_EQ(cancelled.status, 0) << cancelled.out;
+  EXPECT_EQ(Field(cancelled.out, "dmPaperSize"), "") << cancelled.out;
+  // A document's sheet leaves the printer's own settings as they were.
+  HostRun after = Host(M() + "printer devmode '" + std::string(kPrinter) + "'");
+  EXPECT_EQ(Field(after.out, "dmPaperSize"), "9") << after.out;
+}
+
+// The copies spin beside its edit is a scroll bar: --set moves it as a user drags its thumb,
+// the page stores the number, and a number outside the spin's range is refused.
+TEST_F(PropertiesTest, SpinIsSetAsItsThumbIsDragged) {
+  struct Case {
+    const char* set;
+    int status;
+    const char* copies;  // dmCopies printed, "" when nothing is applied
+    const char* says;    // in the output, or ""
+  };
+  const Case kCases[] = {
+      {"2030=3", 0, "3", ""},
+      {"2030=1", 0, "1", ""},
+      {"2030=0", 1, "", "not a number in the scroll bar's range"},
+      {"2030=100000", 1, "", "not a number in the scroll bar's range"},
+      {"2030=many", 1, "", "not a number in the scroll bar's range"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.set);
+    HostRun r = DriverPages(std::string("--document --page 1 --set ") + c.set + " --apply", "spin");
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(Field(r.out, "dmCopies"), c.copies) << r.out;
+    if (*c.says) {
+      EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+  }
+}
+
+// Duplex on asks its Yes/No question: the click is undone before the answer's action runs,
+// and a Yes turns duplex on through the answer itself; a No leaves it off.
+TEST_F(PropertiesTest, DocumentDuplexAndPaperThroughThePages) {
+  HostRun r = DriverPages("--document --answer 6 --set 2017=Letter --set 2086=1 --apply", "both");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Field(r.out, "dmPaperSize"), "1") << r.out;
+  // The sample's default binding (long edge) reports 3 on a portrait page.
+  EXPECT_EQ(Field(r.out, "dmDuplex"), "3") << r.out;
+  const std::vector<std::string> asked = Boxes(r.out);
+  ASSERT_EQ(asked.size(), 1u) << r.out;
+  EXPECT_NE(asked[0].find("-> 6"), std::string::npos) << asked[0];
+
+  // No: the box stays clear, and the page refuses the click.
+  HostRun no = DriverPages("--document --answer 7 --set 2086=1", "no");
+  EXPECT_EQ(no.status, 1) << no.out;
+  EXPECT_NE(no.out.find("--set 2086=1: the page kept its state"), std::string::npos) << no.out;
+  const std::vector<std::string> refused = Boxes(no.out);
+  ASSERT_EQ(refused.size(), 1u) << no.out;
+  EXPECT_NE(refused[0].find("-> 7"), std::string::npos) << refused[0];
+}
+
+// OK on the printer's own sheet stores what its pages changed in the printer, where the
+// printer's next use finds it; Cancel stores nothing.
+TEST_F(PropertiesTest, PrinterSheetApplyChangesThePrintersSettings) {
+  auto memory = [&] {
+    HostRun show = Host(M() + "printer show '" + std::string(kPrinter) + "'");
+    EXPECT_EQ(show.status, 0) << show.out;
+    std::istringstream in(show.out);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string name, eq, value;
+      if (words >> name >> eq >> value && name == "vdmPrinterMemory" && eq == "=") return value;
+    }
+    return std::string();
+  };
+  ASSERT_EQ(memory(), "128");
+  HostRun cancelled = DriverPages("--page 1 --set 2617=#2", "cancel");
+  ASSERT_EQ(cancelled.status, 0) << cancelled.out;
+  EXPECT_EQ(memory(), "128");
+  HostRun applied = DriverPages("--page 1 --set 2617=#2 --apply", "apply");
+  ASSERT_EQ(applied.status, 0) << applied.out;
+  EXPECT_EQ(memory(), "256");
+  // A later document's sheet starts from the printer's new settings.
+  HostRun document = DriverPages("--document --page 1 --apply", "doc");
+  ASSERT_EQ(document.status, 0) << document.out;
+  EXPECT_EQ(memory(), "256");
 }
 
 TEST_F(PropertiesTest, AnswerTakesAMessageBoxAnswer) {

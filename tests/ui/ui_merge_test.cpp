@@ -194,14 +194,12 @@ TEST_F(MergeExportTest, SheetEntryPointsWithoutASheetHost) {
   EXPECT_EQ(devicePropertySheets_(&info, reinterpret_cast<LPARAM>(&dev)), -1);
 }
 
-// A cancelled sheet reports the printer unchanged (FALSE); "Permission" is written only to
-// learn whether the caller may change the printer, and a refusal changes nothing of the answer.
+// A cancelled sheet reports the printer unchanged (FALSE); learning whether the caller may
+// change the printer writes no printer data, and a refusal changes nothing of the answer.
 TEST_F(MergeExportTest, PrinterPropertiesWithoutASheetHost) {
   VxpSetIdleHook(CancelSheet, nullptr);
   EXPECT_EQ(printerProperties_(nullptr, printer_), FALSE);
-  EXPECT_EQ(PrinterData(u"Permission"), (std::vector<BYTE>{1, 0, 0, 0}));
-  std::u16string value = u"Permission";
-  ASSERT_EQ(DeletePrinterDataW(printer_, value.data()), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_TRUE(PrinterData(u"Permission").empty());
   ASSERT_TRUE(VxpSetPrinterDataRefused(u"Sample", TRUE));
   EXPECT_EQ(printerProperties_(nullptr, printer_), FALSE);
   VxpSetPrinterDataRefused(u"Sample", FALSE);

@@ -94,7 +94,7 @@ TEST(UiPictureDataTest, PlacementsOfTheNamedRows) {
                 row->placement == kItmBitmapCentreX || row->placement == kItmBitmapCentred)
         << row->bitmapId;
   }
-  EXPECT_EQ(rows, 1105);
+  EXPECT_EQ(rows, 1107);
   EXPECT_EQ(centred, 154);
   EXPECT_EQ(canvas, 4);
   EXPECT_EQ(centre_x, 1);
@@ -234,7 +234,7 @@ TEST_F(UiPictureModuleTest, EveryPictureHasARowAndSitsInItsRangesModule) {
       pictures += m == home;
     }
   }
-  EXPECT_EQ(pictures, 1105);
+  EXPECT_EQ(pictures, 1107);
 }
 
 // The stamp pictures hold a page thumbnail of the size the stamps module is told, centred in

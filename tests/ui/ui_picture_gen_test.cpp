@@ -100,7 +100,7 @@ TEST_F(PictureGenTest, ShippedTablePassesAndGivesEveryRow) {
   size_t rows = 0;
   for (size_t at = out.find("\n{"); at != std::string::npos; at = out.find("\n{", at + 1))
     ++rows;
-  EXPECT_EQ(rows, 1105u);
+  EXPECT_EQ(rows, 1107u);
   EXPECT_NE(out.find("{7413, 0, 0, kItmBitmapCentreX, "), std::string::npos);
 }
 
@@ -123,7 +123,7 @@ TEST_F(PictureGenTest, BrokenTableStopsTheBuild) {
       {"7006", 3, "0x00", "153 centred rows"},
       {"7006", 4, "0", "is not a picture's"},
       {"8300", 0, "8299", "does not follow"},              // two rows with one id
-      {"8300", -1, "", "1104 rows"},
+      {"8300", -1, "", "1106 rows"},
       {"8917", -1, "", "fixed rows [8917] are missing"},
       {"6002", 1, "x", "a number expected"},
   };

@@ -14,6 +14,7 @@
 #include "common/items/itm_ids.h"
 #include "common/items/itm_store.h"
 #include "common/items/itm_table.h"
+#include "common/store/stg_settings_file.h"
 #include "tests/ui/ui_fixture.h"
 #include "tools/install/vrax_install.h"
 #include "ui64/engine/common/ui_services.h"
@@ -146,12 +147,10 @@ std::u16string ClassOfKind(uint16_t kind) {
     case 4: case 21: case 22: case 41: return u"#128";      // BUTTON
     case 61: case 63: return u"#129";                       // EDIT
     case 1: case 2: return u"#130";                         // STATIC
-    case 42: case 47: case 49: return u"#131";              // LISTBOX
-    case 82: return u"#132";                                // SCROLLBAR
+    case 42: case 47: case 49: case 50: return u"#131";     // LISTBOX
+    case 23: case 81: case 82: case 84: return u"#132";     // SCROLLBAR
     case 43: case 48: return u"#133";                       // COMBOBOX
-    case 23: case 81: return u"msctls_updown32";
-    case 84: return u"msctls_trackbar32";
-    case 50: return u"SysListView32";
+    case 85: return u"msctls_trackbar32";
     case 105: return u"SysTreeView32";
     default: return u"?";
   }
@@ -250,6 +249,105 @@ TEST_F(UiResourceModuleTest, EveryPageDialogHoldsItsControls) {
         }
       }
     }
+  }
+}
+
+// Spins are small vertical scroll bars beside their edits, the plain and drawn bars
+// horizontal ones: their handlers speak SBM_* and read WM_VSCROLL or WM_HSCROLL.
+TEST_F(UiResourceModuleTest, SpinsAndBarsAreScrollBarsOfTheirDirection) {
+  int spins = 0, bars = 0;
+  for (int64_t p = 0; p < Pages().count; ++p) {
+    PageDesc* page = &Pages().rows[p];
+    DialogTemplate dlg;
+    ASSERT_TRUE(Dialog(languages_[0], page->dialogId, dlg)) << page->dialogId;
+    for (int i = 0; i < page->controlCount; ++i) {
+      const ControlDesc* c = UiGetPageControl(page, i);
+      const bool spin = c->kind == kUiKindSpin || c->kind == 81;
+      if (!spin && c->kind != kUiKindScrollBar && c->kind != kUiKindDrawnScrollBar) continue;
+      SCOPED_TRACE("page " + std::to_string(page->dialogId) + " control " +
+                   std::to_string(c->controlId));
+      auto item = std::find_if(dlg.items.begin(), dlg.items.end(),
+                               [&](const TemplateItem& t) { return t.id == c->controlId; });
+      ASSERT_NE(item, dlg.items.end());
+      EXPECT_EQ(Narrow(item->cls), "#132");
+      EXPECT_EQ(item->style & SBS_VERT, spin ? DWORD(SBS_VERT) : DWORD(0));
+      (spin ? spins : bars) += 1;
+      if (spin) {
+        // Taller than wide, beside its edit.
+        EXPECT_LT(item->rect.right - item->rect.left, item->rect.bottom - item->rect.top);
+      }
+    }
+  }
+  EXPECT_EQ(spins, 26);
+  EXPECT_EQ(bars, 18);
+}
+
+// The lists the driver draws (option pictures, the hidden-function check list, the preset
+// list) are owner-drawn list boxes that keep their items' texts and tell their selection:
+// the page draws their items on WM_DRAWITEM and stores on LBN_SELCHANGE.
+TEST_F(UiResourceModuleTest, DrawnListsAreOwnerDrawnListBoxes) {
+  constexpr DWORD kWanted = LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY;
+  std::map<uint16_t, int> lists;
+  for (HMODULE module : languages_) {
+    for (int64_t p = 0; p < Pages().count; ++p) {
+      PageDesc* page = &Pages().rows[p];
+      DialogTemplate dlg;
+      ASSERT_TRUE(Dialog(module, page->dialogId, dlg)) << page->dialogId;
+      for (int i = 0; i < page->controlCount; ++i) {
+        const ControlDesc* c = UiGetPageControl(page, i);
+        if (c->kind != 47 && c->kind != 49 && c->kind != 50) continue;
+        SCOPED_TRACE("page " + std::to_string(page->dialogId) + " control " +
+                     std::to_string(c->controlId));
+        auto item = std::find_if(dlg.items.begin(), dlg.items.end(),
+                                 [&](const TemplateItem& t) { return t.id == c->controlId; });
+        ASSERT_NE(item, dlg.items.end());
+        EXPECT_EQ(Narrow(item->cls), "#131");
+        EXPECT_EQ(item->style & kWanted, kWanted);
+        EXPECT_EQ(item->style & (LBS_SORT | LBS_OWNERDRAWVARIABLE), DWORD(0));
+        ++lists[c->kind];
+      }
+    }
+  }
+  EXPECT_GT(lists[47], 0);
+  EXPECT_EQ(lists[49], 2);  // the check list in both languages
+  EXPECT_EQ(lists[50], 4);  // the two preset lists in both languages
+}
+
+// No password or network key is shown in clear, whatever the model says: the confirmation
+// and authentication edits and every edit bound to a secret item mask what is typed; the
+// other edits (the user name beside the password among them) do not.
+TEST_F(UiResourceModuleTest, SecretEditsArePasswordEdits) {
+  DriverContext* ctx = ItmGetTemplateContext();
+  const std::set<uint16_t> unbound_secrets = {2988, 2996, 2999, 3006};
+  std::set<uint32_t> secret_items(std::begin(kStgSecretItemIds), std::end(kStgSecretItemIds));
+  secret_items.insert(1551);  // the password-input dialog's text
+  for (size_t lang = 0; lang < languages_.size(); ++lang) {
+    std::set<uint16_t> masked;
+    int plain = 0;
+    for (int64_t p = 0; p < Pages().count; ++p) {
+      PageDesc* page = &Pages().rows[p];
+      DialogTemplate dlg;
+      ASSERT_TRUE(Dialog(languages_[lang], page->dialogId, dlg)) << page->dialogId;
+      for (int i = 0; i < page->controlCount; ++i) {
+        const ControlDesc* c = UiGetPageControl(page, i);
+        if (c->kind != 61 && c->kind != 63) continue;
+        const SettingItem* row =
+            c->uiNumber > 0 ? ItmFindByUiNumber(ctx, static_cast<uint32_t>(c->uiNumber)) : nullptr;
+        const bool secret = unbound_secrets.count(c->controlId) > 0 ||
+                            (row && secret_items.count(static_cast<uint32_t>(row->id)) > 0);
+        SCOPED_TRACE(Narrow(kLanguageModules[lang]) + " page " +
+                     std::to_string(page->dialogId) + " edit " + std::to_string(c->controlId));
+        auto item = std::find_if(dlg.items.begin(), dlg.items.end(),
+                                 [&](const TemplateItem& t) { return t.id == c->controlId; });
+        ASSERT_NE(item, dlg.items.end());
+        EXPECT_EQ((item->style & ES_PASSWORD) != 0, secret);
+        if (secret) masked.insert(c->controlId);
+        else ++plain;
+      }
+    }
+    // The job and stored passwords, the password input and the four unbound ones.
+    EXPECT_EQ(masked, (std::set<uint16_t>{2245, 2527, 2533, 2988, 2996, 2999, 3006}));
+    EXPECT_GT(plain, 0);
   }
 }
 

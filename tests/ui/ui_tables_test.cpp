@@ -14,6 +14,7 @@
 #include "common/items/itm_table.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui64/engine/common/ui_services.h"
+#include "ui64/engine/ui_controls.h"
 
 namespace {
 
@@ -243,6 +244,67 @@ TEST(UiStaticTables, BuiltInFunctionRows) {
   const std::set<int16_t> want = {1,   100, 101, 102, 103, 104, 105, 106, 107,
                                   108, 109, 205, 250, 300, 301, 302};
   EXPECT_EQ(numbers, want);
+}
+
+// The scroll-bar records (tag 3): every drawn bar has one, nothing else does, and the page
+// step and track pictures differ only where the driver's design says.
+TEST(UiStaticTables, ScrollBarRecordsOnTheDrawnBars) {
+  struct Record {
+    int16_t line, page;
+    uint16_t bitmap;
+  };
+  const std::map<uint16_t, Record> want = {
+      {2264, {1, 10, 6162}}, {2267, {1, 10, 6163}}, {2273, {1, 10, 0}}, {2275, {1, 10, 0}},
+      {2277, {1, 10, 0}},    {2323, {1, 10, 0}},    {2326, {1, 10, 0}}, {2329, {1, 10, 0}},
+      {2345, {1, 10, 0}},    {2650, {1, 10, 0}},    {2934, {1, 2, 0}},  {2952, {1, 10, 0}},
+      {2955, {1, 10, 0}},    {2964, {1, 10, 0}}};
+  std::map<uint16_t, Record> found;
+  for (const auto& [page, control] : AllControls()) {
+    SCOPED_TRACE(std::to_string(page->dialogId) + "/" + std::to_string(control->controlId));
+    const uint16_t* words = UiGetKindExtra(control, kUiKindDataScrollBar);
+    if (control->kind == kUiKindDrawnScrollBar) {
+      ASSERT_NE(words, nullptr);
+      // The record answers its own tag only.
+      EXPECT_EQ(UiGetKindExtra(control, kUiKindDataList), nullptr);
+      EXPECT_EQ(UiGetKindExtra(control, kUiKindDataPicture), nullptr);
+    }
+    if (!words) continue;
+    EXPECT_EQ(control->kind, kUiKindDrawnScrollBar);
+    EXPECT_EQ(words[0], kUiKindDataScrollBar);
+    EXPECT_TRUE(found.emplace(control->controlId, Record{static_cast<int16_t>(words[1]),
+                                                          static_cast<int16_t>(words[2]),
+                                                          words[3]}).second)
+        << "control id twice";
+  }
+  ASSERT_EQ(found.size(), want.size());
+  for (const auto& [id, record] : want) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(found.count(id), 1u);
+    EXPECT_EQ(found[id].line, record.line);
+    EXPECT_EQ(found[id].page, record.page);
+    EXPECT_EQ(found[id].bitmap, record.bitmap);
+  }
+}
+
+// The check list of the hidden-function dialog names the item of each row, vdmHiddenFunc0
+// to vdmHiddenFunc31 in order, and ends with 0 so that a row past it finds no item; every
+// check list has its rows.
+TEST(UiStaticTables, CheckListRowsAreTheHiddenFunctionItems) {
+  int lists = 0;
+  for (const auto& [page, control] : AllControls()) {
+    if (control->kind != 49) continue;
+    SCOPED_TRACE(std::to_string(page->dialogId) + "/" + std::to_string(control->controlId));
+    ++lists;
+    const auto* rows = static_cast<const uint16_t*>(control->kindData);
+    ASSERT_NE(rows, nullptr);
+    if (control->controlId != 2817) continue;
+    EXPECT_EQ(page->dialogId, 1065);
+    for (uint16_t row = 0; row < 32; ++row)
+      EXPECT_EQ(rows[row], kItmId_vdmHiddenFunc0 + row) << "row " << row;
+    EXPECT_EQ(rows[31], kItmId_vdmHiddenFunc31);
+    EXPECT_EQ(rows[32], 0);
+  }
+  EXPECT_EQ(lists, 1);
 }
 
 TEST(UiStaticTables, BoundRowsAndSymbols) {

@@ -528,6 +528,12 @@ TEST_F(ValueChangeTest, PresetSelectedByTheRulesIsSelectedInThePresetList) {
   ControlDesc* list = UiFindControl(ctx_, page_, kUiCtlPresetIconList);
   ASSERT_NE(list, nullptr);
   ASSERT_NE(list->window, nullptr);
+  // The list's entries carry their presets as data (the model gives the list no options).
+  SendMessageW(list->window, LB_RESETCONTENT, 0, 0);
+  for (uint32_t preset : {kUiPresetFirst, kUiPresetFirst + 1}) {
+    const LRESULT at = SendMessageW(list->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"key"));
+    SendMessageW(list->window, LB_SETITEMDATA, static_cast<WPARAM>(at), preset);
+  }
   g_listSelections.clear();
   g_listProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
       list->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordListSelection)));
@@ -542,6 +548,28 @@ TEST_F(ValueChangeTest, PresetSelectedByTheRulesIsSelectedInThePresetList) {
   EXPECT_EQ(UiStoreControlChange(ctx_, page_, color_, kColorMono), 0);
   EXPECT_TRUE(g_listSelections.empty());
   SetWindowLongPtrW(list->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_listProc));
+}
+
+// The preset list leaves out hidden presets, so an entry's place is not its preset number:
+// the entry selected is the one whose data is the preset the rules chose.
+TEST_F(ValueChangeTest, PresetListSelectsTheEntryOfThePresetNotItsNumber) {
+  std::vector<std::string> model = AlertModel("MB_ICONQUESTION", "MB_OKCANCEL");
+  model[3] = "*Action 3: { {QLX_IDC_PRESET_ICONLIST 121} }";  // preset 2
+  UseModel(model);
+  ControlDesc* list = UiFindControl(ctx_, page_, kUiCtlPresetIconList);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(list->window, nullptr);
+  SendMessageW(list->window, LB_RESETCONTENT, 0, 0);
+  for (uint32_t preset : {kUiPresetFirst, kUiPresetFirst + 2}) {  // preset 1 hidden
+    const LRESULT at = SendMessageW(list->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"key"));
+    SendMessageW(list->window, LB_SETITEMDATA, static_cast<WPARAM>(at), preset);
+  }
+  SendMessageW(list->window, LB_SETCURSEL, 0, 0);
+  ItmSetShownValue(ctx_, kItmId_vdmPresetNo, kUiPresetCurrent);
+  ItmSetValue(ctx_, finisher_, 0);
+  EXPECT_EQ(UiStoreControlChange(ctx_, page_, color_, kColorColor), 0);
+  EXPECT_EQ(ItmGetShownValue(ctx_, kItmId_vdmPresetNo, nullptr), kUiPresetFirst + 2);
+  EXPECT_EQ(SendMessageW(list->window, LB_GETCURSEL, 0, 0), 1);
 }
 
 // A reverted change whose AlertAction selected another preset reports the refusal on the

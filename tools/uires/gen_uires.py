@@ -427,7 +427,8 @@ KIND_CLASS = {
     4: ("BUTTON", "BS_GROUPBOX"),
     21: ("BUTTON", "BS_PUSHBUTTON | WS_TABSTOP"),
     22: ("BUTTON", "BS_AUTOCHECKBOX | WS_TABSTOP"),
-    23: ("UPDOWN", "UDS_ARROWKEYS | UDS_ALIGNRIGHT"),
+    # A spin is a small vertical scroll bar beside its edit.
+    23: ("SCROLLBAR", "SBS_VERT"),
     41: ("BUTTON", "BS_AUTORADIOBUTTON"),
     42: ("LISTBOX", "LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER | WS_TABSTOP"),
     43: ("COMBOBOX", "CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP"),
@@ -435,18 +436,35 @@ KIND_CLASS = {
                     " | WS_TABSTOP"),
     48: ("COMBOBOX", "CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL"
                      " | WS_TABSTOP"),
-    49: ("LISTBOX", "LBS_NOTIFY | LBS_HASSTRINGS | WS_VSCROLL | WS_BORDER | WS_TABSTOP"),
-    50: ("LISTVIEW", "LVS_ICON | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER"
-                     " | WS_TABSTOP"),
+    # The check list draws its rows' boxes and texts itself.
+    49: ("LISTBOX", "LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | WS_VSCROLL | WS_BORDER"
+                    " | WS_TABSTOP"),
+    # The preset list draws each preset's name and preview picture; an item's text is the
+    # preset's key, its data the option. The item size table makes the items picture-tall.
+    50: ("LISTBOX", "LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | WS_VSCROLL | WS_BORDER"
+                    " | WS_TABSTOP"),
     61: ("EDIT", "ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP"),
     63: ("EDIT", "ES_AUTOHSCROLL | ES_RIGHT | WS_BORDER | WS_TABSTOP"),
-    81: ("UPDOWN", "UDS_ARROWKEYS | UDS_ALIGNRIGHT"),
+    81: ("SCROLLBAR", "SBS_VERT"),
     82: ("SCROLLBAR", "SBS_HORZ | WS_TABSTOP"),
-    84: ("TRACKBAR", "TBS_HORZ | TBS_AUTOTICKS | WS_TABSTOP"),
+    # The bar with plus and minus buttons: a scroll bar the driver draws itself.
+    84: ("SCROLLBAR", "SBS_HORZ | WS_TABSTOP"),
+    85: ("TRACKBAR", "TBS_HORZ | TBS_AUTOTICKS | WS_TABSTOP"),
     105: ("TREEVIEW", "TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS"
                       " | WS_BORDER | WS_TABSTOP"),
 }
 INPUT_KINDS = {43, 48, 61, 63}
+EDIT_KINDS = {61, 63}
+# Edits that take a password or network key without a setting item of their own: the
+# confirmation inputs, the authentication password and the network key of the advanced page.
+SECRET_EDITS = {2988, 2996, 2999, 3006}
+# Setting items that hold a secret: an edit bound to one never shows it in clear. 1551 is the
+# password-input dialog's text, an item without a field name.
+SECRET_FIELDS = ("vdmJOBPassword", "vdmStoredPassword", "vdmSavePrintPassword",
+                 "vdmPrintAndSavePassword", "wdmAuthenticationPassword",
+                 "wdmAuthenticationNetworkKey", "wdmChkAuthenticationPassword",
+                 "wdmChkAuthenticationNetworkKey")
+SECRET_ITEM_IDS = {1551}
 LIST_KINDS = {42, 47, 49, 50, 105}
 SPIN_KINDS = {23, 81}
 BAR_KINDS = {82, 84}
@@ -685,6 +703,11 @@ class Build:
         for name, item, ui, opt in self.options:
             if name.startswith("IDC_"):
                 self.control_options.setdefault(opt, name)
+        by_field = {f: i for i, f in self.fields.items() if f}
+        missing = [f for f in SECRET_FIELDS if f not in by_field]
+        if missing:
+            fail(self.items_dir / "items.tsv", 0, f"secret items missing: {', '.join(missing)}")
+        self.secret_items = SECRET_ITEM_IDS | {by_field[f] for f in SECRET_FIELDS}
         self.symbol_values = {}
         for n, c in read_tsv(self.items_dir / "symbols.tsv", 4):
             self.symbol_values[c[0]] = int(c[2], 0)
@@ -1031,6 +1054,9 @@ def dialog_lines(b, page, lang_index):
         ctl.extra = ""
         if ctl.kind == 41 and (previous is None or previous.kind != 41):
             ctl.extra = "WS_GROUP | WS_TABSTOP"
+        # A password or key is masked by the edit itself, whatever the model asks for.
+        if ctl.kind in EDIT_KINDS and (ctl.id in SECRET_EDITS or ctl.item in b.secret_items):
+            ctl.extra = "ES_PASSWORD"
         previous = ctl
     # A page that can run as a dialog box of its own is a popup; a sheet takes the others in as
     # children.

@@ -226,6 +226,21 @@ bool ApplySet(HWND control, const SetRequest& set) {
     SendMessageW(GetParent(control), scroll, SB_ENDSCROLL, ctl);
     return true;
   }
+  if (SameClass(cls, WC_SCROLLBARW)) {
+    // The thumb dropped at N, as a user's drag ends: the page hears the request, stores the
+    // value and places the thumb (a scroll bar never moves itself).
+    int low = 0, high = 0;
+    SendMessageW(control, SBM_GETRANGE, reinterpret_cast<WPARAM>(&low),
+                 reinterpret_cast<LPARAM>(&high));
+    if (low > high) std::swap(low, high);
+    if (!ParseInt(set.value, std::max(low, -32768), std::min(high, 32767), &n))
+      return refuse("not a number in the scroll bar's range");
+    const UINT scroll = (style & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+    const auto ctl = reinterpret_cast<LPARAM>(control);
+    SendMessageW(GetParent(control), scroll,
+                 MakeWparam(SB_THUMBPOSITION, static_cast<uint16_t>(n)), ctl);
+    return true;
+  }
   return refuse("the control holds no value that can be set");
 }
 
@@ -753,6 +768,19 @@ int Run(HANDLE printer, Request& r) {
   return PrintMergedDevmode(printer, r.printer, dm, nullptr);
 }
 
+// The printers folder opens the printer's own sheet with the right to change the printer when
+// the user has it, so what is applied there can be stored; a document's sheet needs use only.
+// Without that right the sheet still opens, and the driver shows it read-only.
+HANDLE OpenForSheet(const Request& r) {
+  if (!r.document && !r.test_page) {
+    std::u16string w = Wide(r.printer);
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSW pd{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (OpenPrinterW(w.data(), &h, &pd)) return h;
+  }
+  return OpenForUse(r.printer);
+}
+
 }  // namespace
 
 int CmdPrinterProperties(const Options& opt, const std::vector<std::string>& args) {
@@ -773,7 +801,7 @@ int CmdPrinterProperties(const Options& opt, const std::vector<std::string>& arg
   }
   r.script.scratch = std::u16string(temp, n) + u"vraxhost-properties-" +
                      Wide(std::to_string(GetCurrentProcessId())) + u"-";
-  HANDLE h = OpenForUse(r.printer);
+  HANDLE h = OpenForSheet(r);
   if (!h) return kExitFailed;
   const int rc = Run(h, r);
   ClosePrinter(h);

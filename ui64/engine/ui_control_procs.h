@@ -1,29 +1,13 @@
 // What the control window procedures share among their own files (ui_control_wndproc.cpp,
-// ui_control_hover.cpp, ui_auto_repeat.cpp, ui_lock_mark.cpp, ui_kind_buttons.cpp): the
-// auto-repeat group record, the hover handler and the small state tests. User-interface build
-// only; nothing outside these files needs it except tests.
+// ui_control_hover.cpp, ui_auto_repeat.cpp, ui_lock_mark.cpp, ui_kind_buttons.cpp): the hover
+// handler and the small state tests (the auto-repeat group record, UiRepeatGroup, is in
+// ui_services.h, where the generated control table finds it). User-interface build only;
+// nothing outside these files needs it except tests.
 #pragma once
 
 #include <cstdint>
 
 #include "ui64/engine/ui_controls.h"
-
-// One member of an auto-repeat group: the control stepped and by how much. Fields after the
-// step are not read.
-struct UiRepeatGroupEntry {
-  uint16_t controlId;
-  int16_t step;
-  uint32_t reserved;
-};
-static_assert(sizeof(UiRepeatGroupEntry) == 8);
-
-// Kind data of tag 5 (kUiKindDataRepeatGroup): the controls an auto-repeat button steps.
-struct UiRepeatGroup {
-  uint16_t tag;                       // 0: kUiKindDataRepeatGroup
-  int16_t count;                      // 2: entries; 0 or less steps nothing
-  const UiRepeatGroupEntry* entries;  // 8
-};
-static_assert(sizeof(UiRepeatGroup) == 16);
 
 // Hide and grey states of a control (0: shown, enabled).
 inline int UiHideState(const ControlDesc* control) {

@@ -202,7 +202,7 @@ void UiPaintHintWindow(DriverContext* ctx);
 LRESULT UiRunAutoRepeat(DriverContext* ctx, PageDesc* page, ControlDesc* button,
                         WPARAM start_message);
 
-// ---- Handlers of the kinds (combo, tree and tab: ui_kind_combo.cpp) ----
+// ---- Handlers of the kinds (combo: ui_kind_combo.cpp; tree and tab: ui_kind_tree_tab.cpp) ----
 int UiFillComboFromOptions(DriverContext* ctx, PageDesc* page, ControlDesc* control);
 int UiSelectComboValue(DriverContext* ctx, PageDesc* page, ControlDesc* control);
 int UiSelectOwnerDrawCombo(DriverContext* ctx, PageDesc* page, ControlDesc* control);

@@ -1,6 +1,9 @@
-// Combo boxes, tree views and tab controls: filling them from the feature's options, showing
-// and storing the selection, owner drawing and the tab pages.
+// Combo boxes: filling them from the feature's options, showing and storing the selection, and
+// drawing the items of the owner-drawn kind with their option pictures.
 #include "ui64/engine/ui_controls.h"
+
+#include <cstring>
+#include <string>
 
 #include "common/base/context.h"
 #include "common/items/itm_store.h"
@@ -11,6 +14,7 @@
 #include "common/model/mdl_query.h"
 #include "ui64/engine/common/ui_services.h"
 #include "ui64/engine/ui_kind_common.h"
+#include "ui64/pages/pg_pictures.h"
 #include "vxp/commctrl.h"
 #include "vxp/user.h"
 
@@ -40,6 +44,13 @@ void SelectShownValue(DriverContext* ctx, PageDesc* page, ControlDesc* control, 
   } else if (clear) {
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   }
+}
+
+// The greyed-option rule of list data (tag 4): u16 tag, then a packed u32.
+uint32_t GreyRule(const uint16_t* list_data) {
+  uint32_t rule = 0;
+  std::memcpy(&rule, list_data + 1, sizeof rule);
+  return rule;
 }
 
 }  // namespace
@@ -102,14 +113,74 @@ int UiOnComboSelChange(DriverContext* ctx, PageDesc* page, ControlDesc* control,
   return 1;
 }
 
-// Placeholders until the drawn combo items, tree and tab controls are built.
-int UiDrawComboItem(DriverContext*, PageDesc*, ControlDesc*, uint32_t, WPARAM, LPARAM) {
-  return 0;
+int UiDrawComboItem(DriverContext* ctx, PageDesc* page, ControlDesc* control, uint32_t message,
+                    WPARAM, LPARAM lparam) {
+  if (message != WM_DRAWITEM || !lparam || !ctx || !ctx->work || !control) return 0;
+  const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+  HDC dc = item->hDC;
+  if (!dc) return 0;
+  if (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
+    HWND combo = UiKindWindow(page, control);
+    if (!combo) combo = item->hwndItem;
+    const bool greyed_control = (control->state & kUiStateGreyMask) != 0;
+    const bool selected = (item->itemState & ODS_SELECTED) != 0;
+    const COLORREF old_background = SetBkColor(
+        dc, GetSysColor(greyed_control ? COLOR_BTNFACE
+                                       : (selected ? COLOR_HIGHLIGHT : COLOR_WINDOW)));
+    const bool in_list = (item->itemState & ODS_COMBOBOXEDIT) == 0;
+    if (selected && in_list && combo && page && page->window &&
+        SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)) {
+      // The hint stands beside the highlighted row of the open list.
+      RECT box{};
+      GetWindowRect(combo, &box);
+      POINT at{box.right, box.bottom + item->rcItem.top};
+      ScreenToClient(page->window, &at);
+      UiShowHint(ctx, control, page->window, at.x, at.y, static_cast<int>(item->itemID));
+    }
+    WCHAR text[kUiKindTextChars] = {};
+    if (combo && item->itemID != static_cast<UINT>(-1)) {
+      // The list holds labels loaded into buffers of this size; a longer one is not copied.
+      const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, item->itemID, 0);
+      if (length >= 0 && length < kUiKindTextChars)
+        SendMessageW(combo, CB_GETLBTEXT, item->itemID, reinterpret_cast<LPARAM>(text));
+    }
+    const int length = static_cast<int>(std::char_traits<char16_t>::length(text));
+    SIZE extent{};
+    UiMeasureText(dc, text, &extent);
+    const RECT& r = item->rcItem;
+    const int height = r.bottom - r.top;
+    const int text_y = r.top + (height - extent.cy) / 2;
+    const auto option = static_cast<uint16_t>(item->itemData);
+    const uint16_t* list_data = UiGetKindExtra(control, kUiKindDataList);
+    uint16_t picture = 0;
+    if (list_data && GreyRule(list_data) != 0 && list_data[3] != 0 && control->feature &&
+        MdlIsOptionGrayed(control->feature, option, ctx)) {
+      picture = list_data[3];
+      SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    } else {
+      SetTextColor(dc, GetSysColor(greyed_control ? COLOR_GRAYTEXT
+                                                  : (selected ? COLOR_HIGHLIGHTTEXT
+                                                              : COLOR_MENUTEXT)));
+      picture = UiFindKindPicture(control, option);
+    }
+    if (picture) {
+      ExtTextOutW(dc, r.left + height, text_y, ETO_CLIPPED | ETO_OPAQUE, &r, text,
+                  static_cast<UINT>(length), nullptr);
+      // The picture composer draws into the published paint DC; the one before comes back.
+      WorkBlock* work = ctx->work;
+      HANDLE published = work->picturePaintDc;
+      work->picturePaintDc = dc;
+      const RECT square{r.left, r.top, r.left + height, r.bottom};
+      PgPlacePicture(ctx, page, control, nullptr, &square, picture, 0, 0);
+      work->picturePaintDc = published;
+    } else {
+      ExtTextOutW(dc, r.left, text_y, ETO_CLIPPED | ETO_OPAQUE, &r, text,
+                  static_cast<UINT>(length), nullptr);
+    }
+    SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
+    SetBkColor(dc, old_background);
+  }
+  if ((item->itemAction & ODA_FOCUS) || (item->itemState & ODS_FOCUS))
+    DrawFocusRect(dc, &item->rcItem);
+  return 1;
 }
-int UiSetupTabControl(DriverContext*, PageDesc*, ControlDesc*) { return 0; }
-int UiShowTabControls(PageDesc*, ControlDesc*, int) { return 0; }
-int UiOnTabSelChange(DriverContext*, PageDesc*, ControlDesc*, uint32_t, WPARAM, LPARAM) {
-  return 0;
-}
-int UiFillTreeView(DriverContext*, PageDesc*, ControlDesc*) { return 0; }
-int UiTreeNoOp(DriverContext*, PageDesc*, ControlDesc*, uint32_t, WPARAM, LPARAM) { return 0; }

@@ -9,7 +9,8 @@
 
 namespace {
 
-bool IsFlag(WCHAR c) { return c == u'-' || c == u'0' || c == u'+' || c == u' ' || c == u'#'; }
+// No blank among the flags: "100% done" or "save 20% ink" is text, not a marked value.
+bool IsFlag(WCHAR c) { return c == u'-' || c == u'0' || c == u'+' || c == u'#'; }
 bool IsDigit(WCHAR c) { return c >= u'0' && c <= u'9'; }
 bool IsSize(WCHAR c) { return c == u'h' || c == u'l' || c == u'L' || c == u'I' || c == u'w'; }
 

@@ -111,5 +111,20 @@ int UiDrawTrayLabelByTable(DriverContext* ctx, PageDesc* page, ControlDesc* cont
 // Adds the pages whose flags meet request (1 document, 2 device) through the sheet host;
 // the number added.
 int UiAddSheetPages(DriverContext* ctx, uint16_t request);
-// The apply work of a page (PSN_APPLY of the first page).
+// The apply work of a page (PSN_APPLY of the first page): the sheet's settings stored, the
+// host told the result; the result of UiApplySheetSettings.
 int UiApplySheet(DriverContext* ctx);
+// Stores the sheet's settings by sheet kind (device: printer data; document: the result device
+// mode and the per-user settings); 1.
+int UiApplySheetSettings(DriverContext* ctx);
+// UiSyncAndStoreDeviceSettings in the device mode's sync mode 3; 1.
+int UiSaveDeviceSettings(DriverContext* ctx);
+// The user-code store, the derived device-mode fields in sync_mode, the device items and font
+// tables to the printer; 1.
+int UiSyncAndStoreDeviceSettings(DriverContext* ctx, int sync_mode);
+// UiFinishDevmode in sync mode 3; 1.
+int UiApplyDocumentDevmode(DriverContext* ctx);
+// The derived fields in sync_mode, then UiStoreResultDevmode; 1.
+int UiFinishDevmode(DriverContext* ctx, int sync_mode);
+// The result device mode copied out as the call mode asks, then the per-user settings saved; 1.
+int UiStoreResultDevmode(DriverContext* ctx);

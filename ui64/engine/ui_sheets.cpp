@@ -1,14 +1,16 @@
 // The property-sheet entry points: the document and device sheets the host calls back (their
 // context from init to destroy, the pages, the caption, the result), the merge without a
-// dialog, the device-mode size, the permission check and the check of a context's device mode. The common property-sheet host is only ever loaded
-// from the system folder by its full path: a library of that name planted anywhere on the
-// search path must never run in the caller's process.
+// dialog, the device-mode size, the caller's right to change the printer and the check of a
+// context's device mode. The common property-sheet host is only ever loaded from the system
+// folder by its full path: a library of that name planted anywhere on the search path must
+// never run in the caller's process.
 #include "ui64/engine/ui_entry.h"
 
 #include <cstring>
 
 #include "common/base/context.h"
 #include "common/items/cap_switches.h"
+#include "common/items/itm_chars.h"
 #include "common/items/dm_convert.h"
 #include "common/items/dm_defaults.h"
 #include "common/items/dm_layout.h"
@@ -22,6 +24,8 @@
 #include "common/store/env_memory.h"
 #include "common/store/env_os.h"
 #include "common/store/env_paths.h"
+#include "common/store/env_process.h"
+#include "common/store/env_spooler.h"
 #include "common/store/stg_device.h"
 #include "common/store/stg_item_io.h"
 #include "common/store/stg_settings_file.h"
@@ -83,10 +87,21 @@ constexpr int kPresetRefreshDocument = 0;
 constexpr int kPresetRefreshDeviceEnd = 1;
 constexpr int kPresetRefreshDevice = 2;
 constexpr uint32_t kPrnSectionExportText = 0x8;
-constexpr uint32_t kJobInfoDeviceItems = 0x2000;
+// Job-information kinds exchanged with the plug-in when a sheet ends.
+constexpr uint32_t kJobInfoNetworkKey = 0x2000;
+constexpr uint32_t kJobInfoDocumentItems = 0x9E;
+constexpr uint32_t kJobInfoPassword = 0x1000;
+constexpr uint32_t kJobInfoUserCode = 0x1;
+constexpr uint32_t kJobInfoForgetUserName = 9;
+// The advanced options page and its network-key edit.
+constexpr uint16_t kAdvancedPage = 4019;
+constexpr uint16_t kNetworkKeyEdit = 2988;
 
 void SetItem(DriverContext* ctx, uint32_t id, uint64_t value) { ItmSetValue(ctx, id, value); }
 uint64_t GetItem(DriverContext* ctx, uint32_t id) { return ItmGetValue(ctx, id, nullptr); }
+void ClearText(DriverContext* ctx, uint32_t id) {
+  if (SettingItem* row = ItmFindById(ctx, id)) ItmSetItemText(ctx, row, u"");
+}
 
 // Per-user first-run data of the printer: the display language, or the install defaults.
 void ApplyFirstRunData(DriverContext* ctx) {
@@ -122,6 +137,20 @@ DriverContext* CommonStart(HANDLE printer, bool document) {
   return ctx;
 }
 
+// The companion applications both sheets show, as the tests find them now.
+struct Companions {
+  int bindery;
+  int preview;
+};
+Companions FindCompanions(DriverContext* ctx) {
+  return {EnvIsCompanionAppInstalled(kEnvCompanionBindery, ctx) ? 1 : 0,
+          EnvIsCompanionAppInstalled(kEnvCompanionPreview, ctx) ? 1 : 0};
+}
+void SetCompanions(DriverContext* ctx, Companions found) {
+  SetItem(ctx, kItmId_vdmJBInstalled, found.bindery);
+  SetItem(ctx, kItmId_vdmPLInstalled, found.preview);
+}
+
 // Tray defaults reported by the printer are taken once: ex-flag clear and bidi flag set.
 bool TrayDefaultsPending(DriverContext* ctx) {
   if (BidiIsExFlagSet(ctx)) return false;
@@ -137,12 +166,22 @@ void UpdatePublishing(DriverContext* ctx) {
   SetPrinterW(ctx->printer, 7, reinterpret_cast<LPBYTE>(&info), 0);
 }
 
+// The sheet's host and kind, kept until destroy; a new sheet has not applied yet.
+void KeepHost(DriverContext* ctx, const PROPSHEETUI_INFO* info, uint16_t kind) {
+  WorkBlock* work = ctx->work;
+  work->sheetCallback = reinterpret_cast<void*>(info->pfnComPropSheet);
+  work->sheetHost = info->hComPropSheet;
+  work->sheetApplyDone = 0;
+  work->sheetKind = kind;
+}
+
 void FillHeader(DriverContext* ctx, PROPSHEETUI_INFO_HEADER* header, LPWSTR title) {
   // PrinterProperties names no printer in its header: the context's name is the same one.
   if (!title) title = const_cast<LPWSTR>(EnvGetPrinterName(ctx));
   header->Flags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
   header->pTitle = title;
-  header->hInst = nullptr;  // the icon is the host's: the driver names no module of its own
+  // The icon is looked up in this library: the handle the loader gave it, never a guess.
+  header->hInst = g_EnvModule;
   header->IconID = kSheetIconId;
 }
 
@@ -159,9 +198,45 @@ void FreeSnapshot(DriverContext* ctx) {
   }
 }
 
-void SetResultFromChild(PROPSHEETUI_INFO* info, LPARAM param) {
-  const auto* set = reinterpret_cast<const SETRESULT_INFO*>(param);
-  if (set) info->Result = set->Result;
+// The printer's settings files of the extension items, when the installation asks for them.
+// Both lie in folders every user of the machine reads: the copy of the user code the
+// extension items hold is written empty and put back afterwards.
+void SaveDeviceSetup(DriverContext* ctx) {
+  if (!EnvIsSaveDeviceSetupOn(ctx)) return;
+  SettingItem* code = ItmFindById(ctx, kItmId_vdmDllLogCode);
+  WCHAR kept[kWorkUserCodeChars] = {};
+  if (code) {
+    ItmGetItemText(ctx, code, kept, kWorkUserCodeChars);
+    ItmSetItemText(ctx, code, u"");
+  }
+  StgWriteDefaultVstExtItems(ctx);
+  StgWritePrnSectionItems(nullptr, kPrnSectionExportText, ctx);
+  if (code) ItmSetItemText(ctx, code, kept);
+}
+
+// The reasons both sheets answer alike; -2 for the ones each handles itself.
+constexpr LONG kOwnReason = -2;
+LONG CommonReason(DriverContext* ctx, PROPSHEETUI_INFO* info, LPARAM param, LPWSTR title) {
+  switch (info->Reason) {
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+      auto* out = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(param);
+      if (!out) return -1;
+      FillHeader(ctx, out, title);
+      return 1;
+    }
+    case PROPSHEETUI_REASON_SET_RESULT: {
+      const auto* set = reinterpret_cast<const SETRESULT_INFO*>(param);
+      if (set) info->Result = set->Result;
+      return 1;
+    }
+    case PROPSHEETUI_REASON_GET_ICON:
+      return -1;
+    case PROPSHEETUI_REASON_INIT:
+    case PROPSHEETUI_REASON_DESTROY:
+      return kOwnReason;
+    default:
+      return 1;
+  }
 }
 
 // Init of the document sheet, up to the merged settings; null (all released) on failure.
@@ -197,10 +272,8 @@ DriverContext* StartDocumentSheet(DOCUMENTPROPERTYHEADER* header, PROPSHEETUI_IN
   }
   SetItem(ctx, kItmId_vdmPropertyType, 0);
   SetItem(ctx, kItmId_vdmNoPermission, (mode & DM_NOPERMISSION) ? 1 : 0);
-  const int bindery = EnvIsCompanionAppInstalled(kEnvCompanionBindery, ctx) ? 1 : 0;
-  const int preview = EnvIsCompanionAppInstalled(kEnvCompanionPreview, ctx) ? 1 : 0;
-  SetItem(ctx, kItmId_vdmJBInstalled, bindery);
-  SetItem(ctx, kItmId_vdmPLInstalled, preview);
+  const Companions companions = FindCompanions(ctx);
+  SetCompanions(ctx, companions);
   StgApplyProviderUserCode(ctx);
   const bool user_code_got = GetItem(ctx, kItmId_vdmUserCodeGet) == 1;
   const bool may_write = GetItem(ctx, kItmId_vdmNoPermission) == 0;
@@ -216,12 +289,30 @@ DriverContext* StartDocumentSheet(DOCUMENTPROPERTYHEADER* header, PROPSHEETUI_IN
     EnvReleaseContext(ctx);
     return nullptr;
   }
-  SetItem(ctx, kItmId_vdmJBInstalled, bindery);
-  SetItem(ctx, kItmId_vdmPLInstalled, preview);
+  // The merge may have taken the caller's values of these: the sheet's own findings stand.
+  SetCompanions(ctx, companions);
   SetItem(ctx, kItmId_vdmUserCodeGet, user_code_got ? 1 : 0);
   SetItem(ctx, kItmId_vdmUserCodeDLL, user_code_got ? 1 : 0);
   info->UserData = reinterpret_cast<ULONG_PTR>(ctx);
   return ctx;
+}
+
+// The job-information plug-in learns the document's items when the user applied; an
+// authentication text the user left empty is forgotten on both sides.
+void ExchangeDocumentJobInfo(DriverContext* ctx) {
+  PlgJcOpen(ctx);
+  PlgJcSetItems(ctx, kJobInfoDocumentItems);
+  const uint32_t filled = ItmGetAuthTextMask(ctx, kItmAuthUserName | kItmAuthPassword);
+  if (!(filled & kItmAuthUserName)) {
+    PlgJcSendRequest(ctx, kJobInfoForgetUserName);
+    ClearText(ctx, kItmId_wdmAuthenticationUserName);
+  }
+  if (!(filled & kItmAuthPassword)) {
+    ClearText(ctx, kItmId_wdmAuthenticationPassword);
+    PlgJcSetItems(ctx, kJobInfoPassword);
+  }
+  PlgJcGetItems(ctx, kJobInfoUserCode);
+  PlgJcClose(ctx);
 }
 
 // Destroy of the document sheet: the result the caller gets (1 applied, 0 cancelled).
@@ -229,16 +320,10 @@ void EndDocumentSheet(DriverContext* ctx, PROPSHEETUI_INFO* info, bool trays_pen
   WorkBlock* work = ctx->work;
   const DWORD mode = static_cast<DWORD>(work->callMode);
   if (work->sheetApplied == 1) {
-    // Placeholder until the sheets issue is built: the job-information plug-in exchange and
-    // the authentication texts at the end of the sheet.
-    // Placeholder until the apply handlers are built: the result device mode is copied out as
-    // it stands.
-    if (mode & (DM_UPDATE | DM_COPY)) UiCopyResultDevmode(ctx);
+    ExchangeDocumentJobInfo(ctx);
+    if (mode & (DM_UPDATE | DM_COPY)) UiApplyDocumentDevmode(ctx);
     if (trays_pending) BidiSetExFlag(ctx);
-    if (EnvIsSaveDeviceSetupOn(ctx)) {
-      StgWriteDefaultVstExtItems(ctx);
-      StgWritePrnSectionItems(nullptr, kPrnSectionExportText, ctx);
-    }
+    SaveDeviceSetup(ctx);
     ReportApplied(ctx, info);
   } else if (EnvIsNt5OrLater() && work->sheetApplyDone) {
     if (trays_pending) BidiSetExFlag(ctx);
@@ -247,12 +332,25 @@ void EndDocumentSheet(DriverContext* ctx, PROPSHEETUI_INFO* info, bool trays_pen
     // The reported trays are kept even when the user cancels, once.
     if (work->docSheetSnapshot)
       std::memcpy(ctx->settings, work->docSheetSnapshot, DmGetSettingsSize());
-    if (mode & (DM_UPDATE | DM_COPY)) UiCopyResultDevmode(ctx);
+    UiApplyDocumentDevmode(ctx);
     BidiSetExFlag(ctx);
     ReportApplied(ctx, info);
   } else {
     info->Result = CPSUI_CANCEL;
   }
+}
+
+// A network key that is not to be kept leaves the settings, the page's edit and the scratch
+// text the edit was read through; the plug-in learns the key (or its absence) either way.
+void SettleNetworkKey(DriverContext* ctx) {
+  if (!(ItmGetAuthTextMask(ctx, kItmAuthNetworkKey) & kItmAuthNetworkKey)) {
+    ClearText(ctx, kItmId_wdmAuthenticationNetworkKey);
+    ctx->work->scratchText[0] = 0;
+    PageDesc* page = UiFindPage(ctx, kAdvancedPage);
+    ControlDesc* edit = page ? UiFindControl(ctx, page, kNetworkKeyEdit) : nullptr;
+    if (edit && edit->window) SetWindowTextW(edit->window, ctx->work->scratchText);
+  }
+  PlgJcSetItems(ctx, kJobInfoNetworkKey);
 }
 
 // Destroy of the device sheet.
@@ -261,13 +359,13 @@ void EndDeviceSheet(DriverContext* ctx, PROPSHEETUI_INFO* info) {
     info->Result = CPSUI_CANCEL;
     return;
   }
-  // Placeholder until the sheets issue is built: the job-information plug-in exchange, the
-  // network key and the authentication mode at the end of the sheet, and the save of the
-  // device settings by the apply handlers.
-  if (EnvIsSaveDeviceSetupOn(ctx)) {
-    StgWriteDefaultVstExtItems(ctx);
-    StgWritePrnSectionItems(nullptr, kPrnSectionExportText, ctx);
-  }
+  PlgJcOpen(ctx);
+  SettleNetworkKey(ctx);
+  if (GetItem(ctx, kItmId_vdmPrnFuncAuthenticationMode) == 0)
+    SetItem(ctx, kItmId_vdmPrnFuncAuthenticationSecureMode, 0);
+  PlgJcClose(ctx);
+  UiSaveDeviceSettings(ctx);
+  SaveDeviceSetup(ctx);
   InstRefreshPresetsOnce(ctx, kPresetRefreshDeviceEnd);
   if (BidiCanWritePrinterData(ctx)) BidiDeleteInfoFileSection(ctx);
   ReportApplied(ctx, info);
@@ -282,53 +380,33 @@ LONG UiDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
   if ((info || (header->fMode != 0 && header->pdmOut)) && InstResyncAtEntry(header->hPrinter) != 1)
     return -1;
   if (!info) return UiMergeDocumentDevmode(header);
-  DriverContext* ctx = nullptr;
-  if (info->Reason == PROPSHEETUI_REASON_INIT) {
-    ctx = StartDocumentSheet(header, info);
-  } else {
-    ctx = reinterpret_cast<DriverContext*>(info->UserData);
-  }
+  DriverContext* ctx = info->Reason == PROPSHEETUI_REASON_INIT
+                           ? StartDocumentSheet(header, info)
+                           : reinterpret_cast<DriverContext*>(info->UserData);
   if (!ctx || !ctx->work) return -1;
   const bool trays_pending = TrayDefaultsPending(ctx);
-  switch (info->Reason) {
-    case PROPSHEETUI_REASON_INIT: {
-      InstApplyCountryDefaults(ctx);
-      WorkBlock* work = ctx->work;
-      if (trays_pending) {
-        BidiApplyDefaultTrays(ctx);
-        if (work->docSheetSnapshot)
-          std::memcpy(work->docSheetSnapshot, ctx->settings, DmGetSettingsSize());
-      }
-      work->callerDevmodeIn = header->pdmIn;
-      work->callerDevmodeOut = header->pdmOut;
-      work->callMode = static_cast<int32_t>(header->fMode);
-      work->sheetCallback = reinterpret_cast<void*>(info->pfnComPropSheet);
-      work->sheetHost = info->hComPropSheet;
-      work->sheetApplyDone = 0;
-      work->sheetKind = kSheetKindDocument;
-      UiAddSheetPages(ctx, kSheetKindDocument);
-      return 1;
+  const LONG common = CommonReason(ctx, info, param, header->pszPrinterName);
+  if (common != kOwnReason) return common;
+  if (info->Reason == PROPSHEETUI_REASON_INIT) {
+    InstApplyCountryDefaults(ctx);
+    WorkBlock* work = ctx->work;
+    if (trays_pending) {
+      BidiApplyDefaultTrays(ctx);
+      if (work->docSheetSnapshot)
+        std::memcpy(work->docSheetSnapshot, ctx->settings, DmGetSettingsSize());
     }
-    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
-      auto* out = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(param);
-      if (!out) return -1;
-      FillHeader(ctx, out, header->pszPrinterName);
-      return 1;
-    }
-    case PROPSHEETUI_REASON_DESTROY:
-      EndDocumentSheet(ctx, info, trays_pending);
-      FreeSnapshot(ctx);
-      info->UserData = 0;
-      EnvReleaseContext(ctx);
-      return 1;
-    case PROPSHEETUI_REASON_SET_RESULT:
-      SetResultFromChild(info, param);
-      return 1;
-    case PROPSHEETUI_REASON_GET_ICON:
-      return -1;
-    default:
-      return 1;
+    work->callerDevmodeIn = header->pdmIn;
+    work->callerDevmodeOut = header->pdmOut;
+    work->callMode = static_cast<int32_t>(header->fMode);
+    KeepHost(ctx, info, kSheetKindDocument);
+    UiAddSheetPages(ctx, kSheetKindDocument);
+    return 1;
   }
+  EndDocumentSheet(ctx, info, trays_pending);
+  FreeSnapshot(ctx);
+  info->UserData = 0;
+  EnvReleaseContext(ctx);
+  return 1;
 }
 
 LONG UiDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
@@ -336,13 +414,13 @@ LONG UiDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
   auto* header = reinterpret_cast<DEVICEPROPERTYHEADER*>(info->lParamInit);
   if (info->Reason != PROPSHEETUI_REASON_DESTROY && InstResyncAtEntry(header->hPrinter) != 1)
     return -1;
-  DriverContext* ctx = nullptr;
   const int no_permission = (header->Flags & DPS_NOPERMISSION) ? 1 : 0;
   auto set_session = [&](DriverContext* c) {
     SetItem(c, kItmId_vdmCallSrc, 1);
     SetItem(c, kItmId_vdmPropertyType, 1);
     SetItem(c, kItmId_vdmNoPermission, no_permission);
   };
+  DriverContext* ctx = nullptr;
   if (info->Reason == PROPSHEETUI_REASON_INIT) {
     ctx = CommonStart(header->hPrinter, false);
     if (!ctx) return -1;
@@ -351,12 +429,9 @@ LONG UiDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
     BidiAskPlugins(ctx, nullptr);
     SetItem(ctx, kItmId_vdmOSKind, EnvIsNt5OrLater() ? 2 : 1);
     set_session(ctx);
-    SetItem(ctx, kItmId_vdmJBInstalled,
-            EnvIsCompanionAppInstalled(kEnvCompanionBindery, ctx) ? 1 : 0);
-    SetItem(ctx, kItmId_vdmPLInstalled,
-            EnvIsCompanionAppInstalled(kEnvCompanionPreview, ctx) ? 1 : 0);
+    SetCompanions(ctx, FindCompanions(ctx));
     StgApplyProviderUserCode(ctx);
-    PlgJcReadItemsOnce(ctx, kJobInfoDeviceItems);
+    PlgJcReadItemsOnce(ctx, kJobInfoNetworkKey);
     if (GetItem(ctx, kItmId_vdmNoPermission) == 0 && GetItem(ctx, kItmId_vdmBiDirect) == 0)
       InstRefreshPresetsOnce(ctx, kPresetRefreshDevice);
     if (!DmMergeDevmode(ctx, nullptr, kDeviceMergeFlags)) {
@@ -369,37 +444,19 @@ LONG UiDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
   }
   if (!ctx || !ctx->work) return -1;
   UpdatePublishing(ctx);
-  switch (info->Reason) {
-    case PROPSHEETUI_REASON_INIT: {
-      InstApplyCountryDefaults(ctx);
-      set_session(ctx);
-      WorkBlock* work = ctx->work;
-      work->sheetCallback = reinterpret_cast<void*>(info->pfnComPropSheet);
-      work->sheetHost = info->hComPropSheet;
-      work->sheetApplyDone = 0;
-      work->sheetKind = kSheetKindDevice;
-      UiAddSheetPages(ctx, kSheetKindDevice);
-      return 1;
-    }
-    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
-      auto* out = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(param);
-      if (!out) return -1;
-      FillHeader(ctx, out, header->pszPrinterName);
-      return 1;
-    }
-    case PROPSHEETUI_REASON_DESTROY:
-      EndDeviceSheet(ctx, info);
-      info->UserData = 0;
-      EnvReleaseContext(ctx);
-      return 1;
-    case PROPSHEETUI_REASON_SET_RESULT:
-      SetResultFromChild(info, param);
-      return 1;
-    case PROPSHEETUI_REASON_GET_ICON:
-      return -1;
-    default:
-      return 1;
+  const LONG common = CommonReason(ctx, info, param, header->pszPrinterName);
+  if (common != kOwnReason) return common;
+  if (info->Reason == PROPSHEETUI_REASON_INIT) {
+    InstApplyCountryDefaults(ctx);
+    set_session(ctx);
+    KeepHost(ctx, info, kSheetKindDevice);
+    UiAddSheetPages(ctx, kSheetKindDevice);
+    return 1;
   }
+  EndDeviceSheet(ctx, info);
+  info->UserData = 0;
+  EnvReleaseContext(ctx);
+  return 1;
 }
 
 LONG UiDocumentProperties(HWND window, HANDLE printer, LPWSTR device, DEVMODEW* out,
@@ -439,15 +496,29 @@ LONG UiRunDocumentProperties(HWND window, HANDLE printer, LPWSTR device, DEVMODE
   return answer < 0 ? answer : static_cast<LONG>(result);
 }
 
+namespace {
+
+// Whether the caller may change the printer, asked of the spooler without writing anything:
+// the printer opened once more for administration with the caller's own rights.
+bool MayChangePrinter(HANDLE printer) {
+  auto* info = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(printer, 2));
+  if (!info) return false;
+  HANDLE probe = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+  const bool may = info->pPrinterName && OpenPrinterW(info->pPrinterName, &probe, &defaults);
+  EnvFreeMemory(info);
+  if (probe) ClosePrinter(probe);
+  return may;
+}
+
+}  // namespace
+
 BOOL UiPrinterProperties(HWND window, HANDLE printer) {
   DEVICEPROPERTYHEADER header{};
   header.cbSize = sizeof header;
-  header.Flags = 0;
+  header.Flags = MayChangePrinter(printer) ? 0 : DPS_NOPERMISSION;
   header.hPrinter = printer;
   header.pszPrinterName = nullptr;
-  // Writing the permission value is how a caller learns it may change the printer.
-  const DWORD one = 1;
-  if (!EnvWritePermission(printer, &one, sizeof one)) header.Flags |= DPS_NOPERMISSION;
   // Stays 1 when the host is missing: the caller is told the printer is as it was.
   DWORD result = 1;
   UiCallCommonPropertySheet(window, DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&header),

@@ -12,6 +12,7 @@
 #include "common/model/mdl_transact.h"
 #include "common/store/env_paths.h"
 #include "common/store/stg_presets.h"
+#include "ui64/engine/ui_controls.h"
 #include "ui64/engine/ui_page_engine.h"
 #include "vxp/commctrl.h"
 #include "vxp/prsht.h"
@@ -67,9 +68,8 @@ void ReselectPreset(DriverContext* ctx, PageDesc* page) {
   if (!page) return;
   ControlDesc* list = UiFindControl(ctx, page, kUiCtlPresetIconList);
   if (!list) return;
-  HWND window = list->window;
-  if (!window && page->window) window = GetDlgItem(page->window, kUiCtlPresetIconList);
-  if (window) SendMessageW(window, LB_SETCURSEL, index, 0);
+  // The list's own selection rule: the entry whose data is the preset now shown.
+  UiSelectListValue(ctx, page, list);
   UiRefreshPage(ctx, page, 1);
 }
 

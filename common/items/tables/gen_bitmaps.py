@@ -10,7 +10,7 @@ stops the build with the file and line. The output is written only when it chang
 import os
 import sys
 
-ROW_COUNT, FIRST_ID, LAST_ID = 1105, 6001, 8917
+ROW_COUNT, FIRST_ID, LAST_ID = 1107, 6001, 8917
 PLACEMENTS = {0x00: "0", 0x02: "kItmBitmapCanvas", 0x10: "kItmBitmapCentreX",
               0x50: "kItmBitmapCentred"}
 CENTRED_ROWS, OFFSET_ROWS = 154, 84

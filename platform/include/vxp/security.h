@@ -373,3 +373,27 @@ VXP_API BOOL AccessCheck(PSECURITY_DESCRIPTOR sd, HANDLE client_token, DWORD des
                          PGENERIC_MAPPING mapping, PPRIVILEGE_SET privilege_set,
                          LPDWORD privilege_set_length, LPDWORD granted_access,
                          LPBOOL access_status);
+
+// ---- Per-user data protection ----
+// A protected blob opens only for the user who made it (the thread's impersonation token, else
+// the process's user) and with the same optional entropy; with CRYPTPROTECT_LOCAL_MACHINE any
+// user of the machine opens it. The key is derived from that identity: the stand-in models who
+// can open a blob, not the strength of a key store. Outputs are freed with LocalFree.
+struct DATA_BLOB {
+  DWORD cbData;  // 0
+  BYTE* pbData;  // 8
+};
+using PDATA_BLOB = DATA_BLOB*;
+VXP_CHECK_SIZE(DATA_BLOB, 16);
+VXP_CHECK_OFFSET(DATA_BLOB, pbData, 8);
+
+#define CRYPTPROTECT_UI_FORBIDDEN 0x1u
+#define CRYPTPROTECT_LOCAL_MACHINE 0x4u
+
+// description, reserved and prompt are accepted and not used (no prompt is ever shown).
+VXP_API BOOL CryptProtectData(DATA_BLOB* data_in, LPCWSTR description, DATA_BLOB* entropy,
+                              PVOID reserved, PVOID prompt, DWORD flags, DATA_BLOB* data_out);
+// A blob of another user, another entropy, altered or cut short: FALSE, ERROR_INVALID_DATA.
+// *description, when asked for, is set to null.
+VXP_API BOOL CryptUnprotectData(DATA_BLOB* data_in, LPWSTR* description, DATA_BLOB* entropy,
+                                PVOID reserved, PVOID prompt, DWORD flags, DATA_BLOB* data_out);

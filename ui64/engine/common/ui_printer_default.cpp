@@ -22,27 +22,45 @@
 #include "vxp/printui.h"
 #include "vxp/spool.h"
 
-// Copies only a complete device mode of ours (220 + 1016 bytes declared, our private size and
-// version), so nothing is read past what the printer record holds and nothing half-copied.
-int UiLoadPrinterDefaultDevmode(DriverContext* ctx) {
-  if (!ctx || !ctx->settings || !ctx->modelRecord) return 0;
+namespace {
+
+// The private version a device mode's private part declares.
+uint32_t PrivateVersion(const DEVMODEW* dm) {
+  uint32_t version = 0;
+  memcpy(&version, reinterpret_cast<const uint8_t*>(dm) + kDmOffPrivVersion, sizeof version);
+  return version;
+}
+
+// Copies only a whole device mode of this driver's sizes (220 + 1016 bytes declared), so
+// nothing is read past what the printer record holds and another driver's is left alone;
+// with same_version, only one of the driver's own private version.
+int CopyPrinterDefault(DriverContext* ctx, bool same_version) {
+  if (!ctx || !ctx->settings) return 0;
   auto* info = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(ctx->printer, 2));
   if (!info) return 0;
-  int taken = 0;
+  int copied = 0;
   const DEVMODEW* stored = info->pDevMode;
-  if (stored && stored->dmSize == DmGetPublicSize() && stored->dmDriverExtra == DmGetPrivateSize()) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(stored);
-    uint32_t private_size = 0, version = 0;
-    memcpy(&private_size, bytes + kDmOffPrivSize, sizeof private_size);
-    memcpy(&version, bytes + kDmOffPrivVersion, sizeof version);
-    if (private_size == DmGetPrivateSize() && version == ctx->modelRecord->devmodeVersion) {
-      DEVMODEW* own = DmGetDevmode(ctx);
-      memcpy(own, stored, DmGetDevmodeSize());
-      taken = DmIsSameModelAndSize(own) ? 1 : 0;
-    }
+  if (stored && DmGetPublicVersion(stored) != 0 && stored->dmSize == DmGetPublicSize() &&
+      stored->dmDriverExtra == DmGetPrivateSize() &&
+      (!same_version ||
+       (ctx->modelRecord && PrivateVersion(stored) == ctx->modelRecord->devmodeVersion))) {
+    memcpy(DmGetDevmode(ctx), stored, DmGetDevmodeSize());
+    copied = 1;
   }
   EnvFreeMemory(info);
-  return taken;
+  return copied;
+}
+
+}  // namespace
+
+int UiCheckPrinterDefaultDevmode(DriverContext* ctx) { return CopyPrinterDefault(ctx, false); }
+
+// A default of an older version is not taken as it stands: the fresh settings built from it
+// would read its private part with this version's layout. The copy stays in the settings
+// even when it is of another model: the caller resets then.
+int UiLoadPrinterDefaultDevmode(DriverContext* ctx) {
+  if (CopyPrinterDefault(ctx, true) != 1) return 0;
+  return DmIsSameModelAndSize(DmGetDevmode(ctx)) ? 1 : 0;
 }
 
 int UiHasPrinterDefaultDevmode(HANDLE printer) {
@@ -55,11 +73,17 @@ int UiHasPrinterDefaultDevmode(HANDLE printer) {
 
 namespace {
 
+int g_sortChoiceForTest = -1;
+
+int SortAvailable(DriverContext* ctx) {
+  return g_sortChoiceForTest >= 0 ? g_sortChoiceForTest : CapIsSortAvailable(ctx);
+}
+
 // The collate fields of a result handed to the caller: the sort choice decides, except that a
 // caller who set DM_COLLATE itself keeps its answer when it is an application (call source not
 // 1) or on Windows 2000 before SP4.
 void CorrectOutputCollate(DriverContext* ctx, DEVMODEW* out, const DEVMODEW* in) {
-  if (!CapIsSortAvailable(ctx)) {
+  if (!SortAvailable(ctx)) {
     out->dmFields &= ~static_cast<DWORD>(DM_COLLATE);
     out->dmCollate = 0;
     return;
@@ -74,7 +98,7 @@ void CorrectOutputCollate(DriverContext* ctx, DEVMODEW* out, const DEVMODEW* in)
 
 // The same fields of the context's own device mode (through the store).
 void CorrectOwnCollate(DriverContext* ctx) {
-  if (!CapIsSortAvailable(ctx)) {
+  if (!SortAvailable(ctx)) {
     ItmSetValue(ctx, kItmId_dmCollate, 0);
     DmSetPublicFieldBits(ctx, 0, DM_COLLATE);
     return;
@@ -90,6 +114,8 @@ bool CopyToCaller(DriverContext* ctx, DEVMODEW* out, const DEVMODEW* in) {
 }
 
 }  // namespace
+
+void UiSetSortChoiceForTest(int answer) { g_sortChoiceForTest = answer; }
 
 int UiCopyResultDevmode(DriverContext* ctx) {
   if (!ctx || !ctx->settings || !ctx->work) return 1;

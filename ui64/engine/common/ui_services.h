@@ -354,6 +354,23 @@ struct ControlDesc {
   int16_t lockItemId;         // 0 for none
 };
 
+// One member of an auto-repeat group: the control stepped and by how much. Fields after the
+// step are not read.
+struct UiRepeatGroupEntry {
+  uint16_t controlId;
+  int16_t step;
+  uint32_t reserved;
+};
+static_assert(sizeof(UiRepeatGroupEntry) == 8);
+
+// Kind data of tag 5: the controls an auto-repeat button steps (rows of the control table).
+struct UiRepeatGroup {
+  uint16_t tag;                       // 0: 5
+  int16_t count;                      // 2: entries; 0 or less steps nothing
+  const UiRepeatGroupEntry* entries;  // 8
+};
+static_assert(sizeof(UiRepeatGroup) == 16);
+
 // The page table header a context slot points to.
 struct PageTable {
   int64_t count;
@@ -485,8 +502,12 @@ struct ResolutionEntry {
   uint16_t yDpi;
 };
 
-// Copies the printer's default device mode into the context's; 1 when copied and of the same
-// model and size.
+// Copies the printer's default device mode into the context's when it has this driver's
+// public and private sizes; 1 when copied, else 0 with the settings as they were.
+int UiCheckPrinterDefaultDevmode(DriverContext* ctx);
+// As UiCheckPrinterDefaultDevmode, for a default of the driver's own private version only; 1
+// when it copied and the copy is of this model and private size, else 0 (a copy of another
+// model stays in the settings).
 int UiLoadPrinterDefaultDevmode(DriverContext* ctx);
 const ResolutionEntry* UiFindResolutionEntry(uint16_t code);
 uint16_t UiFindResolutionIdByX(uint16_t x_dpi);
@@ -550,6 +571,9 @@ int UiHasPrinterDefaultDevmode(HANDLE printer);
 // Copies the context's device mode to the caller as the call mode asks (DM_OUT_BUFFER,
 // DM_OUT_DEFAULT), with the capability block and the collate fields brought up to date; 1.
 int UiCopyResultDevmode(DriverContext* ctx);
+// Tests only: 0 or 1 answers whether the model offers a sort choice for the collate fields of a
+// result; -1 (the default) asks the model's rules.
+void UiSetSortChoiceForTest(int answer);
 
 // ---- The help module (ui_strings.cpp) ----
 // When *module is null, loads the printer's help module (its help file's name with the

@@ -23,6 +23,14 @@ BUTTONS = {
     "IDIGNOREBUTTON": 5, "IDYESBUTTON": 6, "IDNOBUTTON": 7, "IDCLOSEBUTTON": 8,
     "IDHELPBUTTON": 9,
 }
+REPEAT_TAG = 5  # kind data of an auto-repeat button: the controls it steps
+# Kind data given in the table itself, as its u16 words "tag,word,...", by tag: the kinds that
+# may carry it and its word count. Tag 3: line step, page step (signed), track bitmap id.
+RECORD_TAGS = {
+    3: ({23, 81, 82, 84}, 4),
+}
+BAR_TAG = 3
+CHECK_LIST_KIND = 49  # reads its kind data as an untagged row-to-item array, ended by 0
 PAGE_COUNT = 79
 CONTROL_COUNT = 1397
 ITEM_SIZE_ROWS = 131
@@ -66,12 +74,88 @@ def c_name(text):
     return "".join(ch if ch.isalnum() or ch == "_" else "_" for ch in text)
 
 
+def read_kind_data(path, line, text):
+    """A kind-data cell: the name of a static record the kind's code defines, or an auto-repeat
+    group written out, "group(<control>:<step>,...)". ("name", text) or ("group", entries)."""
+    if not text.startswith("group("):
+        return "name", c_name(text)
+    if not text.endswith(")"):
+        fail(path, line, f"kind data {text}: ')' missing")
+    entries = []
+    for part in text[len("group("):-1].split(","):
+        pieces = part.split(":")
+        if len(pieces) != 2:
+            fail(path, line, f"group entry '{part}' is not <control>:<step>")
+        control = number(path, line, pieces[0], 1, 0xFFFF, "group control")
+        step = number(path, line, pieces[1], -0x8000, 0x7FFF, "group step")
+        if step == 0:
+            fail(path, line, f"group entry {control} steps by 0")
+        entries.append((control, step))
+    if not entries:
+        fail(path, line, "empty group")
+    return "group", entries
+
+
 def read_symbols(items_dir):
     path = items_dir / "symbols.tsv"
     symbols = {}
     for line, cells in read_rows(path, 4):
         symbols[cells[0]] = (int(cells[1]), int(cells[2]), cells[3])
     return symbols
+
+
+def read_bitmap_ids(items_dir):
+    """The picture ids of the bitmap table."""
+    return {int(cells[0], 0) for _, cells in read_rows(items_dir / "bitmaps.tsv", 6)}
+
+
+def kind_record(path, line, text, kind, bitmaps):
+    """The words of a kind data record written in the table ("3,1,10,6162")."""
+    words = [number(path, line, w.strip(), -0x8000, 0xFFFF, "kind data word")
+             for w in text.split(",")]
+    tag = words[0]
+    if tag not in RECORD_TAGS:
+        fail(path, line, f"kind data tag {tag} cannot be written in the table")
+    kinds, count = RECORD_TAGS[tag]
+    if kind not in kinds:
+        fail(path, line, f"kind data tag {tag} on a control of kind {kind}")
+    if len(words) != count:
+        fail(path, line, f"kind data tag {tag} has {count} words, {len(words)} found")
+    if tag == BAR_TAG:
+        for w, what in ((words[1], "line step"), (words[2], "page step")):
+            if not -0x8000 <= w <= 0x7FFF:
+                fail(path, line, f"{what} {w} outside -32768..32767")
+        if words[3] < 0 or (words[3] and words[3] not in bitmaps):
+            fail(path, line, f"track bitmap {words[3]} is not in bitmaps.tsv")
+    return tuple(w & 0xFFFF for w in words)
+
+
+def read_item_list(path, line, text, kind, fields):
+    """The row-to-item array of a check list, "items(<field>,<first>..<last>,...)": the item
+    ids in order, a range taking every id from first to last."""
+    if kind != CHECK_LIST_KIND:
+        fail(path, line, f"an item list on a control of kind {kind}, not a check list")
+    if not text.endswith(")"):
+        fail(path, line, f"kind data {text}: ')' missing")
+    ids = []
+    for part in text[len("items("):-1].split(","):
+        first, dots, last = part.strip().partition("..")
+        for name in (first, last) if dots else (first,):
+            if name not in fields:
+                fail(path, line, f"unknown field name {name}")
+        low, high = fields[first], fields[last] if dots else fields[first]
+        if high < low:
+            fail(path, line, f"item range {part} runs backwards")
+        ids.extend(range(low, high + 1))
+    if not ids or 0 in ids:
+        fail(path, line, "empty item list")
+    if len(set(ids)) != len(ids):
+        fail(path, line, "an item twice in the item list")
+    return ids
+
+
+def record_name(words):
+    return "Record_" + "_".join(str(w) for w in words)
 
 
 def read_item_fields(items_dir):
@@ -108,13 +192,14 @@ def read_pages(here):
     return pages
 
 
-def read_controls(here, pages, symbols):
+def read_controls(here, pages, symbols, bitmaps, fields):
     path = here / "controls.tsv"
     by_dialog = {p["dialog"]: p for p in pages}
     order = [p["dialog"] for p in pages]
     at = 0  # index into the page order: controls come page by page
     total = 0
     kind_data = set()
+    records = set()
     for line, cells in read_rows(path, 12):
         dialog = number(path, line, cells[0], 1, 0xFFFF, "page")
         if dialog not in by_dialog:
@@ -159,10 +244,27 @@ def read_controls(here, pages, symbols):
             "related": number(path, line, cells[8], 0, 0x7FFF, "related id"),
             "func": number(path, line, cells[9], 0, 0x7FFF, "built-in function"),
             "flags": number(path, line, cells[10], 0, 0xFFFFFFFF, "flags"),
-            "data": "" if cells[11] == "-" else c_name(cells[11]),
+            "data": "",
+            "group": None,
+            "items": None,
         }
-        if row["data"]:
-            kind_data.add(row["data"])
+        # Kind data: a record's words, the name of a static object the kind's code defines, or
+        # an auto-repeat group written out.
+        if cells[11] != "-" and (cells[11][:1].isdigit() or cells[11][:1] == "-"):
+            words = kind_record(path, line, cells[11], kind, bitmaps)
+            records.add(words)
+            row["data"] = record_name(words)
+        elif cells[11].startswith("items("):
+            row["items"] = read_item_list(path, line, cells[11], kind, fields)
+        elif cells[11] != "-":
+            what, value = read_kind_data(path, line, cells[11])
+            if what == "name":
+                row["data"] = value
+                kind_data.add(value)
+            elif kind != 21:
+                fail(path, line, f"a group on control {control} of kind {kind}, not a button")
+            else:
+                row["group"] = value
         if len(page["controls"]) == page["count"]:
             fail(path, line, f"page {dialog} has {page['count']} controls in pages.tsv")
         page["controls"].append(row)
@@ -176,9 +278,13 @@ def read_controls(here, pages, symbols):
             if c["kind"] == 23 and c["related"] not in ids:
                 fail(path, c["line"], f"spin {c['id']} relates to {c['related']}, "
                      f"not a control of page {page['dialog']}")
+            for member, _ in c["group"] or []:
+                if member not in ids or member == c["id"]:
+                    fail(path, c["line"], f"group of {c['id']} steps {member}, not another "
+                         f"control of page {page['dialog']}")
     if total != CONTROL_COUNT:
         fail(path, 0, f"{CONTROL_COUNT} controls expected, {total} found")
-    return sorted(kind_data)
+    return sorted(kind_data), sorted(records)
 
 
 def read_item_sizes(here):
@@ -234,7 +340,7 @@ def read_zones(here, fields):
     return zones
 
 
-def emit(pages, kind_data, sizes, zones):
+def emit(pages, kind_data, records, sizes, zones):
     out = [
         "// Generated by ui64/engine/tables/gen_ui_tables.py: do not edit.",
         "#include <cstdint>",
@@ -248,11 +354,38 @@ def emit(pages, kind_data, sizes, zones):
     out.append("")
     out.append("namespace {")
     out.append("")
+    for words in records:
+        out.append(f"const uint16_t g_UiKindData_{record_name(words)}[] = "
+                   f"{{{', '.join(f'0x{w:04X}' for w in words)}}};")
+    if records:
+        out.append("")
+    for page in pages:
+        for c in page["controls"]:
+            if not c["group"]:
+                continue
+            name = f"{page['dialog']}_{c['id']}"
+            out.append(f"const UiRepeatGroupEntry kGroupEntries{name}[] = {{")
+            for member, step in c["group"]:
+                out.append(f"    {{{member}, {step}, 0}},")
+            out.append("};")
+            out.append(f"const UiRepeatGroup kGroup{name} = {{{REPEAT_TAG}, {len(c['group'])}, "
+                       f"kGroupEntries{name}}};")
+            out.append("")
+    for page in pages:
+        for c in page["controls"]:
+            if c["items"]:
+                ids = ", ".join(str(i) for i in c["items"])
+                out.append(f"const uint16_t kItems{page['dialog']}_{c['id']}[] = {{{ids}, 0}};")
+                out.append("")
     for page in pages:
         out.append(f"// {page['dialog']} {page['symbol']}")
         out.append(f"const ControlDesc kControls{page['dialog']}[] = {{")
         for c in page["controls"]:
             data = f"g_UiKindData_{c['data']}" if c["data"] else "nullptr"
+            if c["group"]:
+                data = f"&kGroup{page['dialog']}_{c['id']}"
+            if c["items"]:
+                data = f"kItems{page['dialog']}_{c['id']}"
             out.append(
                 f"    {{{c['ui']}, {c['id']}, {c['kind']}, 0, {c['help']}, {c['hint']}, "
                 f"{c['mark']}, {c['related']}, {c['func']}, nullptr, nullptr, nullptr, {data}, "
@@ -322,13 +455,14 @@ def main(argv):
             if page["symbol"] not in symbols or symbols[page["symbol"]][1] != page["ui"]:
                 fail(here / "pages.tsv", page["line"],
                      f"{page['symbol']} does not have the UI item number {page['ui']}")
-        kind_data = read_controls(here, pages, symbols)
+        kind_data, records = read_controls(here, pages, symbols, read_bitmap_ids(items_dir),
+                                           fields)
         sizes = read_item_sizes(here)
         zones = read_zones(here, fields)
     except TableError as error:
         sys.stderr.write(f"{error}\n")
         return 1
-    text = emit(pages, kind_data, sizes, zones)
+    text = emit(pages, kind_data, records, sizes, zones)
     output.parent.mkdir(parents=True, exist_ok=True)
     if not output.exists() or output.read_text(encoding="utf-8") != text:
         output.write_text(text, encoding="utf-8")
