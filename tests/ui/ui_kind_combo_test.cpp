@@ -21,7 +21,7 @@
 #include "tests/ui/ui_page_fixture.h"
 #include "ui64/engine/ui_controls.h"
 #include "ui64/engine/ui_kind_common.h"
-#include "ui64/engine/ui_kind_tree_tab.h"
+#include "ui64/engine/ui_page_refresh.h"
 #include "ui64/pages/pg_pictures.h"
 #include "vxp/commctrl.h"
 #include "vxp/gdi.h"

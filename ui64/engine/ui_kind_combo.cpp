@@ -13,6 +13,7 @@
 #include "common/model/mdl_parse.h"
 #include "common/model/mdl_query.h"
 #include "ui64/engine/common/ui_services.h"
+#include "ui64/engine/ui_control_procs.h"
 #include "ui64/engine/ui_kind_common.h"
 #include "ui64/pages/pg_pictures.h"
 #include "vxp/commctrl.h"
@@ -122,7 +123,7 @@ int UiDrawComboItem(DriverContext* ctx, PageDesc* page, ControlDesc* control, ui
   if (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
     HWND combo = UiKindWindow(page, control);
     if (!combo) combo = item->hwndItem;
-    const bool greyed_control = (control->state & kUiStateGreyMask) != 0;
+    const bool greyed_control = UiGreyState(control) != 0;
     const bool selected = (item->itemState & ODS_SELECTED) != 0;
     const COLORREF old_background = SetBkColor(
         dc, GetSysColor(greyed_control ? COLOR_BTNFACE

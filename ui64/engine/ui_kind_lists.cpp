@@ -11,6 +11,7 @@
 #include "common/items/itm_stack.h"
 #include "common/items/itm_store.h"
 #include "common/store/stg_presets.h"
+#include "ui64/engine/ui_control_procs.h"
 #include "ui64/engine/ui_kind_common.h"
 #include "ui64/engine/ui_page_engine.h"
 #include "ui64/pages/common/pg_services.h"
@@ -152,8 +153,6 @@ HWND FillList(DriverContext* ctx, PageDesc* page, ControlDesc* control, bool lab
   return list;
 }
 
-bool Greyed(const ControlDesc* control) { return (control->state & kUiStateGreyMask) != 0; }
-
 COLORREF SysColor(int index) { return static_cast<COLORREF>(GetSysColor(index)); }
 
 // The tag-4 data of the list: the greyed-option rule and the bitmap of greyed options.
@@ -198,7 +197,7 @@ int AnswerListColour(DriverContext* ctx, PageDesc* page, ControlDesc* control, L
   if (!page || !page->window || reinterpret_cast<HWND>(lparam) != UiKindWindow(page, control))
     return 0;
   HANDLE brush = nullptr;
-  if (Greyed(control)) {
+  if (UiGreyState(control) != 0) {
     brush = ctx->work ? ctx->work->brushes[0] : nullptr;
   } else if (work_white && ctx->work) {
     brush = ctx->work->brushes[1];
@@ -279,7 +278,7 @@ int UiDrawListItem(DriverContext* ctx, PageDesc* page, ControlDesc* control, uin
   const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
   HDC dc = item->hDC;
   if (DrawsItem(item) && item->itemData && dc) {
-    const bool greyed = Greyed(control);
+    const bool greyed = UiGreyState(control) != 0;
     const COLORREF back = greyed                            ? SysColor(COLOR_BTNFACE)
                           : (item->itemState & ODS_SELECTED) ? SysColor(COLOR_HIGHLIGHT)
                                                              : SysColor(COLOR_WINDOW);
@@ -342,7 +341,7 @@ int UiDrawCheckListItem(DriverContext* ctx, PageDesc* page, ControlDesc* control
     case WM_CHAR:
     case WM_LBUTTONUP: {
       if (message == WM_CHAR && wparam != ' ') return 0;
-      if (!list || Greyed(control)) return 0;
+      if (!list || UiGreyState(control) != 0) return 0;
       const LRESULT at = SendMessageW(list, LB_GETCURSEL, 0, 0);
       const uint32_t item_id = at >= 0 ? CheckListItem(control, static_cast<UINT>(at)) : 0;
       if (item_id == 0) return 0;
@@ -366,8 +365,8 @@ int UiDrawCheckListItem(DriverContext* ctx, PageDesc* page, ControlDesc* control
     const auto option = static_cast<uint32_t>(item->itemData);
     const uint32_t item_id = CheckListItem(control, item->itemID);
     const bool on = item_id != 0 && ItmGetShownValue(ctx, item_id, nullptr) != 0;
-    const bool greyed =
-        Greyed(control) || (control->feature && MdlIsOptionGrayed(control->feature, option, ctx));
+    const bool greyed = UiGreyState(control) != 0 ||
+                        (control->feature && MdlIsOptionGrayed(control->feature, option, ctx));
     RECT rect = item->rcItem;
     const COLORREF back = SysColor(greyed ? COLOR_BTNFACE : COLOR_WINDOW);
     FillItem(dc, &rect, back);
@@ -467,9 +466,10 @@ int UiIconListOnMessage(DriverContext* ctx, PageDesc* page, ControlDesc* control
   UiRunChangeActions(ctx, page, control->feature, control->builtInFunc);
   if (item->itemData) {
     const bool selected = (item->itemState & ODS_SELECTED) != 0;
-    const COLORREF back = Greyed(control) ? SysColor(COLOR_BTNFACE)
-                          : selected      ? SysColor(COLOR_HIGHLIGHT)
-                                          : RGB(255, 255, 255);
+    const bool greyed = UiGreyState(control) != 0;
+    const COLORREF back = greyed     ? SysColor(COLOR_BTNFACE)
+                          : selected ? SysColor(COLOR_HIGHLIGHT)
+                                     : RGB(255, 255, 255);
     const uint32_t saved = ctx->work ? ctx->work->pictureBackground : 0;
     if (ctx->work) ctx->work->pictureBackground = back;
     WCHAR name[kStgPresetTextChars] = {};
@@ -488,10 +488,10 @@ int UiIconListOnMessage(DriverContext* ctx, PageDesc* page, ControlDesc* control
     RECT band{rect.left, rect.bottom - (size.cy + 4), rect.right, rect.bottom};
     if (band.top < rect.top) band.top = rect.top;
     const int old_mode = SetBkMode(dc, TRANSPARENT);
-    const COLORREF old_text = SetTextColor(dc, selected && !Greyed(control)
-                                                   ? SysColor(COLOR_HIGHLIGHTTEXT)
-                                               : Greyed(control) ? SysColor(COLOR_GRAYTEXT)
-                                                                 : RGB(0, 0, 0));
+    const COLORREF old_text =
+        SetTextColor(dc, selected && !greyed ? SysColor(COLOR_HIGHLIGHTTEXT)
+                         : greyed            ? SysColor(COLOR_GRAYTEXT)
+                                             : RGB(0, 0, 0));
     DrawTextW(dc, name, -1, &band, DT_CENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     SetTextColor(dc, old_text);
     SetBkMode(dc, old_mode);

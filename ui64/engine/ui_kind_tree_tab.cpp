@@ -1,6 +1,6 @@
 // Tab controls that switch groups of a page's controls, and the tree view that lists every page
 // and control of the context with its current value.
-#include "ui64/engine/ui_kind_tree_tab.h"
+#include "ui64/engine/ui_page_refresh.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -23,9 +23,9 @@ const UiTabPageList* TabList(const ControlDesc* control) {
 
 // Shows or hides every control a tab lists; the ids are dialog item ids of the page.
 void ShowTab(HWND page_window, const UiTabRecord& tab, int how) {
-  if (!tab.controlIds) return;
-  for (int16_t i = 0; i < tab.controlCount; ++i) {
-    if (HWND window = GetDlgItem(page_window, tab.controlIds[i])) ShowWindow(window, how);
+  if (!tab.controls) return;
+  for (int16_t i = 0; i < tab.count; ++i) {
+    if (HWND window = GetDlgItem(page_window, tab.controls[i])) ShowWindow(window, how);
   }
 }
 
@@ -66,7 +66,7 @@ int UiSetupTabControl(DriverContext* ctx, PageDesc* page, ControlDesc* control) 
   const UiTabPageList* list = TabList(control);
   HWND tab_window = list ? UiKindWindow(page, control) : nullptr;
   if (!tab_window || !list->tabs) return 0;
-  for (int16_t i = 0; i < list->tabCount; ++i) {
+  for (int16_t i = 0; i < list->count; ++i) {
     WCHAR caption[kUiKindTextChars];
     UiLoadString(ctx, list->tabs[i].captionId, caption, kUiKindTextChars, 1);
     TCITEMW tab{};
@@ -85,15 +85,15 @@ int UiShowTabControls(PageDesc* page, ControlDesc* control, int tab_index) {
   const auto* data = static_cast<const uint16_t*>(control->kindData);
   if (data[0] != kUiKindDataTabs) return data[0];
   const auto* list = reinterpret_cast<const UiTabPageList*>(data);
-  if (!list->tabs || list->tabCount <= 0 || !page || !page->window) return 0;
+  if (!list->tabs || list->count <= 0 || !page || !page->window) return 0;
   // Every other tab first, so that a control two tabs share ends up shown.
-  for (int16_t i = 0; i < list->tabCount; ++i) {
+  for (int16_t i = 0; i < list->count; ++i) {
     if (i != tab_index) ShowTab(page->window, list->tabs[i], SW_HIDE);
   }
-  if (tab_index < 0 || tab_index >= list->tabCount) return 0;
+  if (tab_index < 0 || tab_index >= list->count) return 0;
   const UiTabRecord& shown = list->tabs[tab_index];
   ShowTab(page->window, shown, SW_SHOW);
-  return shown.controlIds && shown.controlCount > 0 ? shown.controlCount : 0;
+  return shown.controls && shown.count > 0 ? shown.count : 0;
 }
 
 int UiOnTabSelChange(DriverContext*, PageDesc* page, ControlDesc* control, uint32_t message,

@@ -86,12 +86,7 @@ constexpr uint16_t kSheetKindDevice = 2;
 constexpr int kPresetRefreshDocument = 0;
 constexpr int kPresetRefreshDeviceEnd = 1;
 constexpr int kPresetRefreshDevice = 2;
-constexpr uint32_t kPrnSectionExportText = 0x8;
-// Job-information kinds exchanged with the plug-in when a sheet ends.
-constexpr uint32_t kJobInfoNetworkKey = 0x2000;
-constexpr uint32_t kJobInfoDocumentItems = 0x9E;
-constexpr uint32_t kJobInfoPassword = 0x1000;
-constexpr uint32_t kJobInfoUserCode = 0x1;
+// The plug-in request that forgets the sign-in user name.
 constexpr uint32_t kJobInfoForgetUserName = 9;
 // The advanced options page and its network-key edit.
 constexpr uint16_t kAdvancedPage = 4019;
@@ -199,19 +194,12 @@ void FreeSnapshot(DriverContext* ctx) {
 }
 
 // The printer's settings files of the extension items, when the installation asks for them.
-// Both lie in folders every user of the machine reads: the copy of the user code the
-// extension items hold is written empty and put back afterwards.
+// Both lie in folders every user of the machine reads; the store writes user codes there
+// empty.
 void SaveDeviceSetup(DriverContext* ctx) {
   if (!EnvIsSaveDeviceSetupOn(ctx)) return;
-  SettingItem* code = ItmFindById(ctx, kItmId_vdmDllLogCode);
-  WCHAR kept[kWorkUserCodeChars] = {};
-  if (code) {
-    ItmGetItemText(ctx, code, kept, kWorkUserCodeChars);
-    ItmSetItemText(ctx, code, u"");
-  }
   StgWriteDefaultVstExtItems(ctx);
-  StgWritePrnSectionItems(nullptr, kPrnSectionExportText, ctx);
-  if (code) ItmSetItemText(ctx, code, kept);
+  StgWritePrnSectionItems(nullptr, kStgFileLanguageDefaults, ctx);
 }
 
 // The reasons both sheets answer alike; -2 for the ones each handles itself.
@@ -301,7 +289,7 @@ DriverContext* StartDocumentSheet(DOCUMENTPROPERTYHEADER* header, PROPSHEETUI_IN
 // authentication text the user left empty is forgotten on both sides.
 void ExchangeDocumentJobInfo(DriverContext* ctx) {
   PlgJcOpen(ctx);
-  PlgJcSetItems(ctx, kJobInfoDocumentItems);
+  PlgJcSetItems(ctx, kPlgJcMaskJobIdentity);
   const uint32_t filled = ItmGetAuthTextMask(ctx, kItmAuthUserName | kItmAuthPassword);
   if (!(filled & kItmAuthUserName)) {
     PlgJcSendRequest(ctx, kJobInfoForgetUserName);
@@ -309,9 +297,9 @@ void ExchangeDocumentJobInfo(DriverContext* ctx) {
   }
   if (!(filled & kItmAuthPassword)) {
     ClearText(ctx, kItmId_wdmAuthenticationPassword);
-    PlgJcSetItems(ctx, kJobInfoPassword);
+    PlgJcSetItems(ctx, kPlgJcMaskAuthPassword);
   }
-  PlgJcGetItems(ctx, kJobInfoUserCode);
+  PlgJcGetItems(ctx, kPlgJcMaskUserCode);
   PlgJcClose(ctx);
 }
 
@@ -350,7 +338,7 @@ void SettleNetworkKey(DriverContext* ctx) {
     ControlDesc* edit = page ? UiFindControl(ctx, page, kNetworkKeyEdit) : nullptr;
     if (edit && edit->window) SetWindowTextW(edit->window, ctx->work->scratchText);
   }
-  PlgJcSetItems(ctx, kJobInfoNetworkKey);
+  PlgJcSetItems(ctx, kPlgJcMaskNetworkKey);
 }
 
 // Destroy of the device sheet.
@@ -431,7 +419,7 @@ LONG UiDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
     set_session(ctx);
     SetCompanions(ctx, FindCompanions(ctx));
     StgApplyProviderUserCode(ctx);
-    PlgJcReadItemsOnce(ctx, kJobInfoNetworkKey);
+    PlgJcReadItemsOnce(ctx, kPlgJcMaskNetworkKey);
     if (GetItem(ctx, kItmId_vdmNoPermission) == 0 && GetItem(ctx, kItmId_vdmBiDirect) == 0)
       InstRefreshPresetsOnce(ctx, kPresetRefreshDevice);
     if (!DmMergeDevmode(ctx, nullptr, kDeviceMergeFlags)) {

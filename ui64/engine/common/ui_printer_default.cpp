@@ -8,6 +8,7 @@
 
 #include "common/base/context.h"
 #include "common/items/dm_convert.h"
+#include "common/items/dm_fields.h"
 #include "common/items/dm_layout.h"
 #include "common/items/dm_merge.h"
 #include "common/items/dm_propagate.h"
@@ -24,13 +25,6 @@
 
 namespace {
 
-// The private version a device mode's private part declares.
-uint32_t PrivateVersion(const DEVMODEW* dm) {
-  uint32_t version = 0;
-  memcpy(&version, reinterpret_cast<const uint8_t*>(dm) + kDmOffPrivVersion, sizeof version);
-  return version;
-}
-
 // Copies only a whole device mode of this driver's sizes (220 + 1016 bytes declared), so
 // nothing is read past what the printer record holds and another driver's is left alone;
 // with same_version, only one of the driver's own private version.
@@ -43,7 +37,7 @@ int CopyPrinterDefault(DriverContext* ctx, bool same_version) {
   if (stored && DmGetPublicVersion(stored) != 0 && stored->dmSize == DmGetPublicSize() &&
       stored->dmDriverExtra == DmGetPrivateSize() &&
       (!same_version ||
-       (ctx->modelRecord && PrivateVersion(stored) == ctx->modelRecord->devmodeVersion))) {
+       (ctx->modelRecord && DmReadPrivateVersion(stored) == ctx->modelRecord->devmodeVersion))) {
     memcpy(DmGetDevmode(ctx), stored, DmGetDevmodeSize());
     copied = 1;
   }
