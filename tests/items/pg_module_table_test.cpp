@@ -21,13 +21,15 @@ struct RowCase {
 
 TEST(PgModuleTable, RowsOfThisBuild) {
 #if defined(VRAX_BUILD_UI)
+  // The presets, chapters and options hooks that drive windows come with the user-interface
+  // library's page files, which this suite does not link (the ui suite checks them there).
   const RowCase kRows[kUcfModuleCount] = {
-      {0, PgNoBuiltInFunc, PgPresetControlHandler, PgPresetEventHook},
+      {0, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},
       {0, PgStampBuiltInFunc, PgStampControlHandler, PgStampEventHook},
       {0, PgColorProfileBuiltInFunc, PgColorProfileControlHandler, PgColorProfileEventHook},
       {0, PgFreeSizeBuiltInFunc, PgFreeSizeControlHandler, PgFreeSizeEventHook},
-      {8, PgChapterBuiltInFunc, PgChapterControlHandler, PgChapterEventHook},
-      {0, PgNoBuiltInFunc, PgOptionListControlHandler, PgNoEvent},
+      {8, PgChapterBuiltInFunc, PgNoControlHandler, PgChapterEventHook},
+      {0, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},
       {0, PgNoBuiltInFunc, PgFontSubstControlHandler, PgFontSubstEventHook},
       {0, PgNoBuiltInFunc, PgSummaryControlHandler, PgNoEvent},
       {0, PgLockBuiltInFunc, PgLockControlHandler, PgLockEventHook},
@@ -60,6 +62,18 @@ TEST(PgModuleTable, RowsOfThisBuild) {
     EXPECT_EQ(table[i].control, kRows[i].control);
     EXPECT_EQ(table[i].event, kRows[i].event);
   }
+}
+
+TEST(PgModuleTable, WindowHooksOutsideTheTableAreRefused) {
+  EXPECT_EQ(PgSetModuleWindowHooks(-1, nullptr, PgNoControlHandler, nullptr), 0);
+  EXPECT_EQ(PgSetModuleWindowHooks(kUcfModuleCount, nullptr, PgNoControlHandler, nullptr), 0);
+  // Null keeps every hook of the row.
+  const UcfModule before = PgGetUcfModuleTable(nullptr)[kPgModuleLock];
+  EXPECT_EQ(PgSetModuleWindowHooks(kPgModuleLock, nullptr, nullptr, nullptr), 1);
+  const UcfModule after = PgGetUcfModuleTable(nullptr)[kPgModuleLock];
+  EXPECT_EQ(after.builtInFunc, before.builtInFunc);
+  EXPECT_EQ(after.control, before.control);
+  EXPECT_EQ(after.event, before.event);
 }
 
 // Ids at and beyond both ends of the two modules' slot ranges; copies 1 below cycle 5 makes

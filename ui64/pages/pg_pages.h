@@ -1,14 +1,95 @@
-// What the page engine calls in the feature pages that have windows: the settings-file
-// dialogs (pg_file_dialogs.cpp). User-interface build only.
+// The feature pages that have windows: the settings-file dialogs (pg_file_dialogs.cpp), the
+// presets module's pages (pg_presets_page.cpp, the edit-presets dialog in pg_presets_edit.cpp),
+// the chapter and cover pages (pg_chapter_pages.cpp) and the installable options
+// (pg_options_page.cpp). User-interface build only.
 #pragma once
 
+#include <cstdint>
+
+#include "vxp/commdlg.h"
 #include "vxp/types.h"
 
+struct DriverContext;
 struct PageDesc;
+struct ControlDesc;
+
+// ---- Settings-file dialogs (pg_file_dialogs.cpp) ----
 
 // 1 when the page is a file dialog (its flags carry a file-page bit); PgIsDialogPage is the
 // negation: the page procedure ends those sub-dialogs itself.
 int PgIsFilePage(const PageDesc* page);
 int PgIsDialogPage(const PageDesc* page);
+// The page's file pattern ("*.vst", "*.bmp", "*.vpo", "*.vcm" or "*.*"); dialog is the open
+// file dialog whose type combo decides between the profile patterns (null: the first).
+const WCHAR* PgGetFileFilter(const PageDesc* page, HWND dialog);
 // 1 when the last four characters of a name match the page's file filter ("*.*" matches all).
 int PgMatchFileFilter(const PageDesc* page, const WCHAR* last_four);
+// The settings-ini key of the page's remembered folder; null for a page without one.
+const WCHAR* PgGetFolderKey(const PageDesc* page);
+// The remembered folder of the page into folder (capacity characters); its length, 0 when the
+// page has no key or nothing is stored.
+int32_t PgReadLastFolder(DriverContext* ctx, const PageDesc* page, WCHAR* folder,
+                         int32_t capacity);
+// Remembers the folder of path under the page's key (nothing for a page without one).
+void PgSaveLastFolder(DriverContext* ctx, const PageDesc* page, const WCHAR* path);
+// Completes the dialog record the sub-dialog runner filled: flags, title, filter, initial
+// file and folder of the page.
+void PgPrepareFileDialog(DriverContext* ctx, PageDesc* page, OPENFILENAMEW* ofn);
+// Shows the page's open or save dialog; on success the chosen path is also stored where the
+// page keeps it (path: the runner's file-name buffer, capacity characters). The common
+// dialog's answer.
+BOOL PgRunFileDialog(DriverContext* ctx, PageDesc* page, OPENFILENAMEW* ofn, WCHAR* path,
+                     int32_t capacity);
+// The text of the last successful file dialog of the context.
+const WCHAR* PgGetLastFilePath(DriverContext* ctx);
+// Offset of the first file name in the last successful dialog's answer (one per process).
+void PgSetFileNameOffset(uint16_t offset);
+uint16_t PgGetFileNameOffset();
+// 1 when the file opens for reading, else 0 (names the ANSI code page cannot hold: 0).
+int PgFileExists(const WCHAR* path);
+// 1 when a preset or quality entry of the printer refers to the settings file, else 0.
+// Leaves every referenced file as it was.
+int PgIsSettingsFileInUse(DriverContext* ctx, const WCHAR* path);
+// The hook of the settings-file dialogs: checks the chosen name before the dialog may close
+// and carries the new, load and delete buttons.
+UINT_PTR PgFileDialogHookProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// ---- Presets module (pg_presets_page.cpp, pg_presets_edit.cpp) ----
+
+// The module's control handler and event hook; they enter the module table as the library
+// loads.
+int PgPresetControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
+                           uint32_t message, WPARAM wparam, LPARAM lparam, void* priv);
+int PgPresetEventHook(DriverContext* ctx, uint32_t code, void* record, void* priv);
+// The edit-presets dialog's part of the control handler (page 1007).
+int PgEditPresetsHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
+                         uint32_t message, WPARAM wparam, LPARAM lparam);
+// The later of the first two presets of equal name; -1 when all names differ.
+int32_t PgFindDuplicatePresetName(DriverContext* ctx, HWND dialog);
+// 1 when the preset name of the edit-presets dialog is empty (after telling the user).
+int PgCheckPresetName(DriverContext* ctx, PageDesc* page, ControlDesc* list, int32_t index);
+// Proposes a new name on the save-preset page when the current one is taken.
+void PgShowPresetOverwriteNote(DriverContext* ctx);
+// Exchanges path, name and comment of the entries shown by list items i and j.
+void PgSwapPresetListItems(DriverContext* ctx, ControlDesc* list, int32_t i, int32_t j);
+// Writes the name and comment of list item i's entry.
+void PgWritePresetNameComment(DriverContext* ctx, ControlDesc* list, int32_t i,
+                              const WCHAR* name, const WCHAR* comment);
+// Empties list item i's entry (the last one) and shortens the list by one.
+void PgDeletePresetEntry(DriverContext* ctx, ControlDesc* list, int32_t i);
+// Adds the files of an open dialog's answer (one path, or "folder name1 name2 ...") as presets.
+void PgImportPresetFiles(DriverContext* ctx, PageDesc* page, ControlDesc* list,
+                         const WCHAR* chosen, uint16_t name_offset);
+
+// ---- Chapter and cover pages (pg_chapter_pages.cpp) ----
+
+// The chapters module's control handler; it enters the module table as the library loads.
+int PgChapterControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
+                            uint32_t message, WPARAM wparam, LPARAM lparam, void* priv);
+
+// ---- Installable options (pg_options_page.cpp) ----
+
+// The installable-options module's control handler; it enters the module table as the library
+// loads.
+int PgOptionListControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
+                               uint32_t message, WPARAM wparam, LPARAM lparam, void* priv);

@@ -69,10 +69,4 @@ int PgMergeChapters(DriverContext*, PageDesc*, const uint32_t*, void*,
 }
 int PgDeleteChapter(DriverContext*) { return 1; }
 int PgClearChapters(DriverContext*) { return 0; }
-
-// Will drive the chapter page's controls.
-int PgChapterControlHandler(DriverContext*, PageDesc*, ControlDesc*, uint32_t, WPARAM, LPARAM,
-                            void*) {
-  return 0;
-}
 #endif

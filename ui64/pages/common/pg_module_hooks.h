@@ -1,8 +1,11 @@
 // The hooks each feature module puts into the module table, and the modules' Judge hooks.
-// Declarations only; every hook lives in its module's file (pg_presets.cpp, pg_stamps.cpp,
+// Declarations only; every hook lives in its module's file (pg_stamps.cpp,
 // pg_color_profiles.cpp, pg_custom_size.cpp, pg_chapters.cpp, pg_options.cpp,
 // pg_font_subst.cpp, pg_summary.cpp, pg_lock.cpp, pg_misc.cpp). Hooks that only drive
 // windows exist in the UI build alone, so the renderer and interface tables cannot name them.
+// The control handlers of the presets, chapters and installable-options modules and the
+// presets module's event hook live in the user-interface library itself (ui64/pages/pg_pages.h)
+// and enter the table through PgSetModuleWindowHooks.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +33,6 @@ int PgMiscEventHook(DriverContext* ctx, uint32_t code, void* record, void* priv)
 
 #if defined(VRAX_BUILD_UI)
 // Hooks of the property pages: controls, button greying, previews and the custom-size dialog.
-int PgPresetControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
-                           uint32_t message, WPARAM wparam, LPARAM lparam, void* priv);
-int PgPresetEventHook(DriverContext* ctx, uint32_t code, void* record, void* priv);
 int PgStampControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
                           uint32_t message, WPARAM wparam, LPARAM lparam, void* priv);
 int PgStampEventHook(DriverContext* ctx, uint32_t code, void* record, void* priv);
@@ -41,10 +41,6 @@ int PgColorProfileControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc
 int PgFreeSizeBuiltInFunc(DriverContext* ctx, uint16_t number, void* priv);  // 200-205
 int PgFreeSizeControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
                              uint32_t message, WPARAM wparam, LPARAM lparam, void* priv);
-int PgChapterControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
-                            uint32_t message, WPARAM wparam, LPARAM lparam, void* priv);
-int PgOptionListControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
-                               uint32_t message, WPARAM wparam, LPARAM lparam, void* priv);
 int PgFontSubstControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
                               uint32_t message, WPARAM wparam, LPARAM lparam, void* priv);
 int PgSummaryControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,

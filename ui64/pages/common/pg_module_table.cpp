@@ -1,7 +1,7 @@
 // The static table of the ten feature modules, in dispatch order and in this build's variant,
 // the hooks of a module that has nothing to say, and the dispatch of the modules' Judge hooks.
 // Owns the rows and their private sizes; the framework copies them per context. Never holds
-// per-context state: the table is constant.
+// per-context state: after the libraries have loaded the table does not change.
 #include "common/items/itm_ids.h"
 #include "ui64/engine/common/ui_services.h"
 #include "ui64/pages/common/pg_module_hooks.h"
@@ -27,19 +27,20 @@ namespace {
 #define PG_CONTROL(hook) PG_UI_ONLY(hook, PgNoControlHandler)
 
 // Only the chapters module keeps private data: the chapter array saved while a settings
-// transaction is open.
-const UcfModule kModules[kUcfModuleCount] = {
-    {0, nullptr, PgNoBuiltInFunc, PG_CONTROL(PgPresetControlHandler),
-     PG_UI_ONLY(PgPresetEventHook, PgNoEvent)},  // presets
+// transaction is open. Hooks that drive windows and live in the user-interface library's own
+// page files are not named here: those files put them in (PgSetModuleWindowHooks) as the
+// library loads, before any context copies the table.
+UcfModule g_modules[kUcfModuleCount] = {
+    {0, nullptr, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},  // presets
     {0, nullptr, PgStampBuiltInFunc, PG_CONTROL(PgStampControlHandler),
      PG_UI_ONLY(PgStampEventHook, PgNoEvent)},  // stamps and copy protect
     {0, nullptr, PgColorProfileBuiltInFunc, PG_CONTROL(PgColorProfileControlHandler),
      PgColorProfileEventHook},  // colour matching
     {0, nullptr, PG_UI_ONLY(PgFreeSizeBuiltInFunc, PgNoBuiltInFunc),
      PG_CONTROL(PgFreeSizeControlHandler), PgFreeSizeEventHook},  // custom paper size
-    {8, nullptr, PgChapterBuiltInFunc, PG_CONTROL(PgChapterControlHandler),
+    {8, nullptr, PgChapterBuiltInFunc, PgNoControlHandler,
      PgChapterEventHook},  // chapters and covers
-    {0, nullptr, PgNoBuiltInFunc, PG_CONTROL(PgOptionListControlHandler),
+    {0, nullptr, PgNoBuiltInFunc, PgNoControlHandler,
      PgNoEvent},  // installable options
     {0, nullptr, PgNoBuiltInFunc, PG_CONTROL(PgFontSubstControlHandler),
      PgFontSubstEventHook},  // font substitution
@@ -58,7 +59,17 @@ const UcfModule kModules[kUcfModuleCount] = {
 
 const UcfModule* PgGetUcfModuleTable(int* count) {
   if (count) *count = kUcfModuleCount;
-  return kModules;
+  return g_modules;
+}
+
+int PgSetModuleWindowHooks(int module, UcfBuiltInHook built_in, UcfControlHook control,
+                           UcfEventHook event) {
+  if (module < 0 || module >= kUcfModuleCount) return 0;
+  UcfModule& row = g_modules[module];
+  if (built_in) row.builtInFunc = built_in;
+  if (control) row.control = control;
+  if (event) row.event = event;
+  return 1;
 }
 
 // Judge hooks of the modules: slots 0-15 of module 2 (1291-1306) belong to colour matching,

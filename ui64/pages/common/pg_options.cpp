@@ -1,6 +1,5 @@
-// The installable options module's hooks and the tray index map. The hooks are placeholders
-// until the module is built: they answer 0 and touch nothing.
-#include "ui64/pages/common/pg_module_hooks.h"
+// The installable options module's tray index map; the option list's page lives in the
+// user-interface library (ui64/pages/pg_options_page.cpp).
 #include "ui64/pages/common/pg_services.h"
 
 namespace {
@@ -29,11 +28,3 @@ int32_t PgGetTrayIndex(uint32_t paper_source) {
   }
   return 0;
 }
-
-#if defined(VRAX_BUILD_UI)
-// Will drive the installable-options list.
-int PgOptionListControlHandler(DriverContext*, PageDesc*, ControlDesc*, uint32_t, WPARAM, LPARAM,
-                               void*) {
-  return 0;
-}
-#endif

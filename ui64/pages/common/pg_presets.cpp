@@ -1,9 +1,9 @@
 // The presets module: its hooks and the list of the printer's presets in the settings ini.
-// The list writers serve every build; the page hooks are placeholders until the page is built.
+// The list functions serve every build; the page hooks live in the user-interface library
+// (ui64/pages/pg_presets_page.cpp, pg_presets_edit.cpp).
 #include "common/store/env_file.h"
 #include "common/store/env_paths.h"
 #include "common/store/stg_presets.h"
-#include "ui64/pages/common/pg_module_hooks.h"
 #include "ui64/pages/common/pg_services.h"
 #include "vxp/text.h"
 
@@ -42,14 +42,3 @@ void PgReadPresetEntryValue(DriverContext*, ControlDesc*, int32_t, int32_t, WCHA
 
 // Placeholder until the presets module is built: no duplicate.
 int32_t PgReportDuplicatePresetName(DriverContext*, HWND) { return -1; }
-
-#if defined(VRAX_BUILD_UI)
-// Will drive the preset page's controls.
-int PgPresetControlHandler(DriverContext*, PageDesc*, ControlDesc*, uint32_t, WPARAM, LPARAM,
-                           void*) {
-  return 0;
-}
-
-// Will grey the preset buttons as the settings change.
-int PgPresetEventHook(DriverContext*, uint32_t, void*, void*) { return 0; }
-#endif

@@ -12,6 +12,7 @@
 
 #include "vxp/gdi.h"
 #include "vxp/types.h"
+#include "ui64/engine/common/ui_services.h"
 
 struct DriverContext;
 struct PageDesc;
@@ -38,6 +39,11 @@ constexpr uint16_t kPgJudgeHookLast = 1418;
 
 // The static module table of this build; writes its row count (10) into count when given.
 const UcfModule* PgGetUcfModuleTable(int* count);
+// Puts a module's hooks that live in the user-interface library's page files into the table
+// (null keeps the row's hook). Called while that library loads, before any context exists;
+// 0 for a module outside the table.
+int PgSetModuleWindowHooks(int module, UcfBuiltInHook built_in, UcfControlHook control,
+                           UcfEventHook event);
 // The two answers every module without a hook of that kind gives: 0.
 int PgNoBuiltInFunc(DriverContext* ctx, uint16_t number, void* priv);
 int PgNoControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
