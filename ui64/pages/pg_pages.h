@@ -12,6 +12,8 @@
 struct DriverContext;
 struct PageDesc;
 struct ControlDesc;
+struct DRAWITEMSTRUCT;
+struct UcfGreyStateRecord;
 
 // ---- Settings-file dialogs (pg_file_dialogs.cpp) ----
 
@@ -83,9 +85,43 @@ void PgImportPresetFiles(DriverContext* ctx, PageDesc* page, ControlDesc* list,
 
 // ---- Chapter and cover pages (pg_chapter_pages.cpp) ----
 
-// The chapters module's control handler; it enters the module table as the library loads.
+// The chapters module's control handler: the cover pages' tray combos and labels (1030, 1031,
+// 1043, 4014), the chapter page and the cover and marks page (1044, 1042). 1 when handled.
 int PgChapterControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
                             uint32_t message, WPARAM wparam, LPARAM lparam, void* priv);
+// The module's built-in function and event hooks with windows: the media-type copies
+// (303-307) and events 3, 8, 9 and 10 here, every other number and code passed on to
+// PgChapterBuiltInFunc / PgChapterEventHook. They and the control handler enter the module
+// table as the library loads.
+int PgChapterPageBuiltInFunc(DriverContext* ctx, uint16_t number, void* priv);
+int PgChapterPageEventHook(DriverContext* ctx, uint32_t code, void* record, void* priv);
+// Fills a tray combo from its feature's visible options (item data: the option id) and
+// selects the item's value; the entry whose stored value is the default-tray item's value
+// gets three spaces and the mark string when bidi_bit is set in vdmBidiFunc. 1 always.
+int PgFillDefaultTrayCombo(DriverContext* ctx, PageDesc* page, ControlDesc* control,
+                           uint32_t default_tray_item, uint64_t bidi_bit, UINT mark);
+// Columns of a chapter row: number, page or range, kind, tray, print setting.
+constexpr int kPgChapterColumns = 5;
+// The text of one column of chapter row index into text (capacity characters); 1 when the
+// column shows something, 0 when it is empty (and text is empty).
+int PgGetChapterRowText(DriverContext* ctx, int32_t index, int column, WCHAR* text,
+                        int capacity);
+// Draws one row of a chapter list (ODA_DRAWENTIRE, ODA_SELECT; the focus rectangle for
+// ODA_FOCUS or ODS_FOCUS).
+void PgDrawChapterItem(DriverContext* ctx, PageDesc* page, ControlDesc* list,
+                       const DRAWITEMSTRUCT* item);
+// 1 when the tray attributes hold chapter separator media of the kind (1: 0x20, 2: 0x40,
+// 3: 0x80, 0: any of them); other kinds 0.
+int PgTestChapterMediaFlag(uint64_t media_flags, uint64_t kind);
+// The first separator type the attributes hold gets tray as its chapter default tray and its
+// bit (4, 8, 16) in the flag byte (when given); attributes of no type change nothing.
+void PgSetChapterDefaultTray(uint64_t media_flags, uint64_t tray, uint8_t* flag_byte,
+                             DriverContext* ctx);
+// The three chapter default trays := the driver tray of printer tray code 3.
+void PgResetChapterDefaultTrays(DriverContext* ctx);
+// Event 3 for the delete button 2802: greys it (and sets handled) when list 2800 of the
+// record's page has no row selected or the selected row holds no chapter. 1 for 2802, else 0.
+int PgGreyChapterDeleteButton(DriverContext* ctx, UcfGreyStateRecord* record);
 
 // ---- Installable options (pg_options_page.cpp) ----
 
