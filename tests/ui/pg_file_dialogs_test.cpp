@@ -476,6 +476,12 @@ TEST_F(PgFileDialogContextTest, InUseAnswersFromTheListsAndWritesNothing) {
 
 // ---- running the dialog ----
 
+// The run alone: the page's hook (which checks the names it is given) is left out.
+void WithoutHook(DialogRecord& r) {
+  r.ofn.Flags &= ~OFN_ENABLEHOOK;
+  r.ofn.lpfnHook = nullptr;
+}
+
 // The user's part, run by the idle hook: the name typed into the name edit and OK pressed,
 // or Cancel; a dialog still open after that is cancelled so a fault cannot hang the test.
 struct User {
@@ -517,6 +523,7 @@ TEST_F(PgFileDialogContextTest, RunStoresTheChosenPathWhereThePageKeepsIt) {
     DialogRecord r;
     Fill(r, page);
     PgPrepareFileDialog(ctx_, page, &r.ofn);
+    WithoutHook(r);
     User user{c.name};
     VxpSetIdleHook(&Act, &user);
     WCHAR path[kPgFileDialogTextChars] = {};
@@ -541,6 +548,7 @@ TEST_F(PgFileDialogContextTest, CancelChangesNothing) {
   DialogRecord r;
   Fill(r, page);
   PgPrepareFileDialog(ctx_, page, &r.ofn);
+  WithoutHook(r);
   User user;
   VxpSetIdleHook(&Act, &user);
   WCHAR path[kPgFileDialogTextChars] = {};
@@ -550,6 +558,28 @@ TEST_F(PgFileDialogContextTest, CancelChangesNothing) {
   EXPECT_EQ(std::u16string(PgGetLastFilePath(ctx_)), u"");
   EXPECT_EQ(PgGetFileNameOffset(), 7);
   EXPECT_EQ(PrinterKey(u"RefFilePath"), u"<none>");
+}
+
+// Several files on the open page come back as "folder a b": the folder itself is remembered.
+TEST_F(PgFileDialogContextTest, RunOfSeveralFilesRemembersTheirFolder) {
+  for (const char16_t* f : {u"C:\\data\\sub\\a.vst", u"C:\\data\\sub\\b.vst"}) {
+    vrax_test::TestMachine::WriteFile(machine_.Map(f), "[VRAX]\r\n");
+  }
+  SetPrinterKey(u"OpenFilePath", u"C:\\data\\sub");
+  PageDesc* page = Page(4001);
+  ASSERT_NE(page, nullptr);
+  DialogRecord r;
+  Fill(r, page);
+  PgPrepareFileDialog(ctx_, page, &r.ofn);
+  WithoutHook(r);
+  ASSERT_EQ(std::u16string(r.folder), u"C:\\data\\sub");
+  User user{u"a.vst b.vst"};
+  VxpSetIdleHook(&Act, &user);
+  EXPECT_TRUE(PgRunFileDialog(ctx_, page, &r.ofn, r.file, kPgFileDialogTextChars));
+  VxpSetIdleHook(nullptr, nullptr);
+  EXPECT_EQ(std::u16string(PgGetLastFilePath(ctx_)), u"C:\\data\\sub a.vst b.vst");
+  EXPECT_EQ(PgGetFileNameOffset(), 12);
+  EXPECT_EQ(PrinterKey(u"OpenFilePath"), u"C:\\data\\sub");
 }
 
 }  // namespace
