@@ -17,6 +17,10 @@ struct UcfGreyStateRecord;
 
 // ---- Settings-file dialogs (pg_file_dialogs.cpp) ----
 
+// Characters of each text buffer the sub-dialog runner gives a file dialog's record (the
+// file name, the initial folder, the title and the filter).
+constexpr int kPgFileDialogTextChars = 1025;
+
 // 1 when the page is a file dialog (its flags carry a file-page bit); PgIsDialogPage is the
 // negation: the page procedure ends those sub-dialogs itself.
 int PgIsFilePage(const PageDesc* page);
@@ -55,6 +59,11 @@ int PgIsSettingsFileInUse(DriverContext* ctx, const WCHAR* path);
 // The hook of the settings-file dialogs: checks the chosen name before the dialog may close
 // and carries the new, load and delete buttons.
 UINT_PTR PgFileDialogHookProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// ---- Colour-matching module, its windows (pg_color_profile_dialog.cpp) ----
+
+// The hook of the profile reference dialog (page 4003 while it picks a colour profile).
+UINT_PTR PgColorProfileFileDlgHook(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
 // ---- Presets module (pg_presets_page.cpp, pg_presets_edit.cpp) ----
 
