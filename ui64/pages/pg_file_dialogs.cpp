@@ -27,4 +27,3 @@ void PgSetFileNameOffset(uint16_t) {}
 uint16_t PgGetFileNameOffset() { return 0; }
 int PgFileExists(const WCHAR*) { return 0; }
 int PgIsSettingsFileInUse(DriverContext*, const WCHAR*) { return 0; }
-UINT_PTR PgFileDialogHookProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
