@@ -398,4 +398,3 @@ int PgIsSettingsFileInUse(DriverContext* ctx, const WCHAR* path) {
   if (ListRefersTo(ctx, u"Count", u"PresetList", wanted)) return 1;
   return ListRefersTo(ctx, kStgQualityCountKey, u"QualityList", wanted);
 }
-UINT_PTR PgFileDialogHookProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
