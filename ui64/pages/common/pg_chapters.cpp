@@ -530,7 +530,8 @@ int PgChapterBuiltInFunc(DriverContext* ctx, uint16_t number, void*) {
 }
 
 int PgChapterEventHook(DriverContext* ctx, uint32_t code, void* record, void* priv) {
-  if (!ctx) return 0;
+  // The store's item passes are answered from the record alone.
+  if (!ctx && code != kUcfEvStoreSaveItem && code != kUcfEvStoreLoadItem) return 0;
   switch (code) {
     case kUcfEvSetUp:
       if (priv) *SnapshotSlot(priv) = nullptr;
