@@ -92,8 +92,8 @@ struct ChapterEntry {
   WCHAR rangeText[16];    // "a-b" page range
 };
 static_assert(sizeof(ChapterEntry) == 38);
-// The context's entry of that index; null for an index outside 0 .. wdmChapterNum - 1 or
-// while the context has no chapter array.
+// The context's entry of that index (the array is made on first use); null for an index
+// outside 0 .. wdmChapterNum - 1, beyond the array, or without an array or memory.
 const ChapterEntry* PgGetChapterEntry(DriverContext* ctx, int32_t index);
 // ---- Module routines the built-in functions and events run (every build) ----
 
@@ -180,6 +180,40 @@ int32_t PgReadChapterInt(DriverContext* ctx, int32_t index, int32_t field, const
 // terminator, and never more than a range text holds); empty when missing.
 void PgReadChapterText(DriverContext* ctx, int32_t index, const WCHAR* ini_path, WCHAR* buffer,
                        size_t capacity);
+// One integer key / the range-text key of chapter index, written as "%d" / as given and
+// flushed; 1 when written.
+int PgWriteChapterInt(DriverContext* ctx, int32_t index, int32_t field, int32_t value,
+                      const WCHAR* ini_path);
+int PgWriteChapterText(DriverContext* ctx, int32_t index, const WCHAR* text,
+                       const WCHAR* ini_path);
+
+// ---- The chapter store (pg_chapter_store.cpp) ----
+
+// Distinct trays wdmChapterUseTray1-8 can name.
+constexpr int32_t kPgChapterUseTrays = 8;
+
+// The context's chapter array: made zero-filled on first use and grown (keeping its entries)
+// whenever wdmChapterMax was raised, so it holds wdmChapterMax + 1 entries, the last one
+// always empty. *max (may be null) receives the entries that may be used: wdmChapterMax, or
+// fewer when a raised limit could not be grown into. Null without a WorkBlock, with
+// wdmChapterMax 0 or without memory.
+ChapterEntry* PgGetChapterArray(DriverContext* ctx, int32_t* max);
+// wdmChapterNum; 0 when negative.
+int32_t PgGetChapterCount(DriverContext* ctx);
+// The tray index (PgGetTrayIndex) of a stored wdmChapterTray value.
+int32_t PgGetChapterTrayIndex(DriverContext* ctx, uint16_t tray);
+// Writes the trays of the kind-0 chapters, each tray index once in chapter order, into
+// wdmChapterUseTray1-8 and their number into wdmChapterTrayNum; never more than eight.
+void PgCollectChapterTrays(DriverContext* ctx);
+// 1 for the chapter items (wdmChapterNum .. wdmChapterUseTray8), else 0.
+int PgIsChapterItem(uint32_t item_id);
+// Runs each chapter's tray and print through the rules of wdmChapterTray and
+// wdmChapterPrint, keeping what they make of them (a changed tray also in its
+// wdmChapterUseTray slot); both items keep their own values.
+void PgRevalidateChapterTrays(DriverContext* ctx);
+// The chapter settings and array from the store, once per context: the load's result, 1 when
+// already loaded.
+uint64_t PgLoadChapterSettingsOnce(DriverContext* ctx);
 
 // ---- Trays (pg_options.cpp) ----
 
@@ -196,7 +230,58 @@ void PgLoadColorProfileEntry(DriverContext* ctx, int32_t index);
 // The colour-matching page's profile-name edit (control 2823 of page 4011); null when none.
 ControlDesc* PgGetCmmNameEdit(DriverContext* ctx);
 
-// ---- Chapter editors (pg_list_action.cpp without windows; pg_chapters.cpp with them) ----
+// ---- The page-list text and the chapter editors (pg_chapters.cpp; pg_list_action.cpp) ----
+
+// Characters of a page-list text with its terminator, and the values one parse yields at most.
+constexpr int32_t kPgChapterListChars = 513;
+constexpr int32_t kPgChapterListValues = 512;
+// Strings the chapter editors show.
+constexpr uint16_t kPgStrChapterConfirmDelete = 10064;
+constexpr uint16_t kPgStrChapterConfirmClear = 12001;
+constexpr uint16_t kPgStrChapterBadCharacters = 12049;
+constexpr uint16_t kPgStrChapterBadPages = 10073;
+constexpr uint16_t kPgStrChapterTooMany = 10065;
+constexpr uint16_t kPgStrChapterTooManyTrays = 10066;
+constexpr uint16_t kPgStrChapterPrintConflict = 10068;
+constexpr uint16_t kPgStrChapterRangeOverlap = 12045;
+constexpr uint16_t kPgStrChapterRangeOnCover = 12046;
+
+// The pages one page-list text names: values ascending after PgSortChapterPages, ended by 0
+// (the last slot always stays 0), with the range text of each ("%d" or "%d-%d").
+struct PgChapterPageList {
+  uint32_t values[kPgChapterListValues + 1];
+  WCHAR texts[kPgChapterListValues + 1][kPgChapterRangeChars];
+};
+// 1 when every character is a digit, ',' or '-' (an empty text too), else 0.
+int PgCheckChapterPageChars(const WCHAR* text);
+// Parses a page-list text (its first 512 characters): ranges "a-b" (kind 3: one value per
+// range, else every page of it), then single pages separated by ','. Returns the number of
+// values, or -1 with *message the string of the fault (bad number or range, too many for max;
+// the list then empty).
+int32_t PgParseChapterPageList(const WCHAR* text, int32_t kind, int32_t max,
+                               PgChapterPageList* list, uint16_t* message);
+// Sorts the first count values ascending, each range text with its value, and zeroes the rest.
+void PgSortChapterPages(PgChapterPageList* list, int32_t count);
+
+// What the chapter editors show and where they select. The builds without windows show
+// nothing, confirm everything and keep the selection in the WorkBlock (the interface's list
+// index is the selected row); the user-interface library puts its message boxes and list box
+// in as it loads.
+struct PgChapterUi {
+  // A warning box of the string over page (the printer's name as caption); the focus then goes
+  // to the page-list edit.
+  void (*warn)(DriverContext* ctx, PageDesc* page, uint16_t string_id);
+  // An OK/Cancel question; 1 for OK.
+  int (*confirm)(DriverContext* ctx, PageDesc* page, uint16_t string_id);
+  // The selected row of the chapter list, -1 for none.
+  int32_t (*selected)(DriverContext* ctx, PageDesc* page);
+  void (*select)(DriverContext* ctx, PageDesc* page, int32_t row);
+  void (*repaint)(DriverContext* ctx, PageDesc* page);
+};
+// Puts ui in for every later editor call; null brings the window-less one back.
+void PgSetChapterUi(const PgChapterUi* ui);
+const PgChapterUi* PgGetChapterUi();
+
 
 // Merges the zero-ended page list (at most 512 pages; range_texts holds one range text per
 // page for kind 3) into the chapter array with the kind, tray and print of wdmChapterKind,
@@ -204,10 +289,12 @@ ControlDesc* PgGetCmmNameEdit(DriverContext* ctx);
 // as it was). page is the chapters page; unused is not read.
 int PgMergeChapters(DriverContext* ctx, PageDesc* page, const uint32_t* pages, void* unused,
                     const WCHAR (*range_texts)[kPgChapterRangeChars]);
-// Deletes the chosen chapter (without windows: the ApiState's list index); 0 done, 1 without
-// the chapters page, its list control, the entry or memory.
+// Every refusal shows its string (PgChapterUi::warn); a merge selects its last chapter.
+// Deletes the selected chapter (without windows: the ApiState's list index) and selects the
+// same row, or the one before when the last was deleted; 0 done, 1 without the chapters page,
+// its list control, the entry or memory.
 int PgDeleteChapter(DriverContext* ctx);
-// Empties the chapter list, keeping the old count for a cancel; 0.
+// Empties the chapter list, keeping the old count for a cancel, and selects row 0; 0.
 int PgClearChapters(DriverContext* ctx);
 // Removes chapter index, moving the later ones up and zeroing the freed tail; the old count
 // is kept for a cancel. 0 done, 1 for an index outside the list, no array or no memory.
