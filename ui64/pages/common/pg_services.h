@@ -62,16 +62,18 @@ int PgGetFreeSizeEditLimits(DriverContext* ctx, const ControlDesc* control, int3
 // outputs untouched.
 int PgGetFreeSizeLimits(DriverContext* ctx, int32_t tray, int32_t orientation, int32_t* maximum,
                         int32_t* minimum, int dimension);
-// Appends an entry to the printer's preset list and drops the preset snapshots.
-void PgAddPresetEntry(DriverContext* ctx, const WCHAR* path, const WCHAR* name,
-                      const WCHAR* comment);
+// Appends an entry to the printer's preset list and drops the preset snapshots: 1 added, 0
+// refused (the list holds its 16 entries already, or no context) with nothing written.
+int PgAddPresetEntry(DriverContext* ctx, const WCHAR* path, const WCHAR* name,
+                     const WCHAR* comment);
 // Empties the printer's preset list ("Count" 0) and drops the preset snapshots.
 void PgClearPresetList(DriverContext* ctx);
 // The index of the preset named name (exact): preferred when it matches, else the first
 // match; -1 when none.
 int32_t PgFindPresetByName(DriverContext* ctx, const WCHAR* name, int32_t preferred);
-// Field 1 the name, 2 the comment, any other the path of the preset at a list index, into
-// text (capacity characters).
+// Field 1 the name, 2 the comment, any other the path of the preset shown by a list item (the
+// item's text is the entry's key), into text (capacity characters); empty when the item or
+// the value is missing.
 void PgReadPresetEntryValue(DriverContext* ctx, ControlDesc* list, int32_t index, int32_t field,
                             WCHAR* text, int32_t capacity);
 // The later of the first two presets of equal name, posted to dialog as a duplicate; -1 none.
