@@ -8,7 +8,6 @@ int PgEditPresetsHandler(DriverContext*, PageDesc*, ControlDesc*, uint32_t, WPAR
   return 0;
 }
 int PgPresetEventHook(DriverContext*, uint32_t, void*, void*) { return 0; }
-int32_t PgFindDuplicatePresetName(DriverContext*, HWND) { return -1; }
 void PgSwapPresetListItems(DriverContext*, ControlDesc*, int32_t, int32_t) {}
 void PgWritePresetNameComment(DriverContext*, ControlDesc*, int32_t, const WCHAR*,
                               const WCHAR*) {}

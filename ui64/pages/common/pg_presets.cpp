@@ -40,5 +40,6 @@ void PgReadPresetEntryValue(DriverContext*, ControlDesc*, int32_t, int32_t, WCHA
   if (text && capacity > 0) text[0] = 0;
 }
 
-// Placeholder until the presets module is built: no duplicate.
+// Placeholders until the presets module is built: no duplicate.
+int32_t PgFindDuplicatePresetName(DriverContext*, HWND) { return -1; }
 int32_t PgReportDuplicatePresetName(DriverContext*, HWND) { return -1; }

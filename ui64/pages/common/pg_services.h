@@ -74,6 +74,8 @@ int32_t PgFindPresetByName(DriverContext* ctx, const WCHAR* name, int32_t prefer
 // text (capacity characters).
 void PgReadPresetEntryValue(DriverContext* ctx, ControlDesc* list, int32_t index, int32_t field,
                             WCHAR* text, int32_t capacity);
+// The later of the first two presets of equal name; -1 when all names differ.
+int32_t PgFindDuplicatePresetName(DriverContext* ctx, HWND dialog);
 // The later of the first two presets of equal name, posted to dialog as a duplicate; -1 none.
 int32_t PgReportDuplicatePresetName(DriverContext* ctx, HWND dialog);
 // 1 for the text items whose stored empty text must clear them (524 and 1112), else 0.
