@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/items/itm_store.h"
+#include "common/items/itm_table.h"
 #include "common/model/mdl_query.h"
 #include "common/model/mdl_transact.h"
 #include "common/store/env_file.h"
@@ -430,6 +431,40 @@ TEST_F(EditPresetsTest, DuplicateMessageShowsTheNoteAndChoosesTheLaterEntry) {
   EXPECT_EQ(PgReportDuplicatePresetName(ctx_, page_->window), -1);
   EXPECT_FALSE(PeekMessageW(&msg, page_->window, kUiMsgDuplicatePreset, kUiMsgDuplicatePreset,
                             PM_REMOVE));
+}
+
+// The refresh command keeps the printer values the edit-presets command puts back, rebuilds
+// the list and chooses the later of two entries named alike, posting the duplicate note.
+TEST_F(EditPresetsTest, RefreshKeepsPrinterValuesAndChoosesADuplicate) {
+  MakePresets(4);
+  PgWritePresetNameComment(ctx_, list_, 3, u"Name 1", u"");
+  MSG msg{};
+  while (PeekMessageW(&msg, page_->window, kUiMsgDuplicatePreset, kUiMsgDuplicatePreset,
+                      PM_REMOVE)) {
+  }
+  Choose(0);
+  EXPECT_EQ(Command(kRefresh), 1);
+  const int32_t duplicate = PgFindDuplicatePresetName(ctx_, nullptr);
+  ASSERT_GE(duplicate, 1) << "the rebuilt list keeps both entries";
+  EXPECT_EQ(Chosen(), duplicate);
+  ASSERT_TRUE(PeekMessageW(&msg, page_->window, kUiMsgDuplicatePreset, kUiMsgDuplicatePreset,
+                           PM_REMOVE));
+  EXPECT_EQ(static_cast<int32_t>(msg.wParam), duplicate);
+  const auto* pairs = static_cast<const uint32_t*>(ctx_->work->presetPageState);
+  ASSERT_NE(pairs, nullptr);
+  int kept = 0;
+  for (; pairs[0] != 0 || pairs[1] != 0; pairs += 2, ++kept) {
+    const SettingItem* row = &ctx_->itemTable->rows[pairs[0]];
+    ASSERT_LT(static_cast<int64_t>(pairs[0]), ctx_->itemTable->count);
+    EXPECT_TRUE(StgIsExtensionFileItem(row) || StgIsCustomMediaDataItem(ctx_, row)) << row->id;
+    EXPECT_EQ(pairs[1], static_cast<uint32_t>(ItmGetItemShownValue(ctx_, row))) << row->id;
+  }
+  EXPECT_GT(kept, 0);
+  // A second refresh replaces the list rather than adding to it; the dialog's start drops it.
+  EXPECT_EQ(Command(kRefresh), 1);
+  EXPECT_NE(ctx_->work->presetPageState, nullptr);
+  EXPECT_EQ(PgEditPresetsHandler(ctx_, page_, nullptr, WM_INITDIALOG, 0, 0), 0);
+  EXPECT_EQ(ctx_->work->presetPageState, nullptr);
 }
 
 // Leaving the name edit saves the chosen entry under its new name; entry 0 is never saved.
