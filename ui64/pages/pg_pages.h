@@ -75,8 +75,6 @@ int PgPresetEventHook(DriverContext* ctx, uint32_t code, void* record, void* pri
 // The edit-presets dialog's part of the control handler (page 1007).
 int PgEditPresetsHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
                          uint32_t message, WPARAM wparam, LPARAM lparam);
-// The later of the first two presets of equal name; -1 when all names differ.
-int32_t PgFindDuplicatePresetName(DriverContext* ctx, HWND dialog);
 // 1 when the preset name of the edit-presets dialog is empty (after telling the user).
 int PgCheckPresetName(DriverContext* ctx, PageDesc* page, ControlDesc* list, int32_t index);
 // Proposes a new name on the save-preset page when the current one is taken.

@@ -106,5 +106,30 @@ void PgReadPresetEntryValue(DriverContext* ctx, ControlDesc* list, int32_t index
   text[capacity - 1] = 0;
 }
 
-// Placeholder until the presets module is built: no duplicate.
-int32_t PgReportDuplicatePresetName(DriverContext*, HWND) { return -1; }
+// Names compare exactly, as the list shows them; a name longer than a path is cut alike in
+// both entries, so two cut names still count as the same.
+int32_t PgFindDuplicatePresetName(DriverContext* ctx, HWND) {
+  if (!ctx) return -1;
+  int32_t count = StgGetPresetCount(ctx);
+  if (count > kStgPresetEntries) count = kStgPresetEntries;
+  const WCHAR* section = EnvGetPrinterSectionName(ctx);
+  const WCHAR* ini = EnvGetSettingsIniPath(ctx);
+  WCHAR names[kStgPresetEntries][kNameChars];
+  for (int32_t i = 0; i < count; ++i) {
+    WCHAR key[64];
+    names[i][0] = 0;
+    if (StgFormatPresetKey(key, 64, i, kStgPresetKeyName)[0] != 0)
+      EnvIniGetString(section, key, u"", names[i], kNameChars, ini);
+  }
+  for (int32_t i = 0; i < count; ++i)
+    for (int32_t j = i + 1; j < count; ++j)
+      if (lstrcmpW(names[i], names[j]) == 0) return j;
+  return -1;
+}
+
+int32_t PgReportDuplicatePresetName(DriverContext* ctx, HWND dialog) {
+  const int32_t index = PgFindDuplicatePresetName(ctx, dialog);
+  if (index >= 0 && dialog)
+    PostMessageW(dialog, kPgMsgDuplicatePreset, static_cast<WPARAM>(index), 0);
+  return index;
+}

@@ -76,6 +76,10 @@ int32_t PgFindPresetByName(DriverContext* ctx, const WCHAR* name, int32_t prefer
 // the value is missing.
 void PgReadPresetEntryValue(DriverContext* ctx, ControlDesc* list, int32_t index, int32_t field,
                             WCHAR* text, int32_t capacity);
+// The later of the first two presets of equal name; -1 when all names differ.
+int32_t PgFindDuplicatePresetName(DriverContext* ctx, HWND dialog);
+// Posted to the edit-presets dialog with the index of a duplicate name (WM_APP + 4).
+constexpr UINT kPgMsgDuplicatePreset = 32772;
 // The later of the first two presets of equal name, posted to dialog as a duplicate; -1 none.
 int32_t PgReportDuplicatePresetName(DriverContext* ctx, HWND dialog);
 // 1 for the text items whose stored empty text must clear them (524 and 1112), else 0.
