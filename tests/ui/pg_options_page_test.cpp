@@ -378,6 +378,65 @@ TEST_F(OptionsPageTest, SelectedTraysSettingsAreShownAndWritten) {
   EXPECT_EQ(Shown(kItmId_vdmTrayLock0), 1u);
 }
 
+// One option row drawn into a memory canvas: its pixels.
+std::vector<COLORREF> DrawRow(DriverContext* ctx, PageDesc* page, ControlDesc* list,
+                              uint32_t option, int width, int height) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP old = SelectObject(dc, bitmap);
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_LISTBOX;
+  item.CtlID = kPgCtlOptionList;
+  item.itemAction = ODA_DRAWENTIRE;
+  item.hwndItem = list->window;
+  item.hDC = dc;
+  item.rcItem = RECT{0, 0, width, height};
+  item.itemData = option;
+  EXPECT_EQ(PgOptionListControlHandler(ctx, page, list, WM_DRAWITEM, kPgCtlOptionList,
+                                       reinterpret_cast<LPARAM>(&item), nullptr),
+            1);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(GetPixel(dc, x, y) & 0xFFFFFF);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return pixels;
+}
+
+// A row shows its box checked while the option is on; the remote rows are greyed while the
+// remote option is off (greyed rows are drawn on the button face, others on the window).
+TEST_F(OptionsPageTest, OptionRowsShowTheirStateAndTheRemoteRowsTheirGreying) {
+  constexpr int kWidth = 200, kHeight = 20;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE) & 0xFFFFFF;
+  const COLORREF window = GetSysColor(COLOR_WINDOW) & 0xFFFFFF;
+  ASSERT_NE(face, window);
+  const int corner = kWidth * kHeight - 1;  // bottom right: background only
+  Start({});
+  const std::vector<COLORREF> off = DrawRow(ctx_, page_, list_, 13295, kWidth, kHeight);
+  ItmSetShownValue(ctx_, kItmId_vdmOutputOption2TypeFin100, 1);
+  const std::vector<COLORREF> on = DrawRow(ctx_, page_, list_, 13295, kWidth, kHeight);
+  EXPECT_NE(on, off);
+  EXPECT_EQ(on[corner], window);
+
+  for (uint32_t remote : {0u, 1u}) {
+    ItmSetShownValue(ctx_, kItmId_vdmOutputOptionTypeRemote, remote);
+    for (uint32_t row : {285u, 288u}) {
+      EXPECT_EQ(DrawRow(ctx_, page_, list_, row, kWidth, kHeight)[corner],
+                remote ? window : face)
+          << row << " remote " << remote;
+    }
+    EXPECT_EQ(DrawRow(ctx_, page_, list_, 289, kWidth, kHeight)[corner], window);
+  }
+}
+
 // A command or notification reaches every control of the page: each control acts only on the
 // one that carries its own id, and pages other than 1011 are not the module's.
 TEST_F(OptionsPageTest, MessagesForAnotherControlAreNotHandled) {
