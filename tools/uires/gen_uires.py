@@ -453,6 +453,12 @@ KIND_CLASS = {
     105: ("TREEVIEW", "TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS"
                       " | WS_BORDER | WS_TABSTOP"),
 }
+# Controls whose window is not their kind's usual class: the installable-options page shows
+# its trays in a report-mode list view (tray, paper size, orientation, media).
+CONTROL_CLASS = {
+    (1011, 2166): ("LISTVIEW", "LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER"
+                               " | WS_TABSTOP"),
+}
 INPUT_KINDS = {43, 48, 61, 63}
 EDIT_KINDS = {61, 63}
 # Edits that take a password or network key without a setting item of their own: the
@@ -1032,7 +1038,7 @@ def module_of(bitmap_id):
 
 
 def control_line(ctl, lang_index):
-    cls, style = KIND_CLASS[ctl.kind]
+    cls, style = CONTROL_CLASS.get((ctl.page["id"], ctl.id), KIND_CLASS[ctl.kind])
     text = ctl.text[lang_index] if ctl.kind in (1, 4, 21, 22, 41) else ""
     x, y, w, h = ctl.rect
     if ctl.kind == 21 and ctl.id == 1:

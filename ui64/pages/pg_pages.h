@@ -132,7 +132,22 @@ int PgGreyChapterDeleteButton(DriverContext* ctx, UcfGreyStateRecord* record);
 
 // ---- Installable options (pg_options_page.cpp) ----
 
-// The installable-options module's control handler; it enters the module table as the library
-// loads.
+// The page and its controls.
+constexpr uint16_t kPgPageOptions = 1011;
+constexpr uint16_t kPgCtlOptionList = 2164;      // check list of installable options
+constexpr uint16_t kPgCtlOptionTrayList = 2166;  // list view of the trays
+constexpr uint16_t kPgCtlOptionPaper = 2168;     // the selected tray's paper size
+constexpr uint16_t kPgCtlOptionMedia = 2170;     // the selected tray's media type
+constexpr uint16_t kPgCtlOptionPortrait = 2173;  // orientation radios
+constexpr uint16_t kPgCtlOptionLandscape = 2175;
+constexpr uint16_t kPgCtlOptionDefault = 2176;
+constexpr uint16_t kPgCtlOptionTrayLock = 2551;
+
+// The installable-options module's control handler: PgOptionListHandler for page 1011, else 0.
+// It enters the module table as the library loads.
 int PgOptionListControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
                                uint32_t message, WPARAM wparam, LPARAM lparam, void* priv);
+// The options page's controls: 1 when the message was handled, else 0. A WM_COMMAND or
+// WM_NOTIFY is looked at only for the control whose id it carries.
+int PgOptionListHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
+                        uint32_t message, WPARAM wparam, LPARAM lparam);

@@ -221,11 +221,74 @@ void PgRevalidateChapterTrays(DriverContext* ctx);
 // already loaded.
 uint64_t PgLoadChapterSettingsOnce(DriverContext* ctx);
 
-// ---- Trays (pg_options.cpp) ----
+// ---- Installable options and trays (pg_options.cpp) ----
+
+// One {setting item, value} pair of an option row's lists; a pair whose item is 0 ends a list.
+// In a required list the value is the option id of the row required.
+struct PgItemValue {
+  uint32_t item;
+  uint32_t value;
+};
+
+// One row of the installable-options table; the table ends with a row whose option id is 0.
+// Values are shown values. The row is on when its first item (and its second, when it has
+// one) holds its on value.
+struct PgOptionRow {
+  uint32_t optionId;              // string id of the check-list row, the row's key
+  uint32_t firstItem;
+  uint32_t firstValue;
+  uint32_t secondItem;            // 0: none
+  uint32_t secondValue;
+  const PgItemValue* greyWhen;    // null: never greyed; else greyed while item == value
+  const PgItemValue* required;    // null: none; at least one of these rows must be on
+  const PgItemValue* whenOn;      // settings made when the row is switched on
+  const PgItemValue* whenOff;     // settings made when it is switched off
+  uint32_t rebuildTrays;          // 1: the tray list is built again after a switch
+  uint32_t repaintList;           // 1: the option list is repainted after a switch
+};
+
+// Flags of a switch: what the page must do afterwards.
+constexpr uint32_t kPgOptionRebuildTrays = 1;
+constexpr uint32_t kPgOptionRepaintList = 2;
+
+// The static installable-options table (11 rows and the ending row); the same for every model.
+const PgOptionRow* PgGetOptionTable();
+// The model number of the context's model record; 0 without one.
+uint32_t PgModelNumber(DriverContext* ctx);
+// The row of the option id in the table for the model number; null when none (or for id 0).
+const PgOptionRow* PgFindOptionRow(uint32_t option_id, uint32_t model_number);
+// 1 when the row is on in the context's settings, else 0 (also for a null row).
+int PgIsOptionRowOn(DriverContext* ctx, const PgOptionRow* row);
+// 1 while the row's grey condition holds, else 0.
+int PgIsOptionRowGreyed(DriverContext* ctx, const PgOptionRow* row);
+// Switches every row that needs one of its required rows on while none is: the first
+// required row, or the second when the first is the switched row or not in the table. Only
+// the rows' own items are set (not their on lists). The switched-on rows' flags
+// (kPgOptionRebuildTrays, kPgOptionRepaintList), 0 when nothing was switched.
+uint32_t PgEnforceOptionRows(DriverContext* ctx, const PgOptionRow* switched);
+// Switches the row (on when it is off, off when it is on) with its on or off list, then
+// enforces the requirements. The row's own flags with those of the enforcement; 0 for a null
+// row or while the row is greyed (nothing switched).
+uint32_t PgSwitchOptionRow(DriverContext* ctx, const PgOptionRow* row);
+
+// One row of the tray index map: the tray index a paper-source id selects, and the string id
+// of the tray's label. The map ends with a row whose paper-source id is 0.
+struct PgTrayRow {
+  int32_t trayIndex;
+  uint16_t paperSource;
+  uint16_t labelId;
+};
+// Per-tray settings exist for tray indexes below this (vdmTrayField0 .. vdmTrayField31 ...).
+constexpr int32_t kPgTrayItemCount = 32;
 
 // The tray index (0-31, and the two remote trays 286 and 299) of a paper-source id; 0 for an
 // id the map does not know.
 int32_t PgGetTrayIndex(uint32_t paper_source);
+// The first map row of the paper-source id; the ending row (id 0, tray index 0) when none.
+const PgTrayRow* PgFindTrayRow(uint32_t paper_source);
+// The item id of per-tray setting first_item (vdmTrayField0, vdmTrayOrient0, vdmTray1Paper,
+// vdmTray1Media, vdmTrayLock0) for the tray index; 0 for an index outside 0-31.
+uint32_t PgTrayItem(uint32_t first_item, int32_t tray_index);
 
 // ---- Colour profiles (pg_color_profiles.cpp) ----
 
