@@ -13,6 +13,7 @@
 #include "common/store/env_file.h"
 #include "common/store/env_paths.h"
 #include "common/store/env_prndata.h"
+#include "common/store/stg_presets.h"
 #include "common/store/stg_settings_file.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui64/engine/common/ui_services.h"
@@ -106,6 +107,7 @@ struct Script {
   std::vector<Step> steps;
   size_t next = 0;
   bool ranOut = false;
+  int turnsPast = 0;  // idle turns since the steps ran out
 };
 
 BOOL FirstVisible(HWND h, LPARAM found) {
@@ -114,7 +116,8 @@ BOOL FirstVisible(HWND h, LPARAM found) {
   return FALSE;
 }
 
-// One step per idle turn; past the last one Cancel, so a dialog kept open cannot hang.
+// One step per idle turn; past the last one Cancel, so a dialog kept open cannot hang. A
+// dialog that will not take Cancel either is ended, and the test fails.
 void RunScript(void* context) {
   auto* s = static_cast<Script*>(context);
   HWND d = GetActiveWindow();
@@ -125,6 +128,11 @@ void RunScript(void* context) {
     return;
   }
   s->ranOut = true;
+  if (++s->turnsPast > 50) {
+    ADD_FAILURE() << "the dialog did not close on Cancel";
+    EndDialog(d, 0);
+    return;
+  }
   PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
 }
 
@@ -236,14 +244,21 @@ class FileHookTest : public ui_test::UiContextTest {
     ASSERT_EQ(StgSaveSettingsFile(ctx_->printer, path, kStgFilePreset, ctx_), 1) << Narrow(path);
     std::memcpy(ctx_->settings, before.data(), before.size());
   }
+  std::string ReadAll(const char16_t* path) {
+    return vrax_test::TestMachine::ReadFile(machine_.Map(path));
+  }
   bool Exists(const char16_t* path) {
     return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
   }
+  // The settings ini's folder does not exist on a fresh machine: make it, so the count lands.
   void SetPresetCount(int count) {
+    const std::u16string ini = EnvGetSettingsIniPath(ctx_);
+    CreateDirectoryW(ini.substr(0, ini.rfind(u'\\')).c_str(), nullptr);
     const std::string digits = std::to_string(count);
-    EnvIniWriteString(EnvGetPrinterSectionName(ctx_), u"Count",
-                      std::u16string(digits.begin(), digits.end()).c_str(),
-                      EnvGetSettingsIniPath(ctx_));
+    ASSERT_TRUE(EnvIniWriteString(EnvGetPrinterSectionName(ctx_), u"Count",
+                                  std::u16string(digits.begin(), digits.end()).c_str(),
+                                  ini.c_str()));
+    ASSERT_EQ(StgGetPresetCount(ctx_), count);
   }
   std::u16string Windows() {
     WCHAR buf[MAX_PATH + 1] = {};
@@ -331,9 +346,7 @@ TEST_F(FileHookTest, FullNameLimitIs258Characters) {
 }
 
 // Page 4001: several files must fit the preset list of 16 entries; each must load.
-// Disabled until the open page case is settled: with "Count" 15 the two names were taken
-// without 10049 and the next case hung; see the report.
-TEST_F(FileHookTest, DISABLED_OpenPageChecksThePresetListAndTestLoadsEveryName) {
+TEST_F(FileHookTest, OpenPageChecksThePresetListAndTestLoadsEveryName) {
   WriteSettingsFile(u"C:\\data\\a.vst", 3);
   WriteSettingsFile(u"C:\\data\\b.vst", 4);
   vrax_test::TestMachine::WriteFile(machine_.Map(u"C:\\data\\junk.vst"), "not settings");
@@ -362,7 +375,7 @@ TEST_F(FileHookTest, DISABLED_OpenPageChecksThePresetListAndTestLoadsEveryName) 
       EXPECT_EQ(Boxes(), Texts(c.boxes)) << Narrow(c.typed);
     }
     if (r) {
-      EXPECT_EQ(std::u16string(file_), c.answer) << Narrow(c.typed);
+      EXPECT_EQ(std::u16string(file_), c.answer ? c.answer : u"(stays open)") << Narrow(c.typed);
       EXPECT_EQ(ctx_->work->sheetApplyState, 1);
     } else {
       EXPECT_TRUE(s.ranOut) << Narrow(c.typed);
@@ -379,6 +392,13 @@ TEST_F(FileHookTest, SettingsPageButtons) {
   vrax_test::TestMachine::WriteFile(machine_.Map(u"C:\\data\\have.txt"), "x");
   WriteSettingsFile(u"C:\\data\\locked.vst");
   EnvIniWriteString(EnvGetPrinterSectionName(ctx_), u"Readonly", u"1", u"C:\\data\\locked.vst");
+  // A preset entry refers to used.vst (spelt in another case): it may load, never be deleted.
+  WriteSettingsFile(u"C:\\data\\used.vst");
+  SetPresetCount(1);
+  ASSERT_TRUE(EnvIniWriteString(EnvGetPrinterSectionName(ctx_), u"PresetList0",
+                                u"c:\\DATA\\Used.vst", EnvGetSettingsIniPath(ctx_)));
+  const std::string used_before = ReadAll(u"C:\\data\\used.vst");
+  const std::string ini_before = ReadAll(EnvGetSettingsIniPath(ctx_));
   struct Case {
     const char16_t* typed;
     int button;
@@ -403,6 +423,8 @@ TEST_F(FileHookTest, SettingsPageButtons) {
       {u"locked", 5003, {}, {374}, 0},
       {u"have", 5003, {IDOK}, {10028}, 5003},
       {u"have", 5003, {IDCANCEL}, {10028}, 0},
+      {u"used", 5003, {}, {375}, 0},
+      {u"used", 5002, {}, {}, 5002},
   };
   for (const Case& c : cases) {
     VxpClearRecordedMessageBoxes();
@@ -419,6 +441,9 @@ TEST_F(FileHookTest, SettingsPageButtons) {
     EXPECT_TRUE(Exists(u"C:\\data\\have.vst")) << what;
     EXPECT_FALSE(Exists(u"C:\\data\\fresh.vst")) << what;
   }
+  // Asking whether a file is in use writes into neither it nor the list.
+  EXPECT_EQ(ReadAll(u"C:\\data\\used.vst"), used_before);
+  EXPECT_EQ(ReadAll(EnvGetSettingsIniPath(ctx_)), ini_before);
 }
 
 // Enter in the name edit runs the new-file command; after a cancelled overwrite question it

@@ -24,6 +24,7 @@
 #include "ui64/engine/ui_page_engine.h"
 #include "ui64/engine/ui_subdialog_testing.h"
 #include "vxp/commctrl.h"
+#include "vxp/commdlg.h"
 #include "vxp/file.h"
 #include "vxp/profile.h"
 #include "vxp/prsht.h"
@@ -538,6 +539,43 @@ TEST_F(FileCommandTest, FailedSaveShowsTheErrorOnTheSavePageOnly) {
     EXPECT_EQ(Run(kUiFileCommandSave, u"C:\\work\\Locked.vst"), 0);
     EXPECT_EQ(VxpGetRecordedMessageBoxes(nullptr, 0), c.boxes);
   }
+}
+
+// The whole way through the dialogs: "save as" with a typed name writes the .vst, a changed
+// setting, then the settings-file page's load button brings the saved value back and keeps it.
+TEST_F(FileCommandTest, SaveAsAndLoadThroughTheFileDialogs) {
+  auto type_and_press = [](const char16_t* name, int button) {
+    return [name, button](HWND dialog) {
+      SetDlgItemTextW(dialog, edt1, name);
+      Press(dialog, button);
+    };
+  };
+  ItmSetValue(ctx_, kItmId_dmCopies, 5);
+  const int32_t depth = ItmGetSettingsDepth(ctx_);
+  {
+    User user(type_and_press(u"C:\\work\\Office", IDOK));
+    EXPECT_EQ(UiRunSubDialog(ctx_, nullptr, kUiPageIdFileSave, 4), 1);
+    EXPECT_EQ(user.shown, 1);
+    EXPECT_FALSE(user.stuck);
+  }
+  EXPECT_EQ(VxpGetRecordedMessageBoxes(nullptr, 0), 0u);
+  ASSERT_TRUE(Exists(u"C:\\work\\Office.vst"));
+  EXPECT_TRUE(Exists(BundleOf(u"C:\\work\\Office.lst")));
+  EXPECT_EQ(ItmGetSettingsDepth(ctx_), depth);
+
+  ItmSetValue(ctx_, kItmId_dmCopies, 9);
+  g_events.clear();
+  {
+    User user(type_and_press(u"C:\\work\\Office.vst", kUiFileCommandLoad));
+    UiRunSubDialog(ctx_, nullptr, kSettingsFilePage, 4);
+    EXPECT_EQ(user.shown, 1);
+    EXPECT_FALSE(user.stuck);
+  }
+  EXPECT_EQ(ctx_->work->fileDialogState, kUiFileCommandLoad);
+  EXPECT_EQ(ctx_->work->sheetApplyState, 1);
+  EXPECT_TRUE(Heard(kUcfEvSubDialogConfirmed));
+  EXPECT_EQ(ItmGetSettingsDepth(ctx_), depth);
+  EXPECT_EQ(Get(kItmId_dmCopies), 5u);
 }
 
 // Codes that are no file command, and a missing path, do nothing.
