@@ -310,11 +310,17 @@ std::vector<uint32_t> AboveTheButtons(std::vector<uint32_t> pixels) {
   return pixels;
 }
 
+// The finishing page's preset name edit: a refused change puts the focus there.
+constexpr int kFinishingPresetName = 2390;
+
 // Punching without the punch unit: the Alert is answered and both functions go off; the click
-// is not repeated over the refusal, and the page shows what it showed before.
+// is not repeated over the refusal, and the page shows what it showed before, with the focus
+// in its preset name edit (the page it is compared with got the focus there too, its empty
+// name left as it was).
 TEST_F(PropertiesTest, PunchAlertIsAnsweredAndRefusesTheChange) {
   const std::string page = "--document --page " + std::to_string(kFinishingPage);
-  HostRun base = DriverPages(page, "base");
+  HostRun base =
+      DriverPages(page + " --set " + std::to_string(kFinishingPresetName) + "=", "base");
   ASSERT_EQ(base.status, 0) << base.out;
   HostRun punch = DriverPages(page + " --answer 1 --set 2101=1", "punch");
   EXPECT_EQ(punch.status, 1) << punch.out;

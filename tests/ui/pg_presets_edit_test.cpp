@@ -504,4 +504,91 @@ TEST_F(EditPresetsTest, StartClearsTheSavedValuesAndForeignCommandsPass) {
   EXPECT_EQ(Chosen(), 2);
 }
 
+
+// The sample model's own rules on the dialog's buttons, clicked through the engine's command
+// path (module handlers, then the button's own command): no feature is lent to a button here.
+class EditPresetsSampleTest : public EditPresetsTest {
+ protected:
+  void SetUp() override {
+    EditPresetsTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The context's first page start binds every control to its feature.
+    UiInitPage(ctx_, page_);
+  }
+  void Click(uint16_t id) {
+    ControlDesc* button = UiFindControl(ctx_, page_, id);
+    ASSERT_NE(button, nullptr) << id;
+    ASSERT_NE(button->feature, nullptr) << "the sample model gives button " << id << " no rules";
+    UiOnControlCommand(ctx_, page_, button, MAKEWPARAM(id, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(button->window));
+  }
+};
+
+TEST_F(EditPresetsSampleTest, DeleteButtonAsksAndRemovesTheEntryOnOk) {
+  ASSERT_NE(page_->window, nullptr);
+  struct {
+    int answer;
+    int count;
+    const char16_t* nameAt2;
+  } const kCases[] = {{IDCANCEL, 4, u"Name 2"}, {IDOK, 3, u"Name 3"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.answer);
+    MakePresets(4);
+    Choose(2);
+    VxpClearRecordedMessageBoxes();
+    Answer({c.answer});
+    Click(kDelete);
+    EXPECT_EQ(BoxTexts(), std::vector<std::u16string>{Text(10016)});
+    EXPECT_EQ(StgGetPresetCount(ctx_), c.count);
+    EXPECT_EQ(Entry(2)[1], c.nameAt2);
+  }
+  EXPECT_EQ(Entry(3), (std::vector<std::u16string>{u"", u"", u""}));
+  EXPECT_EQ(Chosen(), 2);
+}
+
+struct OpenDialogUser {
+  std::u16string name;  // typed into the file name; empty: cancel
+  std::u16string title;
+  int turns = 0;
+};
+
+void UseOpenDialog(void* context) {
+  auto* user = static_cast<OpenDialogUser*>(context);
+  HWND d = GetActiveWindow();
+  if (!d) return;
+  if (user->turns++ == 0) {
+    WCHAR title[128] = {};
+    GetWindowTextW(d, title, 128);
+    user->title = title;
+    if (!user->name.empty()) {
+      SetDlgItemTextW(d, 1152, user->name.c_str());
+      PostMessageW(d, WM_COMMAND, IDOK, 0);
+      return;
+    }
+  }
+  PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST_F(EditPresetsSampleTest, LoadButtonOpensTheOpenDialogAndAddsTheChosenFile) {
+  ASSERT_NE(page_->window, nullptr);
+  MakePresets(2);
+  WriteSettingsFile(u"C:\\_vrax\\office.vst");
+  struct {
+    const char16_t* typed;
+    int count;
+  } const kCases[] = {{u"", 2}, {u"C:\\_vrax\\office.vst", 3}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Narrow(c.typed));
+    OpenDialogUser user;
+    user.name = c.typed;
+    VxpSetIdleHook(&UseOpenDialog, &user);
+    Click(kLoad);
+    VxpSetIdleHook(nullptr, nullptr);
+    EXPECT_EQ(user.title, Text(5002));
+    EXPECT_EQ(StgGetPresetCount(ctx_), c.count);
+  }
+  EXPECT_EQ(Entry(2), (std::vector<std::u16string>{u"C:\\_vrax\\office.vst", u"office", u""}));
+  EXPECT_EQ(Chosen(), 2);
+}
+
 }  // namespace
