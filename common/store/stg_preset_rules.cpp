@@ -138,6 +138,7 @@ int StgAddPresetEntryIfAllowed(const WCHAR* path, const WCHAR* name, const WCHAR
       !(StgIsPresetEnabledForDriver(path, ctx) && StgEvalPresetCondition(path, ctx) &&
         StgIsPresetWithoutStamp(path, ctx)))
     return 1;
-  PgAddPresetEntry(ctx, path, name && name[0] ? name : u"NoName", comment);
+  // A full list refuses the entry; the caller's answer stays the same either way.
+  (void)PgAddPresetEntry(ctx, path, name && name[0] ? name : u"NoName", comment);
   return 1;
 }

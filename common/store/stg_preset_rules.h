@@ -15,7 +15,8 @@ struct FeatureNode;
 // StgAddPresetEntryIfAllowed: check the preset's rules before adding it.
 constexpr uint32_t kStgOfferCheckRules = 0x40;
 
-// Appends the preset to the list (a missing or empty name becomes "NoName"), with
+// Appends the preset to the list (a missing or empty name becomes "NoName"; a full list takes
+// nothing), with
 // kStgOfferCheckRules only when every rule allows it. Always 1.
 int StgAddPresetEntryIfAllowed(const WCHAR* path, const WCHAR* name, const WCHAR* comment,
                                uint32_t flags, DriverContext* ctx);

@@ -236,6 +236,23 @@ VXP_API BOOL GetUserProfileDirectoryW(HANDLE token, LPWSTR dir, LPDWORD size) {
   });
 }
 
+VXP_API HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags,
+                                 LPWSTR path) {
+  (void)owner;
+  (void)token;
+  (void)flags;
+  if (!path || (folder & ~CSIDL_FLAG_CREATE) != CSIDL_PERSONAL) return E_INVALIDARG;
+  return Guarded<HRESULT>(E_FAIL, [&]() -> HRESULT {
+    const bool nt6 = vxp::MachineGetInt("OSMajorVersion", 5) >= 6;
+    const std::u16string dir = nt6 ? u"C:\\Users\\" + UserName() + u"\\Documents"
+                                   : u"C:\\Documents and Settings\\" + UserName() +
+                                         u"\\My Documents";
+    if (dir.size() >= MAX_PATH) return E_FAIL;
+    std::memcpy(path, dir.c_str(), (dir.size() + 1) * sizeof(WCHAR));
+    return S_OK;
+  });
+}
+
 // ---- Locales ----
 namespace {
 

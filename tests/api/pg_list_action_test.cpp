@@ -19,6 +19,7 @@
 #include "ui64/pages/common/pg_services.h"
 #include "vxp/file.h"
 #include "vxp/memory.h"
+#include "vxp/user.h"
 
 namespace {
 
@@ -203,22 +204,33 @@ TEST_F(PgListActionTest, MergeRefusesAChapterBeyondTheMaximumOrOneTrayTooMany) {
   EXPECT_EQ(Snapshot(), before);
 }
 
-// An array made before wdmChapterMax was raised is used only as far as it reaches.
-TEST_F(PgListActionTest, AnArraySmallerThanTheMaximumIsNeverWrittenPast) {
+// An array made before wdmChapterMax was raised grows to the limit, keeping its chapters; a
+// count beyond the array reads no further than the limit.
+TEST_F(PgListActionTest, AnArrayMadeUnderASmallerLimitGrowsToTheMaximum) {
   constexpr int32_t kHeld = 3;  // two chapters and the ending entry
   ctx_->work->chapters =
       static_cast<ChapterEntry*>(GlobalAlloc(GPTR, kHeld * sizeof(ChapterEntry)));
   ASSERT_NE(ctx_->work->chapters, nullptr);
-  ASSERT_EQ(Merge(4), 0);
-  ASSERT_EQ(Merge(8), 0);
-  EXPECT_EQ(Merge(6), 1);
-  EXPECT_EQ(Pages(), (std::vector<uint16_t>{4, 8}));
-  EXPECT_EQ(ctx_->work->chapters[kHeld - 1].page, 0);
-  Set(kItmId_wdmChapterNum, kMax);  // a count beyond the array
+  ctx_->work->chapters[0].page = 4;
+  ctx_->work->chapters[1].page = 8;
+  Set(kItmId_wdmChapterNum, 2);
+  ASSERT_EQ(Merge(6), 0);
+  EXPECT_EQ(Pages(), (std::vector<uint16_t>{4, 6, 8}));
+  EXPECT_GE(GlobalSize(ctx_->work->chapters), (kMax + 1) * sizeof(ChapterEntry));
+  EXPECT_EQ(ctx_->work->chapters[kMax].page, 0);
+  Set(kItmId_wdmChapterNum, 1000);  // a count beyond the array
   EXPECT_EQ(PgRemoveChapterAt(ctx_, 0), 0);
-  EXPECT_EQ(Count(), 1);
+  EXPECT_EQ(Count(), 2);
   EXPECT_EQ(PgClearChapters(ctx_), 0);
   EXPECT_EQ(ctx_->work->chapters[0].page, 0);
+}
+
+// Without windows a refusal shows nothing: the result code is the answer.
+TEST_F(PgListActionTest, RefusalsShowNoMessage) {
+  VxpClearRecordedMessageBoxes();
+  for (uint32_t page = 1; page <= kMax; ++page) ASSERT_EQ(Merge(page), 0);
+  EXPECT_EQ(Merge(9), 1);
+  EXPECT_EQ(VxpGetRecordedMessageBoxes(nullptr, 0), 0u);
 }
 
 TEST_F(PgListActionTest, DeleteStoresTheIndexAndRemovesOnlyThatEntry) {

@@ -71,7 +71,7 @@ TEST_F(PgModuleRowsTest, EventsKeptWithoutWindows) {
     int answer;
   };
   const Case cases[] = {
-      // The chapter module's private buffer, list box and transaction snapshots are absent.
+      // The chapter module claims none of these (without a record or buffer nothing moves).
       {kPgModuleChapters, kUcfEvSetUp, 0},
       {kPgModuleChapters, kUcfEvTearDown, 0},
       {kPgModuleChapters, kUcfEvGreyState, 0},

@@ -10,6 +10,7 @@
 #include "common/items/itm_store.h"
 #include "common/store/env_os.h"
 #include "tests/install/install_fixture.h"
+#include "tests/support/subdialog_stand_in.h"
 #include "ui64/pages/common/pg_services.h"
 #include "vxp/text.h"
 
@@ -384,7 +385,12 @@ TEST_F(PresetsTest, CopyDefaultFilesPlacesTheShippedPresets) {
   EXPECT_TRUE(HasKey(copy, PrinterSection(), u"VstVersion"));
 }
 
-class RefreshTest : public PresetsTest {};
+// The options page opens through the sub-dialog runner's stand-in: the common library alone
+// shows no dialog.
+class RefreshTest : public PresetsTest {
+ protected:
+  vrax_test::SubDialogStandIn subDialogs_;
+};
 
 TEST_F(RefreshTest, RefreshOnce) {
   struct Case {
@@ -444,6 +450,29 @@ TEST_F(RefreshTest, RefreshOnce) {
       EXPECT_TRUE(data.empty());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A build without the user interface has no runner: the options page is not shown, the caller
+// reads a cancel whatever the OK flag held before, and the refresh is offered again later.
+TEST_F(PresetsTest, RefreshWithoutARunnerConfirmsNothing) {
+  const UiSubDialogRunner runner = UiSetSubDialogRunner(nullptr);
+  SetMachine("TerminalServer", "0");
+  ctx_->work->sheetApplyState = 1;
+  VxpClearRecordedMessageBoxes();
+  const int answers[] = {IDOK};
+  VxpScriptMessageBoxAnswers(answers, 1);
+
+  InstRefreshPresetsOnce(ctx_, 0);
+
+  UiSetSubDialogRunner(runner);
+  EXPECT_EQ(Boxes(), 1u) << "the information box only";
+  EXPECT_EQ(ctx_->work->sheetApplyState, 0);
+  EXPECT_EQ(Read(SettingsIni(), PrinterSection(), u"PresetRefresh"), u"");
+  EXPECT_EQ(UiRunSubDialog(ctx_, nullptr, 1011, 4), -1);
 }
 
 }  // namespace

@@ -219,6 +219,29 @@ TEST_F(MachineTest, UserAndComputerNames) {
   EXPECT_EQ(std::u16string(dir.c_str()), u"C:\\Documents and Settings\\Alice");
 }
 
+// The documents folder moved out of the profile's "My Documents" with version 6.
+TEST_F(MachineTest, DocumentsFolderFollowsTheVersion) {
+  ASSERT_TRUE(VxpSetMachineValue("UserName", "Alice"));
+  const struct {
+    const char* major;
+    const char16_t* folder;
+  } cases[] = {
+      {"5", u"C:\\Documents and Settings\\Alice\\My Documents"},
+      {"6", u"C:\\Users\\Alice\\Documents"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.major);
+    ASSERT_TRUE(VxpSetMachineValue("OSMajorVersion", c.major));
+    WCHAR path[MAX_PATH] = {};
+    EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
+    EXPECT_EQ(std::u16string(path), std::u16string(c.folder));
+  }
+  WCHAR path[MAX_PATH] = {};
+  EXPECT_EQ(SHGetFolderPathW(nullptr, 0x001a, nullptr, SHGFP_TYPE_CURRENT, path), E_INVALIDARG);
+  EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, nullptr),
+            E_INVALIDARG);
+}
+
 // ---- Locales ----
 
 struct LocaleCase {

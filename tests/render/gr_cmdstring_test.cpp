@@ -22,6 +22,7 @@
 #include "tests/model/mdl_test_util.h"
 #include "tests/render/render_fixture.h"
 #include "ui64/pages/common/pg_services.h"
+#include "vxp/memory.h"
 #include "vxp/machine.h"
 
 namespace vrax_render_test {
@@ -246,7 +247,10 @@ TEST(GrCmdString, ChapterLines) {
   // The stored tray values whose shown values are the two options.
   uint64_t tray2 = ItmMapToStoredValue(&m->ctx, tray_row, mdl_test::OptionId("IDS_BIN_TRAY2"));
   uint64_t bypass = ItmMapToStoredValue(&m->ctx, tray_row, mdl_test::OptionId("IDS_BIN_MANUAL"));
-  ChapterEntry chapters[3] = {};
+  // The context's array is a block of wdmChapterMax + 1 entries, as the store makes it.
+  m->Set(kItmId_wdmChapterMax, 3);
+  auto* chapters = static_cast<ChapterEntry*>(GlobalAlloc(GPTR, 4 * sizeof(ChapterEntry)));
+  ASSERT_NE(chapters, nullptr);
   chapters[0] = {1, static_cast<uint16_t>(tray2), 0, 1, {}};
   chapters[1] = {5, static_cast<uint16_t>(tray2), 0, 0, {}};
   chapters[2] = {9, static_cast<uint16_t>(bypass), 3, 0, {}};
@@ -278,6 +282,7 @@ TEST(GrCmdString, ChapterLines) {
   std::string text = Expand(&m->ctx, GrExpandJobStart).text;
   EXPECT_NE(text.find("CHAPTERPRINTDUPLEX1 = ON "), std::string::npos);
   EXPECT_NE(text.find("CHAPTERPRINTDUPLEX2 = OFF "), std::string::npos);
+  GlobalFree(m->ctx.work->chapters);
   m->ctx.work->chapters = nullptr;
 }
 

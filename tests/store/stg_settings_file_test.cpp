@@ -559,8 +559,10 @@ TEST_F(StgSettingsFileTest, PlainFileRoundTripsEveryCarriedItem) {
   for (int64_t r = 0; r < a->itemTable->count; ++r) {
     SettingItem* row = &a->itemTable->rows[r];
     const auto id = static_cast<uint32_t>(row->id);
+    // The chapter count belongs to the chapter store, whose save ends it at the first empty
+    // chapter: an arbitrary count does not survive the write.
     if (!row->refs || !row->refs->fieldName || id == kItmId_vdmLanguageID ||
-        !ItmGetItemAddress(a, row))
+        id == kItmId_wdmChapterNum || !ItmGetItemAddress(a, row))
       continue;
     const uint32_t type = ItmDescType(row->descriptor);
     if (type == 10 || type == 11) {

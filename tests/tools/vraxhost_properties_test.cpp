@@ -310,11 +310,17 @@ std::vector<uint32_t> AboveTheButtons(std::vector<uint32_t> pixels) {
   return pixels;
 }
 
+// The finishing page's preset name edit: a refused change puts the focus there.
+constexpr int kFinishingPresetName = 2390;
+
 // Punching without the punch unit: the Alert is answered and both functions go off; the click
-// is not repeated over the refusal, and the page shows what it showed before.
+// is not repeated over the refusal, and the page shows what it showed before, with the focus
+// in its preset name edit (the page it is compared with got the focus there too, its empty
+// name left as it was).
 TEST_F(PropertiesTest, PunchAlertIsAnsweredAndRefusesTheChange) {
   const std::string page = "--document --page " + std::to_string(kFinishingPage);
-  HostRun base = DriverPages(page, "base");
+  HostRun base =
+      DriverPages(page + " --set " + std::to_string(kFinishingPresetName) + "=", "base");
   ASSERT_EQ(base.status, 0) << base.out;
   HostRun punch = DriverPages(page + " --answer 1 --set 2101=1", "punch");
   EXPECT_EQ(punch.status, 1) << punch.out;
@@ -449,3 +455,56 @@ TEST_F(PropertiesTest, AnswerTakesAMessageBoxAnswer) {
 }
 
 }  // namespace
+
+// A pressed button that opens a dialog over the sheet: the host answers it as soon as its loop
+// waits (Cancel unless --sub-dialog ok), so the run ends instead of waiting on it. Change
+// settings (page 1 control 2003) opens the preset sheet; OK on it goes on to the save dialog.
+TEST_F(PropertiesTest, SubDialogsAPageOpensAreAnswered) {
+  struct Case {
+    const char* options;
+    std::vector<std::string> answered;
+  };
+  const Case kCases[] = {
+      {"", {"sub-dialog \"NORVANE Sample\": Cancel"}},
+      {"--sub-dialog cancel", {"sub-dialog \"NORVANE Sample\": Cancel"}},
+      {"--sub-dialog ok",
+       {"sub-dialog \"NORVANE Sample\": OK", "sub-dialog \"Save Preset\": OK"}},
+  };
+  int n = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.options);
+    const std::string png = "sub" + std::to_string(n++);
+    HostRun r = DriverPages(std::string("--document --page 1 --set 2003=1 ") + c.options, png);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("sub-dialog ", 0) == 0) lines.push_back(line);
+    EXPECT_EQ(lines, c.answered) << r.out;
+    EXPECT_EQ(r.out.find("stayed open"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("did not close"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("wrote " + Png(png, 1)), std::string::npos) << r.out;
+  }
+  // --apply still ends the outer sheet with OK after the dialog was answered.
+  HostRun applied = DriverPages("--document --page 1 --set 2003=1 --apply", "subapply");
+  ASSERT_EQ(applied.status, 0) << applied.out;
+  EXPECT_NE(applied.out.find(" = "), std::string::npos) << applied.out;
+}
+
+// What the sub-dialog option and a push button take.
+TEST_F(PropertiesTest, SubDialogOptionAndPushButtonRefuseOtherValues) {
+  const FailCase cases[] = {
+      {"answer neither ok nor cancel", "--sub-dialog yes", 2, "--sub-dialog takes ok or cancel"},
+      {"answers are lower case", "--sub-dialog OK", 2, "not 'OK'"},
+  };
+  for (const FailCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostRun r = Properties(c.options, "o");
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+  }
+  HostRun pushed = DriverPages("--document --page 1 --set 2003=x", "x");
+  EXPECT_EQ(pushed.status, 1) << pushed.out;
+  EXPECT_NE(pushed.out.find("a push button holds no value"), std::string::npos) << pushed.out;
+  EXPECT_EQ(pushed.out.find("sub-dialog \""), std::string::npos) << pushed.out;
+}

@@ -8,6 +8,7 @@
 #include "ui64/pages/common/pg_services.h"
 #include "ui64/engine/ui_controls.h"
 #include "vxp/commctrl.h"
+#include "vxp/file.h"
 
 namespace {
 
@@ -226,15 +227,23 @@ TEST_F(UiHintPageTest, IconListHintIsThePresetCommentOnItsLines) {
   POINT at{r.left, r.top};
   ScreenToClient(page->window, &at);
   MoveWindow(list->window, at.x, at.y, 3 * cell->width, 2 * cell->height, FALSE);
+  // A hint id of its own would win over the comment (the control table gives 2001 one): the
+  // comment is the hint of an icon list without one.
+  const uint16_t hint_id = list->hintId;
+  list->hintId = 0;
+  // The list lives in the settings ini of the data folder, which the sample install does not
+  // make.
+  CreateDirectoryW(u"C:\\_vrax", nullptr);
   PgClearPresetList(ctx_);
   PgAddPresetEntry(ctx_, u"C:\\p0.ini", u"Zero", u"Only one line");
   PgAddPresetEntry(ctx_, u"C:\\p1.ini", u"One", u"First line\\nSecond line");
+  // The list's items carry their entries' keys, as the option strings of the list give them.
   SendMessageW(list->window, LB_RESETCONTENT, 0, 0);
-  for (const char16_t* text : {u"p0", u"p1"})
+  for (const char16_t* text : {u"PresetList0", u"PresetList1"})
     SendMessageW(list->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
   WCHAR comment[64] = {};
   PgReadPresetEntryValue(ctx_, list, 1, 2, comment, 64);
-  if (comment[0] == 0) GTEST_SKIP() << "needs the presets module (preset comments)";
+  ASSERT_EQ(std::u16string(comment), u"First line\\nSecond line");
   // In the second cell of the first row, left of its centre.
   UiShowHint(ctx_, list, page->window, at.x + cell->width + 3, at.y + 5, -1);
   HWND hint = ctx_->work->hintWindow;
@@ -246,15 +255,20 @@ TEST_F(UiHintPageTest, IconListHintIsThePresetCommentOnItsLines) {
   GetWindowRect(hint, &h);
   EXPECT_EQ(h.left, r.left + cell->width + cell->width / 2);
   // Two lines high.
+  // Measured in the page's font, the one the hint is measured in.
   HDC dc = GetDC(page->window);
+  auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(page->window, WM_GETFONT, 0, 0));
+  HGDIOBJ old_font = font ? SelectObject(dc, font) : nullptr;
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
+  if (old_font) SelectObject(dc, old_font);
   ReleaseDC(page->window, dc);
   EXPECT_GE(h.bottom - h.top - 6, 2 * metrics.tmHeight - 2);
   // Below the first row of cells there is no hint.
   ForgetHint(page->window);
   UiShowHint(ctx_, list, page->window, at.x + 3, at.y + cell->height + 5, -1);
   EXPECT_EQ(ctx_->work->hintWindow, nullptr);
+  list->hintId = hint_id;
 }
 
 TEST_F(UiHintPageTest, AControlWithoutHintGetsNone) {

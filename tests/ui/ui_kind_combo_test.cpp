@@ -549,9 +549,9 @@ TEST_F(TabKindTest, WithoutTabListNoTabsAndNothingHidden) {
 // ---- Tree ----
 
 TEST_F(ComboKindTest, TreeListsEveryPageAndControlWithItsValue) {
-  PageDesc* page = OpenPage(1011);
+  PageDesc* page = OpenPage(1035);
   ASSERT_NE(page, nullptr);
-  ControlDesc* tree = UiFindControl(ctx_, page, 2166);
+  ControlDesc* tree = UiFindControl(ctx_, page, 2490);
   ASSERT_NE(tree, nullptr);
   ASSERT_EQ(tree->kind, 105);
   // A control whose UI item number no symbol carries.

@@ -13,6 +13,7 @@
 #include "common/store/env_host_quirks.h"
 #include "common/store/env_paths.h"
 #include "common/store/stg_presets.h"
+#include "tests/support/subdialog_stand_in.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui64/engine/ui_dispatch_testing.h"
 #include "ui64/engine/ui_page_engine.h"
@@ -385,6 +386,7 @@ int RecordOffered(DriverContext*, PageDesc*, ControlDesc*, uint32_t message, WPA
 }
 
 TEST_F(UiPageProcTest, SaveAsNewPresetFollowsTheSaveDialog) {
+  vrax_test::SubDialogStandIn save_dialog;  // the save-preset dialog is the stand-in's box
   struct Case {
     const char* name;
     int answer;       // the save dialog's box

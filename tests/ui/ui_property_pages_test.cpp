@@ -17,6 +17,7 @@
 #include "common/model/mdl_query.h"
 #include "common/store/env_context.h"
 #include "common/store/env_context_cache.h"
+#include "tests/support/subdialog_stand_in.h"
 #include "tests/ui/ui_page_fixture.h"
 #include "ui64/engine/ui_entry.h"
 #include "ui64/engine/ui_kind_common.h"
@@ -437,6 +438,7 @@ TEST_F(KindTest, StoresWriteTheSetting) {
 // The drawn staple list: one empty item per visible option with its id as the data, the
 // setting selected; a new choice is stored once, the same choice again stores nothing.
 TEST_F(KindTest, DrawnListHoldsTheVisibleOptionsAndStoresAChoice) {
+  vrax_test::SubDialogStandIn sub_dialogs;  // a page a rule opens is the stand-in's box
   ItmSetValue(ctx_, kItmId_vdmOutputOption2TypeFinMF, 1);  // the finisher shows every type
   PageDesc* page = OpenPage(1004);
   ASSERT_NE(page, nullptr);

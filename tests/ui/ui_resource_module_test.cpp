@@ -235,7 +235,9 @@ TEST_F(UiResourceModuleTest, EveryPageDialogHoldsItsControls) {
           continue;
         }
         const TemplateItem& item = *found->second;
-        EXPECT_EQ(Narrow(item.cls), Narrow(ClassOfKind(c->kind)))
+        // The options page's tray list is a list view in the tree kind's place.
+        const bool tray_list = page->dialogId == 1011 && c->controlId == 2166;
+        EXPECT_EQ(Narrow(item.cls), tray_list ? "SysListView32" : Narrow(ClassOfKind(c->kind)))
             << "control " << c->controlId << " of kind " << c->kind;
         // A combo box's height holds its drop-down list, which may reach past the dialog.
         const LONG bottom = item.cls == u"#133" ? item.rect.top + 12 : item.rect.bottom;

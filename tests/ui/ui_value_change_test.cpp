@@ -11,6 +11,7 @@
 #include "common/model/mdl_parse.h"
 #include "common/model/mdl_query.h"
 #include "common/store/env_paths.h"
+#include "tests/support/subdialog_stand_in.h"
 #include "tests/ui/ui_page_fixture.h"
 #include "ui64/engine/ui_page_engine.h"
 #include "vxp/commctrl.h"
@@ -112,9 +113,10 @@ std::vector<std::string> AlertModel(const std::string& icon, const std::string& 
 }
 
 // Page 1001 of the sample printer over a model of the test's own, with a recording feature
-// module in place of the real ones.
+// module in place of the real ones; a sub-dialog is the stand-in's box.
 class ValueChangeTest : public ui_test::UiPageTest {
  protected:
+  vrax_test::SubDialogStandIn subDialogs_;
   void SetUp() override {
     UiPageTest::SetUp();
     if (HasFatalFailure()) return;

@@ -453,6 +453,12 @@ KIND_CLASS = {
     105: ("TREEVIEW", "TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS"
                       " | WS_BORDER | WS_TABSTOP"),
 }
+# Controls whose window is not their kind's usual class: the installable-options page shows
+# its trays in a report-mode list view (tray, paper size, orientation, media).
+CONTROL_CLASS = {
+    (1011, 2166): ("LISTVIEW", "LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER"
+                               " | WS_TABSTOP"),
+}
 INPUT_KINDS = {43, 48, 61, 63}
 EDIT_KINDS = {61, 63}
 # Edits that take a password or network key without a setting item of their own: the
@@ -469,8 +475,10 @@ LIST_KINDS = {42, 47, 49, 50, 105}
 SPIN_KINDS = {23, 81}
 BAR_KINDS = {82, 84}
 
-# The context menu of the preset list: its items send the commands of the buttons beside it.
-MENU_TEXT = {2002: ("Delete", "Supprimer"), 2003: ("Change...", "Modifier...")}
+# The context menu of the preset list, in item order: the list turns command 20003 into the
+# edit-presets button's command (2002) and 20002 into the change button's (2003).
+MENU_ITEMS = [(20003, "Edit Presets...", "Modifier les préréglages..."),
+              (20002, "Change...", "Modifier...")]
 
 BUTTON_TEXT = {1: ("OK", "OK"), 2: ("Cancel", "Annuler"), 3: ("Abort", "Abandonner"),
                4: ("Retry", "Réessayer"), 5: ("Ignore", "Ignorer"), 6: ("Yes", "Oui"),
@@ -1030,7 +1038,7 @@ def module_of(bitmap_id):
 
 
 def control_line(ctl, lang_index):
-    cls, style = KIND_CLASS[ctl.kind]
+    cls, style = CONTROL_CLASS.get((ctl.page["id"], ctl.id), KIND_CLASS[ctl.kind])
     text = ctl.text[lang_index] if ctl.kind in (1, 4, 21, 22, 41) else ""
     x, y, w, h = ctl.rect
     if ctl.kind == 21 and ctl.id == 1:
@@ -1131,9 +1139,9 @@ def write_modules(b, out):
         lines.append(f"# Language {lang}.")
         for page in b.pages:
             lines += dialog_lines(b, page, li)
-        menu = [MENU_TEXT[2002][li], MENU_TEXT[2003][li]]
-        lines += ["MENU 20001", '  POPUP ""', f"    MENUITEM {quote(menu[0])} 2002",
-                  f"    MENUITEM {quote(menu[1])} 2003", "  END", "END"]
+        lines += ["MENU 20001", '  POPUP ""']
+        lines += [f"    MENUITEM {quote(item[1 + li])} {item[0]}" for item in MENU_ITEMS]
+        lines += ["  END", "END"]
         for sid in sorted(b.strings):
             lines.append(f"STRING {sid} {quote_existing(b.strings[sid][li])}")
         lines += bitmap_lines[0] + extra_lines

@@ -76,6 +76,13 @@ struct Script {
   bool failed = false;   // something asked for could not be done; the sheet is cancelled
   bool stuck = false;    // the sheet did not end when told to
   HWND sheet = nullptr;
+  bool sub_ok = false;   // a dialog a page opens is answered OK (else Cancel)
+  // The dialogs opened over the sheet: answered at once, cancelled then ended when they stay.
+  struct SubDialog {
+    HWND window;
+    int idle_after;
+  };
+  std::vector<SubDialog> subs;
 };
 
 bool SameClass(const char16_t* a, const char16_t* b) {
@@ -150,7 +157,13 @@ bool ApplySet(HWND control, const SetRequest& set) {
     const bool three = type == BS_3STATE || type == BS_AUTO3STATE;
     const bool check = three || type == BS_CHECKBOX || type == BS_AUTOCHECKBOX;
     const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
-    if (!check && !radio) return refuse("a push button holds no value");
+    if (!check && !radio) {
+      // Pressed as a user would; what it opens is answered by the idle hook.
+      if (set.value != "click" && set.value != "1")
+        return refuse("a push button holds no value: 1 or click presses it");
+      SendMessageW(control, BM_CLICK, 0, 0);
+      return true;
+    }
     if (!ParseInt(set.value, 0, three ? 2 : 1, &n))
       return refuse(three ? "a three-state box takes 0, 1 or 2" : "a check box takes 0 or 1");
     if (radio && n == 0) {
@@ -320,8 +333,55 @@ void RunScript(HWND sheet, Script& s) {
 // Called when the sheet's modal loop is idle: the first time on a sheet it runs the script and
 // presses OK (with --apply, when all went well) or Cancel; a sheet that stays open after that
 // is cancelled and at last destroyed.
+// True when the window is a property sheet (it answers for its current page).
+bool IsSheet(HWND window) { return SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0) != 0; }
+
+// Presses OK or Cancel on a dialog (or a nested sheet) as its button would be pressed.
+void PressSubDialog(HWND window, bool ok) {
+  if (IsSheet(window)) {
+    SendMessageW(window, PSM_PRESSBUTTON, ok ? PSBTN_OK : PSBTN_CANCEL, 0);
+    return;
+  }
+  const int id = ok ? IDOK : IDCANCEL;
+  SendMessageW(window, WM_COMMAND, MakeWparam(static_cast<unsigned>(id), BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+}
+
+// A modal window over the scripted sheet, answered the first time the loop it runs in is idle;
+// one that stays open is cancelled, then ended, so no run waits on it. True when one was seen.
+bool AnswerSubDialog(Script& s) {
+  std::erase_if(s.subs, [](const Script::SubDialog& d) { return !IsWindow(d.window); });
+  HWND active = GetActiveWindow();
+  if (!active || active == s.sheet || !IsWindowVisible(active) || !IsWindowEnabled(active))
+    return false;
+  auto known = std::find_if(s.subs.begin(), s.subs.end(),
+                            [&](const Script::SubDialog& d) { return d.window == active; });
+  if (known == s.subs.end()) {
+    s.subs.push_back({active, 0});
+    char16_t caption[128] = {};
+    GetWindowTextW(active, caption, 128);
+    std::printf("sub-dialog \"%s\": %s\n", Narrow(caption).c_str(), s.sub_ok ? "OK" : "Cancel");
+    std::fflush(stdout);
+    PressSubDialog(active, s.sub_ok);
+    return true;
+  }
+  ++known->idle_after;
+  if (known->idle_after == kStuckIdleCalls) {
+    std::fprintf(stderr, "%s: a sub-dialog stayed open: cancelled\n", kWho);
+    PressSubDialog(active, false);
+  } else if (known->idle_after >= 2 * kStuckIdleCalls) {
+    if (IsSheet(active)) {
+      DestroyWindow(active);
+    } else {
+      EndDialog(active, IDCANCEL);
+    }
+  }
+  return true;
+}
+
 void OnIdle(void* context) {
   auto* s = static_cast<Script*>(context);
+  if (s->acted && IsWindow(s->sheet) && AnswerSubDialog(*s)) return;
   if (s->acted) {
     if (!IsWindow(s->sheet)) return;
     ++s->idle_after;
@@ -632,6 +692,13 @@ int ParseArgs(const std::vector<std::string>& args, Request& r) {
       r.document = true;
     } else if (a == "--apply") {
       r.script.apply = true;
+    } else if (a == "--sub-dialog" && more) {
+      const std::string& how = args[++i];
+      if (how != "ok" && how != "cancel") {
+        std::fprintf(stderr, "%s: --sub-dialog takes ok or cancel, not '%s'\n", kWho, how.c_str());
+        return kExitUsage;
+      }
+      r.script.sub_ok = how == "ok";
     } else if (a == "--test-page") {
       r.test_page = true;
     } else if (a == "--answer" && more) {

@@ -51,6 +51,7 @@ constexpr uint16_t kStrPresetLocked = 10024;
 constexpr uint16_t kStrPresetNameEmpty = 10031;
 constexpr uint16_t kStrPresetOverwrite = 10032;
 constexpr uint16_t kStrFileUnusable = 10043;
+constexpr uint16_t kStrPresetListFull = 10049;
 // The sheet-wide lock step the document page runs through the modules.
 constexpr uint16_t kFuncDocumentLocks = 326;
 
@@ -107,8 +108,9 @@ int ChooseOverwriteTarget(DriverContext* ctx, HWND window) {
   return 1;
 }
 
-// Saves the settings as the current preset, or as a new entry when none is current.
-void SaveAsPreset(DriverContext* ctx) {
+// Saves the settings as the current preset, or as a new entry when none is current. 0 when
+// the list is full and the new entry was refused: nothing saved.
+int SaveAsPreset(DriverContext* ctx) {
   const uint32_t preset_no = PresetNo(ctx);
   if (preset_no > kUiPresetCurrent) {
     StgEnsurePresetFileName(ctx, static_cast<int32_t>(preset_no - kUiPresetFirst));
@@ -121,7 +123,8 @@ void SaveAsPreset(DriverContext* ctx) {
     name[0] = comment[0] = 0;
     ItmGetItemText(ctx, ItmFindById(ctx, kItmId_wdmPresetName), name, kStgPresetTextChars);
     ItmGetItemText(ctx, ItmFindById(ctx, kItmId_wdmPresetComment), comment, kStgPresetTextChars);
-    PgAddPresetEntry(ctx, file, name, comment);
+    // A refused entry must not make the last one current: its file would be overwritten.
+    if (!PgAddPresetEntry(ctx, file, name, comment)) return 0;
     ItmSetValue(ctx, kItmId_vdmPresetNo,
                 static_cast<uint64_t>(StgGetPresetCount(ctx)) + kUiPresetCurrent);
   }
@@ -130,6 +133,7 @@ void SaveAsPreset(DriverContext* ctx) {
   if (index >= 1 && index < kStgPresetEntries) StgSavePreset(ctx, index);
   UiRefreshPresetLists(ctx);
   ItmSetValue(ctx, kItmId_vdmPresetNo, static_cast<uint64_t>(index + static_cast<int32_t>(kUiPresetFirst)));
+  return 1;
 }
 
 INT_PTR OnCommitButton(DriverContext* ctx, PageDesc* page, HWND window, ControlDesc* control,
@@ -153,7 +157,12 @@ INT_PTR OnCommitButton(DriverContext* ctx, PageDesc* page, HWND window, ControlD
     return 0;
   }
   HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-  SaveAsPreset(ctx);
+  if (!SaveAsPreset(ctx)) {
+    SetCursor(previous);
+    EnvMessageBoxById(ctx, window, kStrPresetListFull, MB_ICONWARNING, MB_OK);
+    UiRefreshPage(ctx, page, 0);
+    return 0;
+  }
   if (!by_flag) {
     // The buttons did their work: the sheet's own OK closes it now.
     ItmClearStateFlags(ctx, kUiStateCommitButtons);

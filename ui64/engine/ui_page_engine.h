@@ -61,6 +61,20 @@ void UiClearChangeActionGuard(DriverContext* ctx, uint32_t message, WPARAM wpara
 // Shows the control's hint for no list item; a null control removes the hint shown.
 void UiShowControlHint(DriverContext* ctx, ControlDesc* control, HWND window, int x, int y);
 
+// ---- Sub-dialogs (the runner behind UiRunSubDialog: ui_subdialog_run.cpp) ----
+// What a settings-file dialog chose (WorkBlock::fileDialogState): its button's id.
+constexpr int32_t kUiFileCommandSave = 5001;
+constexpr int32_t kUiFileCommandLoad = 5002;
+constexpr int32_t kUiFileCommandDelete = 5003;
+// The save page whose failed save shows the system's text of the error.
+constexpr uint16_t kUiPageIdFileSave = 4009;
+// Carries out the file dialog's command on the chosen path: 5001 saves the settings (with a
+// settings bundle) and exports them, 5002 loads them and refreshes the lists that depend on
+// them, 5003 deletes the file and then its bundle. The operation's answer (1 done, 0 not);
+// 0 for any other code. owner: the window an error box shows over (may be null).
+int UiCarryOutFileCommand(DriverContext* ctx, PageDesc* page, int32_t code, const WCHAR* path,
+                          HWND owner);
+
 // ---- Page refresh and run-time flags ----
 // Brings the page's controls in line with the settings and the rules; full = 1 treats every
 // item as changed. Does nothing while a page is being built or inside another refresh.

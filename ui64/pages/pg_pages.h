@@ -12,8 +12,14 @@
 struct DriverContext;
 struct PageDesc;
 struct ControlDesc;
+struct DRAWITEMSTRUCT;
+struct UcfGreyStateRecord;
 
 // ---- Settings-file dialogs (pg_file_dialogs.cpp) ----
+
+// Characters of each text buffer the sub-dialog runner gives a file dialog's record (the
+// file name, the initial folder, the title and the filter).
+constexpr int kPgFileDialogTextChars = 1025;
 
 // 1 when the page is a file dialog (its flags carry a file-page bit); PgIsDialogPage is the
 // negation: the page procedure ends those sub-dialogs itself.
@@ -54,6 +60,11 @@ int PgIsSettingsFileInUse(DriverContext* ctx, const WCHAR* path);
 // and carries the new, load and delete buttons.
 UINT_PTR PgFileDialogHookProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
+// ---- Colour-matching module, its windows (pg_color_profile_dialog.cpp) ----
+
+// The hook of the profile reference dialog (page 4003 while it picks a colour profile).
+UINT_PTR PgColorProfileFileDlgHook(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
 // ---- Presets module (pg_presets_page.cpp, pg_presets_edit.cpp) ----
 
 // The module's control handler and event hook; they enter the module table as the library
@@ -64,8 +75,6 @@ int PgPresetEventHook(DriverContext* ctx, uint32_t code, void* record, void* pri
 // The edit-presets dialog's part of the control handler (page 1007).
 int PgEditPresetsHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
                          uint32_t message, WPARAM wparam, LPARAM lparam);
-// The later of the first two presets of equal name; -1 when all names differ.
-int32_t PgFindDuplicatePresetName(DriverContext* ctx, HWND dialog);
 // 1 when the preset name of the edit-presets dialog is empty (after telling the user).
 int PgCheckPresetName(DriverContext* ctx, PageDesc* page, ControlDesc* list, int32_t index);
 // Proposes a new name on the save-preset page when the current one is taken.
@@ -83,13 +92,62 @@ void PgImportPresetFiles(DriverContext* ctx, PageDesc* page, ControlDesc* list,
 
 // ---- Chapter and cover pages (pg_chapter_pages.cpp) ----
 
-// The chapters module's control handler; it enters the module table as the library loads.
+// The chapters module's control handler: the cover pages' tray combos and labels (1030, 1031,
+// 1043, 4014), the chapter page and the cover and marks page (1044, 1042). 1 when handled.
 int PgChapterControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
                             uint32_t message, WPARAM wparam, LPARAM lparam, void* priv);
+// The module's built-in function and event hooks with windows: the media-type copies
+// (303-307) and events 3, 8, 9 and 10 here, every other number and code passed on to
+// PgChapterBuiltInFunc / PgChapterEventHook. They and the control handler enter the module
+// table as the library loads.
+int PgChapterPageBuiltInFunc(DriverContext* ctx, uint16_t number, void* priv);
+int PgChapterPageEventHook(DriverContext* ctx, uint32_t code, void* record, void* priv);
+// Fills a tray combo from its feature's visible options (item data: the option id) and
+// selects the item's value; the entry whose stored value is the default-tray item's value
+// gets three spaces and the mark string when bidi_bit is set in vdmBidiFunc. 1 always.
+int PgFillDefaultTrayCombo(DriverContext* ctx, PageDesc* page, ControlDesc* control,
+                           uint32_t default_tray_item, uint64_t bidi_bit, UINT mark);
+// Columns of a chapter row: number, page or range, kind, tray, print setting.
+constexpr int kPgChapterColumns = 5;
+// The text of one column of chapter row index into text (capacity characters); 1 when the
+// column shows something, 0 when it is empty (and text is empty).
+int PgGetChapterRowText(DriverContext* ctx, int32_t index, int column, WCHAR* text,
+                        int capacity);
+// Draws one row of a chapter list (ODA_DRAWENTIRE, ODA_SELECT; the focus rectangle for
+// ODA_FOCUS or ODS_FOCUS).
+void PgDrawChapterItem(DriverContext* ctx, PageDesc* page, ControlDesc* list,
+                       const DRAWITEMSTRUCT* item);
+// 1 when the tray attributes hold chapter separator media of the kind (1: 0x20, 2: 0x40,
+// 3: 0x80, 0: any of them); other kinds 0.
+int PgTestChapterMediaFlag(uint64_t media_flags, uint64_t kind);
+// The first separator type the attributes hold gets tray as its chapter default tray and its
+// bit (4, 8, 16) in the flag byte (when given); attributes of no type change nothing.
+void PgSetChapterDefaultTray(uint64_t media_flags, uint64_t tray, uint8_t* flag_byte,
+                             DriverContext* ctx);
+// The three chapter default trays := the driver tray of printer tray code 3.
+void PgResetChapterDefaultTrays(DriverContext* ctx);
+// Event 3 for the delete button 2802: greys it (and sets handled) when list 2800 of the
+// record's page has no row selected or the selected row holds no chapter. 1 for 2802, else 0.
+int PgGreyChapterDeleteButton(DriverContext* ctx, UcfGreyStateRecord* record);
 
 // ---- Installable options (pg_options_page.cpp) ----
 
-// The installable-options module's control handler; it enters the module table as the library
-// loads.
+// The page and its controls.
+constexpr uint16_t kPgPageOptions = 1011;
+constexpr uint16_t kPgCtlOptionList = 2164;      // check list of installable options
+constexpr uint16_t kPgCtlOptionTrayList = 2166;  // list view of the trays
+constexpr uint16_t kPgCtlOptionPaper = 2168;     // the selected tray's paper size
+constexpr uint16_t kPgCtlOptionMedia = 2170;     // the selected tray's media type
+constexpr uint16_t kPgCtlOptionPortrait = 2173;  // orientation radios
+constexpr uint16_t kPgCtlOptionLandscape = 2175;
+constexpr uint16_t kPgCtlOptionDefault = 2176;
+constexpr uint16_t kPgCtlOptionTrayLock = 2551;
+
+// The installable-options module's control handler: PgOptionListHandler for page 1011, else 0.
+// It enters the module table as the library loads.
 int PgOptionListControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
                                uint32_t message, WPARAM wparam, LPARAM lparam, void* priv);
+// The options page's controls: 1 when the message was handled, else 0. A WM_COMMAND or
+// WM_NOTIFY is looked at only for the control whose id it carries.
+int PgOptionListHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
+                        uint32_t message, WPARAM wparam, LPARAM lparam);

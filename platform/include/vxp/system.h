@@ -109,6 +109,15 @@ VXP_API BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size);
 // C:\Documents and Settings\<user>; the token is ignored (always the machine's user).
 VXP_API BOOL GetUserProfileDirectoryW(HANDLE token, LPWSTR dir, LPDWORD size);
 
+// The shell's special folders; only the user's documents folder is known: "My Documents" in
+// the profile before version 6, "C:\Users\<user>\Documents" from version 6. path holds
+// MAX_PATH characters; the folder is not created. S_OK, or E_INVALIDARG for another folder.
+#define CSIDL_PERSONAL 0x0005
+#define CSIDL_FLAG_CREATE 0x8000
+#define SHGFP_TYPE_CURRENT 0
+#define SHGFP_TYPE_DEFAULT 1
+VXP_API HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path);
+
 // ---- Locales ----
 using LCTYPE = DWORD;
 #define LANG_NEUTRAL 0x00

@@ -251,10 +251,16 @@ void UiRunUcfBuiltInFunc(DriverContext* ctx, uint16_t number);
 void UiRunBuiltInFunc(DriverContext* ctx, uint16_t number);
 
 // ---- Sub-dialogs ----
-// Runs page page_id of the property sheet as a modal sub-dialog over owner (mode: how the page
-// is set up); sets WorkBlock::sheetApplyState to 1 when the user confirmed, else 0. Returns
-// the answer (IDOK or IDCANCEL).
+// Runs page page_id over owner (may be null) inside a settings transaction: a modal dialog
+// (mode 4), a nested sheet of the pages whose flags carry the mode's bits 0xF0 (or of the
+// nested-sheet pages), or a settings-file dialog. WorkBlock::sheetApplyState ends 1 when the
+// user confirmed, else 0. Returns the dialog's answer (2: cancelled), 0 for a page not in the
+// table, -1 when nothing could be shown (no UI resource module, no runner in this build).
 int UiRunSubDialog(DriverContext* ctx, HWND owner, uint16_t page_id, int mode);
+// The runner behind UiRunSubDialog; the user-interface library sets it as it loads (tests may
+// put a stand-in). Returns the runner it replaces.
+using UiSubDialogRunner = int (*)(DriverContext* ctx, HWND owner, uint16_t page_id, int mode);
+UiSubDialogRunner UiSetSubDialogRunner(UiSubDialogRunner runner);
 
 // ---- Resources and strings ----
 // The UI resource module of the context, loaded on first use into its first slot; null when

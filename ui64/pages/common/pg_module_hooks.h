@@ -45,6 +45,9 @@ int PgFontSubstControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* c
                               uint32_t message, WPARAM wparam, LPARAM lparam, void* priv);
 int PgSummaryControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
                             uint32_t message, WPARAM wparam, LPARAM lparam, void* priv);
+// Writes the summary of the current settings into the control's window when it changed;
+// nothing without a control.
+void PgBuildSettingsSummary(DriverContext* ctx, PageDesc* page, ControlDesc* control);
 int PgLockControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
                          uint32_t message, WPARAM wparam, LPARAM lparam, void* priv);
 int PgMiscControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,

@@ -62,18 +62,24 @@ int PgGetFreeSizeEditLimits(DriverContext* ctx, const ControlDesc* control, int3
 // outputs untouched.
 int PgGetFreeSizeLimits(DriverContext* ctx, int32_t tray, int32_t orientation, int32_t* maximum,
                         int32_t* minimum, int dimension);
-// Appends an entry to the printer's preset list and drops the preset snapshots.
-void PgAddPresetEntry(DriverContext* ctx, const WCHAR* path, const WCHAR* name,
-                      const WCHAR* comment);
+// Appends an entry to the printer's preset list and drops the preset snapshots: 1 added, 0
+// refused (the list holds its 16 entries already, or no context) with nothing written.
+int PgAddPresetEntry(DriverContext* ctx, const WCHAR* path, const WCHAR* name,
+                     const WCHAR* comment);
 // Empties the printer's preset list ("Count" 0) and drops the preset snapshots.
 void PgClearPresetList(DriverContext* ctx);
 // The index of the preset named name (exact): preferred when it matches, else the first
 // match; -1 when none.
 int32_t PgFindPresetByName(DriverContext* ctx, const WCHAR* name, int32_t preferred);
-// Field 1 the name, 2 the comment, any other the path of the preset at a list index, into
-// text (capacity characters).
+// Field 1 the name, 2 the comment, any other the path of the preset shown by a list item (the
+// item's text is the entry's key), into text (capacity characters); empty when the item or
+// the value is missing.
 void PgReadPresetEntryValue(DriverContext* ctx, ControlDesc* list, int32_t index, int32_t field,
                             WCHAR* text, int32_t capacity);
+// The later of the first two presets of equal name; -1 when all names differ.
+int32_t PgFindDuplicatePresetName(DriverContext* ctx, HWND dialog);
+// Posted to the edit-presets dialog with the index of a duplicate name (WM_APP + 4).
+constexpr UINT kPgMsgDuplicatePreset = 32772;
 // The later of the first two presets of equal name, posted to dialog as a duplicate; -1 none.
 int32_t PgReportDuplicatePresetName(DriverContext* ctx, HWND dialog);
 // 1 for the text items whose stored empty text must clear them (524 and 1112), else 0.
@@ -92,8 +98,8 @@ struct ChapterEntry {
   WCHAR rangeText[16];    // "a-b" page range
 };
 static_assert(sizeof(ChapterEntry) == 38);
-// The context's entry of that index; null for an index outside 0 .. wdmChapterNum - 1 or
-// while the context has no chapter array.
+// The context's entry of that index (the array is made on first use); null for an index
+// outside 0 .. wdmChapterNum - 1, beyond the array, or without an array or memory.
 const ChapterEntry* PgGetChapterEntry(DriverContext* ctx, int32_t index);
 // ---- Module routines the built-in functions and events run (every build) ----
 
@@ -180,12 +186,109 @@ int32_t PgReadChapterInt(DriverContext* ctx, int32_t index, int32_t field, const
 // terminator, and never more than a range text holds); empty when missing.
 void PgReadChapterText(DriverContext* ctx, int32_t index, const WCHAR* ini_path, WCHAR* buffer,
                        size_t capacity);
+// One integer key / the range-text key of chapter index, written as "%d" / as given and
+// flushed; 1 when written.
+int PgWriteChapterInt(DriverContext* ctx, int32_t index, int32_t field, int32_t value,
+                      const WCHAR* ini_path);
+int PgWriteChapterText(DriverContext* ctx, int32_t index, const WCHAR* text,
+                       const WCHAR* ini_path);
 
-// ---- Trays (pg_options.cpp) ----
+// ---- The chapter store (pg_chapter_store.cpp) ----
+
+// Distinct trays wdmChapterUseTray1-8 can name.
+constexpr int32_t kPgChapterUseTrays = 8;
+
+// The context's chapter array: made zero-filled on first use and grown (keeping its entries)
+// whenever wdmChapterMax was raised, so it holds wdmChapterMax + 1 entries, the last one
+// always empty. *max (may be null) receives the entries that may be used: wdmChapterMax, or
+// fewer when a raised limit could not be grown into. Null without a WorkBlock, with
+// wdmChapterMax 0 or without memory.
+ChapterEntry* PgGetChapterArray(DriverContext* ctx, int32_t* max);
+// wdmChapterNum; 0 when negative.
+int32_t PgGetChapterCount(DriverContext* ctx);
+// The tray index (PgGetTrayIndex) of a stored wdmChapterTray value.
+int32_t PgGetChapterTrayIndex(DriverContext* ctx, uint16_t tray);
+// Writes the trays of the kind-0 chapters, each tray index once in chapter order, into
+// wdmChapterUseTray1-8 and their number into wdmChapterTrayNum; never more than eight.
+void PgCollectChapterTrays(DriverContext* ctx);
+// 1 for the chapter items (wdmChapterNum .. wdmChapterUseTray8), else 0.
+int PgIsChapterItem(uint32_t item_id);
+// Runs each chapter's tray and print through the rules of wdmChapterTray and
+// wdmChapterPrint, keeping what they make of them (a changed tray also in its
+// wdmChapterUseTray slot); both items keep their own values.
+void PgRevalidateChapterTrays(DriverContext* ctx);
+// The chapter settings and array from the store, once per context: the load's result, 1 when
+// already loaded.
+uint64_t PgLoadChapterSettingsOnce(DriverContext* ctx);
+
+// ---- Installable options and trays (pg_options.cpp) ----
+
+// One {setting item, value} pair of an option row's lists; a pair whose item is 0 ends a list.
+// In a required list the value is the option id of the row required.
+struct PgItemValue {
+  uint32_t item;
+  uint32_t value;
+};
+
+// One row of the installable-options table; the table ends with a row whose option id is 0.
+// Values are shown values. The row is on when its first item (and its second, when it has
+// one) holds its on value.
+struct PgOptionRow {
+  uint32_t optionId;              // string id of the check-list row, the row's key
+  uint32_t firstItem;
+  uint32_t firstValue;
+  uint32_t secondItem;            // 0: none
+  uint32_t secondValue;
+  const PgItemValue* greyWhen;    // null: never greyed; else greyed while item == value
+  const PgItemValue* required;    // null: none; at least one of these rows must be on
+  const PgItemValue* whenOn;      // settings made when the row is switched on
+  const PgItemValue* whenOff;     // settings made when it is switched off
+  uint32_t rebuildTrays;          // 1: the tray list is built again after a switch
+  uint32_t repaintList;           // 1: the option list is repainted after a switch
+};
+
+// Flags of a switch: what the page must do afterwards.
+constexpr uint32_t kPgOptionRebuildTrays = 1;
+constexpr uint32_t kPgOptionRepaintList = 2;
+
+// The static installable-options table (11 rows and the ending row); the same for every model.
+const PgOptionRow* PgGetOptionTable();
+// The model number of the context's model record; 0 without one.
+uint32_t PgModelNumber(DriverContext* ctx);
+// The row of the option id in the table for the model number; null when none (or for id 0).
+const PgOptionRow* PgFindOptionRow(uint32_t option_id, uint32_t model_number);
+// 1 when the row is on in the context's settings, else 0 (also for a null row).
+int PgIsOptionRowOn(DriverContext* ctx, const PgOptionRow* row);
+// 1 while the row's grey condition holds, else 0.
+int PgIsOptionRowGreyed(DriverContext* ctx, const PgOptionRow* row);
+// Switches every row that needs one of its required rows on while none is: the first
+// required row, or the second when the first is the switched row or not in the table. Only
+// the rows' own items are set (not their on lists). The switched-on rows' flags
+// (kPgOptionRebuildTrays, kPgOptionRepaintList), 0 when nothing was switched.
+uint32_t PgEnforceOptionRows(DriverContext* ctx, const PgOptionRow* switched);
+// Switches the row (on when it is off, off when it is on) with its on or off list, then
+// enforces the requirements. The row's own flags with those of the enforcement; 0 for a null
+// row or while the row is greyed (nothing switched).
+uint32_t PgSwitchOptionRow(DriverContext* ctx, const PgOptionRow* row);
+
+// One row of the tray index map: the tray index a paper-source id selects, and the string id
+// of the tray's label. The map ends with a row whose paper-source id is 0.
+struct PgTrayRow {
+  int32_t trayIndex;
+  uint16_t paperSource;
+  uint16_t labelId;
+};
+// Per-tray settings exist for tray indexes below this (vdmTrayField0 .. vdmTrayField31 ...).
+constexpr int32_t kPgTrayItemCount = 32;
 
 // The tray index (0-31, and the two remote trays 286 and 299) of a paper-source id; 0 for an
 // id the map does not know.
 int32_t PgGetTrayIndex(uint32_t paper_source);
+// The first map row of the paper-source id; the ending row (id 0, tray index 0) when none.
+const PgTrayRow* PgFindTrayRow(uint32_t paper_source);
+// The item id of per-tray setting first_item (vdmTrayField0, vdmTrayOrient0, vdmTray1Paper,
+// vdmTray1Media, vdmTrayLock0) for the tray index; 0 for an index outside 0-31.
+uint32_t PgTrayItem(uint32_t first_item, int32_t tray_index);
 
 // ---- Colour profiles (pg_color_profiles.cpp) ----
 
@@ -196,7 +299,58 @@ void PgLoadColorProfileEntry(DriverContext* ctx, int32_t index);
 // The colour-matching page's profile-name edit (control 2823 of page 4011); null when none.
 ControlDesc* PgGetCmmNameEdit(DriverContext* ctx);
 
-// ---- Chapter editors (pg_list_action.cpp without windows; pg_chapters.cpp with them) ----
+// ---- The page-list text and the chapter editors (pg_chapters.cpp; pg_list_action.cpp) ----
+
+// Characters of a page-list text with its terminator, and the values one parse yields at most.
+constexpr int32_t kPgChapterListChars = 513;
+constexpr int32_t kPgChapterListValues = 512;
+// Strings the chapter editors show.
+constexpr uint16_t kPgStrChapterConfirmDelete = 10064;
+constexpr uint16_t kPgStrChapterConfirmClear = 12001;
+constexpr uint16_t kPgStrChapterBadCharacters = 12049;
+constexpr uint16_t kPgStrChapterBadPages = 10073;
+constexpr uint16_t kPgStrChapterTooMany = 10065;
+constexpr uint16_t kPgStrChapterTooManyTrays = 10066;
+constexpr uint16_t kPgStrChapterPrintConflict = 10068;
+constexpr uint16_t kPgStrChapterRangeOverlap = 12045;
+constexpr uint16_t kPgStrChapterRangeOnCover = 12046;
+
+// The pages one page-list text names: values ascending after PgSortChapterPages, ended by 0
+// (the last slot always stays 0), with the range text of each ("%d" or "%d-%d").
+struct PgChapterPageList {
+  uint32_t values[kPgChapterListValues + 1];
+  WCHAR texts[kPgChapterListValues + 1][kPgChapterRangeChars];
+};
+// 1 when every character is a digit, ',' or '-' (an empty text too), else 0.
+int PgCheckChapterPageChars(const WCHAR* text);
+// Parses a page-list text (its first 512 characters): ranges "a-b" (kind 3: one value per
+// range, else every page of it), then single pages separated by ','. Returns the number of
+// values, or -1 with *message the string of the fault (bad number or range, too many for max;
+// the list then empty).
+int32_t PgParseChapterPageList(const WCHAR* text, int32_t kind, int32_t max,
+                               PgChapterPageList* list, uint16_t* message);
+// Sorts the first count values ascending, each range text with its value, and zeroes the rest.
+void PgSortChapterPages(PgChapterPageList* list, int32_t count);
+
+// What the chapter editors show and where they select. The builds without windows show
+// nothing, confirm everything and keep the selection in the WorkBlock (the interface's list
+// index is the selected row); the user-interface library puts its message boxes and list box
+// in as it loads.
+struct PgChapterUi {
+  // A warning box of the string over page (the printer's name as caption); the focus then goes
+  // to the page-list edit.
+  void (*warn)(DriverContext* ctx, PageDesc* page, uint16_t string_id);
+  // An OK/Cancel question; 1 for OK.
+  int (*confirm)(DriverContext* ctx, PageDesc* page, uint16_t string_id);
+  // The selected row of the chapter list, -1 for none.
+  int32_t (*selected)(DriverContext* ctx, PageDesc* page);
+  void (*select)(DriverContext* ctx, PageDesc* page, int32_t row);
+  void (*repaint)(DriverContext* ctx, PageDesc* page);
+};
+// Puts ui in for every later editor call; null brings the window-less one back.
+void PgSetChapterUi(const PgChapterUi* ui);
+const PgChapterUi* PgGetChapterUi();
+
 
 // Merges the zero-ended page list (at most 512 pages; range_texts holds one range text per
 // page for kind 3) into the chapter array with the kind, tray and print of wdmChapterKind,
@@ -204,10 +358,12 @@ ControlDesc* PgGetCmmNameEdit(DriverContext* ctx);
 // as it was). page is the chapters page; unused is not read.
 int PgMergeChapters(DriverContext* ctx, PageDesc* page, const uint32_t* pages, void* unused,
                     const WCHAR (*range_texts)[kPgChapterRangeChars]);
-// Deletes the chosen chapter (without windows: the ApiState's list index); 0 done, 1 without
-// the chapters page, its list control, the entry or memory.
+// Every refusal shows its string (PgChapterUi::warn); a merge selects its last chapter.
+// Deletes the selected chapter (without windows: the ApiState's list index) and selects the
+// same row, or the one before when the last was deleted; 0 done, 1 without the chapters page,
+// its list control, the entry or memory.
 int PgDeleteChapter(DriverContext* ctx);
-// Empties the chapter list, keeping the old count for a cancel; 0.
+// Empties the chapter list, keeping the old count for a cancel, and selects row 0; 0.
 int PgClearChapters(DriverContext* ctx);
 // Removes chapter index, moving the later ones up and zeroing the freed tail; the old count
 // is kept for a cancel. 0 done, 1 for an index outside the list, no array or no memory.

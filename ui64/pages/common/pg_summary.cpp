@@ -8,4 +8,7 @@ int PgSummaryControlHandler(DriverContext*, PageDesc*, ControlDesc*, uint32_t, W
                             void*) {
   return 0;
 }
+
+// Will build the summary text; the control keeps what it shows.
+void PgBuildSettingsSummary(DriverContext*, PageDesc*, ControlDesc*) {}
 #endif

@@ -405,7 +405,8 @@ int InstRebuildPresetList(DriverContext* ctx, int ask) {
   PgClearPresetList(ctx);
   for (int32_t i = 0; i < old_count; ++i) {
     const InstPresetEntry& e = old_list[i];
-    if (!e.drop) PgAddPresetEntry(ctx, e.path, e.name, e.comment);
+    // The old list never held more than the 16 entries the add takes.
+    if (!e.drop) (void)PgAddPresetEntry(ctx, e.path, e.name, e.comment);
   }
   return InstAddDefaultPresets(default_file, language,
                                kInstAddEntries | kInstCheckRules | kInstKeepList, ctx, old_count,
