@@ -100,15 +100,6 @@ int32_t Number(const WCHAR* text, int32_t from, int32_t to) {
   return value;
 }
 
-// The end page of a range text: the number after its '-', or start without one.
-int32_t RangeEnd(const WCHAR* text, int32_t start) {
-  if (!text) return start;
-  for (int32_t i = 0; i < kPgChapterRangeChars && text[i]; ++i) {
-    if (text[i] == u'-') return static_cast<int32_t>(VxpWcsToLong(text + i + 1, nullptr, 10));
-  }
-  return start;
-}
-
 void SetRangeText(ChapterEntry* entry, const WCHAR* text) {
   memset(entry->rangeText, 0, sizeof entry->rangeText);
   for (int32_t i = 0; text && i + 1 < kPgChapterRangeChars && text[i]; ++i) {
@@ -253,6 +244,21 @@ void PgSetChapterUi(const PgChapterUi* ui) { g_ui = ui; }
 const PgChapterUi* PgGetChapterUi() { return &Ui(); }
 
 // ---- The page-list parser ----
+
+int32_t PgChapterRangeEnd(const WCHAR* text, int32_t start) {
+  if (!text || !text[0]) return start;
+  // Read no further than the text's field, even when it holds no end.
+  WCHAR field[kPgChapterRangeChars + 1] = {};
+  for (int32_t i = 0; i < kPgChapterRangeChars && text[i]; ++i) field[i] = text[i];
+  const WCHAR* number = field;
+  for (int32_t i = 0; field[i]; ++i) {
+    if (field[i] == u'-') {
+      number = field + i + 1;
+      break;
+    }
+  }
+  return static_cast<int32_t>(VxpWcsToLong(number, nullptr, 10));
+}
 
 int PgCheckChapterPageChars(const WCHAR* text) {
   for (int32_t i = 0; text && text[i]; ++i) {
@@ -409,13 +415,13 @@ int PgMergeChapters(DriverContext* ctx, PageDesc* page, const uint32_t* pages, v
     const int32_t v = static_cast<int32_t>(std::min<uint32_t>(pages[j], UINT16_MAX));
     const WCHAR* text = kind == kPgChapterKindRange && range_texts ? range_texts[j] : nullptr;
     const int32_t s = v;
-    const int32_t e = text ? RangeEnd(text, v) : v;
+    const int32_t e = text ? PgChapterRangeEnd(text, v) : v;
     // A new page may not fall into the range at the output position, nor a new range cover
     // that entry's page.
     const ChapterEntry& here = entries[out];
     if (here.page != 0 && here.kind == kPgChapterKindRange) {
       const int32_t a = here.page;
-      const int32_t b = RangeEnd(here.rangeText, a);
+      const int32_t b = PgChapterRangeEnd(here.rangeText, a);
       if (s <= b && a <= e) return refuse(kPgStrChapterRangeOverlap);
     } else if (kind == kPgChapterKindRange && here.page != 0 && here.page >= s &&
                here.page <= e) {

@@ -38,19 +38,6 @@ ApiState* StateOf(const DriverContext* ctx) {
   return ctx && ctx->work ? static_cast<ApiState*>(ctx->work->apiHandleState) : nullptr;
 }
 
-// The end page of a range text: the number after its '-', or the text's own number.
-int32_t RangeEnd(const WCHAR* text, int32_t start) {
-  if (!text || !text[0]) return start;
-  const WCHAR* p = text;
-  for (int32_t i = 0; i < kPgChapterRangeChars && text[i]; ++i) {
-    if (text[i] == u'-') {
-      p = text + i + 1;
-      break;
-    }
-  }
-  return static_cast<int32_t>(VxpWcsToLong(p, nullptr, 10));
-}
-
 // A copy of the first count entries; null without memory.
 std::unique_ptr<ChapterEntry[]> CopyEntries(const ChapterEntry* from, int32_t count) {
   std::unique_ptr<ChapterEntry[]> copy(new (std::nothrow) ChapterEntry[count]);
@@ -86,7 +73,7 @@ void ReadChapter(DriverContext* ctx, PgListChapterReadArgs* args) {
   if (args->kind == kPgChapterKindRange) {
     WCHAR text[kPgChapterRangeChars] = {};
     PgReadChapterText(ctx, n, ini, text, kPgChapterRangeChars);
-    args->lastPage = RangeEnd(text, args->page);
+    args->lastPage = PgChapterRangeEnd(text, args->page);
   }
 }
 

@@ -321,6 +321,9 @@ struct PgChapterPageList {
   uint32_t values[kPgChapterListValues + 1];
   WCHAR texts[kPgChapterListValues + 1][kPgChapterRangeChars];
 };
+// The last page of a range text: the number after its '-'; a text without one is a single
+// page, so its own number; start for a null or empty text. Reads at most the text's field.
+int32_t PgChapterRangeEnd(const WCHAR* text, int32_t start);
 // 1 when every character is a digit, ',' or '-' (an empty text too), else 0.
 int PgCheckChapterPageChars(const WCHAR* text);
 // Parses a page-list text (its first 512 characters): ranges "a-b" (kind 3: one value per
