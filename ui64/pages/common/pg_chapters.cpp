@@ -36,28 +36,16 @@ constexpr uint16_t kCoverMediaItems[] = {
 };
 static_assert(std::size(kCoverMediaItems) == kPgFuncCoverMediaLast - kPgFuncCoverMediaFirst + 1);
 
-constexpr uint16_t kChapterPage = 1044;        // QLX_IDD_DIALOG_CHAPTER
-constexpr uint16_t kPageListEdit = 2776;       // QLX_IDC_CHAPTER_PAGE
-constexpr uint16_t kChapterListControl = 2800;
 constexpr uint16_t kFuncAddChapters = 300;
 constexpr uint16_t kFuncDeleteChapter = 301;
 constexpr uint16_t kFuncClearChapters = 302;
 
-constexpr uint32_t kUseTrayItems[kPgChapterUseTrays] = {
-    kItmId_wdmChapterUseTray1, kItmId_wdmChapterUseTray2, kItmId_wdmChapterUseTray3,
-    kItmId_wdmChapterUseTray4, kItmId_wdmChapterUseTray5, kItmId_wdmChapterUseTray6,
-    kItmId_wdmChapterUseTray7, kItmId_wdmChapterUseTray8,
-};
-
 // ---- The window-less editor side ----
 
-ApiState* StateOf(const DriverContext* ctx) {
-  return ctx && ctx->work ? static_cast<ApiState*>(ctx->work->apiHandleState) : nullptr;
-}
 void NoWarning(DriverContext*, PageDesc*, uint16_t) {}
 int AlwaysConfirmed(DriverContext*, PageDesc*, uint16_t) { return 1; }
 int32_t StoredSelection(DriverContext* ctx, PageDesc*) {
-  if (const ApiState* state = StateOf(ctx)) return state->listIndex;
+  if (const ApiState* state = PgGetApiState(ctx)) return state->listIndex;
   return ctx && ctx->work ? ctx->work->chapterSelection : -1;
 }
 void StoreSelection(DriverContext* ctx, PageDesc*, int32_t row) {
@@ -149,7 +137,7 @@ void AddFromPageList(DriverContext* ctx, PageDesc* page) {
   std::unique_ptr<WCHAR[]> text(new (std::nothrow) WCHAR[kPgChapterListChars]);
   if (!list || !text) return;
   text[0] = 0;
-  ItmGetTextByControlId(ctx, kPageListEdit, text.get(), kPgChapterListChars);
+  ItmGetTextByControlId(ctx, kPgCtlChapterPageList, text.get(), kPgChapterListChars);
   text[kPgChapterListChars - 1] = 0;
   if (!PgCheckChapterPageChars(text.get())) {
     Ui().warn(ctx, page, kPgStrChapterBadCharacters);
@@ -385,9 +373,8 @@ int PgMergeChapters(DriverContext* ctx, PageDesc* page, const uint32_t* pages, v
   int32_t max = 0;
   ChapterEntry* entries = PgGetChapterArray(ctx, &max);
   if (!entries || !pages || max <= 0) return 1;
-  std::unique_ptr<ChapterEntry[]> old(new (std::nothrow) ChapterEntry[max]);
+  const std::unique_ptr<ChapterEntry[]> old = PgCopyChapterEntries(entries, max);
   if (!old) return 1;
-  memcpy(old.get(), entries, sizeof(ChapterEntry) * static_cast<size_t>(max));
   const int32_t kind = ItemInt(ctx, kItmId_wdmChapterKind);
   const uint16_t tray = static_cast<uint16_t>(ItemInt(ctx, kItmId_wdmChapterTray));
   const uint8_t print = static_cast<uint8_t>(ItemInt(ctx, kItmId_wdmChapterPrint));
@@ -457,7 +444,7 @@ int PgMergeChapters(DriverContext* ctx, PageDesc* page, const uint32_t* pages, v
   }
   // The tray items change only with a merge that stands.
   if (tray_count > 0) ItmSetValue(ctx, kItmId_wdmChapterTrayNum, static_cast<uint64_t>(tray_count));
-  for (int32_t k = 0; k < tray_count; ++k) ItmSetValue(ctx, kUseTrayItems[k], trays[k]);
+  for (int32_t k = 0; k < tray_count; ++k) ItmSetValue(ctx, PgGetChapterUseTrayItem(k), trays[k]);
   ItmSetValue(ctx, kItmId_wdmChapterNum, static_cast<uint64_t>(out));
   Ui().select(ctx, page, out - 1);
   Ui().repaint(ctx, page);
@@ -465,8 +452,8 @@ int PgMergeChapters(DriverContext* ctx, PageDesc* page, const uint32_t* pages, v
 }
 
 int PgDeleteChapter(DriverContext* ctx) {
-  PageDesc* page = UiFindPage(ctx, kChapterPage);
-  if (!page || !UiFindControl(ctx, page, kChapterListControl)) return 1;
+  PageDesc* page = UiFindPage(ctx, kPgPageChapters);
+  if (!page || !UiFindControl(ctx, page, kPgCtlChapterList)) return 1;
   const int32_t row = Ui().selected(ctx, page);
   if (PgRemoveChapterAt(ctx, row) != 0) return 1;
   // The same row stays selected; after the last one, the row before it.
@@ -484,7 +471,7 @@ int PgClearChapters(DriverContext* ctx) {
   }
   ctx->work->savedChapterCount = PgGetChapterCount(ctx);
   ItmSetValue(ctx, kItmId_wdmChapterNum, 0);
-  PageDesc* page = UiFindPage(ctx, kChapterPage);
+  PageDesc* page = UiFindPage(ctx, kPgPageChapters);
   Ui().select(ctx, page, 0);
   Ui().repaint(ctx, page);
   return 0;
@@ -512,7 +499,7 @@ int PgChapterBuiltInFunc(DriverContext* ctx, uint16_t number, void*) {
   }
 #if defined(VRAX_BUILD_UI)
   if (number < kFuncAddChapters || number > kFuncClearChapters) return 0;
-  PageDesc* page = UiFindPage(ctx, kChapterPage);
+  PageDesc* page = UiFindPage(ctx, kPgPageChapters);
   if (!page) return 1;
   switch (number) {
     case kFuncAddChapters:
@@ -584,7 +571,7 @@ int PgChapterEventHook(DriverContext* ctx, uint32_t code, void* record, void* pr
       return 0;
     case kUcfEvSubDialogCommand: {
       const auto* command = static_cast<const UcfSubDialogCommandRecord*>(record);
-      if (!command || !command->page || command->page->dialogId != kChapterPage) return 0;
+      if (!command || !command->page || command->page->dialogId != kPgPageChapters) return 0;
       if (command->command == IDOK) {
         PgCollectChapterTrays(ctx);
       } else if (command->command == IDCANCEL && ctx->work) {
