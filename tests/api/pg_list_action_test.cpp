@@ -333,6 +333,44 @@ TEST_F(PgListActionTest, ReadChapterGivesTheEndOfItsRange) {
   }
 }
 
+// The one rule both the read-back and the merge use for the last page of a range text.
+TEST(PgChapterRangeEndTest, TheNumberAfterTheDashOrTheSinglePageItself) {
+  struct Case {
+    const char16_t* text;  // null: no text
+    int32_t start;
+    int32_t end;
+  };
+  const Case cases[] = {
+      {u"5-9", 5, 9},
+      {u"12", 12, 12},
+      {u"7", 3, 7},  // a single page ends on itself, whatever the entry's page
+      {u"", 7, 7},
+      {nullptr, 8, 8},
+      {u"5-", 5, 0},
+      {u"30-30000", 30, 30000},
+      {u"0000000000000012-9", 4, 12},  // the dash lies past the field
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text))
+                        : std::string("(null)"));
+    EXPECT_EQ(PgChapterRangeEnd(c.text, c.start), c.end);
+  }
+}
+
+// A kind-3 entry whose text is a single page other than its own covers up to that page: a new
+// chapter inside it is refused.
+TEST_F(PgListActionTest, MergeReadsASinglePageRangeTextAsItsOwnEnd) {
+  Choose(kPgChapterKindRange, kTrayA, 0);
+  ASSERT_EQ(Merge(10, u"10-12"), 0);
+  ctx_->work->chapters[0].rangeText[0] = u'1';
+  ctx_->work->chapters[0].rangeText[1] = u'4';
+  ctx_->work->chapters[0].rangeText[2] = 0;  // "14": the range is now 10-14
+  const std::vector<uint8_t> before = Snapshot();
+  EXPECT_EQ(Merge(13, u"13-20"), 1);
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(Count(), 1);
+}
+
 TEST_F(PgListActionTest, CompareLooksAtPageKindTrayAndPrintOfCountedEntries) {
   ChapterEntry a[kMax + 1] = {};
   a[0] = ChapterEntry{3, kTrayA, 0, 1, u"3"};

@@ -405,7 +405,7 @@ TEST_F(UiPageProcTest, SaveAsNewPresetFollowsTheSaveDialog) {
   MakeSettingsIniFolder();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ItmSetValue(ctx_, kItmId_vdmPresetNo, kUiPresetCurrent);
+    ItmSetShownValue(ctx_, kItmId_vdmPresetNo, kUiPresetCurrent);
     ItmAddStateFlags(ctx_, kUiStateCommitButtons);
     const int32_t count = StgGetPresetCount(ctx_);
     const uint32_t saved_flags = flagged->flags;
@@ -415,7 +415,7 @@ TEST_F(UiPageProcTest, SaveAsNewPresetFollowsTheSaveDialog) {
     flagged->flags = saved_flags;
     VxpScriptMessageBoxAnswers(nullptr, 0);
     EXPECT_EQ(StgGetPresetCount(ctx_), c.saved ? count + 1 : count);
-    EXPECT_EQ(ItmGetValue(ctx_, kItmId_vdmPresetNo, nullptr),
+    EXPECT_EQ(ItmGetShownValue(ctx_, kItmId_vdmPresetNo, nullptr),
               c.saved ? static_cast<uint64_t>(count + 1) + kUiPresetCurrent : kUiPresetCurrent);
     MSG posted;
     const bool pressed =
@@ -430,7 +430,7 @@ TEST_F(UiPageProcTest, OverwriteWithoutANameIsRefused) {
   PageDesc* page = Open(1007);
   ASSERT_NE(page, nullptr);
   SetDlgItemTextW(page->window, 2145, u"");
-  ItmSetValue(ctx_, kItmId_vdmPresetNo, kUiPresetCurrent);
+  ItmSetShownValue(ctx_, kItmId_vdmPresetNo, kUiPresetCurrent);
   const int32_t count = StgGetPresetCount(ctx_);
   VxpClearRecordedMessageBoxes();
   g_offered.clear();
@@ -626,7 +626,7 @@ TEST_F(UiPageProcTest, PresetTextsFromTheIniAreCutToTheirItems) {
                                          ini.c_str()));
   ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"PresetList1Comment", comment.c_str(),
                                          ini.c_str()));
-  ItmSetValue(ctx_, kItmId_vdmPresetNo, kUiPresetFirst + 1);
+  ItmSetShownValue(ctx_, kItmId_vdmPresetNo, kUiPresetFirst + 1);
   UiInitPage(ctx_, nullptr);
   WCHAR text[1025];
   ASSERT_NE(ItmGetItemText(ctx_, ItmFindById(ctx_, kItmId_wdmPresetName), text, 1025), nullptr);

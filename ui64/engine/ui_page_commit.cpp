@@ -57,8 +57,14 @@ constexpr uint16_t kFuncDocumentLocks = 326;
 
 WorkBlock* Work(DriverContext* ctx) { return ctx ? ctx->work : nullptr; }
 
+// The preset number as the pages know it (119 + entry, 118 for none): the item stores the
+// entry through its value map.
 uint32_t PresetNo(DriverContext* ctx) {
-  return static_cast<uint32_t>(ItmGetValue(ctx, kItmId_vdmPresetNo, nullptr));
+  return static_cast<uint32_t>(ItmGetShownValue(ctx, kItmId_vdmPresetNo, nullptr));
+}
+
+void SetPresetNo(DriverContext* ctx, int32_t shown) {
+  ItmSetShownValue(ctx, kItmId_vdmPresetNo, static_cast<uint32_t>(shown));
 }
 
 int IsSet(DriverContext* ctx, uint32_t item_id) {
@@ -103,7 +109,7 @@ int ChooseOverwriteTarget(DriverContext* ctx, HWND window) {
   if (index > 0 && index != current) {
     if (EnvMessageBoxById(ctx, window, kStrPresetOverwrite, MB_ICONQUESTION, MB_YESNO) != IDYES)
       return 0;
-    ItmSetValue(ctx, kItmId_vdmPresetNo, static_cast<uint64_t>(index) + kUiPresetFirst);
+    SetPresetNo(ctx, index + static_cast<int32_t>(kUiPresetFirst));
   }
   return 1;
 }
@@ -125,14 +131,13 @@ int SaveAsPreset(DriverContext* ctx) {
     ItmGetItemText(ctx, ItmFindById(ctx, kItmId_wdmPresetComment), comment, kStgPresetTextChars);
     // A refused entry must not make the last one current: its file would be overwritten.
     if (!PgAddPresetEntry(ctx, file, name, comment)) return 0;
-    ItmSetValue(ctx, kItmId_vdmPresetNo,
-                static_cast<uint64_t>(StgGetPresetCount(ctx)) + kUiPresetCurrent);
+    SetPresetNo(ctx, StgGetPresetCount(ctx) + static_cast<int32_t>(kUiPresetCurrent));
   }
   const int32_t index = static_cast<int32_t>(PresetNo(ctx)) - static_cast<int32_t>(kUiPresetFirst);
   // Entry 0 is the shipped first preset: it is never written.
   if (index >= 1 && index < kStgPresetEntries) StgSavePreset(ctx, index);
   UiRefreshPresetLists(ctx);
-  ItmSetValue(ctx, kItmId_vdmPresetNo, static_cast<uint64_t>(index + static_cast<int32_t>(kUiPresetFirst)));
+  SetPresetNo(ctx, index + static_cast<int32_t>(kUiPresetFirst));
   return 1;
 }
 

@@ -36,6 +36,9 @@ INT_PTR UiPropPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR UiPageDlgProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // The once-per-context initialisation of the page state (page null: the first page).
 void UiInitPage(DriverContext* ctx, PageDesc* page);
+// Selects again the stamp the settings name when stamping is on and the stamp is in the list
+// (kinds 1-3); a stamp beyond the list switches stamping off.
+void UiReselectStamp(DriverContext* ctx);
 // Fits the page's children into its client area, shows the page and refreshes it.
 void UiLayoutPageControls(DriverContext* ctx, HWND page_window);
 

@@ -97,7 +97,7 @@ void LoadCursorsAndBrushes(DriverContext* ctx) {
 
 // The current preset's name and comment from the preset list, cut to their items' sizes.
 void LoadPresetTexts(DriverContext* ctx) {
-  const auto index = static_cast<int32_t>(ItmGetValue(ctx, kItmId_vdmPresetNo, nullptr)) -
+  const auto index = static_cast<int32_t>(ItmGetShownValue(ctx, kItmId_vdmPresetNo, nullptr)) -
                      static_cast<int32_t>(kUiPresetFirst);
   if (index < 0 || index >= kStgPresetEntries) return;
   static constexpr struct {
@@ -119,8 +119,9 @@ void LoadPresetTexts(DriverContext* ctx) {
   }
 }
 
-// The stamp the settings name, selected again; a stamp beyond the list switches it off.
-void SelectStamp(DriverContext* ctx) {
+}  // namespace
+
+void UiReselectStamp(DriverContext* ctx) {
   const auto id = static_cast<int32_t>(ItmGetShownValue(ctx, kItmId_vdmWmID, nullptr));
   if (ItmGetShownValue(ctx, kItmId_vdmFuncSelectWaterMark, nullptr) != 0 &&
       id < StgGetStampCount(ctx)) {
@@ -134,6 +135,8 @@ void SelectStamp(DriverContext* ctx) {
   ItmSetShownValue(ctx, kItmId_vdmFuncSelectWaterMark, 0);
   ItmSetShownValue(ctx, kItmId_vdmWmID, 0);
 }
+
+namespace {
 
 // The page's direct children, in order (the controls' own children stay where their control
 // puts them; moving a child keeps its place in the order).
@@ -166,7 +169,7 @@ void UiInitPage(DriverContext* ctx, PageDesc* page) {
   StgLoadFreeSizeTable(ctx);
   LoadCursorsAndBrushes(ctx);
   LoadPresetTexts(ctx);
-  SelectStamp(ctx);
+  UiReselectStamp(ctx);
   if (ItmGetValue(ctx, kItmId_vdmUseUserMacro, nullptr) == 1) {
     const auto macro = static_cast<int32_t>(ItmGetValue(ctx, kItmId_vdmUserPrintMacro, nullptr));
     StgApplyQuality(ctx, macro - kQualityMacroBase);

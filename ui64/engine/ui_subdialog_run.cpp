@@ -27,7 +27,8 @@
 
 namespace {
 
-constexpr int kFileBufferChars = 1025;
+// The pages fill and read these buffers with their own size.
+constexpr int kFileBufferChars = kPgFileDialogTextChars;
 constexpr UINT kStrNestedSheetCaption = 5001;
 constexpr int kCaptionChars = 256;
 constexpr uint16_t kModeSheetBits = 0xF0;

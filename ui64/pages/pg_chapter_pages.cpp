@@ -33,12 +33,9 @@ constexpr uint16_t kPageCover = 1030;
 constexpr uint16_t kPageMark = 1031;
 constexpr uint16_t kPageCoverMark = 1042;
 constexpr uint16_t kPageBackCover = 1043;
-constexpr uint16_t kPageChapter = 1044;
 constexpr uint16_t kPageReverseCover = 4014;
 
-constexpr uint16_t kCtlChapterPageList = 2776;
 constexpr uint16_t kCtlChapterTray = 2771;
-constexpr uint16_t kCtlChapterList = 2800;
 constexpr uint16_t kCtlSummaryList = 2813;
 constexpr uint16_t kCtlChapterSwitch = 2726;
 constexpr uint16_t kCtlDeleteChapter = 2802;
@@ -105,13 +102,6 @@ constexpr TrayLabel kChapterLabels[] = {
     {2782, Label::kWithPaper},
     {2463, Label::kNameOnly},
 };
-
-// The media-type items the copies write, in their order; built-ins 303-307 name them in turn.
-constexpr uint16_t kCoverMediaItems[] = {
-    kItmId_vdmCoverMediaType,   kItmId_vdmBackCoverMediaType,    kItmId_vdmMPInputMediaType,
-    kItmId_vdmChapterMediaType, kItmId_vdmReverseCoverMediaType,
-};
-static_assert(std::size(kCoverMediaItems) == kPgFuncCoverMediaLast - kPgFuncCoverMediaFirst + 1);
 
 // Column edges of a chapter row, in 1/320 of the sum of the row's left and right edges.
 constexpr int kColumnEdges[kPgChapterColumns - 1] = {24, 50, 142, 246};
@@ -243,13 +233,13 @@ int ChapterPageHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
                        uint32_t message, WPARAM wparam, LPARAM lparam) {
   if (!control) return 0;
   const uint16_t id = control->controlId;
-  const bool is_list = (id == kCtlChapterList && page->dialogId == kPageChapter) ||
+  const bool is_list = (id == kPgCtlChapterList && page->dialogId == kPgPageChapters) ||
                        (id == kCtlSummaryList && page->dialogId == kPageCoverMark);
   switch (message) {
     case WM_INITDIALOG:
-      if (id == kCtlChapterPageList && page->dialogId == kPageChapter) {
+      if (id == kPgCtlChapterPageList && page->dialogId == kPgPageChapters) {
         // The page list always starts empty; the edit then starts as usual.
-        ItmSetTextByControlId(ctx, kCtlChapterPageList, u"");
+        ItmSetTextByControlId(ctx, kPgCtlChapterPageList, u"");
         return 0;
       }
       if (id == kCtlChapterTray) {
@@ -300,7 +290,7 @@ int PgChapterControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* con
     case kPageReverseCover:
       return CoverTrayHandler(ctx, page, control, message);
     case kPageCoverMark:
-    case kPageChapter:
+    case kPgPageChapters:
       return ChapterPageHandler(ctx, page, control, message, wparam, lparam);
     default:
       return 0;
@@ -429,7 +419,7 @@ void PgResetChapterDefaultTrays(DriverContext* ctx) {
 int PgGreyChapterDeleteButton(DriverContext* ctx, UcfGreyStateRecord* record) {
   if (!record || !record->control || record->control->controlId != kCtlDeleteChapter) return 0;
   PageDesc* page = record->page;
-  ControlDesc* list = page ? UiFindControl(ctx, page, kCtlChapterList) : nullptr;
+  ControlDesc* list = page ? UiFindControl(ctx, page, kPgCtlChapterList) : nullptr;
   HWND window = list ? UiKindWindow(page, list) : nullptr;
   if (!window) return 1;  // nothing to judge by: the button stays as it is
   const LRESULT row = SendMessageW(window, LB_GETCURSEL, 0, 0);
@@ -444,10 +434,6 @@ int PgGreyChapterDeleteButton(DriverContext* ctx, UcfGreyStateRecord* record) {
 }
 
 int PgChapterPageBuiltInFunc(DriverContext* ctx, uint16_t number, void* priv) {
-  if (number >= kPgFuncCoverMediaFirst && number <= kPgFuncCoverMediaLast) {
-    PgCopyMediaTypeToCovers(ctx, kCoverMediaItems[number - kPgFuncCoverMediaFirst]);
-    return 1;
-  }
   return PgChapterBuiltInFunc(ctx, number, priv);
 }
 

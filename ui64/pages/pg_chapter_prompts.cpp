@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr uint16_t kPageListEdit = 2776;
-constexpr uint16_t kChapterList = 2800;
-
 HWND ControlWindow(DriverContext* ctx, PageDesc* page, uint16_t control_id) {
   ControlDesc* control = page ? UiFindControl(ctx, page, control_id) : nullptr;
   return control ? control->window : nullptr;
@@ -20,7 +17,7 @@ HWND ControlWindow(DriverContext* ctx, PageDesc* page, uint16_t control_id) {
 
 void Warn(DriverContext* ctx, PageDesc* page, uint16_t string_id) {
   EnvMessageBoxById(ctx, page ? page->window : nullptr, string_id, MB_ICONWARNING, MB_OK);
-  if (HWND edit = ControlWindow(ctx, page, kPageListEdit)) SetFocus(edit);
+  if (HWND edit = ControlWindow(ctx, page, kPgCtlChapterPageList)) SetFocus(edit);
 }
 
 int Confirm(DriverContext* ctx, PageDesc* page, uint16_t string_id) {
@@ -31,7 +28,7 @@ int Confirm(DriverContext* ctx, PageDesc* page, uint16_t string_id) {
 }
 
 int32_t Selected(DriverContext* ctx, PageDesc* page) {
-  if (HWND list = ControlWindow(ctx, page, kChapterList)) {
+  if (HWND list = ControlWindow(ctx, page, kPgCtlChapterList)) {
     return static_cast<int32_t>(SendMessageW(list, LB_GETCURSEL, 0, 0));
   }
   return ctx && ctx->work ? ctx->work->chapterSelection : -1;
@@ -39,13 +36,13 @@ int32_t Selected(DriverContext* ctx, PageDesc* page) {
 
 void Select(DriverContext* ctx, PageDesc* page, int32_t row) {
   if (ctx && ctx->work) ctx->work->chapterSelection = row;
-  if (HWND list = ControlWindow(ctx, page, kChapterList)) {
+  if (HWND list = ControlWindow(ctx, page, kPgCtlChapterList)) {
     SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
   }
 }
 
 void Repaint(DriverContext* ctx, PageDesc* page) {
-  if (HWND list = ControlWindow(ctx, page, kChapterList)) InvalidateRect(list, nullptr, TRUE);
+  if (HWND list = ControlWindow(ctx, page, kPgCtlChapterList)) InvalidateRect(list, nullptr, TRUE);
 }
 
 constexpr PgChapterUi kWindows = {Warn, Confirm, Selected, Select, Repaint};

@@ -171,7 +171,8 @@ void PrepareSpoolFolder(DriverContext* ctx, OPENFILENAMEW* ofn, WCHAR* folder) {
   EnvReadVraxDrvValue(kPgSpoolDirectoryValue, value, sizeof(value) - sizeof(WCHAR));
   if (value[0]) {
     ItmSetValue(ctx, kItmId_wdmSpoolDirectoryAll, 1);
-  } else if (!EnvGetPrinterData(ctx->printer, value, sizeof(value), kPgSpoolDirectoryValue)) {
+  } else if (!EnvGetPrinterData(ctx->printer, value, sizeof(value) - sizeof(WCHAR),
+                                kPgSpoolDirectoryValue)) {
     value[0] = 0;
   }
   if (!value[0] || !FolderExists(value)) {

@@ -96,9 +96,8 @@ void PgImportPresetFiles(DriverContext* ctx, PageDesc* page, ControlDesc* list,
 // 1043, 4014), the chapter page and the cover and marks page (1044, 1042). 1 when handled.
 int PgChapterControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
                             uint32_t message, WPARAM wparam, LPARAM lparam, void* priv);
-// The module's built-in function and event hooks with windows: the media-type copies
-// (303-307) and events 3, 8, 9 and 10 here, every other number and code passed on to
-// PgChapterBuiltInFunc / PgChapterEventHook. They and the control handler enter the module
+// The module's built-in function and event hooks with windows: events 3, 8, 9 and 10 here,
+// every built-in number and other code passed on to PgChapterBuiltInFunc / PgChapterEventHook. They and the control handler enter the module
 // table as the library loads.
 int PgChapterPageBuiltInFunc(DriverContext* ctx, uint16_t number, void* priv);
 int PgChapterPageEventHook(DriverContext* ctx, uint32_t code, void* record, void* priv);

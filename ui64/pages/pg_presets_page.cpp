@@ -238,23 +238,6 @@ int OnEditPresets(DriverContext* ctx, PageDesc* page, ControlDesc* button, WPARA
   return 1;
 }
 
-// The stamp the settings name is selected again after a cancelled sheet; one beyond the list
-// switches stamping off.
-void ReselectStamp(DriverContext* ctx) {
-  const auto id = static_cast<int32_t>(ItmGetShownValue(ctx, kItmId_vdmWmID, nullptr));
-  if (ItmGetShownValue(ctx, kItmId_vdmFuncSelectWaterMark, nullptr) != 0 &&
-      id < StgGetStampCount(ctx)) {
-    const uint64_t kind = ItmGetShownValue(ctx, kItmId_vdmWmKind, nullptr);
-    if (kind >= 1 && kind <= 3) {
-      StgSelectStamp(ctx, id);
-      ItmSetShownValue(ctx, kItmId_vdmWmID, static_cast<uint32_t>(id));
-    }
-    return;
-  }
-  ItmSetShownValue(ctx, kItmId_vdmFuncSelectWaterMark, 0);
-  ItmSetShownValue(ctx, kItmId_vdmWmID, 0);
-}
-
 // Change 2003: the settings pages open as a nested sheet with the save buttons the current
 // preset allows.
 int OnChangeSettings(DriverContext* ctx, PageDesc* page, ControlDesc* button) {
@@ -270,7 +253,7 @@ int OnChangeSettings(DriverContext* ctx, PageDesc* page, ControlDesc* button) {
       UiRunChangeActions(ctx, page, list->feature, list->builtInFunc);
   }
   UiRunSubDialog(ctx, page->window, kPageLayout, kSubDialogPresetSheet);
-  if (ctx->work && ctx->work->sheetApplyState == 0) ReselectStamp(ctx);
+  if (ctx->work && ctx->work->sheetApplyState == 0) UiReselectStamp(ctx);
   const int32_t now = StgGetPresetCount(ctx);
   if (now == count + 1) {
     StgApplyPreset(ctx, now - 1);

@@ -4,8 +4,11 @@
 // size follows wdmChapterMax, and a limit it could not grow into is not used beyond the block.
 #include "ui64/pages/common/pg_services.h"
 
+#include <cstring>
 #include <iterator>
+#include <new>
 
+#include "common/base/api_state.h"
 #include "common/base/context.h"
 #include "common/items/dm_item_rules.h"
 #include "common/items/dm_propagate.h"
@@ -60,6 +63,21 @@ ChapterEntry* PgGetChapterArray(DriverContext* ctx, int32_t* max) {
 
 int32_t PgGetChapterCount(DriverContext* ctx) {
   return ctx ? CountItem(ctx, kItmId_wdmChapterNum) : 0;
+}
+
+std::unique_ptr<ChapterEntry[]> PgCopyChapterEntries(const ChapterEntry* from, int32_t count) {
+  if (!from || count <= 0) return nullptr;
+  std::unique_ptr<ChapterEntry[]> copy(new (std::nothrow) ChapterEntry[count]);
+  if (copy) memcpy(copy.get(), from, sizeof(ChapterEntry) * static_cast<size_t>(count));
+  return copy;
+}
+
+uint32_t PgGetChapterUseTrayItem(int32_t slot) {
+  return slot >= 0 && slot < kPgChapterUseTrays ? kUseTrayItems[slot] : 0;
+}
+
+ApiState* PgGetApiState(const DriverContext* ctx) {
+  return ctx && ctx->work ? static_cast<ApiState*>(ctx->work->apiHandleState) : nullptr;
 }
 
 const ChapterEntry* PgGetChapterEntry(DriverContext* ctx, int32_t index) {

@@ -36,28 +36,16 @@ constexpr uint16_t kCoverMediaItems[] = {
 };
 static_assert(std::size(kCoverMediaItems) == kPgFuncCoverMediaLast - kPgFuncCoverMediaFirst + 1);
 
-constexpr uint16_t kChapterPage = 1044;        // QLX_IDD_DIALOG_CHAPTER
-constexpr uint16_t kPageListEdit = 2776;       // QLX_IDC_CHAPTER_PAGE
-constexpr uint16_t kChapterListControl = 2800;
 constexpr uint16_t kFuncAddChapters = 300;
 constexpr uint16_t kFuncDeleteChapter = 301;
 constexpr uint16_t kFuncClearChapters = 302;
 
-constexpr uint32_t kUseTrayItems[kPgChapterUseTrays] = {
-    kItmId_wdmChapterUseTray1, kItmId_wdmChapterUseTray2, kItmId_wdmChapterUseTray3,
-    kItmId_wdmChapterUseTray4, kItmId_wdmChapterUseTray5, kItmId_wdmChapterUseTray6,
-    kItmId_wdmChapterUseTray7, kItmId_wdmChapterUseTray8,
-};
-
 // ---- The window-less editor side ----
 
-ApiState* StateOf(const DriverContext* ctx) {
-  return ctx && ctx->work ? static_cast<ApiState*>(ctx->work->apiHandleState) : nullptr;
-}
 void NoWarning(DriverContext*, PageDesc*, uint16_t) {}
 int AlwaysConfirmed(DriverContext*, PageDesc*, uint16_t) { return 1; }
 int32_t StoredSelection(DriverContext* ctx, PageDesc*) {
-  if (const ApiState* state = StateOf(ctx)) return state->listIndex;
+  if (const ApiState* state = PgGetApiState(ctx)) return state->listIndex;
   return ctx && ctx->work ? ctx->work->chapterSelection : -1;
 }
 void StoreSelection(DriverContext* ctx, PageDesc*, int32_t row) {
@@ -98,15 +86,6 @@ int32_t Number(const WCHAR* text, int32_t from, int32_t to) {
     value = std::min(value * 10 + (text[i] - u'0'), kPgChapterPageMax + 1);
   }
   return value;
-}
-
-// The end page of a range text: the number after its '-', or start without one.
-int32_t RangeEnd(const WCHAR* text, int32_t start) {
-  if (!text) return start;
-  for (int32_t i = 0; i < kPgChapterRangeChars && text[i]; ++i) {
-    if (text[i] == u'-') return static_cast<int32_t>(VxpWcsToLong(text + i + 1, nullptr, 10));
-  }
-  return start;
 }
 
 void SetRangeText(ChapterEntry* entry, const WCHAR* text) {
@@ -158,7 +137,7 @@ void AddFromPageList(DriverContext* ctx, PageDesc* page) {
   std::unique_ptr<WCHAR[]> text(new (std::nothrow) WCHAR[kPgChapterListChars]);
   if (!list || !text) return;
   text[0] = 0;
-  ItmGetTextByControlId(ctx, kPageListEdit, text.get(), kPgChapterListChars);
+  ItmGetTextByControlId(ctx, kPgCtlChapterPageList, text.get(), kPgChapterListChars);
   text[kPgChapterListChars - 1] = 0;
   if (!PgCheckChapterPageChars(text.get())) {
     Ui().warn(ctx, page, kPgStrChapterBadCharacters);
@@ -253,6 +232,21 @@ void PgSetChapterUi(const PgChapterUi* ui) { g_ui = ui; }
 const PgChapterUi* PgGetChapterUi() { return &Ui(); }
 
 // ---- The page-list parser ----
+
+int32_t PgChapterRangeEnd(const WCHAR* text, int32_t start) {
+  if (!text || !text[0]) return start;
+  // Read no further than the text's field, even when it holds no end.
+  WCHAR field[kPgChapterRangeChars + 1] = {};
+  for (int32_t i = 0; i < kPgChapterRangeChars && text[i]; ++i) field[i] = text[i];
+  const WCHAR* number = field;
+  for (int32_t i = 0; field[i]; ++i) {
+    if (field[i] == u'-') {
+      number = field + i + 1;
+      break;
+    }
+  }
+  return static_cast<int32_t>(VxpWcsToLong(number, nullptr, 10));
+}
 
 int PgCheckChapterPageChars(const WCHAR* text) {
   for (int32_t i = 0; text && text[i]; ++i) {
@@ -379,9 +373,8 @@ int PgMergeChapters(DriverContext* ctx, PageDesc* page, const uint32_t* pages, v
   int32_t max = 0;
   ChapterEntry* entries = PgGetChapterArray(ctx, &max);
   if (!entries || !pages || max <= 0) return 1;
-  std::unique_ptr<ChapterEntry[]> old(new (std::nothrow) ChapterEntry[max]);
+  const std::unique_ptr<ChapterEntry[]> old = PgCopyChapterEntries(entries, max);
   if (!old) return 1;
-  memcpy(old.get(), entries, sizeof(ChapterEntry) * static_cast<size_t>(max));
   const int32_t kind = ItemInt(ctx, kItmId_wdmChapterKind);
   const uint16_t tray = static_cast<uint16_t>(ItemInt(ctx, kItmId_wdmChapterTray));
   const uint8_t print = static_cast<uint8_t>(ItemInt(ctx, kItmId_wdmChapterPrint));
@@ -409,13 +402,13 @@ int PgMergeChapters(DriverContext* ctx, PageDesc* page, const uint32_t* pages, v
     const int32_t v = static_cast<int32_t>(std::min<uint32_t>(pages[j], UINT16_MAX));
     const WCHAR* text = kind == kPgChapterKindRange && range_texts ? range_texts[j] : nullptr;
     const int32_t s = v;
-    const int32_t e = text ? RangeEnd(text, v) : v;
+    const int32_t e = text ? PgChapterRangeEnd(text, v) : v;
     // A new page may not fall into the range at the output position, nor a new range cover
     // that entry's page.
     const ChapterEntry& here = entries[out];
     if (here.page != 0 && here.kind == kPgChapterKindRange) {
       const int32_t a = here.page;
-      const int32_t b = RangeEnd(here.rangeText, a);
+      const int32_t b = PgChapterRangeEnd(here.rangeText, a);
       if (s <= b && a <= e) return refuse(kPgStrChapterRangeOverlap);
     } else if (kind == kPgChapterKindRange && here.page != 0 && here.page >= s &&
                here.page <= e) {
@@ -451,7 +444,7 @@ int PgMergeChapters(DriverContext* ctx, PageDesc* page, const uint32_t* pages, v
   }
   // The tray items change only with a merge that stands.
   if (tray_count > 0) ItmSetValue(ctx, kItmId_wdmChapterTrayNum, static_cast<uint64_t>(tray_count));
-  for (int32_t k = 0; k < tray_count; ++k) ItmSetValue(ctx, kUseTrayItems[k], trays[k]);
+  for (int32_t k = 0; k < tray_count; ++k) ItmSetValue(ctx, PgGetChapterUseTrayItem(k), trays[k]);
   ItmSetValue(ctx, kItmId_wdmChapterNum, static_cast<uint64_t>(out));
   Ui().select(ctx, page, out - 1);
   Ui().repaint(ctx, page);
@@ -459,8 +452,8 @@ int PgMergeChapters(DriverContext* ctx, PageDesc* page, const uint32_t* pages, v
 }
 
 int PgDeleteChapter(DriverContext* ctx) {
-  PageDesc* page = UiFindPage(ctx, kChapterPage);
-  if (!page || !UiFindControl(ctx, page, kChapterListControl)) return 1;
+  PageDesc* page = UiFindPage(ctx, kPgPageChapters);
+  if (!page || !UiFindControl(ctx, page, kPgCtlChapterList)) return 1;
   const int32_t row = Ui().selected(ctx, page);
   if (PgRemoveChapterAt(ctx, row) != 0) return 1;
   // The same row stays selected; after the last one, the row before it.
@@ -478,7 +471,7 @@ int PgClearChapters(DriverContext* ctx) {
   }
   ctx->work->savedChapterCount = PgGetChapterCount(ctx);
   ItmSetValue(ctx, kItmId_wdmChapterNum, 0);
-  PageDesc* page = UiFindPage(ctx, kChapterPage);
+  PageDesc* page = UiFindPage(ctx, kPgPageChapters);
   Ui().select(ctx, page, 0);
   Ui().repaint(ctx, page);
   return 0;
@@ -506,7 +499,7 @@ int PgChapterBuiltInFunc(DriverContext* ctx, uint16_t number, void*) {
   }
 #if defined(VRAX_BUILD_UI)
   if (number < kFuncAddChapters || number > kFuncClearChapters) return 0;
-  PageDesc* page = UiFindPage(ctx, kChapterPage);
+  PageDesc* page = UiFindPage(ctx, kPgPageChapters);
   if (!page) return 1;
   switch (number) {
     case kFuncAddChapters:
@@ -578,7 +571,7 @@ int PgChapterEventHook(DriverContext* ctx, uint32_t code, void* record, void* pr
       return 0;
     case kUcfEvSubDialogCommand: {
       const auto* command = static_cast<const UcfSubDialogCommandRecord*>(record);
-      if (!command || !command->page || command->page->dialogId != kChapterPage) return 0;
+      if (!command || !command->page || command->page->dialogId != kPgPageChapters) return 0;
       if (command->command == IDOK) {
         PgCollectChapterTrays(ctx);
       } else if (command->command == IDCANCEL && ctx->work) {

@@ -3,10 +3,8 @@
 // refused change answers its result code and leaves the list as it was. Every chapter write
 // stays inside the array of wdmChapterMax + 1 entries; every text copy inside its buffer.
 #include <climits>
-#include <cstring>
 #include <iterator>
 #include <memory>
-#include <new>
 
 #include "common/base/api_state.h"
 #include "common/base/context.h"
@@ -21,50 +19,13 @@
 
 namespace {
 
-constexpr uint16_t kChapterPage = 1044;  // the chapters dialog
-
-// wdmChapterMax as a count of entries; 0 when it is not positive.
-int32_t ChapterMax(const DriverContext* ctx) {
-  const int32_t max = static_cast<int16_t>(ItmGetValue(ctx, kItmId_wdmChapterMax, nullptr));
-  return max > 0 ? max : 0;
-}
-
-int32_t ChapterCount(const DriverContext* ctx) {
-  const int32_t count = static_cast<int16_t>(ItmGetValue(ctx, kItmId_wdmChapterNum, nullptr));
-  return count > 0 ? count : 0;
-}
-
-ApiState* StateOf(const DriverContext* ctx) {
-  return ctx && ctx->work ? static_cast<ApiState*>(ctx->work->apiHandleState) : nullptr;
-}
-
-// The end page of a range text: the number after its '-', or the text's own number.
-int32_t RangeEnd(const WCHAR* text, int32_t start) {
-  if (!text || !text[0]) return start;
-  const WCHAR* p = text;
-  for (int32_t i = 0; i < kPgChapterRangeChars && text[i]; ++i) {
-    if (text[i] == u'-') {
-      p = text + i + 1;
-      break;
-    }
-  }
-  return static_cast<int32_t>(VxpWcsToLong(p, nullptr, 10));
-}
-
-// A copy of the first count entries; null without memory.
-std::unique_ptr<ChapterEntry[]> CopyEntries(const ChapterEntry* from, int32_t count) {
-  std::unique_ptr<ChapterEntry[]> copy(new (std::nothrow) ChapterEntry[count]);
-  if (copy) memcpy(copy.get(), from, sizeof(ChapterEntry) * static_cast<size_t>(count));
-  return copy;
-}
-
 // Action 2: the range text of one page or range, then the merge of that one page.
 int AddChapter(DriverContext* ctx, PgListChapterBlock* block) {
   const uint32_t first = block->word[0];
   const uint32_t last = block->word[2];
   WCHAR texts[1][kPgChapterRangeChars] = {};
   PgFormatChapterRange(texts[0], first, last);
-  PageDesc* page = UiFindPage(ctx, kChapterPage);
+  PageDesc* page = UiFindPage(ctx, kPgPageChapters);
   if (!page) {
     block->word[3] = 1;  // without the chapters page nothing is merged
     return 1;
@@ -86,7 +47,7 @@ void ReadChapter(DriverContext* ctx, PgListChapterReadArgs* args) {
   if (args->kind == kPgChapterKindRange) {
     WCHAR text[kPgChapterRangeChars] = {};
     PgReadChapterText(ctx, n, ini, text, kPgChapterRangeChars);
-    args->lastPage = RangeEnd(text, args->page);
+    args->lastPage = PgChapterRangeEnd(text, args->page);
   }
 }
 
@@ -104,8 +65,9 @@ void PgFormatChapterRange(WCHAR* text, uint32_t first, uint32_t last) {
 int PgCompareChapterArrays(DriverContext* ctx, const ChapterEntry* a, const ChapterEntry* b) {
   if (!a || !b) return 1;
   // The arrays hold wdmChapterMax + 1 entries; a count above that reads no further.
-  const int32_t max = ChapterMax(ctx);
-  const int32_t count = ChapterCount(ctx) < max ? ChapterCount(ctx) : max;
+  int32_t max = 0;
+  PgGetChapterArray(ctx, &max);
+  const int32_t count = PgGetChapterCount(ctx) < max ? PgGetChapterCount(ctx) : max;
   for (int32_t i = 0; i < count; ++i) {
     if (a[i].page != b[i].page || a[i].kind != b[i].kind || a[i].tray != b[i].tray ||
         a[i].print != b[i].print) {
@@ -118,9 +80,9 @@ int PgCompareChapterArrays(DriverContext* ctx, const ChapterEntry* a, const Chap
 int PgRemoveChapterAt(DriverContext* ctx, int32_t index) {
   int32_t max = 0;
   ChapterEntry* entries = PgGetChapterArray(ctx, &max);
-  const int32_t count = ChapterCount(ctx);
+  const int32_t count = PgGetChapterCount(ctx);
   if (!entries || index < 0 || index >= count || index >= max) return 1;
-  std::unique_ptr<ChapterEntry[]> copy = CopyEntries(entries, max);
+  std::unique_ptr<ChapterEntry[]> copy = PgCopyChapterEntries(entries, max);
   if (!copy) return 1;
   int32_t to = 0;
   for (int32_t from = 0; from < max && to < max - 1; ++from) {
@@ -156,7 +118,7 @@ int PgListAction(DriverContext* ctx, int32_t action, void* args) {
       return AddChapter(ctx, static_cast<PgListChapterBlock*>(args));
     case kPgListDeleteChapter: {
       auto* block = static_cast<PgListChapterBlock*>(args);
-      ApiState* state = StateOf(ctx);
+      ApiState* state = PgGetApiState(ctx);
       if (!state) {
         block->word[1] = 1;  // a context the interface did not open has no list index
         return 1;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "vxp/gdi.h"
 #include "vxp/types.h"
@@ -18,6 +19,7 @@ struct DriverContext;
 struct PageDesc;
 struct ControlDesc;
 struct UcfModule;
+struct ApiState;
 
 // Feature modules, in table (dispatch) order.
 enum PgModule : int {
@@ -195,6 +197,11 @@ int PgWriteChapterText(DriverContext* ctx, int32_t index, const WCHAR* text,
 
 // ---- The chapter store (pg_chapter_store.cpp) ----
 
+// The chapters page, its page-list edit and its chapter list box.
+constexpr uint16_t kPgPageChapters = 1044;
+constexpr uint16_t kPgCtlChapterPageList = 2776;
+constexpr uint16_t kPgCtlChapterList = 2800;
+
 // Distinct trays wdmChapterUseTray1-8 can name.
 constexpr int32_t kPgChapterUseTrays = 8;
 
@@ -206,6 +213,12 @@ constexpr int32_t kPgChapterUseTrays = 8;
 ChapterEntry* PgGetChapterArray(DriverContext* ctx, int32_t* max);
 // wdmChapterNum; 0 when negative.
 int32_t PgGetChapterCount(DriverContext* ctx);
+// A copy of the first count entries of an array; null without memory or for count <= 0.
+std::unique_ptr<ChapterEntry[]> PgCopyChapterEntries(const ChapterEntry* from, int32_t count);
+// The item wdmChapterUseTray1-8 of slot 0-7; 0 for any other slot.
+uint32_t PgGetChapterUseTrayItem(int32_t slot);
+// The interface's state of a context it opened; null for any other context.
+ApiState* PgGetApiState(const DriverContext* ctx);
 // The tray index (PgGetTrayIndex) of a stored wdmChapterTray value.
 int32_t PgGetChapterTrayIndex(DriverContext* ctx, uint16_t tray);
 // Writes the trays of the kind-0 chapters, each tray index once in chapter order, into
@@ -321,6 +334,9 @@ struct PgChapterPageList {
   uint32_t values[kPgChapterListValues + 1];
   WCHAR texts[kPgChapterListValues + 1][kPgChapterRangeChars];
 };
+// The last page of a range text: the number after its '-'; a text without one is a single
+// page, so its own number; start for a null or empty text. Reads at most the text's field.
+int32_t PgChapterRangeEnd(const WCHAR* text, int32_t start);
 // 1 when every character is a digit, ',' or '-' (an empty text too), else 0.
 int PgCheckChapterPageChars(const WCHAR* text);
 // Parses a page-list text (its first 512 characters): ranges "a-b" (kind 3: one value per
