@@ -20,24 +20,8 @@ struct RowCase {
 };
 
 TEST(PgModuleTable, RowsOfThisBuild) {
-#if defined(VRAX_BUILD_UI)
-  // The presets, chapters and options hooks that drive windows come with the user-interface
+  // Every build has the same rows: the hooks that drive windows come with the user-interface
   // library's page files, which this suite does not link (the ui suite checks them there).
-  const RowCase kRows[kUcfModuleCount] = {
-      {0, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},
-      {0, PgStampBuiltInFunc, PgStampControlHandler, PgStampEventHook},
-      {0, PgColorProfileBuiltInFunc, PgColorProfileControlHandler, PgColorProfileEventHook},
-      {0, PgFreeSizeBuiltInFunc, PgFreeSizeControlHandler, PgFreeSizeEventHook},
-      {8, PgChapterBuiltInFunc, PgNoControlHandler, PgChapterEventHook},
-      {0, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},
-      {0, PgNoBuiltInFunc, PgFontSubstControlHandler, PgFontSubstEventHook},
-      {0, PgNoBuiltInFunc, PgSummaryControlHandler, PgNoEvent},
-      {0, PgLockBuiltInFunc, PgLockControlHandler, PgLockEventHook},
-      {0, PgMiscBuiltInFunc, PgMiscControlHandler, PgMiscEventHook},
-  };
-#else
-  // Without windows: no control handlers, no button greying or previews (rows 0 and 1), and
-  // the custom-size dialog functions do nothing.
   const RowCase kRows[kUcfModuleCount] = {
       {0, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},
       {0, PgStampBuiltInFunc, PgNoControlHandler, PgNoEvent},
@@ -50,7 +34,6 @@ TEST(PgModuleTable, RowsOfThisBuild) {
       {0, PgLockBuiltInFunc, PgNoControlHandler, PgLockEventHook},
       {0, PgMiscBuiltInFunc, PgNoControlHandler, PgMiscEventHook},
   };
-#endif
   int count = 0;
   const UcfModule* table = PgGetUcfModuleTable(&count);
   ASSERT_EQ(count, kUcfModuleCount);

@@ -1,7 +1,8 @@
 // The feature pages that have windows: the settings-file dialogs (pg_file_dialogs.cpp), the
 // presets module's pages (pg_presets_page.cpp, the edit-presets dialog in pg_presets_edit.cpp),
 // the chapter and cover pages (pg_chapter_pages.cpp) and the installable options
-// (pg_options_page.cpp). User-interface build only.
+// (pg_options_page.cpp), and what the stamps, colour-matching, summary and other page files
+// offer each other. User-interface build only.
 #pragma once
 
 #include <cstdint>
@@ -150,3 +151,30 @@ int PgOptionListControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* 
 // WM_NOTIFY is looked at only for the control whose id it carries.
 int PgOptionListHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
                         uint32_t message, WPARAM wparam, LPARAM lparam);
+
+// ---- Stamp and copy-protect previews (pg_stamp_preview.cpp) ----
+
+// Draw the stamp / copy-protect pattern over the thumbnail of a picture control (width and
+// height of the thumbnail, the composer's device context and the picture area in it). Non-zero
+// when drawn; 0 when the control has no such preview, the function is off or no device context
+// could be made.
+int PgDrawStampPreview(DriverContext* ctx, ControlDesc* control, int32_t width, int32_t height,
+                       HDC target, const RECT* area);
+int PgDrawCopyProtectPreview(DriverContext* ctx, ControlDesc* control, int32_t width,
+                             int32_t height, HDC target, const RECT* area);
+
+// ---- User quality list (pg_quality_list.cpp) ----
+
+// The print-quality page's part of the colour-matching control handler (page 1006). 1 when
+// handled.
+int PgQualityListHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
+                         uint32_t message, WPARAM wparam, LPARAM lparam);
+// Built-in functions 310, 311 and 325 (run by the colour-matching module's hook); 1 for those
+// numbers, 0 for any other.
+int PgQualityListBuiltInFunc(DriverContext* ctx, uint16_t number);
+
+// ---- Settings summary (pg_summary.cpp) ----
+
+// Writes the summary of the current settings into the control's window when it changed;
+// nothing without a control.
+void PgBuildSettingsSummary(DriverContext* ctx, PageDesc* page, ControlDesc* control);

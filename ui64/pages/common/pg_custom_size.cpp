@@ -9,16 +9,5 @@ int PgGetFreeSizeEditLimits(DriverContext*, const ControlDesc*, int32_t*, int32_
 // Will keep the custom-size records in line with the settings.
 int PgFreeSizeEventHook(DriverContext*, uint32_t, void*, void*) { return 0; }
 
-#if defined(VRAX_BUILD_UI)
-// Will run 200-205 (the custom-size dialog and its list).
-int PgFreeSizeBuiltInFunc(DriverContext*, uint16_t, void*) { return 0; }
-
-// Will drive the custom-size page's controls.
-int PgFreeSizeControlHandler(DriverContext*, PageDesc*, ControlDesc*, uint32_t, WPARAM, LPARAM,
-                             void*) {
-  return 0;
-}
-#endif
-
 // Placeholder until the custom paper size module is built: no limits found.
 int PgGetFreeSizeLimits(DriverContext*, int32_t, int32_t, int32_t*, int32_t*, int) { return 0; }

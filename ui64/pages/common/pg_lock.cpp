@@ -1,6 +1,6 @@
-// The settings lock module's hooks and the routines they run. The hooks of the user-interface
-// build are placeholders until the lock page is built; the window-less builds keep built-in
-// functions 312 and 10000-11976 and events 59 and 60.
+// The settings lock module's hooks that every build carries and the routines they run:
+// built-in functions 312 and 10000-11976 and events 59 and 60. The lock pages live in the
+// user-interface library.
 #include "ui64/pages/common/pg_module_hooks.h"
 #include "ui64/pages/common/pg_services.h"
 
@@ -32,15 +32,9 @@ int PgResetItemForAction(DriverContext*, uint16_t) { return 0; }
 void PgApplyPresetLocks(DriverContext*) {}
 void PgApplyQualityLocks(DriverContext*) {}
 
-#if defined(VRAX_BUILD_UI)
-// Will run 312, 318-323, 326 and the lock items 10000-11976.
-int PgLockBuiltInFunc(DriverContext*, uint16_t, void*) { return 0; }
-
-// Will apply the administrator locks.
-int PgLockEventHook(DriverContext*, uint32_t, void*, void*) { return 0; }
-#else
-// Without windows: the values copied into the lock items, and a lock item's reset while the
-// default-data lock is on. The stamp locks and the reload of the defaults belong to the page.
+// Every build: the values copied into the lock items, and a lock item's reset while the
+// default-data lock is on. The stamp locks and the reload of the defaults belong to the page
+// (the user interface's hook passes these numbers on).
 int PgLockBuiltInFunc(DriverContext* ctx, uint16_t number, void*) {
   if (number == kUcfFuncLockRefresh) {
     PgCopyValuesToLockItems(ctx);
@@ -52,7 +46,7 @@ int PgLockBuiltInFunc(DriverContext* ctx, uint16_t number, void*) {
   return 0;
 }
 
-// Without windows only the locks of the preset and quality entries.
+// Every build: the locks of the preset and quality entries.
 int PgLockEventHook(DriverContext* ctx, uint32_t code, void*, void*) {
   if (code == kUcfEvLocksToPresets) {
     PgApplyPresetLocks(ctx);
@@ -64,11 +58,3 @@ int PgLockEventHook(DriverContext* ctx, uint32_t code, void*, void*) {
   }
   return 0;
 }
-#endif
-
-#if defined(VRAX_BUILD_UI)
-// Will drive the lock page's controls.
-int PgLockControlHandler(DriverContext*, PageDesc*, ControlDesc*, uint32_t, WPARAM, LPARAM, void*) {
-  return 0;
-}
-#endif

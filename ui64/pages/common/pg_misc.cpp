@@ -32,26 +32,13 @@ void PgCopyCopiesToSeparationCycle(DriverContext* ctx) {
   }
 }
 
-#if defined(VRAX_BUILD_UI)
-// Will run 250, 324 and 901.
-int PgMiscBuiltInFunc(DriverContext*, uint16_t, void*) { return 0; }
-#else
-// Without windows only 901: 250 and 324 open dialogs.
+// Every build: 901. 250 and 324 open dialogs (the user interface's hook).
 int PgMiscBuiltInFunc(DriverContext* ctx, uint16_t number, void*) {
   if (number != kPgFuncCopiesToCycle) return 0;
   PgCopyCopiesToSeparationCycle(ctx);
   return 1;
 }
-#endif
 
 // Will answer the page events (without windows: 30, 32, 34, 35, 54, 66, 67, and in the interface
 // also 17 and 21; never 14, the job-type sub-dialog).
 int PgMiscEventHook(DriverContext*, uint32_t, void*, void*) { return 0; }
-
-#if defined(VRAX_BUILD_UI)
-// Will drive the miscellaneous pages' controls.
-int PgMiscControlHandler(DriverContext*, PageDesc*, ControlDesc*, uint32_t, WPARAM, LPARAM,
-                         void*) {
-  return 0;
-}
-#endif

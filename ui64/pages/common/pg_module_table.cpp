@@ -17,43 +17,24 @@ int PgNoEvent(DriverContext*, uint32_t, void*, void*) { return 0; }
 
 namespace {
 
-// The window-less builds (renderer, interface) keep the same ten rows; a hook that only
-// drives windows is replaced by the neutral one there.
-#if defined(VRAX_BUILD_UI)
-#define PG_UI_ONLY(hook, neutral) hook
-#else
-#define PG_UI_ONLY(hook, neutral) neutral
-#endif
-#define PG_CONTROL(hook) PG_UI_ONLY(hook, PgNoControlHandler)
-
-// Only the chapters module keeps private data: the chapter array saved while a settings
-// transaction is open. Hooks that drive windows and live in the user-interface library's own
-// page files are not named here: those files put them in (PgSetModuleWindowHooks) as the
-// library loads, before any context copies the table.
+// Every build has the same ten rows; a hook that only drives windows lives in the
+// user-interface library's own page files, which put it in (PgSetModuleWindowHooks) as the
+// library loads, before any context copies the table. Only the chapters module keeps private
+// data: the chapter array saved while a settings transaction is open.
 UcfModule g_modules[kUcfModuleCount] = {
-    {0, nullptr, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},  // presets
-    {0, nullptr, PgStampBuiltInFunc, PG_CONTROL(PgStampControlHandler),
-     PG_UI_ONLY(PgStampEventHook, PgNoEvent)},  // stamps and copy protect
-    {0, nullptr, PgColorProfileBuiltInFunc, PG_CONTROL(PgColorProfileControlHandler),
-     PgColorProfileEventHook},  // colour matching
-    {0, nullptr, PG_UI_ONLY(PgFreeSizeBuiltInFunc, PgNoBuiltInFunc),
-     PG_CONTROL(PgFreeSizeControlHandler), PgFreeSizeEventHook},  // custom paper size
+    {0, nullptr, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},           // presets
+    {0, nullptr, PgStampBuiltInFunc, PgNoControlHandler, PgNoEvent},        // stamps, copy protect
+    {0, nullptr, PgColorProfileBuiltInFunc, PgNoControlHandler,
+     PgColorProfileEventHook},                                              // colour matching
+    {0, nullptr, PgNoBuiltInFunc, PgNoControlHandler, PgFreeSizeEventHook}, // custom paper size
     {8, nullptr, PgChapterBuiltInFunc, PgNoControlHandler,
-     PgChapterEventHook},  // chapters and covers
-    {0, nullptr, PgNoBuiltInFunc, PgNoControlHandler,
-     PgNoEvent},  // installable options
-    {0, nullptr, PgNoBuiltInFunc, PG_CONTROL(PgFontSubstControlHandler),
-     PgFontSubstEventHook},  // font substitution
-    {0, nullptr, PgNoBuiltInFunc, PG_CONTROL(PgSummaryControlHandler),
-     PgNoEvent},  // settings summary
-    {0, nullptr, PgLockBuiltInFunc, PG_CONTROL(PgLockControlHandler),
-     PgLockEventHook},  // settings lock
-    {0, nullptr, PgMiscBuiltInFunc, PG_CONTROL(PgMiscControlHandler),
-     PgMiscEventHook},  // miscellaneous pages
+     PgChapterEventHook},                                                   // chapters and covers
+    {0, nullptr, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},           // installable options
+    {0, nullptr, PgNoBuiltInFunc, PgNoControlHandler, PgFontSubstEventHook},  // font substitution
+    {0, nullptr, PgNoBuiltInFunc, PgNoControlHandler, PgNoEvent},           // settings summary
+    {0, nullptr, PgLockBuiltInFunc, PgNoControlHandler, PgLockEventHook},   // settings lock
+    {0, nullptr, PgMiscBuiltInFunc, PgNoControlHandler, PgMiscEventHook},   // miscellaneous pages
 };
-
-#undef PG_CONTROL
-#undef PG_UI_ONLY
 
 }  // namespace
 
