@@ -481,6 +481,57 @@ TEST_F(PgStampPreviewTest, NoResolutionOrTinyPaperStillDraws) {
   }
 }
 
+// A composer picture of 16 bits a pixel cannot show the stamp's pale red: the text goes
+// through a black-on-white scratch bitmap and gets its colour afterwards.
+TEST_F(PgStampPreviewTest, ColourTheDisplayCannotShowIsPutOnAfterwards) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = kPictureWidth;
+  info.bmiHeader.biHeight = -kPictureHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 16;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP shallow = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(shallow, nullptr);
+  SelectObject(composer_, shallow);
+  PaintGround();
+  Set(kItmId_wdmWmDensity, 30);  // RGB(255, 179, 179)
+  const COLORREF wanted = RGB(255, 179, 179);
+  const COLORREF shown = GetNearestColor(composer_, wanted);
+  ASSERT_NE(shown, wanted);
+
+  for (uint64_t opaque : {1u, 0u}) {
+    PaintGround();
+    const std::vector<COLORREF> before = Pixels();
+    Set(kItmId_wdmWmOpaque, opaque);
+    ASSERT_EQ(Stamp(), 1);
+    const std::vector<COLORREF> after = Pixels();
+    int changed = 0, inked = 0;
+    for (int y = 0; y < kPictureHeight; ++y) {
+      for (int x = 0; x < kPictureWidth; ++x) {
+        const size_t i = static_cast<size_t>(y * kPictureWidth + x);
+        if (after[i] == before[i]) continue;
+        ++changed;
+        EXPECT_TRUE(Inside(kStampThumb, x, y)) << x << "," << y;
+        if (opaque) {
+          inked += after[i] == shown;
+        } else {
+          // Laid over: the page only darkens, and red is kept where the ink is.
+          EXPECT_LE(GetGValue(after[i]), GetGValue(before[i]));
+          EXPECT_LE(GetBValue(after[i]), GetBValue(before[i]));
+          inked += GetRValue(after[i]) == GetRValue(before[i]);
+        }
+      }
+    }
+    EXPECT_GT(changed, 20) << opaque;
+    EXPECT_LT(changed, 48 * 67 / 2) << opaque;
+    EXPECT_GT(inked, 0) << opaque;
+  }
+  SelectObject(composer_, bitmap_);
+  DeleteObject(shallow);
+}
+
 class PgStampImageTest : public PgStampPreviewTest {
  protected:
   std::u16string WriteImage() {
