@@ -157,6 +157,22 @@ struct DmOutputFitRecord {
   uint32_t scaleType;
 };
 
+// One row name of the user quality list as last read, with the write time and size of the two
+// files it came from (the settings ini and the entry's file); a repaint with both unchanged
+// reads nothing (ui64/pages/pg_quality_list.cpp).
+constexpr int kWorkQualityNameSlots = 8;
+constexpr int kWorkQualityKeyChars = 32;
+struct QualityNameSlot {
+  int32_t valid;
+  WCHAR key[kWorkQualityKeyChars];
+  uint64_t iniTime;                  // 0 with the size: the file was missing
+  uint64_t iniSize;
+  WCHAR path[kWorkPathChars];        // the entry's file; empty for an entry without one
+  uint64_t fileTime;
+  uint64_t fileSize;
+  WCHAR name[kWorkPathChars];
+};
+
 struct WorkBlock {
   WCHAR settingsIniPath[kWorkPathChars];
   uint8_t* stackBuffers[3];          // settings-buffer size each, the transaction stack
@@ -294,4 +310,6 @@ struct WorkBlock {
   uint16_t sheetKind;                // 1 document sheet, 2 device sheet
   uint32_t sheetApplyDone;           // set by the apply work of a page
   uint32_t sheetApplied;             // set when the user applied; read when the sheet ends
+  // Row names of the user quality list, one slot per entry (pg_quality_list.cpp).
+  QualityNameSlot qualityNames[kWorkQualityNameSlots];
 };
