@@ -53,12 +53,15 @@ TEST(PgCustomSizeLimits, TableLookupInEveryBuild) {
     EXPECT_EQ(maximum, c.maximum);
     EXPECT_EQ(minimum, c.found ? 6600 : -7);
   }
-  // Without pages no control has limits.
+  // The page's items name the tray: a control needs no page record to have limits.
   ControlDesc control{};
   control.controlId = 2220;
   t.ctx.pageId = kPgPageFreeSizeList;
+  t.Set(kItmId_wdmFreeSizeTray, 3);
+  t.Set(kItmId_wdmFreeSizeOrient, 1);
   int32_t maximum = -7, minimum = -7;
   EXPECT_EQ(PgGetFreeSizeEditLimits(&t.ctx, &control, &maximum, &minimum), 1);
+  EXPECT_EQ(maximum, 21636);
   control.controlId = 2217;
   EXPECT_EQ(PgGetFreeSizeEditLimits(&t.ctx, &control, &maximum, &minimum), 0);
 }

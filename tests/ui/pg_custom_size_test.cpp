@@ -190,14 +190,14 @@ TEST_F(FreeSizeTest, MetricToInchConvertsTheTypedSize) {
 TEST_F(FreeSizeTest, InchToMetricUsesTheStoresConversion) {
   CustomPaper(kInch);
   Set(kItmId_vdmPaperINCHLength, 850);
-  Set(kItmId_vdmPaperINCHWidth, 600);
+  Set(kItmId_vdmPaperINCHWidth, 500);
   PressUnitOk(kMetric);
   // 850 hundredths of an inch give 2159 tenths of a millimetre (the smallest value that
   // converts back to 850), so the length is the dot value of 215.9 mm.
   EXPECT_EQ(StgConvertHundredthInchToTenthMm(850), 2159u);
   EXPECT_EQ(Get(kItmId_vdmPaperFreeSizeLength), ItmSetDisplayLength(ctx_, 0, 2159));
   EXPECT_EQ(Get(kItmId_vdmPaperFreeSizeLength), 10200);
-  // 6.00 inch is below the table's minimum (6600 dots, 139.7 mm): held there.
+  // 5.00 inch is below the table's minimum (6600 dots, 139.7 mm): held there.
   EXPECT_EQ(Get(kItmId_vdmPaperFreeSizeWidth), 6600);
 }
 
