@@ -146,10 +146,11 @@ class SummaryTest : public ui_test::UiPageTest {
   }
 
   // The text's lines are those of the given entries (positions in entries), in order: each
-  // starts with the entry's label.
+  // starts with the entry's label. A hidden last entry leaves the break of the line before it.
   void ExpectLines(const std::u16string& text, const UiSummaryEntry* entries,
                    const std::vector<int>& shown, int base) {
-    const std::vector<std::u16string> lines = SplitLines(text);
+    std::vector<std::u16string> lines = SplitLines(text);
+    if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
     ASSERT_EQ(lines.size(), shown.size()) << "text:\n" << ToUtf8(text);
     for (size_t k = 0; k < shown.size(); ++k) {
       const std::u16string label = Label(entries[shown[k] - base].label);
@@ -269,6 +270,7 @@ TEST_F(SummaryTest, SwitchShowsTheValueWhenOnAndItsOwnTextWhenOff) {
   for (uint64_t on : {1u, 0u}) {
     SCOPED_TRACE(on);
     Apply(kAllOff);
+    ItmSetValue(ctx_, kItmId_wdmNUPType, 4);
     ItmSetValue(ctx_, kItmId_vdmFuncSelectNup, on);
     const std::u16string expected = Label(254) + Value(on ? nup.valueUi : nup.switchUi);
     const std::u16string text = BuildWith({nup});
@@ -370,6 +372,9 @@ TEST_F(SummaryTest, LabelConditionsDecideEachLine) {
     for (int s : c.shown) shown.push_back(s);
     ExpectLines(BuildWith(c.entries), c.entries.data(), shown, 0);
   }
+  // A hidden last line leaves the break behind the line before it.
+  ItmSetValue(ctx_, kItmId_vdmScaleType, 3);
+  EXPECT_EQ(BuildWith(after_heading(1008)), Label(kHeading) + kCrLf);
 }
 
 // ---- Room ----
