@@ -4,6 +4,7 @@
 // the lock dialog's confirmation and built-ins, and nothing at all without the lock feature.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,8 +17,11 @@
 #include "common/store/env_log.h"
 #include "common/store/env_paths.h"
 #include "common/store/stg_stamps.h"
+#include "common/model/mdl_image.h"
+#include "common/model/mdl_parse.h"
 #include "tests/ui/ui_page_fixture.h"
 #include "ui64/engine/common/ui_services.h"
+#include "vxp/commctrl.h"
 #include "ui64/pages/common/pg_lock.h"
 #include "ui64/pages/common/pg_module_hooks.h"
 #include "ui64/pages/common/pg_services.h"
@@ -436,6 +440,107 @@ TEST_F(LockTest, OkAsksFirstAndOnlyAnOkMarksTheLocksPending) {
   EXPECT_EQ(Get(kItmId_wdmLock007Info), 4u);
   VxpMessageBoxRecord boxes[4];
   ASSERT_EQ(VxpGetRecordedMessageBoxes(boxes, 4), 2u);
+}
+
+TEST_F(LockTest, ResolutionBoxSetsTheResolutionLockFromItsState) {
+  PageDesc* page = OpenPage(kPgPageLock);
+  ASSERT_NE(page, nullptr);
+  ControlDesc* box = UiFindControl(ctx_, page, kPgCtlLockResolution);
+  ASSERT_NE(box, nullptr);
+  for (UINT state : {BST_CHECKED, BST_UNCHECKED, BST_CHECKED}) {
+    CheckDlgButton(page->window, kPgCtlLockResolution, state);
+    EXPECT_EQ(PgLockControlHandler(ctx_, page, box, WM_COMMAND,
+                                   MAKEWPARAM(kPgCtlLockResolution, BN_CLICKED), 0, nullptr),
+              1);
+    EXPECT_EQ(Get(kItmId_vdmLock000InfoBitResolution), state == BST_CHECKED ? 1u : 0u);
+  }
+}
+
+TEST_F(LockTest, NupAllBoxActsOnlyOnAChangeAndListsTheShownKinds) {
+  // The sample model has no N-up kind choice: one with three kinds stands in.
+  const std::string text =
+      "*OpenUI *QLX_IDC_EDIT_CHOICE_NUP_KIND: PickOne\r\n"
+      "*QLX_IDC_EDIT_CHOICE_NUP_KIND IDS_NUPKIND_2UP: \"2\"\r\n"
+      "*QLX_IDC_EDIT_CHOICE_NUP_KIND IDS_NUPKIND_4UP: \"4\"\r\n"
+      "*QLX_IDC_EDIT_CHOICE_NUP_KIND IDS_NUPKIND_6UP: \"6\"\r\n"
+      "*CloseUI: *QLX_IDC_EDIT_CHOICE_NUP_KIND\r\n";
+  ModelParseState* state = MdlParseModelBuffer(text.data(), static_cast<uint32_t>(text.size()));
+  ASSERT_NE(state, nullptr);
+  ModelImage* image = MdlRelocateImage(MdlBuildImage(state));
+  ASSERT_NE(image, nullptr);
+  ModelImage* original = ctx_->modelImage;
+  ctx_->modelImage = image;
+  struct Restore {
+    DriverContext* ctx;
+    ModelImage* original;
+    ModelImage* image;
+    ~Restore() {
+      ctx->modelImage = original;
+      MdlFreeImage(image);
+    }
+  } restore{ctx_, original, image};
+
+  PageDesc* page = OpenPage(kPgPageLock);
+  ASSERT_NE(page, nullptr);
+  ControlDesc* box = UiFindControl(ctx_, page, kPgCtlLockNupAll);
+  ASSERT_NE(box, nullptr);
+  auto nup_text = [&] {
+    WCHAR t[1100] = {};
+    GetDlgItemTextW(page->window, kPgCtlLockNup, t, 1100);
+    return u16string(t);
+  };
+  auto string_of = [&](UINT id) {
+    WCHAR t[256] = {};
+    UiLoadString(ctx_, id, t, 256, 1);
+    return u16string(t);
+  };
+  // The locked kind alone first.
+  Set(kItmId_vdmLock000InfoBitNupKindAll, 0);
+  PgShowLockedValues(ctx_, page);
+  EXPECT_EQ(nup_text().find(u"\r\n"), u16string::npos);
+
+  // The box agrees with its setting's shown value (the sample binds it to nothing, so 0):
+  // not this module's message.
+  ASSERT_EQ(ItmGetControlShownValue(ctx_, box), 0u);
+  CheckDlgButton(page->window, kPgCtlLockNupAll, BST_UNCHECKED);
+  const WPARAM click = MAKEWPARAM(kPgCtlLockNupAll, BN_CLICKED);
+  EXPECT_EQ(PgLockControlHandler(ctx_, page, box, WM_COMMAND, click, 0, nullptr), 0);
+  EXPECT_EQ(Get(kItmId_vdmLock000InfoBitNupKindAll), 0u);
+
+  CheckDlgButton(page->window, kPgCtlLockNupAll, BST_CHECKED);
+  EXPECT_EQ(PgLockControlHandler(ctx_, page, box, WM_COMMAND, click, 0, nullptr), 1);
+  EXPECT_EQ(Get(kItmId_vdmLock000InfoBitNupKindAll), 1u);
+  EXPECT_EQ(nup_text(),
+            string_of(40101) + u"\r\n" + string_of(40102) + u"\r\n" + string_of(40103));
+  EXPECT_FALSE(string_of(40101).empty());
+}
+
+TEST_F(LockTest, InitDialogShowsTheLockedValuesAndTheAppliedPresetsName) {
+  PageDesc* page = OpenPage(kPgPageLock);
+  ASSERT_NE(page, nullptr);
+  Set(kItmId_wdmLock001Info, ItmGetValue(ctx_, kItmId_dmDefaultSource, nullptr));
+  EnvIniWriteString(Section(), u"PresetList0Name", u"Office", Ini());
+  EnvIniWriteString(Section(), u"PresetList0Comment", u"two-sided", Ini());
+  ItmSetShownValue(ctx_, kItmId_vdmPresetNo, 119);
+  EXPECT_EQ(PgLockControlHandler(ctx_, page, nullptr, WM_INITDIALOG, 0, 0, nullptr), 0);
+  WCHAR tray[256] = {};
+  GetDlgItemTextW(page->window, kPgCtlLockTray, tray, 256);
+  const uint64_t id = ItmMapToShownValue(ctx_, ItmFindById(ctx_, kItmId_dmDefaultSource),
+                                         Get(kItmId_wdmLock001Info));
+  WCHAR expected[256] = {};
+  UiLoadString(ctx_, static_cast<UINT>(id), expected, 256, 1);
+  EXPECT_NE(expected[0], 0);
+  EXPECT_EQ(u16string(tray), expected);
+  WCHAR name[64] = {};
+  ItmGetItemText(ctx_, ItmFindById(ctx_, kItmId_wdmPresetName), name, 64);
+  EXPECT_EQ(u16string(name), u"Office");
+
+  // No preset 0-15 applied: both texts empty.
+  Set(kItmId_vdmPresetNo, 100);
+  ASSERT_NE(ItmGetShownValue(ctx_, kItmId_vdmPresetNo, nullptr), 119u);
+  PgLoadAppliedPresetName(ctx_);
+  ItmGetItemText(ctx_, ItmFindById(ctx_, kItmId_wdmPresetName), name, 64);
+  EXPECT_EQ(u16string(name), u"");
 }
 
 TEST_F(LockTest, WithoutTheLockFeatureNothingAnswers) {
