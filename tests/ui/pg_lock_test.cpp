@@ -202,6 +202,15 @@ TEST_F(LockTest, AFileOutsideTheDataFoldersIsLeftUntouched) {
   WCHAR note[kEnvLogNoteChars] = {};
   EnvLogGetLastNote(note, kEnvLogNoteChars);
   EXPECT_NE(u16string(note).find(u"refused"), u16string::npos);
+
+  // The quality list's files likewise.
+  Write(outside, u"vdmDstResolutionBoth", u"99");
+  const std::string quality_before = Bytes(outside);
+  SetQualityList({outside});
+  Set(kItmId_vdmLock000InfoBitResolution, 1);
+  Set(kItmId_vdmDstResolutionBoth, 1);
+  EXPECT_EQ(PgLockEventHook(ctx_, kUcfEvLocksToQuality, nullptr, nullptr), 1);
+  EXPECT_EQ(Bytes(outside), quality_before);
 }
 
 TEST_F(LockTest, NoScratchBufferFailsAndTouchesNothing) {
