@@ -422,6 +422,18 @@ TEST_F(LockTest, StampLocksAreSavedLoadedAndClearedWithoutLosingThePrinterName) 
 
 // ---- Built-ins and the dialog ----
 
+TEST_F(LockTest, ReloadingThePrinterDefaultsKeepsTheBidirectionalSwitches) {
+  const uint64_t bidi = Get(kItmId_vdmBiDirect) ? 0 : 1;
+  const uint64_t bidi_func = Get(kItmId_vdmBidiFunc) ? 0 : 1;
+  Set(kItmId_vdmBiDirect, bidi);
+  Set(kItmId_vdmBidiFunc, bidi_func);
+  Set(kItmId_vdmPropertyType, 0);
+  EXPECT_EQ(PgLockPageBuiltInFunc(ctx_, kPgFuncReloadDefaults, nullptr), 1);
+  EXPECT_EQ(Get(kItmId_vdmBiDirect), bidi);
+  EXPECT_EQ(Get(kItmId_vdmBidiFunc), bidi_func);
+  EXPECT_EQ(Get(kItmId_vdmPropertyType), 1u);
+}
+
 TEST_F(LockTest, PrintTypesTwoFiveAndSevenNeverBecomeTheLockedOne) {
   for (uint64_t method : {0, 1, 2, 3, 5, 6, 7}) {
     Set(kItmId_vdmLockPrnMethod, 9);
