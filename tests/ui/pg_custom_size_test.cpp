@@ -608,3 +608,21 @@ TEST_F(FreeSizeListTest, DefaultButtonResetsAllTenEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FreeSizeTest, ConfirmedListDialogPutsTheEntriesIntoTheSlotItems) {
+  const FreeSizeSlotItems* slots = StgGetFreeSizeSlotTable();
+  for (int i = 0; i < kPgFreeSizeEntries; ++i) ctx_->work->freeSizes[i].width = 7000 + i;
+  UcfChangeActionsRecord record{Page(kPgPageFreeSizeList), nullptr};
+  // Cancelled: the slot items keep what they had.
+  ctx_->work->sheetApplyState = 0;
+  Set(slots[9].width, 1);
+  Raise(kUcfEvChangeActionsBegin, &record);
+  EXPECT_EQ(Get(slots[9].width), 1);
+  ctx_->work->sheetApplyState = 1;
+  Raise(kUcfEvChangeActionsBegin, &record);
+  for (int i = 0; i < kPgFreeSizeEntries; ++i) EXPECT_EQ(Get(slots[i].width), 7000 + i) << i;
+}
+
+}  // namespace
