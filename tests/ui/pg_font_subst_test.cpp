@@ -232,12 +232,16 @@ TEST_F(FontSubstTest, SelectingALineShowsItsDeviceFontAndScrollsAGreyedList) {
   InstallPairs({{face, fonts.back()}});
   // The lines are rebuilt from the new table as the list is set up again.
   EXPECT_EQ(Handle(subst_, WM_INITDIALOG, 0), 1);
-  fonts_->state = static_cast<uint16_t>(1 << kUiStateGreyShift);
-  SelectLine(0);
   const LRESULT last = static_cast<LRESULT>(fonts.size()) - 1;
+  // A list the user can scroll only shows the font; a greyed one brings it to the top.
+  SelectLine(0);
   EXPECT_EQ(SendMessageW(fonts_->window, LB_GETCURSEL, 0, 0), last);
-  EXPECT_EQ(SendMessageW(fonts_->window, LB_GETTOPINDEX, 0, 0),
-            SendMessageW(fonts_->window, LB_GETTOPINDEX, 0, 0) > 0 ? last : 0);
+  EXPECT_LT(SendMessageW(fonts_->window, LB_GETTOPINDEX, 0, 0), last);
+  fonts_->state = static_cast<uint16_t>(1 << kUiStateGreyShift);
+  SendMessageW(fonts_->window, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  SelectLine(0);
+  EXPECT_EQ(SendMessageW(fonts_->window, LB_GETCURSEL, 0, 0), last);
+  EXPECT_EQ(SendMessageW(fonts_->window, LB_GETTOPINDEX, 0, 0), last);
   WCHAR shown[64] = {};
   GetDlgItemTextW(page_->window, kPgCtlUserSubstFace, shown, 64);
   EXPECT_EQ(FacePart(shown), face);
