@@ -120,6 +120,7 @@ constexpr int kWorkLastFileChars = 1025;
 constexpr int kWorkUserCodeChars = 9;        // 8 characters of a user code
 constexpr int kWorkSavedVersionBytes = 9;    // ANSI driver version kept by the misc pages
 constexpr int kWorkMiscTextChars = 261;
+constexpr int kWorkCmmTextChars = 261;       // a colour profile's name or path
 constexpr int kWorkFreeSizeCount = 12;       // 10 stored sizes, public and print custom size
 constexpr int kWorkPresetSnapshots = 16;
 constexpr int kWorkAccessorSlots = 65;       // one per cached field getter
@@ -312,4 +313,8 @@ struct WorkBlock {
   uint32_t sheetApplied;             // set when the user applied; read when the sheet ends
   // Row names of the user quality list, one slot per entry (pg_quality_list.cpp).
   QualityNameSlot qualityNames[kWorkQualityNameSlots];
+  // The colour profile being added or changed (name, file path): the add and modify profile
+  // dialogs show them and the profile list moves profiles between them and the settings ini.
+  WCHAR cmmProfileName[kWorkCmmTextChars];
+  WCHAR cmmProfilePath[kWorkCmmTextChars];
 };

@@ -13,6 +13,7 @@
 #include "common/items/itm_table.h"
 #include "common/store/env_paths.h"
 #include "ui64/engine/common/ui_services.h"
+#include "ui64/pages/common/pg_color_profiles.h"
 #include "ui64/pages/common/pg_services.h"
 #include "vxp/memory.h"
 #include "vxp/text.h"
@@ -107,12 +108,10 @@ int PgListAction(DriverContext* ctx, int32_t action, void* args) {
       auto* a = static_cast<PgListProfileNameArgs*>(args);
       if (!a->text || a->capacity == 0) return 0;
       PgLoadColorProfileEntry(ctx, a->index);
-      ControlDesc* edit = PgGetCmmNameEdit(ctx);
-      SettingItem* row =
-          edit ? ItmFindByUiNumber(ctx, static_cast<uint16_t>(edit->uiNumber)) : nullptr;
-      if (!row) return 0;
-      const int capacity = a->capacity > INT32_MAX ? INT32_MAX : static_cast<int>(a->capacity);
-      return ItmGetItemText(ctx, row, a->text, capacity) ? 1 : 0;
+      const WCHAR* name = PgGetCurrentProfileName(ctx);
+      if (!name) return 0;
+      VxpWcsCopyN(a->text, a->capacity, name, a->capacity - 1);
+      return 1;
     }
     case kPgListAddChapter:
       return AddChapter(ctx, static_cast<PgListChapterBlock*>(args));
