@@ -366,9 +366,19 @@ TEST_F(PrintTypeTest, EditingAPasswordMarksItForConfirmationAndCancelForgetsIt) 
   ItmSetValue(ctx_, kItmId_vdmPrnMethod, 3);
   ControlDesc* stored = Control(page_, 2533);
   ASSERT_NE(stored, nullptr);
+  stored->row = ItmFindById(ctx_, kItmId_vdmStoredPassword);  // bound as page set-up does
   SetText(page_, 2533, u"secret");
   EXPECT_EQ(Send(page_, 2533, WM_COMMAND, MAKEWPARAM(2533, EN_CHANGE)), 1);
   EXPECT_TRUE(ItmGetStateFlags(ctx_) & kPgStatePasswordEdited);
+  EXPECT_TRUE(ItemText(kItmId_vdmStoredPassword) == u"secret") << "the edit is stored";
+  // A greyed edit stores but asks for no confirmation.
+  ItmClearStateFlags(ctx_, kPgStatePasswordEdited);
+  stored->state = static_cast<uint16_t>(stored->state | (1u << kUiStateGreyShift));
+  SetText(page_, 2533, u"other");
+  EXPECT_EQ(Send(page_, 2533, WM_COMMAND, MAKEWPARAM(2533, EN_UPDATE)), 1);
+  EXPECT_FALSE(ItmGetStateFlags(ctx_) & kPgStatePasswordEdited);
+  stored->state = static_cast<uint16_t>(stored->state & ~kUiStateGreyMask);
+  ItmAddStateFlags(ctx_, kPgStatePasswordEdited);
   EXPECT_EQ(Send(page_, 0, WM_COMMAND, IDCANCEL), 0);
   EXPECT_FALSE(ItmGetStateFlags(ctx_) & kPgStatePasswordEdited);
 }
@@ -424,6 +434,9 @@ TEST_F(MiscPagesTest, JobMergeNamesAreRefusedForBadCharactersAndExistingFiles) {
   // The printer's own folder and extension.
   const WCHAR* ini = EnvGetSettingsIniPath(ctx_);
   const WCHAR* section = EnvGetPrinterSectionName(ctx_);
+  std::u16string settings_folder = ini;
+  settings_folder.resize(settings_folder.rfind(u'\\'));
+  CreateDirectoryW(settings_folder.c_str(), nullptr);
   ASSERT_TRUE(WritePrivateProfileStringW(section, u"DrvDefJobMergePath", u"<OSDRIVE>\\Merge", ini));
   ASSERT_TRUE(WritePrivateProfileStringW(section, u"DrvDefJobMergeFileExt", u"job", ini));
   const std::u16string merge = std::u16string(windows).substr(0, 2) + u"\\Merge";
