@@ -233,7 +233,27 @@ int PgLockPageBuiltInFunc(DriverContext* ctx, uint16_t number, void* priv) {
 }
 
 int PgLockPageEventHook(DriverContext* ctx, uint32_t code, void* record, void* priv) {
-  return PgLockEventHook(ctx, code, record, priv);
+  if (!PgIsLockFeatureOn(ctx)) return 0;
+  switch (code) {
+    case kUcfEvDefaultLockOn:
+      PgSaveStampLocks(ctx);
+      return 1;
+    case kUcfEvDefaultLockOff:
+      PgClearStampLocks(ctx);
+      return 1;
+    case kUcfEvBundleDeviceFiles:
+    case kUcfEvBundleQualityFiles: {
+      const auto* bundle = static_cast<const UcfBundleRecord*>(record);
+      if (!bundle || !bundle->bundlePath) return 1;
+      if (code == kUcfEvBundleDeviceFiles)
+        PgDeleteVsdLockKeys(ctx, bundle->bundlePath);
+      else
+        PgDeleteVsqLockKeys(ctx, bundle->bundlePath);
+      return 1;
+    }
+    default:
+      return PgLockEventHook(ctx, code, record, priv);
+  }
 }
 
 namespace {

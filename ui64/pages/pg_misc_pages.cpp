@@ -855,6 +855,9 @@ int PgMiscPageHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control, 
     return 1;
   }
   const uint16_t id = control ? control->controlId : 0;
+  // A command reaches every control of the page; only the control it names acts on it (a
+  // neighbour that stored and refreshed first would put the named control back).
+  if (control && message == WM_COMMAND && LOWORD(wparam) != id) return 0;
   switch (page->dialogId) {
     case kPagePreset:
     case kPageBasic:

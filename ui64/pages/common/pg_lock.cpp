@@ -428,8 +428,9 @@ int PgLockBuiltInFunc(DriverContext* ctx, uint16_t number, void*) {
   return 0;
 }
 
-// Every build: the locks carried into the stored files.
-int PgLockEventHook(DriverContext* ctx, uint32_t code, void* record, void*) {
+// Every build: the locks carried into the preset and quality files. The stamp locks and the
+// bundle companions belong to the user interface (PgLockPageEventHook).
+int PgLockEventHook(DriverContext* ctx, uint32_t code, void*, void*) {
   if (!PgIsLockFeatureOn(ctx)) return 0;
   switch (code) {
     case kUcfEvLocksToPresets:
@@ -438,22 +439,6 @@ int PgLockEventHook(DriverContext* ctx, uint32_t code, void* record, void*) {
     case kUcfEvLocksToQuality:
       PgApplyQualityLocks(ctx);
       return 1;
-    case kUcfEvDefaultLockOn:
-      PgSaveStampLocks(ctx);
-      return 1;
-    case kUcfEvDefaultLockOff:
-      PgClearStampLocks(ctx);
-      return 1;
-    case kUcfEvBundleDeviceFiles:
-    case kUcfEvBundleQualityFiles: {
-      const auto* bundle = static_cast<const UcfBundleRecord*>(record);
-      if (!bundle || !bundle->bundlePath) return 1;
-      if (code == kUcfEvBundleDeviceFiles)
-        PgDeleteVsdLockKeys(ctx, bundle->bundlePath);
-      else
-        PgDeleteVsqLockKeys(ctx, bundle->bundlePath);
-      return 1;
-    }
     default:
       return 0;
   }
