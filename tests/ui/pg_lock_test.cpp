@@ -378,8 +378,8 @@ TEST_F(LockTest, BundleCompanionsLoseTheLockKeysOfLockedGroups) {
   Set(kItmId_vdmLock001InfoBitColor, 0);
   Set(kItmId_vdmLock000InfoBitResolution, 1);
   UcfBundleRecord record{bundle.c_str()};
-  EXPECT_EQ(PgLockEventHook(ctx_, kUcfEvBundleDeviceFiles, &record, nullptr), 1);
-  EXPECT_EQ(PgLockEventHook(ctx_, kUcfEvBundleQualityFiles, &record, nullptr), 1);
+  EXPECT_EQ(PgLockPageEventHook(ctx_, kUcfEvBundleDeviceFiles, &record, nullptr), 1);
+  EXPECT_EQ(PgLockPageEventHook(ctx_, kUcfEvBundleQualityFiles, &record, nullptr), 1);
   for (const auto& f : {vsd0, vsd1}) {
     EXPECT_EQ(Read(f, u"dmDefaultSourceLock", lang), u"");
     EXPECT_EQ(Read(f, u"dmColorLock", lang), u"1");  // colour is not locked
@@ -397,7 +397,7 @@ TEST_F(LockTest, StampLocksAreSavedLoadedAndClearedWithoutLosingThePrinterName) 
   StgFormatStampSection(section, 128, 0, 0, ctx_);
   const u16string lock_section = u16string(section) + u"Lock";
   Set(kItmId_vdmWmID, 3);
-  EXPECT_EQ(PgLockEventHook(ctx_, kUcfEvDefaultLockOn, nullptr, nullptr), 1);
+  EXPECT_EQ(PgLockPageEventHook(ctx_, kUcfEvDefaultLockOn, nullptr, nullptr), 1);
   EXPECT_EQ(u16string(EnvGetPrinterName(ctx_)), printer);
   EXPECT_EQ(Get(kItmId_vdmWmID), 3u);  // the transaction put the settings back
   WCHAR names[4096] = {};
@@ -415,7 +415,7 @@ TEST_F(LockTest, StampLocksAreSavedLoadedAndClearedWithoutLosingThePrinterName) 
   EXPECT_EQ(PgLockPageBuiltInFunc(ctx_, 318, nullptr), 1);
   EXPECT_EQ(Get(kItmId_vdmWmID), 0u);
 
-  EXPECT_EQ(PgLockEventHook(ctx_, kUcfEvDefaultLockOff, nullptr, nullptr), 1);
+  EXPECT_EQ(PgLockPageEventHook(ctx_, kUcfEvDefaultLockOff, nullptr, nullptr), 1);
   WCHAR text[256] = {};
   EXPECT_EQ(GetPrivateProfileSectionW(lock_section.c_str(), text, 256, Ini()), 0u);
 }
