@@ -70,7 +70,7 @@ class PgStampThumbTest : public ui_test::UiContextTest {
 
   HDC dc_ = nullptr;
   HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
+  HBITMAP old_ = nullptr;
 };
 
 TEST_F(PgStampThumbTest, PreviewDrawsThePageOfTheOrientationAndRaisesItsThumbnail) {
