@@ -16,6 +16,7 @@
 #include "common/store/env_file.h"
 #include "common/store/env_log.h"
 #include "common/store/env_paths.h"
+#include "common/store/stg_settings_file.h"
 #include "common/store/stg_stamps.h"
 #include "common/model/mdl_image.h"
 #include "common/model/mdl_parse.h"
@@ -418,6 +419,54 @@ TEST_F(LockTest, StampLocksAreSavedLoadedAndClearedWithoutLosingThePrinterName) 
   EXPECT_EQ(PgLockPageEventHook(ctx_, kUcfEvDefaultLockOff, nullptr, nullptr), 1);
   WCHAR text[256] = {};
   EXPECT_EQ(GetPrivateProfileSectionW(lock_section.c_str(), text, 256, Ini()), 0u);
+}
+
+namespace {
+// The printer-name buffer as each stamp pass of the settings-file code saw it, still inside
+// the call (the passes report to the modules as they end).
+std::vector<u16string> g_stamp_pass_names;
+int NoteStampPass(DriverContext* ctx, uint32_t code, void* record, void*) {
+  if (code == kUcfEvFilePassDone && record &&
+      (static_cast<UcfFilePassRecord*>(record)->passFlags & kStgFileStamp))
+    g_stamp_pass_names.push_back(ctx->work->printerName);
+  return 0;
+}
+}  // namespace
+
+TEST_F(LockTest, StampLockPassesNeverSeeTheStampSectionInThePrinterName) {
+  const u16string printer = EnvGetPrinterName(ctx_);
+  const char16_t* texts[] = {u"FIRST", u"SECOND"};
+  for (int32_t n = 0; n < 2; ++n) {
+    ItmSetItemText(ctx_, ItmFindById(ctx_, kItmId_wdmWmChar), texts[n]);
+    ASSERT_EQ(StgSaveStamp(ctx_, n), 1);
+  }
+  UiTermUcfModules(ctx_);
+  static const UcfModule kObserver[] = {{0, nullptr, nullptr, nullptr, &NoteStampPass}};
+  UiInitUcfModulesFrom(ctx_, kObserver, 1);
+  g_stamp_pass_names.clear();
+
+  // Each stamp: read into the settings, then written to its "Lock" section.
+  EXPECT_EQ(PgLockPageEventHook(ctx_, kUcfEvDefaultLockOn, nullptr, nullptr), 1);
+  EXPECT_EQ(g_stamp_pass_names.size(), 4u);
+  for (int32_t n = 0; n < 2; ++n) {
+    WCHAR section[128];
+    StgFormatStampSection(section, 128, n, 0, ctx_);
+    const u16string lock_section = u16string(section) + u"Lock";
+    WCHAR text[64] = {};
+    GetPrivateProfileStringW(lock_section.c_str(), u"wdmWmChar", u"", text, 64, Ini());
+    EXPECT_EQ(u16string(text), texts[n]) << "stamp " << n;
+  }
+  EXPECT_EQ(Read(Ini(), u"wdmWmChar", printer.c_str()), u"") << "nothing in the printer section";
+
+  Set(kItmId_vdmLock000InfoBitDefault, 1);
+  EXPECT_EQ(PgLockPageBuiltInFunc(ctx_, kPgFuncStampLockFirst + 1, nullptr), 1);
+  EXPECT_EQ(g_stamp_pass_names.size(), 5u);
+  WCHAR loaded[64] = {};
+  ItmGetItemText(ctx_, ItmFindById(ctx_, kItmId_wdmWmChar), loaded, 64);
+  EXPECT_EQ(u16string(loaded), u"SECOND");
+  for (const u16string& seen : g_stamp_pass_names) EXPECT_EQ(seen, printer);
+  EXPECT_EQ(u16string(ctx_->work->printerName), printer);
+  UiTermUcfModules(ctx_);
 }
 
 // ---- Built-ins and the dialog ----

@@ -317,8 +317,8 @@ int PgSaveStampLocks(DriverContext* ctx) {
     ItmSetValue(ctx, kItmId_vdmWmID, static_cast<uint64_t>(i));
     WCHAR section[kKeyChars];
     StgFormatStampSection(section, kKeyChars, i, 0, ctx);
-    // The writer's own scope puts the section in the printer-name buffer and restores the
-    // name on every path; a section that does not fit is refused, never cut.
+    // The section is handed to the writer by name, so the printer name is never borrowed; a
+    // section that does not fit is refused, never cut.
     if (!section[0] || !VxpWcsCat(section, kKeyChars, kLockSuffix) ||
         !StgWriteStampSection(ctx, section))
       result = 0;
