@@ -281,6 +281,39 @@ TEST_F(SummaryTest, SwitchShowsTheValueWhenOnAndItsOwnTextWhenOff) {
   EXPECT_EQ(BuildWith({{kHeading, 0, 0}}), Label(kHeading));
 }
 
+// Text settings have no model feature: their lines show the text as typed, not a number.
+TEST_F(SummaryTest, TextSettingsShowAsTyped) {
+  struct Case {
+    const char* name;
+    Settings on;
+    uint32_t item;
+    uint16_t label;
+    const char16_t* typed;
+  };
+  const Settings text_stamp = {{kItmId_vdmFuncSelectWaterMark, 1}, {kItmId_vdmWmKind, 1}};
+  const Settings margins = {{kItmId_vdmFuncSelectMargin, 1}};
+  const Settings protect = {{kItmId_vdmFuncSelectCopyProtect, 1}};
+  const Case cases[] = {
+      {"stamp text", text_stamp, kItmId_wdmWmChar, 1022, u"DRAFT copy 2"},
+      {"stamp font", text_stamp, kItmId_wdmWmFontName, 1023, u"Serif Bold"},
+      {"header font", margins, kItmId_vdmHFFontName, 1038, u"Gothic"},
+      {"protect text", protect, kItmId_vdmCopyProtectChar, 13168, u"COPY"},
+      {"empty stamp text", text_stamp, kItmId_wdmWmChar, 1022, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Apply(kAllOff);
+    Apply(c.on);
+    SettingItem* row = ItmFindById(ctx_, c.item);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(ItmSetItemText(ctx_, row, c.typed), nullptr);
+    PgBuildSettingsSummary(ctx_, docPage_, doc_);
+    const std::u16string text = Text(doc_->window);
+    const std::u16string line = std::u16string(kCrLf) + Label(c.label) + c.typed + kCrLf;
+    EXPECT_NE(text.find(line), std::u16string::npos) << "text:\n" << ToUtf8(text);
+  }
+}
+
 TEST_F(SummaryTest, QualitySummaryShowsEveryLineAndHeadingsAlone) {
   ItmSetValue(ctx_, kItmId_vdmOSKind, 1);
   PgBuildSettingsSummary(ctx_, qualityPage_, quality_);
