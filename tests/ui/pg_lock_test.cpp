@@ -11,6 +11,7 @@
 
 #include "common/base/context.h"
 #include "common/items/itm_ids.h"
+#include "common/items/itm_stack.h"
 #include "common/items/itm_store.h"
 #include "common/items/itm_table.h"
 #include "common/store/env_file.h"
@@ -22,6 +23,7 @@
 #include "common/model/mdl_parse.h"
 #include "tests/ui/ui_page_fixture.h"
 #include "ui64/engine/common/ui_services.h"
+#include "ui64/engine/ui_page_engine.h"
 #include "vxp/commctrl.h"
 #include "ui64/pages/common/pg_lock.h"
 #include "ui64/pages/common/pg_module_hooks.h"
@@ -652,6 +654,73 @@ TEST_F(LockTest, ThePageHooksPassOtherNumbersAndCodesOn) {
   EXPECT_EQ(PgLockPageBuiltInFunc(ctx_, 324, nullptr), 0);
   EXPECT_EQ(PgLockPageEventHook(ctx_, kUcfEvLocksToPresets, nullptr, nullptr), 1);
   EXPECT_EQ(PgLockPageEventHook(ctx_, kUcfEvComboChanged, nullptr, nullptr), 0);
+}
+
+}  // namespace
+
+// The page engine offers every command to each control of the page in turn: a box must take
+// only its own, and each click changes only that box's setting.
+class LockDialogCommands : public LockTest {};
+
+TEST_F(LockDialogCommands, EachBoxChangesOnlyItsOwnSetting) {
+  PgTestSetLockFeature(1);
+  PageDesc* page = OpenPage(kPgPageLock);
+  ASSERT_NE(page, nullptr);
+  std::vector<ControlDesc*> boxes;
+  for (int i = 0; ControlDesc* c = UiGetPageControl(page, i); ++i)
+    if (c->kind == kUiKindCheckBox && c->window) boxes.push_back(c);
+  ASSERT_GE(boxes.size(), 3u);
+  // Settings each box may touch: the rows the boxes bind and the two lock bits.
+  std::vector<uint32_t> watched = {kItmId_vdmLock000InfoBitResolution,
+                                   kItmId_vdmLock000InfoBitNupKindAll};
+  for (ControlDesc* c : boxes)
+    if (c->row) watched.push_back(static_cast<uint32_t>(c->row->id));
+  std::sort(watched.begin(), watched.end());
+  watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
+
+  for (ControlDesc* clicked : boxes) {
+    SCOPED_TRACE(clicked->controlId);
+    for (uint32_t item : watched) Set(item, 0);
+    for (ControlDesc* c : boxes) CheckDlgButton(page->window, c->controlId, BST_UNCHECKED);
+    CheckDlgButton(page->window, clicked->controlId, BST_CHECKED);
+    UiPageDlgProc(page->window, WM_COMMAND, MAKEWPARAM(clicked->controlId, BN_CLICKED),
+                  reinterpret_cast<LPARAM>(clicked->window));
+    std::vector<uint32_t> own;
+    if (clicked->row) own.push_back(static_cast<uint32_t>(clicked->row->id));
+    if (clicked->controlId == kPgCtlLockResolution)
+      own.push_back(kItmId_vdmLock000InfoBitResolution);
+    if (clicked->controlId == kPgCtlLockNupAll) own.push_back(kItmId_vdmLock000InfoBitNupKindAll);
+    for (uint32_t item : watched) {
+      const bool mine = std::find(own.begin(), own.end(), item) != own.end();
+      EXPECT_EQ(Get(item), mine ? 1u : 0u) << "item " << item;
+    }
+  }
+}
+
+namespace {
+
+// With the settings stack full the stamps cannot be loaded in a cancelled transaction: none
+// is selected, nothing is written, and the caller hears of it.
+TEST_F(LockTest, StampLocksAtTheStacksDepthLimitChangeNothing) {
+  ASSERT_EQ(StgSaveStamp(ctx_, 0), 1);
+  ASSERT_GT(StgGetStampCount(ctx_), 0);
+  const int32_t base = ItmGetSettingsDepth(ctx_);
+  int pushed = 0;
+  while (ItmGetSettingsDepth(ctx_) < kItmStackMaxDepth && pushed < kItmStackMaxDepth + 8) {
+    ItmPushSettings(ctx_);
+    ++pushed;
+  }
+  Set(kItmId_vdmWmID, 3);
+  const std::string before = Bytes(Ini());
+  EXPECT_EQ(PgSaveStampLocks(ctx_), 0);
+  EXPECT_EQ(Get(kItmId_vdmWmID), 3u);
+  EXPECT_EQ(Bytes(Ini()), before);
+  EXPECT_EQ(ItmGetSettingsDepth(ctx_), base + pushed);  // the refused push was popped
+  for (int i = 0; i < pushed; ++i) ItmPopSettings(ctx_, 1);
+  // Below the limit the same call saves.
+  Set(kItmId_vdmWmID, 3);
+  EXPECT_EQ(PgSaveStampLocks(ctx_), 1);
+  EXPECT_EQ(Get(kItmId_vdmWmID), 3u);
 }
 
 }  // namespace

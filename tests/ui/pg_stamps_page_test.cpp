@@ -396,6 +396,14 @@ TEST_F(StampsPageTest, FontComboListsTheTrueTypeFacesAndTakesAChoice) {
   EXPECT_EQ(Handle(combo, WM_COMMAND, MAKEWPARAM(kPgCtlStampFont, CBN_SELCHANGE)), 1);
   EXPECT_EQ(ItemText(kItmId_wdmWmFontName), faces[1]);
   EXPECT_EQ(ItmGetValue(ctx_, kItmId_wdmWmFont, nullptr), 1u);
+  // Focus, drop-down and edit notifications are no choice: the face stays.
+  SendMessageW(combo->window, CB_SETCURSEL, 0, 0);
+  for (WORD code : {CBN_SETFOCUS, CBN_KILLFOCUS, CBN_DROPDOWN, CBN_CLOSEUP, CBN_EDITCHANGE}) {
+    Handle(combo, WM_COMMAND, MAKEWPARAM(kPgCtlStampFont, code));
+    EXPECT_EQ(ItemText(kItmId_wdmWmFontName), faces[1]) << "code " << code;
+    EXPECT_EQ(ItmGetValue(ctx_, kItmId_wdmWmFont, nullptr), 1u) << "code " << code;
+  }
+  SendMessageW(combo->window, CB_SETCURSEL, 1, 0);
   // Filled again, the stored face is found where it is.
   SendMessageW(combo->window, CB_RESETCONTENT, 0, 0);
   EXPECT_EQ(Handle(combo, WM_INITDIALOG, 0), 1);

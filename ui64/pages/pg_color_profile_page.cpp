@@ -367,7 +367,9 @@ int PgColorProfileControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc
         PgFillProfileCombo(ctx, page, control);
         return 1;
       }
-      if (message == WM_COMMAND && LOWORD(wparam) == kPgCtlCmmCombo) {
+      // Only a new choice reloads the texts: focus and drop-down keep what was typed.
+      if (message == WM_COMMAND && LOWORD(wparam) == kPgCtlCmmCombo &&
+          UiGetNotifyCode(wparam) == CBN_SELCHANGE) {
         UiStoreControlValue(ctx, page, control, wparam, lparam);
         PgReadColorProfileEntry(ctx, PgGetSelectedProfileIndex(ctx));
         return 1;

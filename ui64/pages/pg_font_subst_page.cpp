@@ -142,8 +142,7 @@ int OnDeviceFontSelected(DriverContext* ctx, PageDesc* page, HWND fonts) {
   Send(list, LB_INSERTSTRING, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(fresh));
   Send(list, LB_DELETESTRING, static_cast<WPARAM>(at + 1));
   Send(list, LB_SETCURSEL, static_cast<WPARAM>(at));
-  PgStoreFontSubstitutions(ctx, list);
-  if (page->window)
+  if (PgStoreFontSubstitutions(ctx, list) && page->window)
     Send(GetParent(page->window), PSM_CHANGED, reinterpret_cast<WPARAM>(page->window));
   return 1;
 }
@@ -259,10 +258,9 @@ int PgStoreFontSubstitutions(DriverContext* ctx, HWND list) {
   // would bring the printer's pairs back.
   auto* table = static_cast<FontSubstEntry*>(
       EnvAllocZeroed(static_cast<int32_t>(sizeof(FontSubstEntry)) * (pairs > 0 ? pairs : 1)));
-  if (!table) {
-    StgSetFontSubstList(ctx, 0, nullptr);
-    return 1;
-  }
+  // Without memory the user's table stays as it is: a null list would bring back the
+  // printer's pairs.
+  if (!table) return 0;
   int32_t n = 0;
   for (LRESULT i = 0; i < count && n < pairs; ++i) {
     if (!ListText(list, i, line)) continue;

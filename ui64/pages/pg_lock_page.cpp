@@ -197,7 +197,8 @@ int PgLockSettingsHandler(DriverContext* ctx, PageDesc* page, ControlDesc* contr
     if (message == WM_COMMAND && LOWORD(wparam) == IDOK) return OnConfirm(ctx, page);
     return 0;
   }
-  if (message != WM_COMMAND) return 0;
+  // The engine offers a command to every control of the page: act only on one's own.
+  if (message != WM_COMMAND || LOWORD(wparam) != control->controlId) return 0;
   return OnControlCommand(ctx, page, control, wparam, lparam);
 }
 

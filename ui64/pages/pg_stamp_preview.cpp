@@ -531,6 +531,10 @@ int32_t ImageSide(int32_t pixels, int64_t scale, int64_t resolution, int64_t sho
   if (pixels <= 0) return 0;
   // Without a known short side there is no thumbnail scale: the image is left out.
   if (short_side <= 0) return 0;
+  // Device-mode values are not trusted: bounded, the products below stay far inside int64.
+  constexpr int64_t kMaxFactor = 100000;
+  scale = std::clamp<int64_t>(scale, 0, kMaxFactor);
+  resolution = std::clamp<int64_t>(resolution, 0, kMaxFactor);
   int64_t side = (static_cast<int64_t>(pixels) * scale / 100) * (resolution / kImageDpi);
   side = side * 50 / short_side;
   return static_cast<int32_t>(std::clamp<int64_t>(side, 1, kMaxPictureSide));

@@ -130,5 +130,5 @@ int PgFontSubstControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc* c
 int PgFontSubstHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
                        uint32_t message, WPARAM wparam, LPARAM lparam);
 // Installs the lines of list 2385 as the substitution list (pairs to font 0 left out); 1 when
-// installed, 0 when the list could not be read.
+// installed, 0 when the list could not be read or stored (the settings then unchanged).
 int PgStoreFontSubstitutions(DriverContext* ctx, HWND list);

@@ -144,14 +144,15 @@ int32_t TakeFace(DriverContext* ctx, ControlDesc* combo, HWND window, uint32_t i
 
 // A font combo's own messages: filled at WM_INITDIALOG, taken at WM_COMMAND.
 int OnFontCombo(DriverContext* ctx, PageDesc* page, ControlDesc* combo, uint32_t message,
-                uint32_t item_id) {
+                WPARAM wparam, uint32_t item_id) {
   if (message == WM_INITDIALOG) {
     if (HWND window = WindowOf(page, combo)) Send(window, CB_RESETCONTENT);
     PgFillFontCombo(ctx, page, combo, item_id);
     UiShowControlValue(ctx, page, combo);
     return 1;
   }
-  if (message == WM_COMMAND) {
+  // Focus and drop-down notifications leave the face alone.
+  if (message == WM_COMMAND && UiGetNotifyCode(wparam) == CBN_SELCHANGE) {
     PgOnFontComboChange(ctx, page, combo, item_id);
     return 1;
   }
@@ -165,7 +166,11 @@ int FillStampList(DriverContext* ctx, PageDesc* page, ControlDesc* list) {
   if (!window || Send(window, CB_GETCOUNT) > 0) return 1;
   const int32_t count = StgGetStampCount(ctx);
   // Every entry is loaded to read its name; the settings of before come back afterwards.
-  ItmPushSettings(ctx);
+  // Without a transaction to cancel no entry is loaded at all.
+  if (!ItmPushSettings(ctx)) {
+    ItmPopSettings(ctx, 1);
+    return 1;
+  }
   for (int32_t i = 0; i < count; ++i) {
     StgSelectStamp(ctx, i);
     ItmSetControlShownValue(ctx, list, static_cast<uint64_t>(i));
@@ -439,7 +444,7 @@ int PgStampListHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
   const uint16_t id = control->controlId;
   if (page->dialogId == kPgPageStampText) {
     if (id == kPgCtlStampFont)
-      return OnFontCombo(ctx, page, control, message, kItmId_wdmWmFontName);
+      return OnFontCombo(ctx, page, control, message, wparam, kItmId_wdmWmFontName);
     if (id == kPgCtlStampTextDefault && message == WM_COMMAND)
       return PgChooseFontItem(ctx, page, control, wparam, lparam, kItmId_wdmWmFontName,
                               kPgCtlStampFont);
@@ -475,7 +480,7 @@ int PgStampPageHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control,
   if (!ctx || !ctx->work || !page || !control) return 0;
   if (!IsOwnCommand(control, message, wparam)) return 0;
   const uint16_t id = control->controlId;
-  if (id == kPgCtlHeaderFont) return OnFontCombo(ctx, page, control, message, kItmId_vdmHFFontName);
+  if (id == kPgCtlHeaderFont) return OnFontCombo(ctx, page, control, message, wparam, kItmId_vdmHFFontName);
   if (message != WM_COMMAND) return 0;
   if (id == kPgCtlMarginDefault)
     return PgChooseFontItem(ctx, page, control, wparam, lparam, kItmId_vdmHFFontName,
@@ -496,7 +501,7 @@ int PgCopyProtectFontHandler(DriverContext* ctx, PageDesc* page, ControlDesc* co
   if (!ctx || !ctx->work || !page || !control) return 0;
   if (!IsOwnCommand(control, message, wparam)) return 0;
   if (control->controlId == kPgCtlCopyProtectFont)
-    return OnFontCombo(ctx, page, control, message, kItmId_vdmCopyProtectFontName);
+    return OnFontCombo(ctx, page, control, message, wparam, kItmId_vdmCopyProtectFontName);
   if (control->controlId == kPgCtlCopyProtectDefault && message == WM_COMMAND)
     return PgChooseFontItem(ctx, page, control, wparam, lparam, kItmId_vdmCopyProtectFontName,
                             kPgCtlCopyProtectFont);

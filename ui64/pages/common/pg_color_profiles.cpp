@@ -28,6 +28,9 @@
 #include "vxp/text.h"
 #include "vxp/user.h"
 
+// The profile texts are written into the work block's buffers with this module's bound.
+static_assert(kPgProfileTextChars == kWorkCmmTextChars);
+
 namespace {
 
 constexpr const WCHAR* kKeyCount = u"CmmCount";
@@ -323,7 +326,11 @@ void PgFixColorMatchingItems(DriverContext* ctx) {
 
   // What the entry gives, read inside a cancelled transaction.
   uint64_t from_entry[4];
-  ItmPushSettings(ctx);
+  // Without a transaction to cancel the entry is not applied at all.
+  if (!ItmPushSettings(ctx)) {
+    ItmPopSettings(ctx, 1);
+    return;
+  }
   SettingItemTable* snapshot = ItmSnapshotItemTable(ctx);
   StgApplyQualityVsq(ctx, entry);
   for (int i = 0; i < 4; ++i) from_entry[i] = ItmGetValue(ctx, kMatchingItems[i], nullptr) & 0xFF;

@@ -382,6 +382,8 @@ int PgIsCustomInInches(DriverContext* ctx) {
 void PgSyncPaperInchSize(DriverContext* ctx) {
   if (!ctx) return;
   const PageDesc* page = EntryPage(ctx);
+  // The dimensions index the edits below.
+  static_assert(kPgFreeSizeWidth == 0 && kPgFreeSizeLength == 1);
   ControlDesc* edits[2] = {PgGetFreeSizeEdit(ctx, page, kPgFreeSizeWidth),
                            PgGetFreeSizeEdit(ctx, page, kPgFreeSizeLength)};
   if (!edits[0] || !edits[1]) return;

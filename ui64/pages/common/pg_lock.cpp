@@ -309,7 +309,11 @@ int PgApplyQualityLocks(DriverContext* ctx) {
 
 int PgSaveStampLocks(DriverContext* ctx) {
   if (!ctx) return 0;
-  ItmPushSettings(ctx);
+  // Without a transaction to cancel no stamp is selected at all.
+  if (!ItmPushSettings(ctx)) {
+    ItmPopSettings(ctx, 1);
+    return 0;
+  }
   const int32_t count = StgGetStampCount(ctx);
   int result = 1;
   for (int32_t i = 0; i < count; ++i) {
