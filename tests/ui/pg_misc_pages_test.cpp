@@ -18,6 +18,7 @@
 #include "tests/ui/ui_page_fixture.h"
 #include "ui64/engine/common/ui_services.h"
 #include "ui64/engine/ui_controls.h"
+#include "ui64/engine/ui_page_engine.h"
 #include "ui64/pages/common/pg_misc.h"
 #include "ui64/pages/common/pg_module_hooks.h"
 #include "ui64/pages/common/pg_services.h"
@@ -333,6 +334,27 @@ TEST_F(PrintTypeTest, APasswordMustBeConfirmedBeforeTheDialogCloses) {
     }
     EXPECT_EQ(ctx_->work->miscPageText[0], 0) << "the confirmation is not kept";
   }
+}
+
+// The confirmation edit's bound item is shorter than a password: a typed password of the
+// full eight characters survives a store and a repaint of the dialog and is what OK captures.
+TEST_F(PrintTypeTest, TheConfirmationEditHoldsAWholePassword) {
+  PageDesc* confirm = g_script.confirmPages.front();
+  ControlDesc* edit = Control(confirm, 2527);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(edit->window, nullptr);
+  UiSetupControl(ctx_, confirm, edit);
+  EXPECT_EQ(SendMessageW(edit->window, EM_GETLIMITTEXT, 0, 0), 8);
+  SetFocus(edit->window);
+  for (char16_t ch : std::u16string(u"pw345678x")) SendMessageW(edit->window, WM_CHAR, ch, 0);
+  EXPECT_TRUE(EditText(confirm, 2527) == u"pw345678") << "the ninth character is refused";
+  SendMessageW(confirm->window, WM_COMMAND, MAKEWPARAM(2527, EN_CHANGE),
+               reinterpret_cast<LPARAM>(edit->window));
+  UiRefreshPage(ctx_, confirm, 1);
+  UiShowControlValue(ctx_, confirm, edit);
+  EXPECT_TRUE(EditText(confirm, 2527) == u"pw345678") << "store and repaint keep all eight";
+  PgMiscPageHandler(ctx_, confirm, nullptr, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(std::u16string(ctx_->work->miscPageText) == u"pw345678");
 }
 
 TEST_F(PrintTypeTest, ThePasswordOfTheCurrentPrintTypeIsConfirmed) {

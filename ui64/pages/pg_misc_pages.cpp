@@ -905,6 +905,15 @@ int PgMiscPageHandler(DriverContext* ctx, PageDesc* page, ControlDesc* control, 
       return id == kCtlDiskLimit && message == WM_PASTE ? 1 : 0;
     case kPagePasswordInput:
       if (IsOk(control, message, wparam)) CaptureConfirmation(ctx, page, kCtlPasswordConfirm);
+      // The confirmation must hold a whole password, but its bound item is shorter: the edit
+      // takes the password's length and neither stores into nor shows from that item.
+      if (id == kCtlPasswordConfirm) {
+        if (message == WM_INITDIALOG) {
+          if (control->window) SendMessageW(control->window, EM_LIMITTEXT, kPrintPasswordChars - 1, 0);
+          return 1;
+        }
+        if (message == WM_COMMAND || message == WM_PAINT) return 1;
+      }
       return 0;
     case kPageAdvanced:
       if (!PgIsFeatureSupported(ctx, kFeatureJobInfoItems, 0)) return 0;
