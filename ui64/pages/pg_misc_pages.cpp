@@ -308,7 +308,7 @@ bool IsBadNameChar(WCHAR ch) {
 
 bool Append(WCHAR* out, int capacity, int* used, std::u16string_view part) {
   if (*used + static_cast<int>(part.size()) >= capacity) return false;
-  std::memcpy(out + *used, part.data(), part.size() * sizeof(WCHAR));
+  if (!part.empty()) std::memcpy(out + *used, part.data(), part.size() * sizeof(WCHAR));
   *used += static_cast<int>(part.size());
   out[*used] = 0;
   return true;
