@@ -107,10 +107,12 @@ int PgListAction(DriverContext* ctx, int32_t action, void* args) {
     case kPgListProfileName: {
       auto* a = static_cast<PgListProfileNameArgs*>(args);
       if (!a->text || a->capacity == 0) return 0;
-      PgLoadColorProfileEntry(ctx, a->index);
-      const WCHAR* name = PgGetCurrentProfileName(ctx);
-      if (!name) return 0;
-      VxpWcsCopyN(a->text, a->capacity, name, a->capacity - 1);
+      a->text[0] = 0;
+      // Straight from the list: the profile being edited stays as it is, and an index past the
+      // end names no profile.
+      if (a->index < 0 || a->index >= PgGetColorProfileCount(ctx)) return 0;
+      const int capacity = a->capacity > 0x7FFF ? 0x7FFF : static_cast<int>(a->capacity);
+      PgReadColorProfileName(ctx, a->index, a->text, capacity);
       return 1;
     }
     case kPgListAddChapter:
