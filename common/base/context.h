@@ -120,6 +120,7 @@ constexpr int kWorkLastFileChars = 1025;
 constexpr int kWorkUserCodeChars = 9;        // 8 characters of a user code
 constexpr int kWorkSavedVersionBytes = 9;    // ANSI driver version kept by the misc pages
 constexpr int kWorkMiscTextChars = 261;
+constexpr int kWorkCmmTextChars = 261;       // a colour profile's name or path
 constexpr int kWorkFreeSizeCount = 12;       // 10 stored sizes, public and print custom size
 constexpr int kWorkPresetSnapshots = 16;
 constexpr int kWorkAccessorSlots = 65;       // one per cached field getter
@@ -155,6 +156,22 @@ struct DmOutputFitRecord {
   uint32_t outPaperSize;
   uint32_t funcSelectScale;
   uint32_t scaleType;
+};
+
+// One row name of the user quality list as last read, with the write time and size of the two
+// files it came from (the settings ini and the entry's file); a repaint with both unchanged
+// reads nothing (ui64/pages/pg_quality_list.cpp).
+constexpr int kWorkQualityNameSlots = 8;
+constexpr int kWorkQualityKeyChars = 32;
+struct QualityNameSlot {
+  int32_t valid;
+  WCHAR key[kWorkQualityKeyChars];
+  uint64_t iniTime;                  // 0 with the size: the file was missing
+  uint64_t iniSize;
+  WCHAR path[kWorkPathChars];        // the entry's file; empty for an entry without one
+  uint64_t fileTime;
+  uint64_t fileSize;
+  WCHAR name[kWorkPathChars];
 };
 
 struct WorkBlock {
@@ -294,4 +311,10 @@ struct WorkBlock {
   uint16_t sheetKind;                // 1 document sheet, 2 device sheet
   uint32_t sheetApplyDone;           // set by the apply work of a page
   uint32_t sheetApplied;             // set when the user applied; read when the sheet ends
+  // Row names of the user quality list, one slot per entry (pg_quality_list.cpp).
+  QualityNameSlot qualityNames[kWorkQualityNameSlots];
+  // The colour profile being added or changed (name, file path): the add and modify profile
+  // dialogs show them and the profile list moves profiles between them and the settings ini.
+  WCHAR cmmProfileName[kWorkCmmTextChars];
+  WCHAR cmmProfilePath[kWorkCmmTextChars];
 };

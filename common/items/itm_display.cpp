@@ -1,9 +1,9 @@
 // The display text of an item's value as the controls show it: list options through the
 // display table and their resource strings, Boolean states, numbers (lengths in the user's
-// unit) with the feature's unit text, texts, and the stamp kind and stamp names. Owns the
-// display table. Never writes past the caller's capacity and always leaves the text
-// terminated; reads the model's records only through byte copies, since a relocated image
-// does not keep them aligned.
+// unit) with the feature's unit text, texts (with or without a feature), and the stamp kind
+// and stamp names. Owns the display table. Never writes past the caller's capacity and always
+// leaves the text terminated; reads the model's records only through byte copies, since a
+// relocated image does not keep them aligned.
 #include <cstddef>
 #include <cstring>
 
@@ -41,6 +41,12 @@ constexpr uint32_t kTypePickMany = 2;
 constexpr uint32_t kTypeBoolean = 4;
 constexpr uint32_t kTypeNumeric = 8;
 constexpr uint32_t kTypeString = 16;
+
+// Item types stored as bytes rather than a number: their value reads as an address.
+bool IsStoredBlock(const SettingItem* row) {
+  const uint32_t type = ItmDescType(row->descriptor);
+  return type >= kItmTypeFirstBlock && type <= kItmTypeLastBlock;
+}
 
 // Resource strings of the display.
 constexpr UINT kStrBooleanOn = 370;
@@ -99,6 +105,11 @@ void FormatOther(DriverContext* ctx, const SettingItem* row, uint64_t value, WCH
                  size_t cap) {
   if (!row) {
     FormatNumber(buffer, cap, value);
+    return;
+  }
+  // A text item's value is the address of its storage, which must never reach the user.
+  if (IsStoredBlock(row)) {
+    ItmGetItemText(ctx, row, buffer, static_cast<int>(cap));
     return;
   }
   if (row->id == kItmId_vdmWmKind) {

@@ -102,8 +102,9 @@ uint8_t* ItmGetTextByControlId(DriverContext* ctx, uint16_t control_id, WCHAR* b
 uint8_t* ItmSetTextByControlId(DriverContext* ctx, uint16_t control_id, const WCHAR* text);
 
 // The display text of the current value of the item with the UI item number, as the controls
-// show it (option string, Boolean string, number with unit, text). Always terminated within
-// capacity characters. Returns the characters written (0 for a null buffer or capacity < 1).
+// show it (option string, Boolean string, number with unit, text). A text item without a
+// feature shows its text, never its value (the address of its storage). Always terminated
+// within capacity characters. Returns the characters written (0 for a null buffer or capacity < 1).
 int ItmFormatValueText(DriverContext* ctx, uint32_t ui_number, WCHAR* buffer, int capacity);
 
 // The display table of list options: the string id that shows the shown value, applying every

@@ -168,11 +168,14 @@ bool LockFeatureBuiltIn(const DriverContext* ctx) {
   return PgIsFeatureSupported(ctx, kPgFeatureAdminLocks, 0) != 0;
 }
 
-// The section a pass reads or writes, sanitised, into section (kWorkPathChars). 0 when the
-// name is missing or does not fit.
-int ChoosePassSection(DriverContext* ctx, uint32_t flags, WCHAR* section) {
+// The section a pass reads or writes, sanitised, into section (kWorkPathChars): the caller's
+// when named (the printer-name buffer is then not looked at), else the one the flags pick. 0
+// when the name is missing or does not fit.
+int ChoosePassSection(DriverContext* ctx, uint32_t flags, WCHAR* section, const WCHAR* named) {
   const WCHAR* name;
-  if (IsRead(flags) && (flags & kStgFileLanguageSection)) {
+  if (named) {
+    name = named;
+  } else if (IsRead(flags) && (flags & kStgFileLanguageSection)) {
     name = EnvGetLanguageSectionName(ctx);
   } else if (IsWrite(flags) && (flags & kStgFileLanguageSection)) {
     name = EnvGetPrinterName(ctx);
@@ -599,12 +602,12 @@ uint32_t SectionCapacity() { return g_section_limit ? g_section_limit : kSection
 }  // namespace
 
 int StgTransferSettingItems(HANDLE printer, const WCHAR* path, uint32_t flags,
-                            DriverContext* ctx) {
+                            DriverContext* ctx, const WCHAR* named_section) {
   if (!ctx || !ctx->work || !ctx->itemTable) return 0;
   StgSetFileResult(ctx, kStgFileOk);
   if (!HasDrive(path)) return 0;
   WCHAR section[kWorkPathChars] = {};
-  if (!ChoosePassSection(ctx, flags, section)) return 0;
+  if (!ChoosePassSection(ctx, flags, section, named_section)) return 0;
   const bool read = IsRead(flags);
   const bool write = !read && IsWrite(flags);
 #if !defined(VRAX_BUILD_UI)
@@ -746,10 +749,10 @@ int WriteEmptied(DriverContext* ctx, SettingItem* row, const WCHAR* path) {
 // ---- authentication items and extension ranges -------------------------------------------------------
 
 int StgTransferAuthLockItems(const WCHAR* path, uint32_t flags, DriverContext* ctx,
-                             uint32_t first_id, uint32_t last_id) {
+                             uint32_t first_id, uint32_t last_id, const WCHAR* named_section) {
   if (!ctx || !ctx->work || !HasDrive(path)) return 0;
   WCHAR section[kWorkPathChars] = {};
-  if (!ChoosePassSection(ctx, flags, section)) return 0;
+  if (!ChoosePassSection(ctx, flags, section, named_section)) return 0;
   const bool plain_read = StgIsPlainRead(flags);
   const bool plain_write = StgIsPlainWrite(flags);
   if (!plain_read && !plain_write) return 1;
@@ -939,21 +942,18 @@ void RunAfterLoadSteps(DriverContext* ctx, const uint64_t* specials, uint8_t os_
 
 }  // namespace
 
-int StgLoadSettingsFile(HANDLE printer, const WCHAR* path, uint32_t flags, DriverContext* ctx) {
-  if (!ctx || !ctx->work) return 0;
-  MutexScope lock(ctx);
+namespace {
+
+bool IsPlainLoad(uint32_t flags) {
   const uint32_t base = flags & ~kStgFileQuiet;
-  const bool plain = base == 0 || base == kStgFileRead;
-  std::unique_ptr<StgPrinterNameScope> name;
-  if ((plain || (flags & kStgFileAcceptPlain)) && HasDrive(path)) {
-    // A file saved plainly keeps its items under the driver's name.
-    WCHAR version[16] = {};
-    EnvIniGetString(EnvGetDriverName(ctx), kStgVstVersionKey, u"*", version, 16, path);
-    if (VxpWcsCmp(version, u"*") != 0) {
-      name = std::make_unique<StgPrinterNameScope>(ctx, EnvGetDriverName(ctx));
-      if (!name->ok()) return 0;
-    }
-  }
+  return base == 0 || base == kStgFileRead;
+}
+
+// The load under the mutex the caller holds. section: the pass section (null: the one the flags
+// pick); name: a printer-name scope of the caller, ended before the after-load steps.
+int LoadSettingsFileLocked(HANDLE printer, const WCHAR* path, uint32_t flags, DriverContext* ctx,
+                           const WCHAR* section, StgPrinterNameScope* name) {
+  const bool plain = IsPlainLoad(flags);
   uint64_t specials[kSpecialCount] = {};
   uint8_t os_kind = 0;
   if (plain) {
@@ -961,11 +961,11 @@ int StgLoadSettingsFile(HANDLE printer, const WCHAR* path, uint32_t flags, Drive
     for (uint32_t i = 0; i < kSpecialCount; ++i)
       specials[i] = ItmGetValue(ctx, kItmId_wdmSpecial1 + i, nullptr);
   }
-  int result = StgTransferSettingItems(printer, path, flags | kStgFileRead, ctx);
+  int result = StgTransferSettingItems(printer, path, flags | kStgFileRead, ctx, section);
   const int32_t file_result = StgGetFileResult(ctx);
   if (file_result == kStgFileOk) {
     if (!StgTransferAuthLockItems(path, flags | kStgFileRead, ctx, kAuthLockFirstId,
-                                  kAuthLockLastId) &&
+                                  kAuthLockLastId, section) &&
         result == 1)
       result = 0;
   } else if (file_result == kStgFileHeaderMismatch && (flags & kStgFileQuality)) {
@@ -979,26 +979,53 @@ int StgLoadSettingsFile(HANDLE printer, const WCHAR* path, uint32_t flags, Drive
   return result;
 }
 
+}  // namespace
+
+int StgLoadSettingsFile(HANDLE printer, const WCHAR* path, uint32_t flags, DriverContext* ctx) {
+  if (!ctx || !ctx->work) return 0;
+  MutexScope lock(ctx);
+  std::unique_ptr<StgPrinterNameScope> name;
+  if ((IsPlainLoad(flags) || (flags & kStgFileAcceptPlain)) && HasDrive(path)) {
+    // A file saved plainly keeps its items under the driver's name.
+    WCHAR version[16] = {};
+    EnvIniGetString(EnvGetDriverName(ctx), kStgVstVersionKey, u"*", version, 16, path);
+    if (VxpWcsCmp(version, u"*") != 0) {
+      name = std::make_unique<StgPrinterNameScope>(ctx, EnvGetDriverName(ctx));
+      if (!name->ok()) return 0;
+    }
+  }
+  return LoadSettingsFileLocked(printer, path, flags, ctx, nullptr, name.get());
+}
+
+int StgLoadSettingsFileSection(HANDLE printer, const WCHAR* path, const WCHAR* section,
+                               uint32_t flags, DriverContext* ctx) {
+  if (!ctx || !ctx->work || !section || !section[0]) return 0;
+  MutexScope lock(ctx);
+  return LoadSettingsFileLocked(printer, path, flags, ctx, section, nullptr);
+}
+
 // ---- save -------------------------------------------------------------------------------------------
 
 namespace {
 
-// section, when given, is held in the printer-name buffer during the passes; the selected
-// entries are reloaded before, under the printer's own name, where their lists are.
+// borrow_name, when given, is held in the printer-name buffer during the passes; section, when
+// given, is the pass section (else the one the flags pick). The selected entries are reloaded
+// before, under the printer's own name, where their lists are.
 int SaveSettingsFileLocked(HANDLE printer, const WCHAR* path, uint32_t flags, DriverContext* ctx,
-                           const WCHAR* section) {
+                           const WCHAR* borrow_name, const WCHAR* section) {
   MutexScope lock(ctx);
   flags |= kStgFileWrite;
   auto both_passes = [&]() {
     std::unique_ptr<StgPrinterNameScope> name;
-    if (section) {
-      name = std::make_unique<StgPrinterNameScope>(ctx, section);
+    if (borrow_name) {
+      name = std::make_unique<StgPrinterNameScope>(ctx, borrow_name);
       if (!name->ok()) return 0;
     }
-    const int items = StgTransferSettingItems(printer, path, flags, ctx);
+    const int items = StgTransferSettingItems(printer, path, flags, ctx, section);
     // A failed rewrite is not followed by profile writes into the old file.
     if (!items || StgGetFileResult(ctx) != kStgFileOk) return 0;
-    return StgTransferAuthLockItems(path, flags, ctx, kAuthLockFirstId, kAuthLockLastId);
+    return StgTransferAuthLockItems(path, flags, ctx, kAuthLockFirstId, kAuthLockLastId,
+                                    section);
   };
   if (flags & ~(kStgFileWrite | kStgFilePreset | kStgFileQuiet)) return both_passes();
   const uint32_t size = DmGetSettingsSize();
@@ -1014,26 +1041,42 @@ int SaveSettingsFileLocked(HANDLE printer, const WCHAR* path, uint32_t flags, Dr
   return result;
 }
 
-}  // namespace
-
-int StgSaveSettingsFile(HANDLE printer, const WCHAR* path, uint32_t flags, DriverContext* ctx) {
-  if (!ctx || !ctx->work) return 0;
+// The save with the custom media substitution around it; section as for the passes.
+int SaveSettingsFileAs(HANDLE printer, const WCHAR* path, uint32_t flags, DriverContext* ctx,
+                       const WCHAR* section) {
   CustomMediaSubstEntry media[kStgCustomMediaSubstCount] = {};
   const bool substitute =
       StgIsCustomMediaEnabled(ctx) && ((flags & kStgFileSaveToLanguage) || flags == 0) &&
       ItmGetValue(ctx, kItmId_vdmHidden2Func21, nullptr) == 0;
   if (substitute && !StgSubstituteCustomMediaTypes(ctx, media)) return 0;
   int result;
-  if (flags & kStgFileSaveToLanguage) {
+  if (section) {
+    result = SaveSettingsFileLocked(printer, path, flags & ~kStgFileSaveToLanguage, ctx, nullptr,
+                                    section);
+  } else if (flags & kStgFileSaveToLanguage) {
     result = SaveSettingsFileLocked(printer, path, flags & ~kStgFileSaveToLanguage, ctx,
-                                    EnvGetLanguageSectionName(ctx));
+                                    EnvGetLanguageSectionName(ctx), nullptr);
   } else if (flags & ~(kStgFileWrite | kStgFileQuiet)) {
-    result = SaveSettingsFileLocked(printer, path, flags, ctx, nullptr);
+    // The section the flags pick: the printer name.
+    result = SaveSettingsFileLocked(printer, path, flags, ctx, nullptr, nullptr);
   } else {
-    result = SaveSettingsFileLocked(printer, path, flags, ctx, EnvGetDriverName(ctx));
+    result = SaveSettingsFileLocked(printer, path, flags, ctx, EnvGetDriverName(ctx), nullptr);
   }
   if (substitute) StgRestoreCustomMediaTypes(ctx, media);
   return result;
+}
+
+}  // namespace
+
+int StgSaveSettingsFile(HANDLE printer, const WCHAR* path, uint32_t flags, DriverContext* ctx) {
+  if (!ctx || !ctx->work) return 0;
+  return SaveSettingsFileAs(printer, path, flags, ctx, nullptr);
+}
+
+int StgSaveSettingsFileSection(HANDLE printer, const WCHAR* path, const WCHAR* section,
+                               uint32_t flags, DriverContext* ctx) {
+  if (!ctx || !ctx->work || !section || !section[0]) return 0;
+  return SaveSettingsFileAs(printer, path, flags, ctx, section);
 }
 
 // ---- custom media substitution ------------------------------------------------------------------------

@@ -125,18 +125,28 @@ int StgLoadSettingsFile(HANDLE printer, const WCHAR* path, uint32_t flags, Drive
 // added): plain saves into the driver-name section, kStgFileSaveToLanguage into the language
 // section. 1 when written; 0 with the file result telling why.
 int StgSaveSettingsFile(HANDLE printer, const WCHAR* path, uint32_t flags, DriverContext* ctx);
+// The same into / from the section the caller names instead of the one the flags pick (for a
+// load, also instead of the driver-name section of a plainly saved file). The printer-name
+// buffer is neither borrowed nor written, so other readers of the name see the printer's own
+// throughout. 0 for a missing or empty section or one longer than a section name may be.
+int StgLoadSettingsFileSection(HANDLE printer, const WCHAR* path, const WCHAR* section,
+                               uint32_t flags, DriverContext* ctx);
+int StgSaveSettingsFileSection(HANDLE printer, const WCHAR* path, const WCHAR* section,
+                               uint32_t flags, DriverContext* ctx);
 
 // --- passes (no mutex of their own) ----------------------------------------------------------
 
 // The item pass: the header step, the lock step of a plain read, then every item the flags
 // select, read from or written to the pass section. 1 when every carried item was read or
-// written; see StgLoadSettingsFile for the read answers. A path must begin with a drive.
+// written; see StgLoadSettingsFile for the read answers. A path must begin with a drive. The
+// pass section is named_section when given, else the one the flags pick.
 int StgTransferSettingItems(HANDLE printer, const WCHAR* path, uint32_t flags,
-                            DriverContext* ctx);
+                            DriverContext* ctx, const WCHAR* named_section = nullptr);
 // The authentication items (and, in a plain write or with 0x8, the lock bits) of the id range,
 // through the profile functions. 1 unless one read or write failed.
 int StgTransferAuthLockItems(const WCHAR* path, uint32_t flags, DriverContext* ctx,
-                             uint32_t first_id, uint32_t last_id);
+                             uint32_t first_id, uint32_t last_id,
+                             const WCHAR* named_section = nullptr);
 // The items of the id range in the given section, through the profile functions; the font-list
 // items are written as 0 and never taken from a file. 1 unless a write failed.
 int StgTransferItemRange(const WCHAR* path, uint32_t flags, DriverContext* ctx,

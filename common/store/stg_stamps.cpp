@@ -30,9 +30,7 @@ int32_t ReadCount(const WCHAR* section, const WCHAR* ini) {
 
 int LoadSection(DriverContext* ctx, const WCHAR* ini, const WCHAR* section) {
   if (!ctx || !ini || !section || section[0] == 0) return 0;
-  StgPrinterNameScope scope(ctx, section);
-  if (!scope.ok()) return 0;
-  return StgLoadSettingsFile(ctx->printer, ini, kStgFileStamp, ctx);
+  return StgLoadSettingsFileSection(ctx->printer, ini, section, kStgFileStamp, ctx);
 }
 
 void SetWmId(DriverContext* ctx, int32_t index) {
@@ -94,12 +92,10 @@ int StgSelectStamp(DriverContext* ctx, int32_t index) {
 
 int StgWriteStampSection(DriverContext* ctx, const WCHAR* section) {
   if (!ctx || !section || section[0] == 0) return 0;
-  int saved = 0;
-  {
-    StgPrinterNameScope scope(ctx, section);
-    if (scope.ok()) saved = StgSaveSettingsFile(ctx->printer, EnvGetSettingsIniPath(ctx),
-                                                kStgFileStamp, ctx);
-  }
+  // The section is named to the writer: the printer name stays the printer's throughout.
+  const int saved =
+      StgSaveSettingsFileSection(ctx->printer, EnvGetSettingsIniPath(ctx), section, kStgFileStamp,
+                                 ctx);
   // A preset snapshot holds the stamp items: after a stamp changes it may be stale.
   StgPresetSnapshot(ctx, nullptr, kStgSnapshotFree);
   return saved;

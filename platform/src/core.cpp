@@ -32,8 +32,22 @@ MemHeader* HeaderOf(void* p) {
   return h->magic == kMemMagic ? h : nullptr;
 }
 
+thread_local ULONG t_alloc_skip = 0;
+thread_local ULONG t_alloc_failures = 0;
+
+// True when the injection makes this allocation fail.
+bool InjectedFailure() {
+  if (t_alloc_failures == 0) return false;
+  if (t_alloc_skip > 0) {
+    --t_alloc_skip;
+    return false;
+  }
+  --t_alloc_failures;
+  return true;
+}
+
 void* MemAlloc(UINT flags, SIZE_T bytes) {
-  if (bytes > (SIZE_T(1) << 40)) {
+  if (bytes > (SIZE_T(1) << 40) || InjectedFailure()) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
@@ -61,6 +75,11 @@ void* MemFree(void* p) {
   return nullptr;
 }
 }  // namespace
+
+VXP_API void VxpInjectGlobalAllocFailure(ULONG skip, ULONG count) {
+  t_alloc_skip = count ? skip : 0;
+  t_alloc_failures = count;
+}
 
 VXP_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) { return MemAlloc(flags, bytes); }
 

@@ -3,6 +3,8 @@
 // program sends EN_UPDATE then EN_CHANGE; a cut insertion EN_MAXTEXT.
 #include "platform/src/ctl_internal.h"
 #include "platform/src/internal.h"
+#include "vxp/memory.h"
+#include "vxp/user.h"
 
 namespace vxp {
 namespace {
@@ -204,6 +206,28 @@ struct Edit : CtlBase {
     MoveCaret(w);
     Changed(w);
     return true;
+  }
+
+  // The clipboard's text in place of the selection; a single line takes the text up to its
+  // first line break.
+  void Paste(HWND w) {
+    if (!OpenClipboard(w)) return;
+    std::u16string added;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+      const SIZE_T cap = GlobalSize(data) / sizeof(WCHAR);
+      if (const auto* wide = static_cast<const WCHAR*>(GlobalLock(data))) {
+        size_t n = 0;
+        while (n < cap && wide[n]) ++n;
+        added.assign(wide, n);
+        GlobalUnlock(data);
+      }
+    }
+    CloseClipboard();
+    if (!Multi(w)) {
+      const size_t cut = added.find_first_of(u"\r\n");
+      if (cut != std::u16string::npos) added.resize(cut);
+    }
+    if (!added.empty()) Replace(w, added, true, true);
   }
 
   void Changed(HWND w) {
@@ -465,6 +489,9 @@ struct Edit : CtlBase {
         return 0;
       case WM_CLEAR:
         if (!(CtlStyle(w) & ES_READONLY) && anchor != caret) Replace(w, u"", false, true);
+        return 0;
+      case WM_PASTE:
+        if (!(CtlStyle(w) & ES_READONLY)) Paste(w);
         return 0;
       case WM_UNDO:
       case EM_UNDO:

@@ -16,6 +16,7 @@
 #include "exclude/api_checks.h"
 #include "tests/api/api_fixture.h"
 #include "ui64/engine/common/ui_services.h"
+#include "ui64/pages/common/pg_color_profiles.h"
 #include "ui64/pages/common/pg_services.h"
 #include "vxp/file.h"
 #include "vxp/memory.h"
@@ -413,16 +414,32 @@ TEST_F(PgListActionTest, ProfileCountComesFromTheLanguageSection) {
   EXPECT_EQ(PgListAction(ctx_, kPgListProfileCount, &args), 1);
   EXPECT_EQ(args.count, 3);
 
-  // Without the profile-name edit nothing is copied.
+  // The name comes from the profile's section, cut to the caller's buffer; no page is needed.
+  std::u16string section = u"ColorMatching0";
+  section += EnvGetLanguageSectionName(ctx_);
+  EnvIniWriteString(section.c_str(), u"vdmColorMatchingMode", u"Office colour",
+                    EnvGetSettingsIniPath(ctx_));
   WCHAR name[8] = {u'x', 0};
+  // A profile being edited keeps its texts while the list is read.
+  WCHAR* edited = PgGetCurrentProfileName(ctx_);
+  ASSERT_NE(edited, nullptr);
+  edited[0] = u'e';
+  edited[1] = 0;
   PgListProfileNameArgs name_args{0, 8, name};
-  EXPECT_EQ(PgListAction(ctx_, kPgListProfileName, &name_args), 0);
-  EXPECT_EQ(name[0], u'x');
+  EXPECT_EQ(PgListAction(ctx_, kPgListProfileName, &name_args), 1);
+  EXPECT_EQ(std::u16string(name), u"Office ");
+  // Past the end: no profile, and never profile 0 in its place.
+  for (int32_t index : {3, 4, -1}) {
+    PgListProfileNameArgs past{index, 8, name};
+    EXPECT_EQ(PgListAction(ctx_, kPgListProfileName, &past), 0) << index;
+    EXPECT_EQ(name[0], 0) << index;
+  }
+  EXPECT_EQ(std::u16string(edited), u"e");
 
   // The interface's profile queries answer through these actions.
   EXPECT_EQ(ApiGetColorProfileCount(ctx_), 3);
-  EXPECT_EQ(ApiGetColorProfileName(ctx_, 0, name, 8), 0);
-  EXPECT_EQ(name[0], 0);
+  EXPECT_EQ(ApiGetColorProfileName(ctx_, 1, name, 8), 1);
+  EXPECT_EQ(name[0], 0) << "profile 1 has no section";
 }
 
 // Functions 300-302 belong to the page list of the user interface: in this build no module

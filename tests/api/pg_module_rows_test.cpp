@@ -26,7 +26,7 @@ constexpr uint16_t kNumbers[] = {1,   100, 110, 111, 117, 124, 125, 200, 205,  2
 const std::set<std::pair<int, uint16_t>> kAnswered = {
     {kPgModuleColorMatching, 111}, {kPgModuleColorMatching, 117}, {kPgModuleColorMatching, 124},
     {kPgModuleChapters, 303},      {kPgModuleChapters, 305},      {kPgModuleChapters, 307},
-    {kPgModuleLock, 312},          {kPgModuleMisc, 901},
+    {kPgModuleLock, 312},          {kPgModuleMisc, 901},          {kPgModuleStamps, 327},
 };
 
 class PgModuleRowsTest : public ApiModelContext {

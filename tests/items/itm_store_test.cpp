@@ -551,6 +551,38 @@ TEST_F(ItmStore, FormatWithoutFeatureWritesTheNumber) {
   EXPECT_EQ(ItmFormatValueText(ctx_.get(), 12, text, 0), 0);
 }
 
+// A text item without a feature shows its text, never the address its value reads as.
+TEST_F(ItmStore, FormatTextWithoutFeatureShowsTheText) {
+  struct Case {
+    const char* name;
+    uint32_t id;
+    std::u16string stored;
+    int capacity;
+    std::u16string shown;
+  };
+  const Case cases[] = {
+      {"ANSI stamp text", 929, u"CONFIDENTIAL", 64, u"CONFIDENTIAL"},  // wdmWmChar, area 3
+      {"ANSI font name", 115, u"Gothic", 64, u"Gothic"},               // vdmHFFontName
+      {"wide device name", 1, u"Office printer", 64, u"Office printer"},
+      {"empty text", 929, u"", 64, u""},
+      {"cut at the capacity", 929, u"CONFIDENTIAL", 5, u"CONF"},
+      {"wide cut at the capacity", 1, u"Office printer", 7, u"Office"},
+      {"capacity of one", 115, u"Gothic", 1, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(ItmSetItemText(ctx_.get(), Row(c.id), c.stored.c_str()), nullptr);
+    std::u16string buffer(80, u'#');
+    const int written = ItmFormatValueText(ctx_.get(), Row(c.id)->uiNumber, buffer.data(),
+                                           c.capacity);
+    EXPECT_EQ(std::u16string(buffer.c_str()), c.shown);
+    EXPECT_EQ(written, static_cast<int>(c.shown.size()));
+    // Terminated inside the capacity, nothing written behind it.
+    EXPECT_EQ(buffer[c.shown.size()], 0);
+    EXPECT_EQ(buffer.substr(static_cast<size_t>(c.capacity)), Repeat(u'#', 80 - c.capacity));
+  }
+}
+
 TEST_F(ItmStore, FormatStampKindNamesTheKind) {
   struct Case {
     uint64_t kind;

@@ -60,7 +60,8 @@ TEST(PgModuleTable, WindowHooksOutsideTheTableAreRefused) {
 }
 
 // Ids at and beyond both ends of the two modules' slot ranges; copies 1 below cycle 5 makes
-// module 9's first hook true, so only 1403 answers 1.
+// module 9's first hook true, and with no colour profile selected (index -1, below the default
+// count) module 2's first hook holds too.
 TEST(PgModuleTable, JudgeHooksReachTheirModules) {
   rules_test::RulesContext c;
   c.Set(kItmId_dmCopies, 1);
@@ -68,7 +69,7 @@ TEST(PgModuleTable, JudgeHooksReachTheirModules) {
   const struct {
     uint16_t id;
     uint32_t value;
-  } kCases[] = {{1258, 0}, {1259, 0}, {1290, 0}, {1291, 0}, {1306, 0}, {1307, 0},
+  } kCases[] = {{1258, 0}, {1259, 0}, {1290, 0}, {1291, 1}, {1306, 0}, {1307, 0},
                 {1402, 0}, {1403, 1}, {1418, 0}, {1419, 0}};
   for (const auto& k : kCases) EXPECT_EQ(PgEvalUcfJudgeHook(&c.ctx, k.id), k.value) << k.id;
   EXPECT_EQ(PgEvalUcfJudgeHook(nullptr, 1403), 0u);

@@ -202,9 +202,10 @@ TEST_F(UcfTest, BuildTableHasTenNeutralModules) {
     EXPECT_EQ(list->modules[i].privateSize, i == kPgModuleChapters ? 8u : 0u) << i;
     EXPECT_EQ(list->modules[i].privateBuffer != nullptr, i == kPgModuleChapters) << i;
   }
+  // The fit-paper question reaches the last module, which answers for the smaller paper.
   UcfAnswerRecord record{0};
   EXPECT_EQ(UiRaiseUcfEvent(&tc.ctx, kUcfEvFitPaper, &record), 10);
-  EXPECT_EQ(record.answer, 0u);
+  EXPECT_EQ(record.answer, 1u);
 }
 
 TEST_F(UcfTest, ModuleDataIsForgottenAtSetUpAndFreedAtTearDown) {

@@ -342,6 +342,8 @@ TEST_F(BidiQueryTest, TrayDetails) {
 }
 
 TEST_F(BidiQueryTest, TraysWithoutDetails) {
+  // The shipped modules ask for the details: here no module does.
+  Answer(kUcfEvBidiQueryStarts, [](DriverContext*, void*) { return 0; });
   Entries(kBidiDataTrays, {3, 4});
   Entries(kBidiDataTrayPaper, {9, 9});
   ItmSetValue(ctx_, kItmId_vdmTray1Paper, 5);

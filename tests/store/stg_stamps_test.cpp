@@ -4,14 +4,35 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "common/base/context.h"
 #include "common/store/stg_presets.h"
 #include "common/store/stg_settings_file.h"
 #include "tests/store/stg_list_fixture.h"
+#include "ui64/engine/common/ui_services.h"
+#include "vxp/file.h"
+#include "vxp/text.h"
 
 namespace {
+
+// What the printer-name buffer held each time a settings-file pass ended (the passes tell the
+// modules then, still inside the call).
+struct PassSeen {
+  uint64_t flags;
+  std::u16string printer_name;
+};
+std::vector<PassSeen> g_passes;
+
+int NotePass(DriverContext* ctx, uint32_t code, void* record, void*) {
+  if (code == kUcfEvFilePassDone && record)
+    g_passes.push_back({static_cast<UcfFilePassRecord*>(record)->passFlags,
+                        std::u16string(ctx->work->printerName)});
+  return 0;
+}
 
 class StampsTest : public list_test::ListTest {
  protected:
@@ -120,6 +141,92 @@ TEST_F(StampsTest, DeleteMovesTheLaterStampsDownAndKeepsTheSettings) {
   EXPECT_EQ(Section(2, u"wdmWmChar"), u"D");
   EXPECT_EQ(Section(3, u"wdmWmChar"), u"D") << "the former last section stays beyond the count";
   EXPECT_EQ(Text(kItmId_wdmWmChar), u"CURRENT");
+}
+
+// ---- the section named to the settings-file writer and reader ----
+
+class NamedSectionTest : public StampsTest {
+ protected:
+  static constexpr WCHAR kSentinel[] = u"Sentinel Printer 7";
+  void SetUp() override {
+    StampsTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(VxpWcsCopy(ctx_->work->printerName, kWorkPathChars, kSentinel));
+    g_passes.clear();
+    UiTermUcfModules(ctx_);
+    static const UcfModule kObserver[] = {{0, nullptr, nullptr, nullptr, &NotePass}};
+    UiInitUcfModulesFrom(ctx_, kObserver, 1);
+  }
+  void TearDown() override {
+    if (ctx_) UiTermUcfModules(ctx_);
+    g_passes.clear();
+    StampsTest::TearDown();
+  }
+  void ExpectNameKeptInEveryPass(size_t passes) {
+    EXPECT_EQ(g_passes.size(), passes);
+    for (const PassSeen& p : g_passes) {
+      SCOPED_TRACE(testing::Message() << "pass flags 0x" << std::hex << p.flags);
+      EXPECT_EQ(p.printer_name, kSentinel);
+    }
+    EXPECT_EQ(std::u16string(ctx_->work->printerName), kSentinel);
+  }
+  std::string Bytes(const WCHAR* file) {
+    std::ifstream in(machine_.Map(file), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_F(NamedSectionTest, StampSectionIsWrittenAndReadWhileThePrinterNameStaysPut) {
+  const WCHAR* ini = EnvGetSettingsIniPath(ctx_);
+  SetWmChar(u"LOCKED");
+  ASSERT_EQ(StgWriteStampSection(ctx_, u"Stamp2usLock"), 1);
+  ExpectNameKeptInEveryPass(1);
+  EXPECT_EQ(g_passes[0].flags & (kStgFileStamp | kStgFileWrite), kStgFileStamp | kStgFileWrite);
+  EXPECT_EQ(Read(ini, u"Stamp2usLock", u"wdmWmChar"), u"LOCKED");
+  EXPECT_EQ(Read(ini, kSentinel, u"wdmWmChar", u"(none)"), u"(none)")
+      << "nothing lands in the printer's own section";
+
+  g_passes.clear();
+  SetWmChar(u"OTHER");
+  StgReadStampSection(ctx_, u"Stamp2usLock");
+  ExpectNameKeptInEveryPass(1);
+  EXPECT_EQ(Text(kItmId_wdmWmChar), u"LOCKED");
+}
+
+// The named form writes the very bytes the printer-name form wrote for the same section.
+TEST_F(NamedSectionTest, NamedSectionFileIsByteIdenticalToTheBorrowedNameFile) {
+  const WCHAR kNamed[] = u"C:\\_vrax\\named.ini";
+  const WCHAR kBorrowed[] = u"C:\\_vrax\\borrowed.ini";
+  SetWmChar(u"SAME");
+  for (uint32_t flags : {kStgFileStamp, kStgFilePreset, kStgFileQuality, kStgFileFreeSize}) {
+    SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << flags);
+    DeleteFileW(kNamed);
+    DeleteFileW(kBorrowed);
+    ASSERT_EQ(StgSaveSettingsFileSection(ctx_->printer, kNamed, u"Stamp4usLock", flags, ctx_), 1);
+    {
+      StgPrinterNameScope scope(ctx_, u"Stamp4usLock");
+      ASSERT_TRUE(scope.ok());
+      ASSERT_EQ(StgSaveSettingsFile(ctx_->printer, kBorrowed, flags, ctx_), 1);
+    }
+    const std::string named = Bytes(kNamed);
+    EXPECT_NE(named.find("[Stamp4usLock]"), std::string::npos);
+    EXPECT_EQ(named, Bytes(kBorrowed));
+  }
+}
+
+TEST_F(NamedSectionTest, MissingEmptyOrOverLongSectionIsRefusedAndWritesNothing) {
+  const WCHAR kFile[] = u"C:\\_vrax\\refused.ini";
+  const std::u16string too_long(kWorkPathChars, u'S');
+  const WCHAR* sections[] = {nullptr, u"", too_long.c_str()};
+  SetWmChar(u"KEPT");
+  for (const WCHAR* section : sections) {
+    SCOPED_TRACE(section ? (section[0] ? "over-long" : "empty") : "null");
+    EXPECT_EQ(StgSaveSettingsFileSection(ctx_->printer, kFile, section, kStgFileStamp, ctx_), 0);
+    EXPECT_EQ(StgLoadSettingsFileSection(ctx_->printer, kFile, section, kStgFileStamp, ctx_), 0);
+    EXPECT_FALSE(EnvFileExists(kFile));
+    EXPECT_EQ(Text(kItmId_wdmWmChar), u"KEPT");
+    ExpectNameKeptInEveryPass(0);
+  }
 }
 
 }  // namespace

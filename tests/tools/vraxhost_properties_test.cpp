@@ -264,6 +264,50 @@ TEST_F(PropertiesTest, DocumentSheetRendersTheDriversPages) {
   EXPECT_TRUE(Boxes(r.out).empty()) << r.out;
 }
 
+constexpr int kLayoutPage = 3;  // 1003, with the stamp on/off box 2088 and the preview 2039
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+// The sample's default stamp: grey text at half density, laid over the page (ANDed), so it
+// is this grey where the thumbnail's page is white.
+constexpr uint32_t kStampGrey = 0xFF808080;
+
+// Turning the stamp on draws it over the page thumbnail of the layout page's preview: the
+// pixels it turns from white to the stamp's grey all lie on one portrait thumbnail (50 x 69),
+// and the preview already showed that page (not a blank box) with the stamp off.
+TEST_F(PropertiesTest, LayoutPreviewDrawsTheStampOverThePageThumbnail) {
+  const std::string page = "--document --page " + std::to_string(kLayoutPage);
+  HostRun off = DriverPages(page, "off");
+  ASSERT_EQ(off.status, 0) << off.out;
+  HostRun on = DriverPages(page + " --set 2088=1", "on");
+  ASSERT_EQ(on.status, 0) << on.out;
+  const std::vector<uint32_t> before = Pixels(Png("off", kLayoutPage));
+  const std::vector<uint32_t> after = Pixels(Png("on", kLayoutPage));
+  ASSERT_GT(before.size(), 2u);
+  ASSERT_EQ(before.size(), after.size());
+  ASSERT_EQ(before[0], after[0]);
+  const int width = static_cast<int>(before[0]);
+  auto at = [width](const std::vector<uint32_t>& p, int x, int y) {
+    return p[2 + static_cast<size_t>(y) * width + x];
+  };
+  int stamped = 0, left = width, right = -1, top = 1 << 30, bottom = -1;
+  for (size_t i = 2; i < before.size(); ++i) {
+    if (before[i] != kWhite || after[i] != kStampGrey) continue;
+    const int x = static_cast<int>((i - 2) % width), y = static_cast<int>((i - 2) / width);
+    ++stamped;
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+  ASSERT_GE(stamped, 20) << "no stamp drawn in the preview";
+  EXPECT_LE(right - left + 1, 50);
+  EXPECT_LE(bottom - top + 1, 69);
+  // The thumbnail under the stamp: the page's own lines, not a uniformly white box.
+  int page_ink = 0;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) page_ink += at(before, x, y) != kWhite;
+  EXPECT_GT(page_ink, 0) << "the preview shows no page thumbnail";
+}
+
 // OK on the driver's own sheet hands the device mode back: the applied page marks the sheet
 // applied, so its end does not read as a cancel.
 TEST_F(PropertiesTest, OkOnTheDriversSheetHandsTheDeviceModeBack) {

@@ -182,6 +182,8 @@ TEST_F(UiPageProcTest, PageIsBuiltBoundAndLaidOut) {
   EXPECT_EQ(ItmGetValue(ctx_, kItmId_wdmUIStart, nullptr), 1u);
   EXPECT_NE(ctx_->work->brushes[0], nullptr);
   EXPECT_NE(ctx_->work->brushes[1], nullptr);
+  // Pictures without a theme show the face colour under transparent pixels, never black.
+  EXPECT_EQ(ctx_->work->pictureBackground, GetSysColor(COLOR_BTNFACE));
 }
 
 // ---- Painting ----

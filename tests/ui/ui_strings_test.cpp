@@ -313,7 +313,7 @@ TEST_F(UiStringsTest, UnitNameReplacesTheString) {
 }
 
 TEST_F(UiStringsTest, FeatureModulesFillTheirStringsWithinTheCapacity) {
-  EXPECT_EQ(Load(565), u"filled by a module") << "no module answers: as loaded";
+  EXPECT_EQ(Load(565), u"") << "the colour-matching module names profile 0: the list is empty";
   UiTermUcfModules(ctx_);
   const UcfModule table[] = {
       {0, nullptr, NoBuiltIn, PgNoControlHandler, Silent},

@@ -176,4 +176,53 @@ TEST_F(UiTablesGenTest, CheckListItemsAreAZeroEndedArray) {
   }
 }
 
+// The settings summaries' lines: each summary control gets its list with the items' UI
+// numbers; a line for a control without a summary, a field without a UI number, a summary on
+// another kind or a summary without lines stops the build.
+TEST_F(UiTablesGenTest, SummaryListsAreBoundToTheirEdits) {
+  const fs::path summaries = dir_ / "tables/summaries.tsv";
+  const std::string shipped = ReadAll(src_ / "ui64/engine/tables/summaries.tsv");
+  struct Case {
+    const char* page;        // the control whose kind data cell is changed ("" none)
+    const char* control;
+    const char* data;
+    const char* extra;       // a line added to summaries.tsv
+    const char* message;     // "" when the tables pass
+  };
+  const Case cases[] = {
+      {"", "", "", "", ""},
+      {"", "", "", "1020\t2248\t1001\t-\tvdmNoSuchItem\n",
+       "vdmNoSuchItem is not a field with a UI item number"},
+      {"", "", "", "1020\t2248\t1001\tdmSpecVersion\t-\n",
+       "dmSpecVersion is not a field with a UI item number"},
+      {"", "", "", "1007\t2139\t1001\t-\t-\n", "has no \"summary\" kind data"},
+      {"1001", "2001", "summary", "", "not an edit"},
+      {"4027", "3086", "summary", "", "summary control 3086 of page 4027 has no lines"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + "/" + c.control + " " + c.extra);
+    if (*c.page) {
+      ASSERT_TRUE(WriteControls(c.page, c.control, c.data));
+    } else {
+      WriteAll(dir_ / "tables/controls.tsv", shipped_);
+    }
+    fs::remove(summaries);
+    WriteAll(summaries, shipped + c.extra);
+    const int rc = Run();
+    if (*c.message != '\0') {
+      EXPECT_NE(rc, 0);
+      EXPECT_NE(errors_.find(c.message), std::string::npos) << errors_;
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << errors_;
+    const std::string out = ReadAll(dir_ / "out.cpp");
+    EXPECT_NE(out.find("const UiSummaryList kSummary1007_2148 = {4, 105, "), std::string::npos);
+    EXPECT_NE(out.find("const UiSummaryList kSummary1020_2248 = {4, 28, "), std::string::npos);
+    EXPECT_NE(out.find(", 2148, 61, "), std::string::npos);
+    EXPECT_EQ(Count(out, ", &kSummary"), 2u);
+    // dmDefaultSource, the first line's value, by its UI number.
+    EXPECT_NE(out.find("kSummaryEntries1007_2148[] = {\n    {1001, 0, 454},"), std::string::npos);
+  }
+}
+
 }  // namespace

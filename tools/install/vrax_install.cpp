@@ -141,7 +141,9 @@ std::vector<DriverFile> BuildFiles(const std::string& gr_lib, const std::string&
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(data_dir, ec)) {
     const std::string ext = entry.path().extension().string();
-    if (entry.is_regular_file() && (ext == ".vsb" || ext == ".vst" || ext == ".vsd" || ext == ".vsq"))
+    // ... and the colour profiles (.vcm) the settings ini lists.
+    if (entry.is_regular_file() &&
+        (ext == ".vsb" || ext == ".vst" || ext == ".vsd" || ext == ".vsq" || ext == ".vcm"))
       shipped.push_back(entry.path());
   }
   std::sort(shipped.begin(), shipped.end());

@@ -81,6 +81,13 @@ def read_res_strings(path):
     return out
 
 
+def unquote(text):
+    """A text cell in double quotes keeps the blanks around its words ("  Font: ")."""
+    if len(text) >= 2 and text[0] == '"' and text[-1] == '"':
+        return text[1:-1]
+    return text
+
+
 def quote(text):
     """A text for a VXPRES line: quotes and backslashes escaped, non-ASCII kept as UTF-8."""
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
@@ -464,6 +471,9 @@ EDIT_KINDS = {61, 63}
 # Edits that take a password or network key without a setting item of their own: the
 # confirmation inputs, the authentication password and the network key of the advanced page.
 SECRET_EDITS = {2988, 2996, 2999, 3006}
+# The settings summaries: read-only edits of several lines that the summary module fills.
+SUMMARY_EDITS = {2148, 2248}
+SUMMARY_HEIGHT = 88
 # Setting items that hold a secret: an edit bound to one never shows it in clear. 1551 is the
 # password-input dialog's text, an item without a field name.
 SECRET_FIELDS = ("vdmJOBPassword", "vdmStoredPassword", "vdmSavePrintPassword",
@@ -581,7 +591,14 @@ def lay_out_page(page, rows, sizes):
             lay.group = (c, x, y)
             i += 1
             continue
-        if c.kind == 1 and nxt and nxt.kind in INPUT_KINDS | BAR_KINDS:
+        if c.kind in EDIT_KINDS and c.id in SUMMARY_EDITS:
+            # A summary takes the column's width and several lines.
+            x, y = lay.place(SUMMARY_HEIGHT)
+            c.rect = (x, y, lay.inner_w(), SUMMARY_HEIGHT - 2)
+            i += 1
+            continue
+        if c.kind == 1 and nxt and nxt.kind in INPUT_KINDS | BAR_KINDS and \
+                nxt.id not in SUMMARY_EDITS:
             # A label with its input on one row, a spin or bar right after the input.
             x, y = lay.place(14)
             c.rect = (x, y + 2, label_w - 2, 10)
@@ -776,6 +793,7 @@ class Build:
             sid = num(c[0], path, n)
             if sid in self.strings:
                 fail(path, n, f"string {sid} listed twice")
+            c = [unquote(t) for t in c]
             us = shipped.get(sid, "") if c[1] == "-" else c[1]
             if c[1] != "-" and sid in shipped and shipped[sid] != us:
                 fail(path, n, f"string {sid} differs from data/strings_us.res")
@@ -1065,6 +1083,8 @@ def dialog_lines(b, page, lang_index):
         # A password or key is masked by the edit itself, whatever the model asks for.
         if ctl.kind in EDIT_KINDS and (ctl.id in SECRET_EDITS or ctl.item in b.secret_items):
             ctl.extra = "ES_PASSWORD"
+        if ctl.kind in EDIT_KINDS and ctl.id in SUMMARY_EDITS:
+            ctl.extra = "ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL"
         previous = ctl
     # A page that can run as a dialog box of its own is a popup; a sheet takes the others in as
     # children.

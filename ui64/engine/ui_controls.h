@@ -66,7 +66,7 @@ constexpr uint32_t kUiRuntimeRebuilt = 0x2;
 enum UiKindDataTag : uint16_t {
   kUiKindDataPicture = 1,      // picture: words 3..8 are the six adjustment item ids
   kUiKindDataScrollBar = 3,    // scroll bar: steps and track bitmap
-  kUiKindDataList = 4,         // list and combo presentation
+  kUiKindDataList = 4,         // list and combo presentation; a read-only edit's summary list
   kUiKindDataRepeatGroup = 5,  // auto-repeat button group
   kUiKindDataTabs = 6,         // tab page list
   kUiKindDataStamp = 8,        // stamp preview: 14 item ids

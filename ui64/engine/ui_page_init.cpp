@@ -90,6 +90,8 @@ void LoadCursorsAndBrushes(DriverContext* ctx) {
   }
   w->savedCursor = nullptr;
   w->buttonFaceColor = GetSysColor(COLOR_BTNFACE);
+  // Pictures without a theme show the page's face colour under their transparent pixels.
+  w->pictureBackground = w->buttonFaceColor;
   // Kept for the context's life and deleted with it: made once.
   if (!w->brushes[0]) w->brushes[0] = CreateSolidBrush(w->buttonFaceColor);
   if (!w->brushes[1]) w->brushes[1] = CreateSolidBrush(RGB(255, 255, 255));

@@ -22,3 +22,8 @@ VXP_API BOOL GlobalUnlock(HGLOBAL mem);
 VXP_API SIZE_T GlobalSize(HGLOBAL mem);
 VXP_API HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
 VXP_API HLOCAL LocalFree(HLOCAL mem);
+
+// Allocation-failure injection for the driver's failure paths, on the calling thread only: of
+// its next GlobalAlloc and LocalAlloc calls the first `skip` succeed and the following `count`
+// fail with ERROR_NOT_ENOUGH_MEMORY. count 0 stops the injection.
+VXP_API void VxpInjectGlobalAllocFailure(ULONG skip, ULONG count);

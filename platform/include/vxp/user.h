@@ -1061,6 +1061,24 @@ VXP_API void VxpSetIdleHook(VxpIdleHook hook, void* context);
 // their parent) into its top-level window's surface and writes the window's rectangle as a
 // PNG (a Windows path).
 VXP_API BOOL VxpRenderWindow(HWND window, LPCWSTR png_path);
+// ---- Clipboard ----
+// One clipboard per process. CF_TEXT (ANSI, code page of the machine) and CF_UNICODETEXT are
+// converted into each other on demand, as the system does. SetClipboardData takes over the
+// global block (GlobalAlloc); the data handles stay the clipboard's and are freed by
+// EmptyClipboard. Without an open clipboard the calls fail with ERROR_CLIPBOARD_NOT_OPEN.
+#define CF_TEXT 1u
+#define CF_UNICODETEXT 13u
+#define ERROR_CLIPBOARD_NOT_OPEN 1418L
+// FALSE with ERROR_ACCESS_DENIED while another thread holds it open.
+VXP_API BOOL OpenClipboard(HWND new_owner);
+VXP_API BOOL CloseClipboard();
+VXP_API BOOL EmptyClipboard();
+// The block handed over, or null (ERROR_INVALID_PARAMETER for a null block, which would ask
+// for delayed rendering: not offered).
+VXP_API HANDLE SetClipboardData(UINT format, HANDLE memory);
+// Null when the format (or the one it converts from) is not there.
+VXP_API HANDLE GetClipboardData(UINT format);
+VXP_API BOOL IsClipboardFormatAvailable(UINT format);
 // Records of the calls the stand-in only notes: "WinHelpW", "MessageBeep", "FindWindowW",
 // "TrackPopupMenu", one line each: the call name, a tab, its arguments as text. Returns the
 // number of lines recorded since the last clear; copies up to capacity characters of them

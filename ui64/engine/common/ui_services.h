@@ -377,6 +377,23 @@ struct UiRepeatGroup {
 };
 static_assert(sizeof(UiRepeatGroup) == 16);
 
+// One line of a settings summary: the label's string id, the UI item number of the setting
+// that turns the function on and that of the setting whose value is shown (0: none).
+struct UiSummaryEntry {
+  uint16_t label;
+  uint16_t switchUi;
+  uint16_t valueUi;
+};
+static_assert(sizeof(UiSummaryEntry) == 6);
+
+// Kind data of tag 4 on a read-only edit: the lines of its settings summary (summaries.tsv).
+struct UiSummaryList {
+  uint16_t tag;                   // 0: 4
+  uint16_t count;                 // 2: entries
+  const UiSummaryEntry* entries;  // 8
+};
+static_assert(sizeof(UiSummaryList) == 16);
+
 // The page table header a context slot points to.
 struct PageTable {
   int64_t count;

@@ -15,6 +15,7 @@ COLUMNS = {
     "controls.tsv": 12,
     "itemsizes.tsv": 3,
     "zones.tsv": 10,
+    "summaries.tsv": 5,
 }
 
 KINDS = {1, 2, 4, 21, 22, 23, 41, 42, 43, 47, 48, 49, 50, 61, 63, 81, 82, 84, 105}
@@ -31,6 +32,8 @@ RECORD_TAGS = {
 }
 BAR_TAG = 3
 CHECK_LIST_KIND = 49  # reads its kind data as an untagged row-to-item array, ended by 0
+SUMMARY_TAG = 4  # kind data of a settings summary: its lines (summaries.tsv)
+SUMMARY_KINDS = {61}  # read-only edits show a summary
 PAGE_COUNT = 79
 CONTROL_COUNT = 1397
 ITEM_SIZE_ROWS = 131
@@ -168,6 +171,48 @@ def read_item_fields(items_dir):
     return fields
 
 
+def read_item_ui_numbers(items_dir):
+    """Field name -> the item's own UI item number (column 2), for fields that have one."""
+    path = items_dir / "items.tsv"
+    numbers = {}
+    for line, cells in read_rows(path, 13):
+        if cells[12] != "-" and int(cells[1]) != 0:
+            numbers[cells[12]] = int(cells[1])
+    return numbers
+
+
+def read_summaries(here, pages, ui_numbers):
+    """The lines of every settings summary, in order: (label, switch UI number, value UI
+    number) by (page, control). A list belongs to a control whose kind data cell is
+    "summary", and every such control has one."""
+    path = here / "summaries.tsv"
+    owners = {(p["dialog"], c["id"]): c for p in pages for c in p["controls"] if c["summary"]}
+    lists = {key: [] for key in owners}
+    for line, cells in read_rows(path, 5):
+        key = (number(path, line, cells[0], 1, 0xFFFF, "page"),
+               number(path, line, cells[1], 1, 0xFFFF, "control"))
+        if key not in owners:
+            fail(path, line, f"control {key[1]} of page {key[0]} has no \"summary\" kind data")
+        label = number(path, line, cells[2], 1, 0xFFFF, "label string id")
+        numbers = []
+        for field in cells[3:5]:
+            if field == "-":
+                numbers.append(0)
+            elif field not in ui_numbers:
+                fail(path, line, f"{field} is not a field with a UI item number")
+            else:
+                numbers.append(ui_numbers[field])
+        lists[key].append((label, numbers[0], numbers[1]))
+    for key, rows in lists.items():
+        if not rows:
+            fail(here / "controls.tsv", owners[key]["line"], f"summary control {key[1]} of page {key[0]} "
+                 "has no lines")
+        if len(rows) > 0x7FFF:
+            fail(here / "controls.tsv", owners[key]["line"], f"summary of control {key[1]}: too many lines")
+        owners[key]["summary"] = rows
+    return lists
+
+
 def read_pages(here):
     path = here / "pages.tsv"
     pages = []
@@ -247,6 +292,7 @@ def read_controls(here, pages, symbols, bitmaps, fields):
             "data": "",
             "group": None,
             "items": None,
+            "summary": None,
         }
         # Kind data: a record's words, the name of a static object the kind's code defines, or
         # an auto-repeat group written out.
@@ -256,6 +302,10 @@ def read_controls(here, pages, symbols, bitmaps, fields):
             row["data"] = record_name(words)
         elif cells[11].startswith("items("):
             row["items"] = read_item_list(path, line, cells[11], kind, fields)
+        elif cells[11] == "summary":
+            if kind not in SUMMARY_KINDS:
+                fail(path, line, f"a summary on control {control} of kind {kind}, not an edit")
+            row["summary"] = True
         elif cells[11] != "-":
             what, value = read_kind_data(path, line, cells[11])
             if what == "name":
@@ -378,6 +428,17 @@ def emit(pages, kind_data, records, sizes, zones):
                 out.append(f"const uint16_t kItems{page['dialog']}_{c['id']}[] = {{{ids}, 0}};")
                 out.append("")
     for page in pages:
+        for c in page["controls"]:
+            if c["summary"]:
+                name = f"{page['dialog']}_{c['id']}"
+                out.append(f"const UiSummaryEntry kSummaryEntries{name}[] = {{")
+                for label, switch, value in c["summary"]:
+                    out.append(f"    {{{label}, {switch}, {value}}},")
+                out.append("};")
+                out.append(f"const UiSummaryList kSummary{name} = {{{SUMMARY_TAG}, "
+                           f"{len(c['summary'])}, kSummaryEntries{name}}};")
+                out.append("")
+    for page in pages:
         out.append(f"// {page['dialog']} {page['symbol']}")
         out.append(f"const ControlDesc kControls{page['dialog']}[] = {{")
         for c in page["controls"]:
@@ -386,6 +447,8 @@ def emit(pages, kind_data, records, sizes, zones):
                 data = f"&kGroup{page['dialog']}_{c['id']}"
             if c["items"]:
                 data = f"kItems{page['dialog']}_{c['id']}"
+            if c["summary"]:
+                data = f"&kSummary{page['dialog']}_{c['id']}"
             out.append(
                 f"    {{{c['ui']}, {c['id']}, {c['kind']}, 0, {c['help']}, {c['hint']}, "
                 f"{c['mark']}, {c['related']}, {c['func']}, nullptr, nullptr, nullptr, {data}, "
@@ -457,6 +520,7 @@ def main(argv):
                      f"{page['symbol']} does not have the UI item number {page['ui']}")
         kind_data, records = read_controls(here, pages, symbols, read_bitmap_ids(items_dir),
                                            fields)
+        read_summaries(here, pages, read_item_ui_numbers(items_dir))
         sizes = read_item_sizes(here)
         zones = read_zones(here, fields)
     except TableError as error:

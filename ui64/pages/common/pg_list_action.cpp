@@ -13,6 +13,7 @@
 #include "common/items/itm_table.h"
 #include "common/store/env_paths.h"
 #include "ui64/engine/common/ui_services.h"
+#include "ui64/pages/common/pg_color_profiles.h"
 #include "ui64/pages/common/pg_services.h"
 #include "vxp/memory.h"
 #include "vxp/text.h"
@@ -106,13 +107,13 @@ int PgListAction(DriverContext* ctx, int32_t action, void* args) {
     case kPgListProfileName: {
       auto* a = static_cast<PgListProfileNameArgs*>(args);
       if (!a->text || a->capacity == 0) return 0;
-      PgLoadColorProfileEntry(ctx, a->index);
-      ControlDesc* edit = PgGetCmmNameEdit(ctx);
-      SettingItem* row =
-          edit ? ItmFindByUiNumber(ctx, static_cast<uint16_t>(edit->uiNumber)) : nullptr;
-      if (!row) return 0;
-      const int capacity = a->capacity > INT32_MAX ? INT32_MAX : static_cast<int>(a->capacity);
-      return ItmGetItemText(ctx, row, a->text, capacity) ? 1 : 0;
+      a->text[0] = 0;
+      // Straight from the list: the profile being edited stays as it is, and an index past the
+      // end names no profile.
+      if (a->index < 0 || a->index >= PgGetColorProfileCount(ctx)) return 0;
+      const int capacity = a->capacity > 0x7FFF ? 0x7FFF : static_cast<int>(a->capacity);
+      PgReadColorProfileName(ctx, a->index, a->text, capacity);
+      return 1;
     }
     case kPgListAddChapter:
       return AddChapter(ctx, static_cast<PgListChapterBlock*>(args));
