@@ -176,33 +176,7 @@ HDC DrawingTarget(WorkBlock* work, HDC target, RECT* rect) {
   return static_cast<HDC>(work->pictureBatchDc);
 }
 
-// A memory DC holding a new bitmap compatible with like; both null on failure.
-struct WorkArea {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HBITMAP previous = nullptr;
-
-  bool Make(HDC like, int width, int height) {
-    if (width <= 0 || height <= 0) return false;
-    dc = CreateCompatibleDC(like);
-    bitmap = dc ? CreateCompatibleBitmap(like, width, height) : nullptr;
-    if (!bitmap) {
-      Free();
-      return false;
-    }
-    previous = SelectObject(dc, bitmap);
-    return true;
-  }
-  void Free() {
-    if (dc && previous) SelectObject(dc, previous);
-    if (bitmap) DeleteObject(bitmap);
-    if (dc) DeleteDC(dc);
-    dc = nullptr;
-    bitmap = nullptr;
-    previous = nullptr;
-  }
-  ~WorkArea() { Free(); }
-};
+using WorkArea = PgWorkArea;
 
 // The page's tab pane of the theme drawn into pane, when the theme applies to this picture.
 bool DrawThemedPane(DriverContext* ctx, PageDesc* page, ControlDesc* control, HDC like,

@@ -56,3 +56,36 @@ struct UcfFeaturePictureRecord {
 // the kept palette's entry.
 void PgTestForcePaletteDisplay(int needs);
 int PgTestGetPaletteEntry(int index, COLORREF* color);
+
+// A memory DC holding a new bitmap compatible with like; both null on failure, both released
+// on destruction.
+struct PgWorkArea {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HBITMAP previous = nullptr;
+
+  PgWorkArea() = default;
+  PgWorkArea(const PgWorkArea&) = delete;
+  PgWorkArea& operator=(const PgWorkArea&) = delete;
+  ~PgWorkArea() { Free(); }
+
+  bool Make(HDC like, int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    dc = CreateCompatibleDC(like);
+    bitmap = dc ? CreateCompatibleBitmap(like, width, height) : nullptr;
+    if (!bitmap) {
+      Free();
+      return false;
+    }
+    previous = static_cast<HBITMAP>(SelectObject(dc, bitmap));
+    return true;
+  }
+  void Free() {
+    if (dc && previous) SelectObject(dc, previous);
+    if (bitmap) DeleteObject(bitmap);
+    if (dc) DeleteDC(dc);
+    dc = nullptr;
+    bitmap = nullptr;
+    previous = nullptr;
+  }
+};

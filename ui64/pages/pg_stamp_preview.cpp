@@ -15,6 +15,7 @@
 #include "ui64/engine/ui_controls.h"
 #include "ui64/pages/common/pg_services.h"
 #include "ui64/pages/pg_pages.h"
+#include "ui64/pages/pg_picture_internal.h"
 #include "vxp/font.h"
 #include "vxp/system.h"
 #include "vxp/text.h"
@@ -238,37 +239,7 @@ int TextLength(const WCHAR* text, int capacity) {
   return n;
 }
 
-// A memory DC holding a new bitmap compatible with like; released on destruction.
-struct MemoryDc {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HBITMAP previous = nullptr;
-
-  MemoryDc() = default;
-  MemoryDc(const MemoryDc&) = delete;
-  MemoryDc& operator=(const MemoryDc&) = delete;
-  ~MemoryDc() { Free(); }
-
-  bool Make(HDC like, int width, int height) {
-    if (width <= 0 || height <= 0) return false;
-    dc = CreateCompatibleDC(like);
-    bitmap = dc ? CreateCompatibleBitmap(like, width, height) : nullptr;
-    if (!bitmap) {
-      Free();
-      return false;
-    }
-    previous = SelectObject(dc, bitmap);
-    return true;
-  }
-  void Free() {
-    if (dc && previous) SelectObject(dc, previous);
-    if (bitmap) DeleteObject(bitmap);
-    if (dc) DeleteDC(dc);
-    dc = nullptr;
-    bitmap = nullptr;
-    previous = nullptr;
-  }
-};
+using MemoryDc = PgWorkArea;
 
 void Fill(HDC dc, int width, int height, COLORREF color) {
   HBRUSH brush = CreateSolidBrush(color);
