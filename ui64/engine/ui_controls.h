@@ -53,10 +53,6 @@ constexpr uint16_t kUiKindJoinedButton = 24;
 constexpr uint16_t kUiKindTrackBar = 85;
 constexpr uint16_t kUiKindTab = 104;
 
-// State word of a control (ControlDesc::state).
-constexpr uint16_t kUiStateHideMask = 0x0003;
-constexpr uint16_t kUiStateGreyMask = 0x000C;
-constexpr int kUiStateGreyShift = 2;
 // Run-time bits of a control (ControlDesc::runtimeBits).
 constexpr uint32_t kUiRuntimeAdminLock = 0x1;
 constexpr uint32_t kUiRuntimeRebuilt = 0x2;

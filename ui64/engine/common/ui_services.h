@@ -176,6 +176,11 @@ struct UcfDecorateRecord {        // 16: a module writes the text into buffer (c
   WCHAR* buffer;
   uint64_t capacity;
 };
+// State word of a control (ControlDesc::state): bits 0-1 hidden, bits 2-3 greyed.
+constexpr uint16_t kUiStateHideMask = 0x0003;
+constexpr uint16_t kUiStateGreyMask = 0x000C;
+constexpr int kUiStateGreyShift = 2;
+
 struct UcfPageControlRecord {     // 14, 66: the page and control concerned
   PageDesc* page;
   ControlDesc* control;

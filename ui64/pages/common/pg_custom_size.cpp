@@ -25,7 +25,6 @@
 namespace {
 
 // A control's hide state (ControlDesc::state bits 0-1).
-constexpr uint16_t kHiddenStateBits = 0x0003;
 
 // The paper and output size choices whose change actions load a stored custom size.
 constexpr uint16_t kCtlPaperSize = 2017;
@@ -352,7 +351,7 @@ int PgGetFreeSizeEditRange(DriverContext* ctx, const PageDesc* page, const Contr
 
 int PgIsControlHiddenOrMissing(DriverContext* ctx, const PageDesc* page, uint16_t control_id) {
   ControlDesc* control = page ? UiFindControl(ctx, const_cast<PageDesc*>(page), control_id) : nullptr;
-  return !control || (control->state & kHiddenStateBits) != 0 ? 1 : 0;
+  return !control || (control->state & kUiStateHideMask) != 0 ? 1 : 0;
 }
 
 ControlDesc* PgGetFreeSizeEdit(DriverContext* ctx, const PageDesc* page, int dimension) {

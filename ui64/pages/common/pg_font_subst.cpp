@@ -9,8 +9,6 @@ namespace {
 constexpr uint16_t kCtlDeviceFontList = 2384;
 constexpr uint16_t kPageUserFontSubst = 4004;
 // Grey state bits of ControlDesc::state (2-3), and the greyed state.
-constexpr uint16_t kGreyMask = 0x000C;
-constexpr uint16_t kGreyed = 0x0004;
 }  // namespace
 
 int PgFontSubstEventHook(DriverContext* ctx, uint32_t code, void* record, void*) {
@@ -21,7 +19,8 @@ int PgFontSubstEventHook(DriverContext* ctx, uint32_t code, void* record, void*)
   // table without letting it change.
   const bool user_page = grey->page && grey->page->dialogId == kPageUserFontSubst;
   if (user_page || DmGetVdmCallSrc(ctx) == 0) {
-    grey->control->state = static_cast<uint16_t>((grey->control->state & ~kGreyMask) | kGreyed);
+    grey->control->state = static_cast<uint16_t>((grey->control->state & ~kUiStateGreyMask) |
+                                                 (1 << kUiStateGreyShift));
     grey->handled = 1;
   }
   return 1;

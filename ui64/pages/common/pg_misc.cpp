@@ -41,7 +41,6 @@ constexpr uint16_t kWaterMarkControls[] = {2088, 2089, 2090, 2091, 2092, 2406, 2
 // PickOne and its page, slot and font-table forms: the type word's bit 0.
 constexpr uint16_t kFeatureTypePickOne = 0x1;
 constexpr uint16_t kHideStateHidden = 1;
-constexpr uint16_t kHideStateMask = 0x0003;
 constexpr uint32_t kRuntimeSetUpAgain = 0x2;
 
 bool SavesColorMatching(const DriverContext* ctx, const PageDesc* page) {
@@ -64,7 +63,7 @@ void HideSwitchedOffControl(DriverContext* ctx, UcfPageControlRecord* record) {
        Listed(std::begin(kWaterMarkControls), std::end(kWaterMarkControls), id));
   if (hide) {
     record->control->state =
-        static_cast<uint16_t>((record->control->state & ~kHideStateMask) | kHideStateHidden);
+        static_cast<uint16_t>((record->control->state & ~kUiStateHideMask) | kHideStateHidden);
   }
 }
 
