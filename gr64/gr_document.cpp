@@ -38,7 +38,6 @@
 namespace {
 
 constexpr uint32_t kStartDocMergeFlags = kDmMergeImageForm | kDmMergeInBuffer;
-constexpr uint32_t kLocalPathChars = 4096;
 constexpr char kJobNamePrefix[] = "@PJL SET JOBNAME = \"";  // 20 bytes
 constexpr char kJobNameSuffix[] = "\"\r\n";                // 3 bytes
 constexpr uint32_t kEventPrintTime = 37;

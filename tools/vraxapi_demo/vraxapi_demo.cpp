@@ -133,13 +133,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   Exports api = {};
-  const bool resolved = Resolve(module, "VRAXDrvCheckAPIVer", api.checkApiVer) &
-                        Resolve(module, "VRAXDrvEnable", api.enable) &
-                        Resolve(module, "VRAXDrvInit", api.init) &
-                        Resolve(module, "VRAXDrvGetCaps", api.getCaps) &
-                        Resolve(module, "VRAXDrvGetDevmode", api.getDevmode) &
-                        Resolve(module, "VRAXDrvGetLastError", api.getLastError) &
-                        Resolve(module, "VRAXDrvDisable", api.disable);
+  // Every export is looked up, so each missing one is reported.
+  bool resolved = true;
+  resolved &= Resolve(module, "VRAXDrvCheckAPIVer", api.checkApiVer);
+  resolved &= Resolve(module, "VRAXDrvEnable", api.enable);
+  resolved &= Resolve(module, "VRAXDrvInit", api.init);
+  resolved &= Resolve(module, "VRAXDrvGetCaps", api.getCaps);
+  resolved &= Resolve(module, "VRAXDrvGetDevmode", api.getDevmode);
+  resolved &= Resolve(module, "VRAXDrvGetLastError", api.getLastError);
+  resolved &= Resolve(module, "VRAXDrvDisable", api.disable);
   const int status = resolved ? Run(api, argv[1], level) : 2;
   FreeLibrary(module);
   return status;

@@ -246,12 +246,14 @@ int CmdApiCaps(const Options& opt, const std::vector<std::string>& args) {
   ExcLibrary library(args[0], "api caps");
   if (!library.ok()) return kExitFailed;
   Exports api;
-  const bool resolved = library.Resolve("VRAXDrvCheckAPIVer", api.checkApiVer) &
-                        library.Resolve("VRAXDrvEnable", api.enable) &
-                        library.Resolve("VRAXDrvInit", api.init) &
-                        library.Resolve("VRAXDrvGetCaps", api.getCaps) &
-                        library.Resolve("VRAXDrvGetLastError", api.getLastError) &
-                        library.Resolve("VRAXDrvDisable", api.disable);
+  // Every export is looked up, so each missing one is reported.
+  bool resolved = true;
+  resolved &= library.Resolve("VRAXDrvCheckAPIVer", api.checkApiVer);
+  resolved &= library.Resolve("VRAXDrvEnable", api.enable);
+  resolved &= library.Resolve("VRAXDrvInit", api.init);
+  resolved &= library.Resolve("VRAXDrvGetCaps", api.getCaps);
+  resolved &= library.Resolve("VRAXDrvGetLastError", api.getLastError);
+  resolved &= library.Resolve("VRAXDrvDisable", api.disable);
   if (!resolved) return kExitFailed;
   return Run(api, library.printerName());
 }

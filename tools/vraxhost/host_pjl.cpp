@@ -246,13 +246,15 @@ int CmdPjl(const Options& opt, const std::vector<std::string>& args) {
   ExcLibrary library(args[0], "pjl");
   if (!library.ok()) return kExitFailed;
   Session api;
-  const bool resolved = library.Resolve("ExcGetExclusive", api.getExclusive) &
-                        library.Resolve("ExcFreeExclusive", api.freeExclusive) &
-                        library.Resolve("ExcSetCommandBase", api.setCommandBase) &
-                        library.Resolve("ExcUpdateCommand", api.updateCommand) &
-                        library.Resolve("ExcGetCommandBase", api.getCommandBase) &
-                        library.Resolve("ExcGetCommandChange", api.getCommandChange) &
-                        library.Resolve("ExcGetCommandValue", api.getCommandValue);
+  // Every export is looked up, so each missing one is reported.
+  bool resolved = true;
+  resolved &= library.Resolve("ExcGetExclusive", api.getExclusive);
+  resolved &= library.Resolve("ExcFreeExclusive", api.freeExclusive);
+  resolved &= library.Resolve("ExcSetCommandBase", api.setCommandBase);
+  resolved &= library.Resolve("ExcUpdateCommand", api.updateCommand);
+  resolved &= library.Resolve("ExcGetCommandBase", api.getCommandBase);
+  resolved &= library.Resolve("ExcGetCommandChange", api.getCommandChange);
+  resolved &= library.Resolve("ExcGetCommandValue", api.getCommandValue);
   if (!resolved) return kExitFailed;
   return Run(api, library.printerName(), input, asked);
 }

@@ -36,7 +36,6 @@ namespace {
 constexpr uint16_t kPagePrintQuality = 1006;
 constexpr uint16_t kPageUserQuality = 1021;
 constexpr uint16_t kPageSaveUser = 1033;
-constexpr uint16_t kPageBalance = 1038;
 constexpr uint16_t kPageDensity = 4024;
 constexpr uint16_t kPageFileRefer = 4003;
 

@@ -24,12 +24,10 @@
 
 namespace {
 
-// A control's hide state (ControlDesc::state bits 0-1).
-
 // The paper and output size choices whose change actions load a stored custom size.
-constexpr uint16_t kCtlPaperSize = 2017;
-constexpr uint16_t kCtlOutPaperSize = 2023;
-constexpr uint16_t kCtlOutPaperSizeAlt = 2053;
+[[maybe_unused]] constexpr uint16_t kCtlPaperSize = 2017;
+[[maybe_unused]] constexpr uint16_t kCtlOutPaperSize = 2023;
+[[maybe_unused]] constexpr uint16_t kCtlOutPaperSizeAlt = 2053;
 
 // Size controls: which dimension each is of, and on which page.
 struct SizeControl {
