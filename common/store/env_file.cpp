@@ -380,8 +380,18 @@ DWORD EnvIniGetString(const WCHAR* section, const WCHAR* key, const WCHAR* def, 
   return GetPrivateProfileStringW(copy.name(), key, def, buffer, size, iniPath);
 }
 
+namespace {
+thread_local int t_fail_ini_write_at = 0;
+}  // namespace
+
+void EnvFailIniWriteAt(int n) { t_fail_ini_write_at = n > 0 ? n : 0; }
+
 BOOL EnvIniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value,
                        const WCHAR* iniPath) {
+  if (t_fail_ini_write_at > 0 && --t_fail_ini_write_at == 0) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return 0;
+  }
   SectionCopy copy(section);
   if (copy.failed()) return 0;
   BOOL ok = WritePrivateProfileStringW(copy.name(), key, value, iniPath);

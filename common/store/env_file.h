@@ -99,6 +99,9 @@ DWORD EnvIniGetString(const WCHAR* section, const WCHAR* key, const WCHAR* def, 
 // key the section. The write's result; 0 when the section copy cannot be made.
 BOOL EnvIniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value,
                        const WCHAR* iniPath);
+// Tests: the nth EnvIniWriteString of this thread from now fails (ERROR_WRITE_FAULT, nothing
+// written); 0 disarms.
+void EnvFailIniWriteAt(int n);
 // EnvIniWriteString keeping the file's last-write time as it was.
 BOOL EnvIniWriteStringKeepTime(const WCHAR* section, const WCHAR* key, const WCHAR* value,
                                const WCHAR* iniPath);

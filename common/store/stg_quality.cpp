@@ -136,15 +136,16 @@ int StgWriteQualityByKey(DriverContext* ctx, const WCHAR* key) {
   if (!Usable(ctx, key)) return 0;
   bool refused = false;
   int result = SaveEntry(ctx, key, &refused);
-  // A refused path writes nothing at all: neither the file nor the list's name.
-  if (refused) return 0;
+  // A refused path or a file that was not saved writes no name either: the list would name
+  // settings the entry's file does not hold.
+  if (refused || !result) return 0;
 #if defined(VRAX_BUILD_UI)
   WCHAR name_key[kKeyChars];
   if (NameKey(key, name_key)) {
     WCHAR name[kStgQualityTextChars] = {};
     ItmGetItemText(ctx, ItmFindById(ctx, kItmId_wdmUserSetName), name,
                    static_cast<int>(kStgQualityTextChars));
-    EnvIniWriteString(Section(ctx), name_key, name, EnvGetSettingsIniPath(ctx));
+    if (!EnvIniWriteString(Section(ctx), name_key, name, EnvGetSettingsIniPath(ctx))) result = 0;
   }
 #endif
   return result;

@@ -4,6 +4,7 @@
 // and replaces it atomically, so concurrent writers lose nothing; a damaged file is refused,
 // never overwritten. Values are never logged (some hold user codes).
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <unordered_map>
 
@@ -16,6 +17,14 @@ constexpr char16_t kDriverDataKey[] = u"PrinterDriverData";
 constexpr size_t kMaxValueBytes = size_t(16) << 20;
 constexpr size_t kMaxNameChars = 16383;  // the registry's limit on value names
 constexpr size_t kDataFileLimit = size_t(256) << 20;
+
+std::atomic<VxpPrinterDataWriteHook> g_write_hook{nullptr};
+
+// The test hook's answer for a write of key/name; ERROR_SUCCESS without a hook.
+DWORD AskWriteHook(LPCWSTR key, LPCWSTR name) {
+  VxpPrinterDataWriteHook hook = g_write_hook.load();
+  return hook ? hook(key, name) : ERROR_SUCCESS;
+}
 
 struct Value {
   std::u16string key, name;
@@ -324,6 +333,7 @@ DWORD SetImpl(HANDLE hPrinter, LPCWSTR key, LPCWSTR name, DWORD type, LPBYTE dat
   if (!key || !*key || !name || !*name || WLen(name) > kMaxNameChars || WLen(key) > kMaxNameChars ||
       (!data && size) || size > kMaxValueBytes)
     return ERROR_INVALID_PARAMETER;
+  if ((err = AskWriteHook(key, name)) != ERROR_SUCCESS) return err;
   SplLock lock;
   if (!lock.ok()) return ERROR_CANTWRITE;
   SplPrinter p;
@@ -347,6 +357,7 @@ DWORD DeleteImpl(HANDLE hPrinter, LPCWSTR key, LPCWSTR name) {
   DWORD err = WriteAccess(hPrinter, h);
   if (err != ERROR_SUCCESS) return err;
   if (!key || !*key || !name) return ERROR_INVALID_PARAMETER;
+  if ((err = AskWriteHook(key, name)) != ERROR_SUCCESS) return err;
   SplLock lock;
   if (!lock.ok()) return ERROR_CANTWRITE;
   SplPrinter p;
@@ -480,4 +491,8 @@ VXP_API BOOL VxpSetPrinterDataRefused(LPCWSTR printer, BOOL refuse) {
     ClosePrinter(hp);
     return err == ERROR_SUCCESS ? TRUE : Fail(err);
   });
+}
+
+VXP_API void VxpSetPrinterDataWriteHook(VxpPrinterDataWriteHook hook) {
+  vxp::g_write_hook.store(hook);
 }

@@ -11,6 +11,7 @@
 
 #include "common/items/itm_ids.h"
 #include "common/items/itm_store.h"
+#include "exclude/api_checks.h"
 #include "exclude/api_set_common.h"
 #include "exclude/api_set_handlers.h"
 #include "exclude/api_set_simple.h"
@@ -358,14 +359,16 @@ TEST_F(ApiSetChapterTest, TraySideTwoNeedsDuplex) {
 TEST_F(ApiSetChapterTest, AddThenDeleteTheOnlyChapterTurnsTheSwitchOff) {
   using R = VRAXAPI_CHAPTER_RECORD;
   MakeSettingsFolder();
+  // The sample model gives no chapter limit; without one no chapter can be added.
+  ReopenWithModel({"*OpenUI *QLX_ChapterMax: Numeric", "*NumericValue: 0 \"2 10 1 99 1 10\"",
+                   "*CloseUI: *QLX_ChapterMax"});
   SetRecord add = Chapter(1, 1);
   add.U32(offsetof(R, startPage), 5).U32(offsetof(R, kind), 1);
   PresetLastError(0);
-  const int32_t added = Call(67, add);
-  if (added != 1 && LastError() == kApiErrConflict) {
-    GTEST_SKIP() << "needs the chapter list editing of the chapters module (PgMergeChapters)";
-  }
-  ASSERT_EQ(added, 1);
+  ASSERT_EQ(Call(67, add), 1) << LastError();
+  // What the set call's transaction does after a chapter call: area 3 goes to the store, from
+  // which the next chapter call reads the list again.
+  ExcSaveWdmItems(ctx_);
   SetRecord reread = Chapter(1, 0);
   EXPECT_EQ(Call(67, reread), 1);
   EXPECT_EQ(Count(), 1u);

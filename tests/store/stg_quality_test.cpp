@@ -17,10 +17,13 @@
 #include "common/items/itm_store.h"
 #include "common/items/itm_table.h"
 #include "common/store/env_context.h"
+#include "common/store/env_file.h"
 #include "common/store/env_log.h"
 #include "common/store/env_paths.h"
+#include "common/store/stg_ini_image.h"
 #include "tests/store/context_fixture.h"
 #include "tests/support/test_machine.h"
+#include "vxp/file.h"
 #include "vxp/profile.h"
 
 namespace {
@@ -251,6 +254,26 @@ TEST_F(StgQualityTest, ListNameIsWrittenOnlyByTheUiLibrary) {
   SetUserSetName(u"Newer");
   StgSaveQualityEntry(ctx_.get(), 0);
   EXPECT_NE(Key(u"QualityList0Name"), u"Newer") << "the entry's file alone is saved";
+}
+
+TEST_F(StgQualityTest, AFailedSaveWritesNoListName) {
+  Put(u"QualityList0", u"C:\\_vrax\\q0.vst");
+  Put(u"QualityList0Name", u"Old");
+  SetUserSetName(u"New");
+  StgFailIniWriteAt(1);
+  EXPECT_EQ(StgSaveQuality(ctx_.get(), 0), 0);
+  StgFailIniWriteAt(0);
+  EXPECT_EQ(Key(u"QualityList0Name"), u"Old") << "the name goes with its file";
+#if defined(VRAX_BUILD_UI)
+  // The file saved, its name refused: the save is not reported as done.
+  EnvFailIniWriteAt(1);
+  EXPECT_EQ(StgSaveQuality(ctx_.get(), 0), 0);
+  EnvFailIniWriteAt(0);
+  EXPECT_EQ(Key(u"QualityList0Name"), u"Old");
+  EXPECT_NE(GetFileAttributesW(u"C:\\_vrax\\q0.vst"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(StgSaveQuality(ctx_.get(), 0), 1);
+  EXPECT_EQ(Key(u"QualityList0Name"), u"New");
+#endif
 }
 
 TEST_F(StgQualityTest, MissingCompanionStillSetsTheListName) {

@@ -94,6 +94,19 @@ class ColorProfileTest : public UiContextTest {
     return path;
   }
 
+  // The settings ini refuses every write while read-only.
+  void ReadOnly(bool on) {
+    ASSERT_TRUE(SetFileAttributesW(ini_.c_str(),
+                                   on ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL));
+  }
+
+  // The names of profiles 0 .. count - 1 as the ini holds them.
+  std::vector<std::u16string> Names(int count) {
+    std::vector<std::u16string> names;
+    for (int i = 0; i < count; ++i) names.push_back(Get(Section(i), u"vdmColorMatchingMode"));
+    return names;
+  }
+
   std::u16string ini_;
   std::u16string lang_;
 };
@@ -170,7 +183,7 @@ TEST_F(ColorProfileTest, JudgeOnTheFileFollowsAChangedFile) {
 
 TEST_F(ColorProfileTest, DeletingProfileTwoOfFiveMovesTheRestDown) {
   MakeList(5);
-  PgDeleteColorProfileEntry(ctx_, 2);
+  EXPECT_TRUE(PgDeleteColorProfileEntry(ctx_, 2));
   const char16_t* expected[] = {u"P0", u"P1", u"P3", u"P4"};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(Get(Section(i), u"vdmColorMatchingMode"), expected[i]) << i;
@@ -179,9 +192,41 @@ TEST_F(ColorProfileTest, DeletingProfileTwoOfFiveMovesTheRestDown) {
   EXPECT_EQ(Get(Section(4), u"vdmColorMatchingMode"), u"P4");  // left in the file
   EXPECT_EQ(Get(lang_, u"CmmCount"), u"4");
   // Outside the list nothing happens.
-  PgDeleteColorProfileEntry(ctx_, 4);
-  PgDeleteColorProfileEntry(ctx_, -1);
+  EXPECT_FALSE(PgDeleteColorProfileEntry(ctx_, 4));
+  EXPECT_FALSE(PgDeleteColorProfileEntry(ctx_, -1));
   EXPECT_EQ(Get(lang_, u"CmmCount"), u"4");
+}
+
+TEST_F(ColorProfileTest, DeleteThatCannotMoveAProfileKeepsEveryProfile) {
+  // Profile 2's name holds a bare carriage return: the ini reads it back but refuses to write
+  // it, so its move fails while the count could still be written.
+  MakeList(4);
+  Put(Section(2), u"vdmColorMatchingMode", u"P2MARK");
+  const std::string file = machine_.Map(ini_.c_str());
+  std::string bytes = vrax_test::TestMachine::ReadFile(file);
+  const size_t at = bytes.find("P2MARK");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 6, "P2\rX");
+  vrax_test::TestMachine::WriteFile(file, bytes);
+  ASSERT_EQ(Get(Section(2), u"vdmColorMatchingMode"), u"P2\rX");
+
+  EXPECT_FALSE(PgDeleteColorProfileEntry(ctx_, 0));
+  EXPECT_EQ(PgGetColorProfileCount(ctx_), 4);
+  // Profile 1 moved down and shows twice; nothing after the refused move is lost.
+  EXPECT_EQ(Names(4), (std::vector<std::u16string>{u"P1", u"P1", u"P2\rX", u"P3"}));
+  EXPECT_EQ(Get(Section(1), u"wdmColorProfilePath"), u"C:\\p1.vcm");
+  EXPECT_EQ(Get(Section(3), u"wdmColorProfilePath"), u"C:\\p3.vcm");
+
+  // A read-only ini: neither a move nor the count for the last profile.
+  for (int index : {1, 3}) {
+    SCOPED_TRACE(index);
+    MakeList(4);
+    ReadOnly(true);
+    EXPECT_FALSE(PgDeleteColorProfileEntry(ctx_, index));
+    ReadOnly(false);
+    EXPECT_EQ(PgGetColorProfileCount(ctx_), 4);
+    EXPECT_EQ(Names(4), (std::vector<std::u16string>{u"P0", u"P1", u"P2", u"P3"}));
+  }
 }
 
 TEST_F(ColorProfileTest, ReadingAndSavingKeepToTheList) {
@@ -192,9 +237,15 @@ TEST_F(ColorProfileTest, ReadingAndSavingKeepToTheList) {
   EXPECT_EQ(std::u16string(PgGetCurrentProfileName(ctx_)), u"");
   EXPECT_EQ(std::u16string(PgGetCurrentProfilePath(ctx_)), u"");
   PgSetCurrentProfileTexts(ctx_, u"New", u"C:\\new.vcm");
-  PgSaveColorProfileEntry(ctx_, 3);  // not in the list
+  EXPECT_FALSE(PgSaveColorProfileEntry(ctx_, 3));  // not in the list
   EXPECT_EQ(Get(Section(3), u"vdmColorMatchingMode"), u"<none>");
-  PgSaveColorProfileEntry(ctx_, 1);
+  ReadOnly(true);
+  EXPECT_FALSE(PgSaveColorProfileEntry(ctx_, 1));
+  EXPECT_FALSE(PgSetColorProfileCount(ctx_, 2));
+  ReadOnly(false);
+  EXPECT_EQ(Get(Section(1), u"vdmColorMatchingMode"), u"P1");
+  EXPECT_EQ(Get(lang_, u"CmmCount"), u"3");
+  EXPECT_TRUE(PgSaveColorProfileEntry(ctx_, 1));
   EXPECT_EQ(Get(Section(1), u"vdmColorMatchingMode"), u"New");
   EXPECT_EQ(Get(Section(1), u"wdmColorProfilePath"), u"C:\\new.vcm");
 }
@@ -225,6 +276,46 @@ TEST_F(ColorProfileTest, AddingToAFullListWarnsAndChangesNothing) {
   EXPECT_EQ(Get(lang_, u"CmmCount"), u"3");
   EXPECT_EQ(Get(Section(2), u"vdmColorMatchingMode"), u"Extra");
   VxpScriptMessageBoxAnswers(nullptr, 0);
+}
+
+TEST_F(ColorProfileTest, AddThatCannotBeWrittenLeavesTheCountAsItWas) {
+  // A line break is refused by the ini after the count was raised; a read-only ini refuses
+  // the count itself. A list without a count starts empty either way.
+  struct Case {
+    const char* label;
+    int listed;      // -1: no count key
+    const char16_t* name;
+    const char16_t* path;
+    bool read_only;
+  } cases[] = {
+      {"line break in the name", 2, u"Two\nlines", u"C:\\x.vcm", false},
+      {"line break in the path", 2, u"Extra", u"C:\\x\r\n.vcm", false},
+      {"read-only ini", 2, u"Extra", u"C:\\x.vcm", true},
+      {"no count, line break", -1, u"Two\nlines", u"C:\\x.vcm", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MakeList(c.listed < 0 ? 0 : c.listed);
+    if (c.listed < 0) Lang(u"CmmCount", nullptr);
+    const int before = c.listed < 0 ? 0 : c.listed;
+    PgSetCurrentProfileTexts(ctx_, c.name, c.path);
+    if (c.read_only) ReadOnly(true);
+    EXPECT_EQ(PgAddColorProfile(ctx_), 0);
+    if (c.read_only) ReadOnly(false);
+    EXPECT_EQ(PgGetColorProfileCount(ctx_), before);
+    WCHAR name[kPgProfileTextChars] = {};
+    EXPECT_EQ(PgReadColorProfileName(ctx_, before, name, kPgProfileTextChars), 0);
+    for (int i = 0; i < before; ++i) {
+      EXPECT_EQ(Get(Section(i), u"vdmColorMatchingMode"), U(("P" + std::to_string(i)).c_str()));
+    }
+    // The texts being edited are kept for another try, which then lands at the same place.
+    EXPECT_EQ(std::u16string(PgGetCurrentProfileName(ctx_)), c.name);
+    PgSetCurrentProfileTexts(ctx_, u"Good", u"C:\\g.vcm");
+    EXPECT_EQ(PgAddColorProfile(ctx_), 1);
+    EXPECT_EQ(PgGetColorProfileCount(ctx_), before + 1);
+    EXPECT_EQ(Get(Section(before), u"vdmColorMatchingMode"), u"Good");
+    EXPECT_EQ(Get(Section(before), u"wdmColorProfilePath"), u"C:\\g.vcm");
+  }
 }
 
 TEST_F(ColorProfileTest, LoadBuiltInsFollowTheSelectingItem) {
@@ -433,6 +524,7 @@ TEST_F(ColorProfileTest, UnownedNumbersPassToTheListAndBeyond) {
 
 TEST_F(ColorProfileTest, ComboWalkEndsAtTheFirstProfileBeyondTheList) {
   MakeList(2);
+  PgSetCurrentProfileTexts(ctx_, u"Editing", u"C:\\e.vcm");
   const PgProfileOption options[] = {
       {561, 1}, {562, 0}, {565, 0}, {566, 1}, {567, 1}, {568, 1}, {563, 1}, {0, 1}, {564, 1},
   };
@@ -446,9 +538,18 @@ TEST_F(ColorProfileTest, ComboWalkEndsAtTheFirstProfileBeyondTheList) {
   EXPECT_EQ(std::u16string(entries[2].text), u"P1");
 
   // The walk never writes past the room it is given, and an empty list offers no profile.
+  // None of it touches the profile being edited.
   EXPECT_EQ(PgCollectProfileComboEntries(ctx_, options, 9, entries.data(), 2), 2);
   MakeList(0);
   EXPECT_EQ(PgCollectProfileComboEntries(ctx_, options, 9, entries.data(), 10), 1);
+  EXPECT_EQ(std::u16string(PgGetCurrentProfileName(ctx_)), u"Editing");
+  EXPECT_EQ(std::u16string(PgGetCurrentProfilePath(ctx_)), u"C:\\e.vcm");
+
+  // A name longer than the entry's text is cut to it.
+  MakeList(2);
+  Put(Section(1), u"vdmColorMatchingMode", std::u16string(kPgProfileTextChars + 40, u'L'));
+  ASSERT_EQ(PgCollectProfileComboEntries(ctx_, options, 9, entries.data(), 10), 3);
+  EXPECT_EQ(std::u16string(entries[2].text), std::u16string(kPgProfileTextChars - 1, u'L'));
 }
 
 }  // namespace

@@ -233,6 +233,63 @@ TEST_F(LockTest, NoScratchBufferFailsAndTouchesNothing) {
   EXPECT_NE(u16string(note).find(u"no memory"), u16string::npos);
 }
 
+// A write that fails part way never leaves a value replaced without its kept copy, nor drops
+// the kept copy before the value is back; the failure is reported and a repeat finishes.
+TEST_F(LockTest, AFailedPresetWriteLeavesNoHalfLockAndARepeatFinishes) {
+  struct Case {
+    const char* name;
+    const char16_t* value;  // the file's value before
+    const char16_t* kept;   // its "Lock" key before (nullptr: none)
+    int locked;
+    int failAt;             // which write of the rule fails
+    const char16_t* valueAfter;
+    const char16_t* keptAfter;
+  } cases[] = {
+      {"lock: keeping the own value fails", u"9", nullptr, 1, 1, u"9", u""},
+      {"lock: the value fails, the new copy goes again", u"9", nullptr, 1, 2, u"9", u""},
+      {"lock again: the value fails, the old copy stays", u"12", u"9", 1, 1, u"12", u"9"},
+      {"unlock: the restore fails, the copy stays", u"15", u"9", 0, 1, u"15", u"9"},
+      {"unlock: removing the copy fails after the restore", u"15", u"9", 0, 2, u"9", u"9"},
+  };
+  const u16string file = u"C:\\_vrax\\half.vst";
+  SetPresetList({file});
+  Set(kItmId_dmDefaultSource, 15);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(file, u"dmDefaultSource", c.value);
+    Write(file, u"dmDefaultSourceLock", c.kept);
+    EnvLogClearLastNote();
+    EnvFailIniWriteAt(c.failAt);
+    EXPECT_EQ(PgApplyPresetLock(ctx_, kItmId_dmDefaultSource, c.locked), 0);
+    EnvFailIniWriteAt(0);
+    EXPECT_EQ(Read(file, u"dmDefaultSource"), c.valueAfter);
+    EXPECT_EQ(Read(file, u"dmDefaultSourceLock"), c.keptAfter);
+    WCHAR note[kEnvLogNoteChars] = {};
+    EnvLogGetLastNote(note, kEnvLogNoteChars);
+    EXPECT_NE(u16string(note).find(u"write failed"), u16string::npos);
+
+    EXPECT_EQ(PgApplyPresetLock(ctx_, kItmId_dmDefaultSource, c.locked), 1);
+    EXPECT_EQ(Read(file, u"dmDefaultSource"), c.locked ? u"15" : u"9");
+    EXPECT_EQ(Read(file, u"dmDefaultSourceLock"), c.locked ? u"9" : u"");
+  }
+}
+
+TEST_F(LockTest, AFailedPresetFileDoesNotStopTheOthers) {
+  const u16string first = u"C:\\_vrax\\p1.vst";
+  const u16string second = u"C:\\_vrax\\p2.vst";
+  Write(first, u"dmDefaultSource", u"9");
+  Write(second, u"dmDefaultSource", u"8");
+  SetPresetList({first, second});
+  Set(kItmId_dmDefaultSource, 15);
+  Set(kItmId_vdmLock000InfoBitTray, 1);
+  EnvFailIniWriteAt(1);
+  EXPECT_EQ(PgApplyPresetLocks(ctx_), 0);
+  EnvFailIniWriteAt(0);
+  EXPECT_EQ(Read(first, u"dmDefaultSource"), u"9");
+  EXPECT_EQ(Read(second, u"dmDefaultSource"), u"15");
+  EXPECT_EQ(Read(second, u"dmDefaultSourceLock"), u"8");
+}
+
 // ---- Quality files ----
 
 TEST_F(LockTest, ResolutionLockRewritesWidthAndHeightAndUnlockRestoresThem) {
@@ -265,6 +322,76 @@ TEST_F(LockTest, ResolutionLockRewritesWidthAndHeightAndUnlockRestoresThem) {
   for (const WCHAR* key :
        {u"vdmDstResolutionBothLock", u"vdmDstResolutionWLock", u"vdmDstResolutionHLock"})
     EXPECT_EQ(Read(file, key), u"") << std::string(key, key + 3);
+}
+
+TEST_F(LockTest, AFailedResolutionWriteIsReportedAndARepeatFinishes) {
+  const u16string file = u"C:\\_vrax\\q0.vsq";
+  const ResolutionEntry* table = UiFindResolutionEntry(1);
+  ASSERT_NE(table, nullptr);
+  WCHAR code[16], x[16], y[16];
+  VxpFormatW(code, 16, u"%u", table->code);
+  VxpFormatW(x, 16, u"%u", table->xDpi);
+  VxpFormatW(y, 16, u"%u", table->yDpi);
+  const u16string kBoth = u"vdmDstResolutionBoth", kW = u"vdmDstResolutionW",
+                  kH = u"vdmDstResolutionH";
+  struct Case {
+    const char* name;
+    int locked;
+    int failAt;
+    // Both, BothLock, W, WLock, H, HLock after the failed pass.
+    std::vector<u16string> after;
+    // Whether a repeat without the failure finishes the job. A width that failed after the
+    // combined value was locked is not: the repeat finds the combined value locked already.
+    bool repeatFinishes = true;
+  };
+  const u16string c = code, w = x, h = y;
+  const Case cases[] = {
+      // The writes of a first lock: BothLock, Both, WLock, W, HLock, H.
+      {"lock: keeping the combined value fails", 1, 1, {u"99", u"", u"111", u"", u"222", u""}},
+      {"lock: the width fails after the combined value", 1, 3,
+       {c, u"99", u"111", u"", h, u"222"}, false},
+      // The writes of an unlock: Both, W, WLock, H, HLock, BothLock.
+      {"unlock: the combined restore fails", 0, 1, {c, u"99", w, u"111", h, u"222"}},
+      {"unlock: the width fails, the combined copy stays", 0, 2,
+       {u"99", u"99", w, u"111", u"222", u""}},
+      {"unlock: removing the combined copy fails", 0, 6,
+       {u"99", u"99", u"111", u"", u"222", u""}},
+  };
+  SetQualityList({file});
+  Set(kItmId_vdmDstResolutionBoth, table->code);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    // Start unlocked for a lock, locked for an unlock.
+    for (const u16string* key : {&kBoth, &kW, &kH})
+      Write(file, (*key + u"Lock").c_str(), nullptr);
+    Write(file, kBoth.c_str(), u"99");
+    Write(file, kW.c_str(), u"111");
+    Write(file, kH.c_str(), u"222");
+    if (!k.locked) {
+      Set(kItmId_vdmLock000InfoBitResolution, 1);
+      ASSERT_EQ(PgApplyQualityLocks(ctx_), 1);
+    }
+    Set(kItmId_vdmLock000InfoBitResolution, static_cast<uint64_t>(k.locked));
+    EnvFailIniWriteAt(k.failAt);
+    EXPECT_EQ(PgApplyQualityLocks(ctx_), 0);
+    EnvFailIniWriteAt(0);
+    const std::vector<u16string> seen = {
+        Read(file, kBoth.c_str()), Read(file, (kBoth + u"Lock").c_str()),
+        Read(file, kW.c_str()),    Read(file, (kW + u"Lock").c_str()),
+        Read(file, kH.c_str()),    Read(file, (kH + u"Lock").c_str())};
+    EXPECT_EQ(seen, k.after);
+
+    ASSERT_EQ(PgApplyQualityLocks(ctx_), 1);
+    const std::vector<u16string> locked = {c, u"99", w, u"111", h, u"222"};
+    const std::vector<u16string> unlocked = {u"99", u"", u"111", u"", u"222", u""};
+    const std::vector<u16string> done = {
+        Read(file, kBoth.c_str()), Read(file, (kBoth + u"Lock").c_str()),
+        Read(file, kW.c_str()),    Read(file, (kW + u"Lock").c_str()),
+        Read(file, kH.c_str()),    Read(file, (kH + u"Lock").c_str())};
+    if (k.repeatFinishes) {
+      EXPECT_EQ(done, k.locked ? locked : unlocked);
+    }
+  }
 }
 
 TEST_F(LockTest, AQualityFileWithoutTheCombinedValueLocksWidthAndHeightEverywhere) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/base/context.h"
@@ -623,6 +624,62 @@ TEST_F(MiscPagesTest, HiddenFunctionsWriteOrRemoveTheirPrinterData) {
   EXPECT_EQ(PressOk(page), 1);
   EXPECT_EQ(BoxTexts().size(), 1u);
   VxpSetPrinterDataRefused(kPrinter, FALSE);
+}
+
+// The spooler refuses the second flag only, with a code of its own.
+DWORD RefuseVdfSave(LPCWSTR, LPCWSTR name) {
+  return name && std::u16string_view(name) == u"VDFSave" ? ERROR_WRITE_FAULT : ERROR_SUCCESS;
+}
+
+TEST_F(MiscPagesTest, ARefusedVdfSaveTakesTheNewVmfSaveBack) {
+  PageDesc* page = OpenPage(1065);
+  ASSERT_NE(page, nullptr);
+  ItmSetValue(ctx_, kItmId_vdmHidden2Func5, 0);
+  struct Case {
+    const char* what;
+    int64_t vmfBefore;  // -1: absent
+    int64_t vdfBefore;
+    uint64_t vmfNew, vdfNew;
+  };
+  const Case cases[] = {
+      {"absent VMFSave stays absent", -1, -1, 1, 1},
+      {"a kept VMFSave comes back", 7, -1, 1, 1},
+      {"a removed VMFSave comes back", 7, 1, 0, 1},
+      {"a refused removal of VDFSave", 3, 1, 1, 0},
+  };
+  auto put = [&](const WCHAR* name, int64_t value) {
+    if (value < 0) {
+      DeletePrinterDataW(ctx_->printer, const_cast<LPWSTR>(name));
+      return;
+    }
+    DWORD data = static_cast<DWORD>(value);
+    ASSERT_EQ(SetPrinterDataW(ctx_->printer, const_cast<LPWSTR>(name), REG_DWORD,
+                              reinterpret_cast<LPBYTE>(&data), sizeof data),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(u"VMFSave", c.vmfBefore);
+    put(u"VDFSave", c.vdfBefore);
+    ItmSetValue(ctx_, kItmId_vdmHidden2Func3, c.vmfNew);
+    ItmSetValue(ctx_, kItmId_vdmHidden2Func4, c.vdfNew);
+    VxpClearRecordedMessageBoxes();
+    VxpSetPrinterDataWriteHook(&RefuseVdfSave);
+    const int answer = PressOk(page);
+    VxpSetPrinterDataWriteHook(nullptr);
+    EXPECT_EQ(answer, 1) << "the dialog stays open";
+    const std::vector<std::u16string> boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 1u) << "one report, none for the taking back";
+    EXPECT_NE(boxes[0].find(u"cannot write"), std::u16string::npos);
+    EXPECT_EQ(PrinterDword(u"VMFSave"), c.vmfBefore);
+    EXPECT_EQ(PrinterDword(u"VDFSave"), c.vdfBefore);
+  }
+  // Without the refusal both are written.
+  ItmSetValue(ctx_, kItmId_vdmHidden2Func3, 1);
+  ItmSetValue(ctx_, kItmId_vdmHidden2Func4, 1);
+  EXPECT_EQ(PressOk(page), 0);
+  EXPECT_EQ(PrinterDword(u"VMFSave"), 1);
+  EXPECT_EQ(PrinterDword(u"VDFSave"), 1);
 }
 
 TEST_F(MiscPagesTest, TheDiskLimitIsWrittenOnlyWhenSet) {

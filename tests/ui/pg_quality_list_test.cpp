@@ -19,6 +19,7 @@
 #include "common/model/mdl_query.h"
 #include "common/store/env_file.h"
 #include "common/store/env_paths.h"
+#include "common/store/stg_ini_image.h"
 #include "common/store/stg_quality.h"
 #include "tests/ui/ui_page_fixture.h"
 #include "ui64/engine/common/ui_services.h"
@@ -484,6 +485,69 @@ TEST_F(QualityListTest, SaveDialogCancelledOrWithoutRowSavesNothing) {
   EXPECT_EQ(FileBytes(EntryPath(2).c_str()), file);
   EXPECT_EQ(Ini(u"QualityList2Name"), u"Entry 2");
   EXPECT_EQ(ListShown(), 135u) << "row 0's entry, as the button applied it";
+}
+
+TEST_F(QualityListTest, AFailedSaveIsShownAndLeavesTheListAsItWas) {
+  ControlDesc* edit = UiFindControl(ctx_, page_, kCtlEdit);
+  ASSERT_NE(edit, nullptr);
+  const std::u16string path2 = EntryPath(2);
+  struct Case {
+    const char* what;
+    void (*arm)(const std::u16string& path);
+    void (*disarm)(const std::u16string& path);
+    const char16_t* shown;  // part of the one box's text
+  };
+  const Case cases[] = {
+      {"the file cannot be written", [](const std::u16string&) { StgFailIniWriteAt(1); },
+       [](const std::u16string&) { StgFailIniWriteAt(0); }, u"cannot write"},
+      {"a read-only entry file",
+       [](const std::u16string& p) { SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_READONLY); },
+       [](const std::u16string& p) { SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL); },
+       u"Access is denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = FileBytes(path2.c_str());
+    Select(0);
+    ItmSetShownValue(ctx_, kItmId_vdmUserPrintMacro, 135);
+    VxpClearRecordedMessageBoxes();
+    c.arm(path2);
+    EXPECT_EQ(Command(edit), 1);
+    c.disarm(path2);
+    std::vector<VxpMessageBoxRecord> boxes(4);
+    ASSERT_EQ(VxpGetRecordedMessageBoxes(boxes.data(), 4), 1u);
+    EXPECT_NE(std::u16string(boxes[0].text).find(c.shown), std::u16string::npos)
+        << "shown: " << testing::PrintToString(std::u16string(boxes[0].text));
+    EXPECT_EQ(FileBytes(path2.c_str()), file);
+    EXPECT_EQ(Ini(u"QualityList2Name"), u"Entry 2") << "no name for settings not saved";
+    EXPECT_EQ(RowName(2), u"Entry 2");
+    EXPECT_EQ(ListShown(), 135u) << "the row it had";
+    EXPECT_EQ(Selected(), 0);
+  }
+  // The same save goes through once nothing is in the way.
+  VxpClearRecordedMessageBoxes();
+  EXPECT_EQ(Command(edit), 1);
+  EXPECT_EQ(VxpGetRecordedMessageBoxes(nullptr, 0), 0u);
+  EXPECT_EQ(Ini(u"QualityList2Name"), u"Mine");
+  EXPECT_EQ(ListShown(), 137u);
+}
+
+TEST_F(QualityListTest, ARefusedEntryPathIsShownOnceWithAWriteFault) {
+  ControlDesc* edit = UiFindControl(ctx_, page_, kCtlEdit);
+  ASSERT_NE(edit, nullptr);
+  EnvIniWriteString(EnvGetPrinterSectionName(ctx_), u"QualityList2", u"C:\\WINDOWS\\q2.vst",
+                    EnvGetSettingsIniPath(ctx_));
+  Select(1);
+  ItmSetShownValue(ctx_, kItmId_vdmUserPrintMacro, 136);
+  VxpClearRecordedMessageBoxes();
+  EXPECT_EQ(Command(edit), 1);
+  std::vector<VxpMessageBoxRecord> boxes(4);
+  ASSERT_EQ(VxpGetRecordedMessageBoxes(boxes.data(), 4), 1u);
+  EXPECT_NE(std::u16string(boxes[0].text).find(u"cannot write"), std::u16string::npos);
+  EXPECT_EQ(Ini(u"QualityList2Name"), u"Entry 2");
+  EXPECT_EQ(ListShown(), 136u);
+  EXPECT_EQ(Selected(), 1);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\WINDOWS\\q2.vst"), INVALID_FILE_ATTRIBUTES);
 }
 
 // ---- Painting a row ----

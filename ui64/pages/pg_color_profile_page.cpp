@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "common/base/context.h"
 #include "common/items/itm_ids.h"
@@ -38,6 +37,11 @@ constexpr uint16_t kPageUserQuality = 1021;
 constexpr uint16_t kPageSaveUser = 1033;
 constexpr uint16_t kPageDensity = 4024;
 constexpr uint16_t kPageFileRefer = 4003;
+
+// The profile combo's options: every profile option (565-580) and room for the model's others;
+// options past the room are not offered.
+constexpr int32_t kComboOptionCap =
+    static_cast<int32_t>(kPgProfileOptionLast - kPgProfileOptionFirst + 1) + 16;
 
 // Controls.
 constexpr uint16_t kCtlModeChoice = 2632;
@@ -268,23 +272,23 @@ void PgFillProfileCombo(DriverContext* ctx, PageDesc* page, ControlDesc* combo) 
   HWND window = UiKindWindow(page, combo);
   if (!window) return;
   SendMessageW(window, CB_RESETCONTENT, 0, 0);
-  std::vector<PgProfileOption> options;
+  // Fixed room: this runs inside the window procedure, where nothing may throw.
+  PgProfileOption options[kComboOptionCap];
+  int32_t option_count = 0;
   if (const FeatureNode* node = combo->feature) {
     const auto* option = reinterpret_cast<const void*>(
         static_cast<uintptr_t>(MdlImgRead<ImgFeature>(node).options));
-    for (; option; option = MdlGetNextOption(node, option)) {
+    for (; option && option_count < kComboOptionCap; option = MdlGetNextOption(node, option)) {
       const ItemRuleEntry* rules = nullptr;
       const uint32_t id = MdlGetOptionId(node, option, &rules);
       if (id == 0) break;
       const int offered = !rules || !MdlIsOptionHidden(node, id, ctx);
-      options.push_back({id, offered});
+      options[option_count++] = {id, offered};
     }
   }
-  std::vector<PgProfileComboEntry> entries(options.size() + 1);
-  const int32_t n = PgCollectProfileComboEntries(ctx, options.data(),
-                                                 static_cast<int32_t>(options.size()),
-                                                 entries.data(),
-                                                 static_cast<int32_t>(entries.size()));
+  PgProfileComboEntry entries[kComboOptionCap];
+  const int32_t n =
+      PgCollectProfileComboEntries(ctx, options, option_count, entries, kComboOptionCap);
   for (int32_t i = 0; i < n; ++i) {
     const LRESULT at =
         SendMessageW(window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entries[i].text));

@@ -676,11 +676,44 @@ bool PutFlag(DriverContext* ctx, HWND owner, const WCHAR* name, uint64_t value) 
   return false;
 }
 
+// A printer-data value as it was before a change, to put back when a later write fails.
+struct KeptValue {
+  DWORD error = ERROR_SUCCESS;  // of the read; ERROR_FILE_NOT_FOUND: the value was absent
+  DWORD type = REG_NONE;
+  DWORD size = 0;
+  BYTE data[256] = {};
+};
+
+// Reads name into kept; false (and the system's text shown) when it cannot be read, so that
+// nothing is written that could not be put back.
+bool KeepValue(DriverContext* ctx, HWND owner, const WCHAR* name, KeptValue* kept) {
+  DWORD needed = 0;
+  kept->error = GetPrinterDataW(ctx->printer, const_cast<LPWSTR>(name), &kept->type, kept->data,
+                                sizeof kept->data, &needed);
+  if (kept->error == ERROR_SUCCESS) kept->size = needed;
+  if (kept->error == ERROR_SUCCESS || kept->error == ERROR_FILE_NOT_FOUND) return true;
+  EnvShowSystemErrorBox(ctx, kept->error, owner);
+  return false;
+}
+
+// Best effort: the failure that made this necessary has been shown already.
+void PutBackValue(DriverContext* ctx, const WCHAR* name, KeptValue* kept) {
+  if (kept->error == ERROR_FILE_NOT_FOUND)
+    DeletePrinterDataW(ctx->printer, const_cast<LPWSTR>(name));
+  else
+    SetPrinterDataW(ctx->printer, const_cast<LPWSTR>(name), kept->type, kept->data, kept->size);
+}
+
 int OnHiddenFuncOk(DriverContext* ctx, PageDesc* page) {
+  // The two flags go together: a refused second one takes the first back.
+  KeptValue vmf;
+  if (!KeepValue(ctx, page->window, u"VMFSave", &vmf)) return 1;
   if (!PutFlag(ctx, page->window, u"VMFSave", ItmGetValue(ctx, kItmId_vdmHidden2Func3, nullptr)))
     return 1;
-  if (!PutFlag(ctx, page->window, u"VDFSave", ItmGetValue(ctx, kItmId_vdmHidden2Func4, nullptr)))
+  if (!PutFlag(ctx, page->window, u"VDFSave", ItmGetValue(ctx, kItmId_vdmHidden2Func4, nullptr))) {
+    PutBackValue(ctx, u"VMFSave", &vmf);
     return 1;
+  }
   if (ItmGetValue(ctx, kItmId_vdmHidden2Func5, nullptr) &&
       UiRunSubDialog(ctx, page->window, kPageDiskLimit, kModalDialog) == IDCANCEL) {
     UiRefreshPage(ctx, page, 1);

@@ -11,6 +11,7 @@
 #include "common/items/itm_stack.h"
 #include "common/items/itm_store.h"
 #include "common/items/itm_table.h"
+#include "common/store/env_msgbox.h"
 #include "common/store/env_paths.h"
 #include "common/store/stg_quality.h"
 #include "ui64/engine/common/ui_services.h"
@@ -261,8 +262,20 @@ int OnEditButton(DriverContext* ctx, PageDesc* page, ControlDesc* button, WPARAM
   // A picture outside the eight names no entry: nothing is saved over another one.
   if (picture < kPictureFirst || picture >= kPictureFirst + kEntries) return 1;
   const auto entry = static_cast<int32_t>(picture - kPictureFirst);
+  const uint64_t shown_before = ItmGetControlShownValue(ctx, list);
   ItmSetControlShownValue(ctx, list, kShownFirst + static_cast<uint64_t>(entry));
-  SaveEntry(ctx, entry);
+  SetLastError(ERROR_SUCCESS);
+  if (!SaveEntry(ctx, entry)) {
+    // The store shows nothing itself; a refused path or a section it could not build leaves
+    // no last error behind.
+    DWORD error = GetLastError();
+    if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
+    // The list stays on the row it had: the chosen entry was not saved.
+    ItmSetControlShownValue(ctx, list, shown_before);
+    UiSelectListValue(ctx, page, list);
+    EnvShowSystemErrorBox(ctx, error, page->window);
+    return 1;
+  }
   UiSelectListValue(ctx, page, list);
   if (list->window) InvalidateRect(list->window, nullptr, TRUE);
   return 1;

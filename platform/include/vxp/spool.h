@@ -458,6 +458,11 @@ VXP_API BOOL VxpIsRevertedToPrinterSelf(void);
 // Tests: refuse (or allow again) every printer-data write to a printer, as a spooler does for a
 // user without rights. Persisted, so other processes see it. The name may be "\\SERVER\Name".
 VXP_API BOOL VxpSetPrinterDataRefused(LPCWSTR printer, BOOL refuse);
+// Tests: while set, every printer-data write or delete of this process (any printer) first asks
+// hook(key, value name); an answer other than ERROR_SUCCESS fails the call with that code and
+// nothing is written. Null removes the hook. Not persisted.
+typedef DWORD (*VxpPrinterDataWriteHook)(LPCWSTR key, LPCWSTR name);
+VXP_API void VxpSetPrinterDataWriteHook(VxpPrinterDataWriteHook hook);
 // Creates a printer on the print server "server" (its own namespace of this machine), with the
 // machine's driver records. Fails like AddPrinterW.
 VXP_API BOOL VxpAddServerPrinter(LPCWSTR server, PRINTER_INFO_2W* info);

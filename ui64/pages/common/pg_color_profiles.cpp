@@ -104,9 +104,10 @@ int32_t LanguageInt(DriverContext* ctx, const WCHAR* key, int32_t def) {
   return static_cast<int32_t>(EnvIniGetInt(section, key, def, ini));
 }
 
-void WriteInt(const WCHAR* section, const WCHAR* key, int32_t value, const WCHAR* ini) {
+bool WriteInt(const WCHAR* section, const WCHAR* key, int32_t value, const WCHAR* ini) {
   WCHAR text[16];
-  if (VxpFormatW(text, 16, u"%d", value) >= 0) EnvIniWriteString(section, key, text, ini);
+  return VxpFormatW(text, 16, u"%d", value) >= 0 &&
+         EnvIniWriteString(section, key, text, ini) != 0;
 }
 
 void CopyText(WCHAR* to, const WCHAR* from) {
@@ -179,10 +180,10 @@ int32_t PgGetColorProfileDefault(DriverContext* ctx) {
 
 int32_t PgGetColorProfileMax(DriverContext* ctx) { return LanguageInt(ctx, kKeyMax, kDefaultMax); }
 
-void PgSetColorProfileCount(DriverContext* ctx, int32_t count) {
+bool PgSetColorProfileCount(DriverContext* ctx, int32_t count) {
   const WCHAR* ini = Ini(ctx);
   const WCHAR* section = Language(ctx);
-  if (ini && section) WriteInt(section, kKeyCount, count, ini);
+  return ini && section && WriteInt(section, kKeyCount, count, ini);
 }
 
 WCHAR* PgFormatColorProfileSection(DriverContext* ctx, WCHAR* buffer, size_t capacity,
@@ -233,23 +234,25 @@ void PgLoadColorProfileEntry(DriverContext* ctx, int32_t index) {
   PgReadColorProfileEntry(ctx, index);
 }
 
-void PgSaveColorProfileEntry(DriverContext* ctx, int32_t index) {
-  if (!ctx || !ctx->work || index < 0 || index >= PgGetColorProfileCount(ctx)) return;
+bool PgSaveColorProfileEntry(DriverContext* ctx, int32_t index) {
+  if (!ctx || !ctx->work || index < 0 || index >= PgGetColorProfileCount(ctx)) return false;
   WCHAR section[kSectionChars];
   const WCHAR* ini = Ini(ctx);
-  if (!ini || !PgFormatColorProfileSection(ctx, section, kSectionChars, index)[0]) return;
-  EnvIniWriteString(section, kKeyName, ctx->work->cmmProfileName, ini);
-  EnvIniWriteString(section, kKeyPath, ctx->work->cmmProfilePath, ini);
+  if (!ini || !PgFormatColorProfileSection(ctx, section, kSectionChars, index)[0]) return false;
+  // A refused name leaves the entry whole rather than pairing its name with another path.
+  return EnvIniWriteString(section, kKeyName, ctx->work->cmmProfileName, ini) != 0 &&
+         EnvIniWriteString(section, kKeyPath, ctx->work->cmmProfilePath, ini) != 0;
 }
 
-void PgDeleteColorProfileEntry(DriverContext* ctx, int32_t index) {
+bool PgDeleteColorProfileEntry(DriverContext* ctx, int32_t index) {
   const int32_t count = PgGetColorProfileCount(ctx);
-  if (!ctx || !ctx->work || index < 0 || index >= count) return;
+  if (!ctx || !ctx->work || index < 0 || index >= count) return false;
   for (int32_t k = index; k <= count - 2; ++k) {
     PgReadColorProfileEntry(ctx, k + 1);
-    PgSaveColorProfileEntry(ctx, k);
+    // Lowering the count after a failed move would drop the profile that did not move.
+    if (!PgSaveColorProfileEntry(ctx, k)) return false;
   }
-  PgSetColorProfileCount(ctx, count - 1);
+  return PgSetColorProfileCount(ctx, count - 1);
 }
 
 int PgReadColorProfileName(DriverContext* ctx, int32_t index, WCHAR* buffer, int capacity) {
@@ -270,9 +273,13 @@ int PgAddColorProfile(DriverContext* ctx) {
     EnvWarningBox(ctx, nullptr, kPgStrProfileListFull);
     return 0;
   }
-  // The count goes first so the save below finds the new index inside the list.
-  PgSetColorProfileCount(ctx, count + 1);
-  PgSaveColorProfileEntry(ctx, count);
+  // The count goes first so the save below finds the new index inside the list; a failed save
+  // puts it back, so the list never counts a blank profile.
+  if (!PgSetColorProfileCount(ctx, count + 1)) return 0;
+  if (!PgSaveColorProfileEntry(ctx, count)) {
+    PgSetColorProfileCount(ctx, count);
+    return 0;
+  }
   return 1;
 }
 
@@ -363,8 +370,8 @@ int32_t PgCollectProfileComboEntries(DriverContext* ctx, const PgProfileOption* 
       const auto index = static_cast<int32_t>(id - kPgProfileOptionFirst);
       // The list is shorter than the model's profile options: the rest are not offered.
       if (index >= count) break;
-      PgReadColorProfileEntry(ctx, index);
-      CopyText(entry.text, ctx->work->cmmProfileName);
+      // Straight from the ini: filling the combo must not change the profile being edited.
+      PgReadColorProfileName(ctx, index, entry.text, kPgProfileTextChars);
     } else {
       UiLoadString(ctx, id, entry.text, kPgProfileTextChars, 1);
     }

@@ -39,7 +39,8 @@ constexpr uint16_t kPgCtlCmmReference = 2826;
 ControlDesc* PgGetCmmProfileCombo(DriverContext* ctx);
 
 // Language-section keys: "CmmCount" (0 when absent), "CmmDefault" (4), "CmmMax" (16).
-void PgSetColorProfileCount(DriverContext* ctx, int32_t count);
+// Setting the count answers whether the ini took it.
+bool PgSetColorProfileCount(DriverContext* ctx, int32_t count);
 int32_t PgGetColorProfileDefault(DriverContext* ctx);
 int32_t PgGetColorProfileMax(DriverContext* ctx);
 // "ColorMatching%d%s" of the index and the language section into buffer (capacity
@@ -56,16 +57,20 @@ void PgSetCurrentProfileTexts(DriverContext* ctx, const WCHAR* name, const WCHAR
 // Reads profile index into the current texts: an index at or above the count reads profile 0,
 // a negative one empties both. Load is the same (kept for callers that run before any page).
 void PgReadColorProfileEntry(DriverContext* ctx, int32_t index);
-// Writes the current texts as profile index when 0 <= index < count; else nothing.
-void PgSaveColorProfileEntry(DriverContext* ctx, int32_t index);
+// Writes the current texts as profile index when 0 <= index < count; else nothing. true when
+// both keys were written.
+bool PgSaveColorProfileEntry(DriverContext* ctx, int32_t index);
 // Removes profile index (0 <= index < count): the later ones move one place down and the count
 // drops by one; the last section stays in the file. Uses the current texts as the carrier.
-void PgDeleteColorProfileEntry(DriverContext* ctx, int32_t index);
+// A move that cannot be written stops the walk with the count unchanged (the profiles moved so
+// far then appear twice, none is lost). true when the profile was removed.
+bool PgDeleteColorProfileEntry(DriverContext* ctx, int32_t index);
 // The name of profile index straight from the ini into buffer (capacity characters), without
 // touching the current texts; the characters copied, 0 for an index outside the list.
 int PgReadColorProfileName(DriverContext* ctx, int32_t index, WCHAR* buffer, int capacity);
 // Adds the current texts as a new last profile: 1 added; 0 when the list is full (string 10079
-// shown as a warning) and nothing changes.
+// shown as a warning) and nothing changes, or when the ini cannot take the count or the entry
+// (the count is put back).
 int PgAddColorProfile(DriverContext* ctx);
 
 // value - 200 when it names a profile of the list, else -1.
@@ -107,7 +112,8 @@ struct PgProfileComboEntry {
   WCHAR text[kPgProfileTextChars];
 };
 // Walks the options as the profile combo is filled: profile options (565 .. 565 + CmmMax - 1)
-// are always offered and named by their profile, and the first one at or above the count ends
+// are always offered and named by their profile (read from the ini; the current texts are left
+// as they are), and the first one at or above the count ends
 // the walk; other options are offered when the rules leave them visible and named by their
 // resource string. Writes at most capacity entries; returns the number written.
 int32_t PgCollectProfileComboEntries(DriverContext* ctx, const PgProfileOption* options,

@@ -130,78 +130,154 @@ bool QualityEntryPath(DriverContext* ctx, int32_t i, Scratch* s) {
   return StgReadQualityEntryPath(ctx, key, s->path, kText) && s->path[0] != 0;
 }
 
+bool Put(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
+  return EnvIniWriteString(section, key, value, file) != 0;
+}
+
+// Locks key with value, keeping the file's own value under the "Lock" key first when none is
+// kept yet. A value is never replaced without its kept copy, and a copy written here goes
+// again when the value cannot be written, so a failed lock leaves the file as it was. False
+// when a write failed.
+bool LockKey(const WCHAR* section, const WCHAR* value, bool has_kept, Scratch* s) {
+  if (!has_kept && !Put(section, s->lockKey, s->value, s->path)) return false;
+  if (Put(section, s->key, value, s->path)) return true;
+  if (!has_kept) Put(section, s->lockKey, nullptr, s->path);
+  return false;
+}
+
+// Unlocks key: the kept value back (when restore), then the "Lock" key gone. The kept value
+// stays while it is not back, so a failed unlock can be repeated. False when a write failed.
+bool UnlockKey(const WCHAR* section, bool restore, Scratch* s) {
+  if (restore && !Put(section, s->key, s->kept, s->path)) return false;
+  return Put(section, s->lockKey, nullptr, s->path);
+}
+
 // The preset rule on one file (keys in s->key / s->lockKey, the current value in s->current).
-void ApplyRuleToFile(const WCHAR* section, int locked, Scratch* s) {
+// False when a write failed.
+bool ApplyRuleToFile(const WCHAR* section, int locked, Scratch* s) {
   const bool has_value = ReadKey(section, s->key, s->value, s->path);
   const bool has_kept = ReadKey(section, s->lockKey, s->kept, s->path);
   if (locked) {
-    if (!has_value) return;
+    if (!has_value) return true;
     // The file's own value is kept once: a second lock must not overwrite it.
-    if (!has_kept) EnvIniWriteString(section, s->lockKey, s->value, s->path);
-    if (VxpWcsCmp(s->value, s->current) != 0)
-      EnvIniWriteString(section, s->key, s->current, s->path);
-    return;
+    if (VxpWcsCmp(s->value, s->current) == 0)
+      return has_kept || Put(section, s->lockKey, s->value, s->path);
+    return LockKey(section, s->current, has_kept, s);
   }
-  if (!has_kept) return;
-  if (VxpWcsCmp(s->kept, s->current) != 0) EnvIniWriteString(section, s->key, s->kept, s->path);
-  EnvIniWriteString(section, s->lockKey, nullptr, s->path);
+  if (!has_kept) return true;
+  return UnlockKey(section, VxpWcsCmp(s->kept, s->current) != 0, s);
 }
 
-// Writes value under the item's key, first keeping the file's own value under the item's
-// "Lock" key when that key is absent. Only a key that has a value is touched.
-void LockResolutionPart(const WCHAR* section, uint32_t item_id, uint16_t dpi, bool force,
+// One note per file a write failed in.
+void NoteFailedWrite(DriverContext* ctx, const char16_t* what, Scratch* s) {
+  VxpFormatW(s->note, kEnvLogNoteChars, u"%s %s: a write failed in \"%s\"", what, s->key,
+             s->path);
+  EnvLogNote(ctx, "lock", s->note);
+}
+
+// Writes the dpi under the item's key, first keeping the file's own value under the item's
+// "Lock" key when that key is absent. Only a key that has a value is touched. False when a
+// write failed.
+bool LockResolutionPart(const WCHAR* section, uint32_t item_id, uint16_t dpi, bool force,
                         DriverContext* ctx, Scratch* s) {
-  if (!MakeKeys(ctx, item_id, s)) return;
+  if (!MakeKeys(ctx, item_id, s)) return true;
   WCHAR text[16];
   VxpFormatW(text, 16, u"%u", static_cast<unsigned>(dpi));
   const bool has_value = ReadKey(section, s->key, s->value, s->path);
-  if (!force) {
-    if (!has_value) return;
-    if (!ReadKey(section, s->lockKey, s->kept, s->path))
-      EnvIniWriteString(section, s->lockKey, s->value, s->path);
-  }
-  EnvIniWriteString(section, s->key, text, s->path);
+  if (force) return Put(section, s->key, text, s->path);
+  if (!has_value) return true;
+  return LockKey(section, text, ReadKey(section, s->lockKey, s->kept, s->path), s);
 }
 
-// Unlocking: the item's kept value back (when restore) and its "Lock" key gone.
-void UnlockResolutionPart(const WCHAR* section, uint32_t item_id, bool restore,
+// Unlocking: the item's kept value back (when restore) and its "Lock" key gone. False when a
+// write failed.
+bool UnlockResolutionPart(const WCHAR* section, uint32_t item_id, bool restore,
                           DriverContext* ctx, Scratch* s) {
-  if (!MakeKeys(ctx, item_id, s)) return;
-  if (!ReadKey(section, s->lockKey, s->kept, s->path)) return;
-  if (restore) EnvIniWriteString(section, s->key, s->kept, s->path);
-  EnvIniWriteString(section, s->lockKey, nullptr, s->path);
+  if (!MakeKeys(ctx, item_id, s)) return true;
+  if (!ReadKey(section, s->lockKey, s->kept, s->path)) return true;
+  return UnlockKey(section, restore, s);
 }
 
-// The combined resolution's rule on one quality file; false when the file has no combined
+enum class Combined { kDone, kNoValue, kWriteFailed };
+
+// The combined resolution's rule on one quality file; kNoValue when the file has no combined
 // value.
-bool ApplyCombinedResolution(DriverContext* ctx, const WCHAR* section, int locked,
-                             uint64_t current, Scratch* s) {
-  if (!MakeKeys(ctx, kItmId_vdmDstResolutionBoth, s)) return true;
+Combined ApplyCombinedResolution(DriverContext* ctx, const WCHAR* section, int locked,
+                                 uint64_t current, Scratch* s) {
+  if (!MakeKeys(ctx, kItmId_vdmDstResolutionBoth, s)) return Combined::kDone;
   const bool has_value = ReadKey(section, s->key, s->value, s->path);
-  if (!has_value) return false;
+  if (!has_value) return Combined::kNoValue;
   const bool has_kept = ReadKey(section, s->lockKey, s->kept, s->path);
   WCHAR combined_lock_key[kKeyChars];
   VxpWcsCopy(combined_lock_key, kKeyChars, s->lockKey);
   if (locked) {
-    if (!has_kept) EnvIniWriteString(section, s->lockKey, s->value, s->path);
-    if (VxpWcsCmp(s->value, s->current) == 0) return true;
-    EnvIniWriteString(section, s->key, s->current, s->path);
+    if (VxpWcsCmp(s->value, s->current) == 0) {
+      return has_kept || Put(section, s->lockKey, s->value, s->path) ? Combined::kDone
+                                                                      : Combined::kWriteFailed;
+    }
+    if (!LockKey(section, s->current, has_kept, s)) return Combined::kWriteFailed;
     const ResolutionEntry* entry = UiFindResolutionEntry(static_cast<uint16_t>(current));
-    if (!entry) return true;
+    if (!entry) return Combined::kDone;
     // A file locked before already kept its width and height: write both. A first lock
-    // keeps the file's own width and height before rewriting them.
-    LockResolutionPart(section, kItmId_vdmDstResolutionW, entry->xDpi, has_kept, ctx, s);
-    LockResolutionPart(section, kItmId_vdmDstResolutionH, entry->yDpi, has_kept, ctx, s);
-    return true;
+    // keeps the file's own width and height before rewriting them. A failure here leaves the
+    // combined value locked with a part unlocked: reported, not undone.
+    const bool w = LockResolutionPart(section, kItmId_vdmDstResolutionW, entry->xDpi, has_kept,
+                                      ctx, s);
+    const bool h = LockResolutionPart(section, kItmId_vdmDstResolutionH, entry->yDpi, has_kept,
+                                      ctx, s);
+    return w && h ? Combined::kDone : Combined::kWriteFailed;
   }
-  if (!has_kept) return true;
+  if (!has_kept) return Combined::kDone;
   const bool restore = VxpWcsCmp(s->kept, s->current) != 0;
-  if (restore) EnvIniWriteString(section, s->key, s->kept, s->path);
-  // The width and height "Lock" keys go with the lock in every case, so none outlives it.
-  UnlockResolutionPart(section, kItmId_vdmDstResolutionW, restore, ctx, s);
-  UnlockResolutionPart(section, kItmId_vdmDstResolutionH, restore, ctx, s);
-  EnvIniWriteString(section, combined_lock_key, nullptr, s->path);
-  return true;
+  if (restore && !Put(section, s->key, s->kept, s->path)) return Combined::kWriteFailed;
+  // The width and height "Lock" keys go with the lock in every case, so none outlives it; the
+  // combined one goes last, and only after them, so a failed unlock can be repeated.
+  const bool w = UnlockResolutionPart(section, kItmId_vdmDstResolutionW, restore, ctx, s);
+  const bool h = UnlockResolutionPart(section, kItmId_vdmDstResolutionH, restore, ctx, s);
+  if (!w || !h || !Put(section, combined_lock_key, nullptr, s->path))
+    return Combined::kWriteFailed;
+  return Combined::kDone;
+}
+
+// One quality walk: whether an entry file lacked the combined value (the walk stops there)
+// and whether a write failed.
+struct QualityWalk {
+  bool ran = false;  // false without a scratch buffer
+  bool noCombined = false;
+  bool writeFailed = false;
+};
+
+QualityWalk WalkQualityLock(DriverContext* ctx, uint32_t item_id, int locked) {
+  QualityWalk walk;
+  Scratch* s = NewScratch(ctx, u"quality lock");
+  if (!s) return walk;
+  walk.ran = true;
+  const uint64_t current = ItmGetValue(ctx, item_id, nullptr);
+  const WCHAR* section = EnvGetPrinterSectionName(ctx);
+  const int32_t n = StgGetQualityCount(ctx);
+  for (int32_t i = 0; i < n; ++i) {
+    if (!QualityEntryPath(ctx, i, s)) continue;
+    FormatCurrent(ctx, item_id, current, s->current, kText);
+    bool ok = true;
+    if (item_id == kItmId_vdmDstResolutionBoth) {
+      const Combined done = ApplyCombinedResolution(ctx, section, locked, current, s);
+      if (done == Combined::kNoValue) {
+        walk.noCombined = true;
+        break;
+      }
+      ok = done == Combined::kDone;
+      // The note names the combined key, whichever part failed.
+      if (!ok) MakeKeys(ctx, item_id, s);
+    } else if (MakeKeys(ctx, item_id, s)) {
+      ok = ApplyRuleToFile(section, locked, s);
+    }
+    if (!ok) {
+      walk.writeFailed = true;
+      NoteFailedWrite(ctx, u"quality lock", s);
+    }
+  }
+  delete s;
+  return walk;
 }
 
 int ApplyPresetGroups(DriverContext* ctx) {
@@ -253,40 +329,27 @@ int PgApplyPresetLock(DriverContext* ctx, uint32_t item_id, int locked) {
   if (!ctx) return 0;
   Scratch* s = NewScratch(ctx, u"preset lock");
   if (!s) return 0;
+  int result = 1;
   if (MakeKeys(ctx, item_id, s)) {
     FormatCurrent(ctx, item_id, ItmGetValue(ctx, item_id, nullptr), s->current, kText);
     const WCHAR* section = EnvGetPrinterSectionName(ctx);
     const int32_t n = StgGetPresetCount(ctx);
+    // A file that could not be written does not stop the others.
     for (int32_t i = 0; i < n; ++i) {
-      if (PresetEntryPath(ctx, i, s)) ApplyRuleToFile(section, locked, s);
-    }
-  }
-  delete s;
-  return 1;
-}
-
-int PgApplyQualityLock(DriverContext* ctx, uint32_t item_id, int locked) {
-  if (!ctx) return 0;
-  Scratch* s = NewScratch(ctx, u"quality lock");
-  if (!s) return 0;
-  int result = 1;
-  const uint64_t current = ItmGetValue(ctx, item_id, nullptr);
-  const WCHAR* section = EnvGetPrinterSectionName(ctx);
-  const int32_t n = StgGetQualityCount(ctx);
-  for (int32_t i = 0; i < n; ++i) {
-    if (!QualityEntryPath(ctx, i, s)) continue;
-    FormatCurrent(ctx, item_id, current, s->current, kText);
-    if (item_id == kItmId_vdmDstResolutionBoth) {
-      if (!ApplyCombinedResolution(ctx, section, locked, current, s)) {
+      if (PresetEntryPath(ctx, i, s) && !ApplyRuleToFile(section, locked, s)) {
         result = 0;
-        break;
+        NoteFailedWrite(ctx, u"preset lock", s);
       }
-    } else if (MakeKeys(ctx, item_id, s)) {
-      ApplyRuleToFile(section, locked, s);
     }
   }
   delete s;
   return result;
+}
+
+int PgApplyQualityLock(DriverContext* ctx, uint32_t item_id, int locked) {
+  if (!ctx) return 0;
+  const QualityWalk walk = WalkQualityLock(ctx, item_id, locked);
+  return walk.ran && !walk.noCombined && !walk.writeFailed ? 1 : 0;
 }
 
 int PgApplyPresetLocks(DriverContext* ctx) {
@@ -300,11 +363,13 @@ int PgApplyQualityLocks(DriverContext* ctx) {
   Scratch* probe = NewScratch(ctx, u"quality lock");
   if (!probe) return 0;
   delete probe;
-  if (PgApplyQualityLock(ctx, kItmId_vdmDstResolutionBoth, locked)) return 1;
+  const QualityWalk both = WalkQualityLock(ctx, kItmId_vdmDstResolutionBoth, locked);
+  if (!both.ran) return 0;
+  if (!both.noCombined) return both.writeFailed ? 0 : 1;
   // A file without the combined value: width and height are locked on their own everywhere.
   const int w = PgApplyQualityLock(ctx, kItmId_vdmDstResolutionW, locked);
   const int h = PgApplyQualityLock(ctx, kItmId_vdmDstResolutionH, locked);
-  return w && h;
+  return w && h && !both.writeFailed ? 1 : 0;
 }
 
 int PgSaveStampLocks(DriverContext* ctx) {

@@ -34,10 +34,14 @@ void PgTestFailLockScratch(int fail);
 // The preset rule for one setting over every preset entry: with the lock bit set, the file's
 // own value is kept once under "<key>Lock" and the current value written; with it clear the
 // kept value comes back and "<key>Lock" goes. 1 done, 0 when the scratch buffer could not be
-// had (nothing touched, noted in the driver log).
+// had (nothing touched, noted in the driver log) or a write into a file failed (the other
+// files are still done; each failure noted). A failed write leaves no value replaced without
+// its kept copy and no kept copy dropped before its value is back.
 int PgApplyPresetLock(DriverContext* ctx, uint32_t item_id, int locked);
 // The quality-list form of the rule for one setting. 1 when the walk went over every entry, 0
-// when an entry file had no vdmDstResolutionBoth value (only for that item) or no scratch.
+// when an entry file had no vdmDstResolutionBoth value (only for that item), no scratch, or a
+// write failed as above (a width or height that failed after the combined value was locked
+// stays as it is).
 int PgApplyQualityLock(DriverContext* ctx, uint32_t item_id, int locked);
 
 // Writes every stored stamp into its "Stamp<n><code>Lock" section of the settings ini inside a

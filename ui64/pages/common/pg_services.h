@@ -127,7 +127,8 @@ void PgCopyValuesToLockItems(DriverContext* ctx);
 // 1 when the number has a pair, else 0.
 int PgResetItemForAction(DriverContext* ctx, uint16_t number);
 // Apply the administrator's locks to every preset entry / the resolution lock to every
-// quality entry. 1 done; 0 when a scratch buffer could not be had (noted in the driver log).
+// quality entry. 1 done; 0 when a scratch buffer could not be had or a write into an entry
+// file failed (each noted in the driver log).
 int PgApplyPresetLocks(DriverContext* ctx);
 int PgApplyQualityLocks(DriverContext* ctx);
 // vdmSeparationSheetCycle := dmCopies when dmCopies (signed 16-bit) is above 0.
