@@ -604,14 +604,16 @@ void Copy(WCHAR* out, size_t cap, const std::u16string& s) {
   out[n] = 0;
 }
 
-// One entry per installed face and character set it is listed under.
+// One entry per installed face and character set it is listed under; asked for every face in
+// every character set (no face name, DEFAULT_CHARSET) each face comes once, under its own set.
 std::vector<EnumEntry> Installed(const std::u16string* family, BYTE charset) {
   std::vector<EnumEntry> out;
   for (ULONG face : {VXP_FACE_SANS, VXP_FACE_SERIF, VXP_FACE_MINCHO}) {
     const FaceInfo& fi = InfoOf(face);
     if (!fi.ok || (family && !WEqualNoCase(*family, fi.family))) continue;
     std::vector<BYTE> sets{fi.charset};
-    if (fi.charset != ANSI_CHARSET) sets.push_back(ANSI_CHARSET);
+    if (fi.charset != ANSI_CHARSET && (family || charset != DEFAULT_CHARSET))
+      sets.push_back(ANSI_CHARSET);
     for (BYTE cs : sets) {
       if (charset != DEFAULT_CHARSET && cs != charset) continue;
       EnumEntry e{};

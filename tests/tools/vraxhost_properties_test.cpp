@@ -489,6 +489,27 @@ TEST_F(PropertiesTest, PrinterSheetApplyChangesThePrintersSettings) {
   EXPECT_EQ(memory(), "256");
 }
 
+// A set reaches a page only after it has settled (it is enabled once its start-up is done),
+// and what is typed on Quick Setup is what OK hands back: no preset is applied behind it.
+TEST_F(PropertiesTest, SetsReachSettledPagesAndSurviveOk) {
+  struct Case {
+    const char* options;
+    const char* field;
+    const char* value;
+  };
+  const Case kCases[] = {
+      {"--document --page 1 --set 2020=150 --apply", "vdmScaleH", "150"},
+      {"--document --page 2 --set 2059=4 --apply", "dmCopies", "4"},
+      {"--document --page 1 --set 2029=4 --apply", "dmCopies", "4"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.options);
+    HostRun r = DriverPages(c.options, "settled");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Field(r.out, c.field), c.value) << r.out;
+  }
+}
+
 TEST_F(PropertiesTest, AnswerTakesAMessageBoxAnswer) {
   for (const char* bad : {"0", "12", "yes"}) {
     SCOPED_TRACE(bad);

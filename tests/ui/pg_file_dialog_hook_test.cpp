@@ -17,6 +17,7 @@
 #include "common/store/stg_settings_file.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui64/engine/common/ui_services.h"
+#include "ui64/pages/common/pg_color_profiles.h"
 #include "ui64/pages/pg_file_dialog_hook.h"
 #include "ui64/pages/pg_pages.h"
 #include "vxp/commctrl.h"
@@ -31,6 +32,12 @@ namespace {
 using Step = std::function<void(HWND)>;
 
 std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+std::u16string Lower(std::u16string s) {
+  for (char16_t& c : s)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  return s;
+}
 
 // ---- The name rules ----
 
@@ -184,7 +191,7 @@ class FileHookTest : public ui_test::UiContextTest {
 
   // Runs the page's dialog as the runner would, answering boxes with answers.
   BOOL Run(uint16_t page_id, Script& s, std::vector<int> answers = {},
-           const char16_t* folder = u"C:\\data") {
+           const char16_t* folder = u"C:\\data", LPOFNHOOKPROC hook = PgFileDialogHookProc) {
     PageDesc* page = UiFindPage(ctx_, page_id);
     EXPECT_NE(page, nullptr);
     if (!page) return FALSE;
@@ -208,7 +215,7 @@ class FileHookTest : public ui_test::UiContextTest {
                  ((page->flags & kUiPageFileOpen) ? OFN_NOLONGNAMES | OFN_ALLOWMULTISELECT : 0);
     ofn_.lpstrDefExt = spool ? nullptr : pattern + 2;
     ofn_.lCustData = reinterpret_cast<LPARAM>(ctx_);
-    ofn_.lpfnHook = PgFileDialogHookProc;
+    ofn_.lpfnHook = hook;
     ofn_.lpTemplateName = MAKEINTRESOURCEW(page_id);
     VxpScriptMessageBoxAnswers(answers.data(), static_cast<DWORD>(answers.size()));
     VxpSetIdleHook(RunScript, &s);
@@ -533,6 +540,53 @@ TEST_F(FileHookTest, SpoolPageStoresTheFolder) {
     EXPECT_EQ(in_data, c.registry ? 0 : 1) << what;
     EXPECT_EQ(std::u16string(c.registry ? reg : data), c.stored) << what;
   }
+}
+
+// The colour-profile reference dialog: a name is completed in the dialog's current folder as
+// the settings-file dialogs complete it (the folder list is a list box), so a plain name, a
+// name behind the drive and a full path all reach the header check; a file that is not a
+// profile keeps the dialog open with its warning.
+TEST_F(FileHookTest, ColorProfileDialogTakesNamesInTheCurrentFolder) {
+  std::string header(kPgProfileHeaderBytes, '\0');
+  header.replace(4, 4, "VCMS");
+  header.replace(12, 4, "prtr");
+  header.replace(20, 4, "RGB ");
+  header.replace(36, 4, "acsp");
+  header.replace(48, 4, "KELD");
+  vrax_test::TestMachine::WriteFile(machine_.Map(u"C:\\data\\good.vcm"), header);
+  vrax_test::TestMachine::WriteFile(machine_.Map(u"C:\\data\\sub\\deep.vcm"), header);
+  PgClearColorProfileCheckCache();
+  PageDesc* page = UiFindPage(ctx_, 4003);
+  ASSERT_NE(page, nullptr);
+  const uint16_t saved = page->flags;
+  page->flags = static_cast<uint16_t>(page->flags | kUiPageColorFiles);
+  struct Case {
+    const char16_t* typed;
+    BOOL result;
+    const char16_t* path;  // the scratch text the runner reads; null when refused
+  };
+  const Case cases[] = {
+      {u"good.vcm", TRUE, u"C:\\data\\good.vcm"},
+      {u"\\data\\sub\\deep.vcm", TRUE, u"C:\\data\\sub\\deep.vcm"},
+      {u"C:\\data\\sub\\deep.vcm", TRUE, u"C:\\data\\sub\\deep.vcm"},
+      {u"keep", FALSE, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.typed));
+    VxpClearRecordedMessageBoxes();
+    Script s{{Type(c.typed), Click(IDOK)}};
+    const BOOL r = Run(4003, s, {}, u"C:\\data", PgColorProfileFileDlgHook);
+    EXPECT_EQ(r, c.result);
+    if (c.path) {
+      // The dialog's folder list may give the folder in its own case.
+      EXPECT_EQ(Lower(ctx_->work->scratchText), Lower(c.path));
+      EXPECT_EQ(ctx_->work->sheetApplyState, 1);
+      EXPECT_TRUE(Boxes().empty());
+    } else {
+      EXPECT_EQ(Boxes(), Texts({kPgStrProfileRejected}));
+    }
+  }
+  page->flags = saved;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // device-font list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -271,6 +272,38 @@ TEST_F(FontSubstTest, DefaultButtonRestoresThePrintersTable) {
   // The lines show the restored table.
   for (const std::u16string& line : Lines(subst_->window))
     EXPECT_EQ(line.substr(kPgSubstDeviceAt), SubstOf(FacePart(line)));
+}
+
+// Each face of the machine has one line, so a device font chosen for each line is what every
+// line shows when the page is opened again (a face listed twice would show its first choice on
+// both of its lines).
+TEST_F(FontSubstTest, EveryChoiceSurvivesAReopen) {
+  InstallPairs({});
+  Open();
+  const std::vector<std::u16string> fonts = Lines(fonts_->window);
+  ASSERT_GE(fonts.size(), 3u);
+  const std::vector<std::u16string> before = Lines(subst_->window);
+  ASSERT_GE(before.size(), 2u);
+  std::vector<std::u16string> faces;
+  for (const std::u16string& line : before) faces.push_back(FacePart(line));
+  std::vector<std::u16string> sorted = faces;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a face listed twice";
+  // Neighbouring lines get different fonts, none of them font 0.
+  std::vector<std::u16string> chosen;
+  for (size_t i = 0; i < before.size(); ++i) {
+    const LRESULT font = static_cast<LRESULT>(1 + i % (fonts.size() - 1));
+    SelectLine(static_cast<LRESULT>(i));
+    ChooseFont(font);
+    chosen.push_back(fonts[static_cast<size_t>(font)]);
+  }
+  EXPECT_EQ(Handle(subst_, WM_INITDIALOG, 0), 1);
+  const std::vector<std::u16string> after = Lines(subst_->window);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(FacePart(after[i]), faces[i]);
+    EXPECT_EQ(after[i].substr(kPgSubstDeviceAt), chosen[i]) << "line " << i;
+  }
 }
 
 TEST_F(FontSubstTest, DeviceFontListIsGreyedForDocumentsAndTheUserDialog) {

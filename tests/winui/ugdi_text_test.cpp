@@ -312,7 +312,42 @@ TEST(UgdiFonts, EnumerationListsTheMachinesFaces) {
   lf.lfCharSet = DEFAULT_CHARSET;
   Seen ex;
   EnumFontFamiliesExW(screen, &lf, CollectFace, reinterpret_cast<LPARAM>(&ex), 0);
-  EXPECT_GE(ex.faces.size(), all.faces.size());
+  EXPECT_EQ(ex.faces, all.faces);
+  DeleteDC(screen);
+}
+
+// Every face in every character set lists each face once, as Windows does: a page that makes
+// one line per face must not show a face twice. A face asked for by name, or one set, still
+// lists each set it has.
+TEST(UgdiFonts, EveryFaceOnceWithoutAFaceName) {
+  HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  auto sorted_unique = [](std::vector<std::u16string> faces) {
+    std::sort(faces.begin(), faces.end());
+    faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
+    return faces;
+  };
+  Seen all;
+  EnumFontFamiliesW(screen, nullptr, CollectFace, reinterpret_cast<LPARAM>(&all));
+  ASSERT_FALSE(all.faces.empty());
+  EXPECT_EQ(all.faces.size(), sorted_unique(all.faces).size());
+  LOGFONTW lf{};
+  lf.lfCharSet = DEFAULT_CHARSET;
+  Seen ex;
+  EnumFontFamiliesExW(screen, &lf, CollectFace, reinterpret_cast<LPARAM>(&ex), 0);
+  EXPECT_EQ(ex.faces.size(), sorted_unique(ex.faces).size());
+  // The Japanese face has a set of its own and the Western one.
+  const std::u16string mincho_face = u"IPAMincho";
+  ASSERT_NE(std::find(all.faces.begin(), all.faces.end(), mincho_face), all.faces.end());
+  Seen mincho;
+  std::copy(mincho_face.begin(), mincho_face.end(), lf.lfFaceName);
+  EnumFontFamiliesExW(screen, &lf, CollectFace, reinterpret_cast<LPARAM>(&mincho), 0);
+  EXPECT_EQ(mincho.faces, std::vector<std::u16string>(2, mincho_face));
+  Seen western;
+  lf.lfFaceName[0] = 0;
+  lf.lfCharSet = ANSI_CHARSET;
+  EnumFontFamiliesExW(screen, &lf, CollectFace, reinterpret_cast<LPARAM>(&western), 0);
+  EXPECT_NE(std::find(western.faces.begin(), western.faces.end(), mincho_face),
+            western.faces.end());
   DeleteDC(screen);
 }
 

@@ -310,6 +310,9 @@ void RunScript(HWND sheet, Script& s) {
       s.failed = true;
       return;
     }
+    // A page just made finishes its start-up (its posted set-up ends with the page enabled)
+    // before anything is set: a user cannot type into a page still being built.
+    Settle();
     auto page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
     for (SetRequest& set : s.sets) {
       if (set.done || !page) continue;

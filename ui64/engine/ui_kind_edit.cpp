@@ -51,6 +51,10 @@ constexpr uint32_t kSecretItems[] = {
     kItemPasswordInput,
 };
 
+// The edit whose text the display handler is setting: the EN_CHANGE that follows is the
+// engine's own, never the user's.
+thread_local HWND g_showing = nullptr;
+
 bool IsSecretItem(const SettingItem* row) {
   if (!row) return false;
   const auto id = static_cast<uint32_t>(row->id & 0xFFFF);
@@ -245,7 +249,12 @@ int UiEditShow(DriverContext* ctx, PageDesc* page, ControlDesc* control) {
     BreaksToWindow(&text);
     if (text.size() > static_cast<size_t>(kUiTextBufferChars)) text.resize(kUiTextBufferChars);
   }
-  if (WindowText(window, kUiTextBufferChars) != text) SetWindowTextW(window, text.c_str());
+  if (WindowText(window, kUiTextBufferChars) != text) {
+    HWND was = g_showing;
+    g_showing = window;
+    SetWindowTextW(window, text.c_str());
+    g_showing = was;
+  }
   return 0;
 }
 
@@ -256,6 +265,7 @@ int UiEditStore(DriverContext* ctx, PageDesc* page, ControlDesc* control, WPARAM
   if (!HasStorage(row) || !window) return 0;
   const uint16_t code = UiGetNotifyCode(wparam);
   if (code == EN_CHANGE || code == EN_UPDATE) {
+    if (window == g_showing) return 0;
     std::u16string text = WindowText(window, kUiTextBufferChars);
     if (IsMultiLine(window)) BreaksToItem(&text);
     text = FitToItem(text, row);

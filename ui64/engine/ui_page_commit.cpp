@@ -82,6 +82,11 @@ int OkFlag(DriverContext* ctx) {
 
 void RemoveHint(DriverContext* ctx, HWND window) { UiShowControlHint(ctx, nullptr, window, 0, 0); }
 
+// The sheet makes its pages child windows; a page run as a dialog box of its own is a popup.
+bool IsInSheet(HWND window) {
+  return (static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)) & WS_CHILD) != 0;
+}
+
 // The text of a control of the page, always terminated; empty when the control is missing.
 void ReadControlText(HWND window, uint16_t control_id, WCHAR* text, int capacity) {
   text[0] = 0;
@@ -326,10 +331,14 @@ void ApplyChosenPreset(DriverContext* ctx, PageDesc* page) {
 
 INT_PTR OfferToControls(DriverContext* ctx, PageDesc* page, HWND window, WPARAM wparam,
                         LPARAM lparam) {
+  const uint32_t preset_before = PresetNo(ctx);
   for (int i = 0; ControlDesc* control = UiGetPageControl(page, i); ++i) {
     if (!control->window) continue;
     if (UiOnControlCommand(ctx, page, control, wparam, lparam) != 1) continue;
-    if (page->dialogId == kPagePreset) ApplyChosenPreset(ctx, page);
+    // Only a new preset choice is applied: after any other command the preset would undo
+    // what the user (or the application's device mode) set.
+    if (page->dialogId == kPagePreset && PresetNo(ctx) != preset_before)
+      ApplyChosenPreset(ctx, page);
     if (UiAnyItemChanged(ctx))
       SendMessageW(GetParent(window), PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
     UiRefreshPage(ctx, page, 0);
@@ -378,6 +387,8 @@ INT_PTR UiOnPageCommand(DriverContext* ctx, PageDesc* page, HWND window, WPARAM 
     case IDYES:
     case IDNO:
     case IDCLOSE:
+      // A page inside a sheet is a child window and never ends: only the sheet does.
+      if (IsInSheet(window)) return 0;
       return OnEndCommand(ctx, page, window, command);
     case IDHELP:
       UiShowPageHelp(ctx, page, window);

@@ -325,6 +325,12 @@ INT_PTR UiPropPageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
     if (ItmGetStateFlags(ctx) & (kUiStateAddNewButton | kUiStateAddOverwriteButton))
       AddCommitButtons(ctx, GetParent(window));
   }
+  // A page that also runs as a dialog box of its own carries OK, Cancel and Help in its
+  // template; inside a sheet only the sheet's own buttons end anything, so the page's go.
+  static constexpr int kOwnButtons[] = {IDOK, IDCANCEL, IDHELP};
+  for (int id : kOwnButtons) {
+    if (HWND button = GetDlgItem(window, id)) DestroyWindow(button);
+  }
   // Shown again by the relayout (plain children) and the refresh (the table's controls).
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     ShowWindow(child, SW_HIDE);

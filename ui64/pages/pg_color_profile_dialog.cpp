@@ -10,6 +10,7 @@
 #include "ui64/engine/common/ui_services.h"
 #include "ui64/engine/ui_page_engine.h"
 #include "ui64/pages/common/pg_color_profiles.h"
+#include "ui64/pages/pg_file_dialog_hook.h"
 #include "ui64/pages/pg_pages.h"
 #include "vxp/commctrl.h"
 #include "vxp/commdlg.h"
@@ -19,41 +20,12 @@
 namespace {
 
 constexpr int kCtlFileName = 1152;
-constexpr int kCtlFolders = 1121;
 constexpr int kCtlFileType = 1136;
 
 bool HasWildcard(const WCHAR* s) {
   for (; *s; ++s)
     if (*s == u'*' || *s == u'?') return true;
   return false;
-}
-
-// Entry index of the folder list into text (capacity characters); false when it does not fit.
-bool FolderEntry(HWND folders, LRESULT index, WCHAR* text, size_t capacity) {
-  const LRESULT length = SendMessageW(folders, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (length < 0 || static_cast<size_t>(length) >= capacity) return false;
-  return SendMessageW(folders, CB_GETLBTEXT, static_cast<WPARAM>(index),
-                      reinterpret_cast<LPARAM>(text)) >= 0;
-}
-
-// The full path of name from the folder list: a name starting with '\' goes behind the drive
-// root (entry 0); any other behind entry 0 and the entries 1 .. selection, each with its '\'.
-// False when the folder list is missing or the path does not fit.
-bool BuildPath(HWND dialog, const WCHAR* name, WCHAR* path, size_t capacity) {
-  HWND folders = GetDlgItem(dialog, kCtlFolders);
-  if (!folders) return false;
-  WCHAR part[kWorkScratchChars];
-  if (!FolderEntry(folders, 0, part, kWorkScratchChars) || !VxpWcsCopy(path, capacity, part))
-    return false;
-  if (name[0] != u'\\') {
-    const LRESULT selected = SendMessageW(folders, CB_GETCURSEL, 0, 0);
-    for (LRESULT i = 1; i <= selected; ++i) {
-      if (!FolderEntry(folders, i, part, kWorkScratchChars) ||
-          !VxpWcsCat(path, capacity, part) || !VxpWcsCat(path, capacity, u"\\"))
-        return false;
-    }
-  }
-  return VxpWcsCat(path, capacity, name) != 0;
 }
 
 UINT_PTR OnOk(DriverContext* ctx, HWND dialog) {
@@ -63,9 +35,14 @@ UINT_PTR OnOk(DriverContext* ctx, HWND dialog) {
   GetDlgItemTextW(dialog, kCtlFileName, scratch, kWorkScratchChars);
   if (HasWildcard(scratch)) return 0;  // the dialog filters its list by the pattern
   if (scratch[0] == 0 || scratch[1] != u':') {
+    // The folder list is a list box: the dialog's current folder read from it as the
+    // settings-file dialogs read it; no extension is added to a profile's name.
     WCHAR name[kWorkScratchChars];
+    WCHAR folder[kWorkScratchChars];
     VxpWcsCopy(name, kWorkScratchChars, scratch);
-    if (!BuildPath(dialog, name, scratch, kWorkScratchChars)) scratch[0] = 0;
+    if (PgGetDialogFolder(dialog, folder, kWorkScratchChars, 0) < 0 ||
+        PgCompleteFileName(folder, name, nullptr, scratch, kWorkScratchChars) < 0)
+      scratch[0] = 0;
   }
   if (!PgIsValidColorProfile(scratch)) {
     EnvWarningBox(ctx, dialog, kPgStrProfileRejected);

@@ -236,16 +236,14 @@ int ProfileDialog(DriverContext* ctx, PageDesc* page, ControlDesc* control, uint
   }
 }
 
-int RunForObject(DriverContext* ctx, uint16_t all, uint16_t text, uint16_t lines,
-                 uint16_t images) {
+void RunForObject(DriverContext* ctx, uint16_t all, uint16_t text, uint16_t lines,
+                  uint16_t images) {
   const uint64_t mode = ItmGetValue(ctx, kItmId_vdmAdjustMode, nullptr);
   const uint64_t object = ItmGetValue(ctx, kItmId_vdmAdjustObject, nullptr);
   uint16_t number = 0;
   if (mode == 0) number = all;
   if (mode == 1 && object <= 2) number = object == 0 ? text : object == 1 ? lines : images;
-  if (number == 0) return 0;
-  UiRunBuiltInFunc(ctx, number);
-  return 1;
+  if (number != 0) UiRunBuiltInFunc(ctx, number);
 }
 
 }  // namespace
@@ -389,14 +387,15 @@ int PgColorProfileControlHandler(DriverContext* ctx, PageDesc* page, ControlDesc
         if (page->window) SetFocus(GetDlgItem(page->window, edit));
         return 1;
       }
-      if (!control && message == WM_INITDIALOG && page->dialogId == kPageUserQuality) {
-        return RunForObject(ctx, kFuncAllFull, kFuncTextFull, kFuncLinesFull, kFuncImagesFull);
-      }
+      // The page still sets up its controls after these start-up built-ins: an answer of 1
+      // would end WM_INITDIALOG before any control got its window.
+      if (!control && message == WM_INITDIALOG && page->dialogId == kPageUserQuality)
+        RunForObject(ctx, kFuncAllFull, kFuncTextFull, kFuncLinesFull, kFuncImagesFull);
       return 0;
     case kPageDensity:
       if (control || message != WM_INITDIALOG) return 0;
       UiRunBuiltInFunc(ctx, kFuncClearDensity);
-      return 1;
+      return 0;
     default:
       return 0;
   }
