@@ -497,10 +497,12 @@ TEST_F(PropertiesTest, SetsReachSettledPagesAndSurviveOk) {
     const char* field;
     const char* value;
   };
+  // A copy count the rules saw leaves no preset chosen (-1), on either page that shows it.
   const Case kCases[] = {
       {"--document --page 1 --set 2020=150 --apply", "vdmScaleH", "150"},
       {"--document --page 2 --set 2059=4 --apply", "dmCopies", "4"},
-      {"--document --page 1 --set 2029=4 --apply", "dmCopies", "4"},
+      {"--document --page 2 --set 2059=4 --apply", "vdmPresetNo", "-1"},
+      {"--document --page 1 --set 2029=4 --apply", "vdmPresetNo", "-1"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.options);

@@ -86,16 +86,28 @@ long FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& 
   return -1;
 }
 
+// The sheets run on a printer installed as vraxhost installs it (the driver's install hooks
+// ran: its presets are listed), so a preset applied behind the user's back would show.
 class SheetConfirmTest : public UiContextTest {
  protected:
+  void SetUp() override {
+    UiContextTest::SetUp();
+    if (HasFatalFailure()) return;
+    vrax_test::SamplePrinterOptions options;
+    options.runInstallHooks = true;
+    ASSERT_TRUE(vrax_test::InstallSamplePrinter(kInstalled, options));
+    installed_ = Open(kInstalled);
+    ASSERT_NE(installed_, nullptr);
+  }
+
   // The document sheet (prompt) or the merge without a dialog over in; the device mode handed
   // back, empty when the call did not answer IDOK.
   std::vector<uint8_t> Document(std::vector<uint8_t> in, bool prompt) {
-    std::u16string name = kPrinter;
+    std::u16string name = kInstalled;
     std::vector<uint8_t> out(kDevmodeRoom, 0);
     const DWORD mode = DM_IN_BUFFER | DM_OUT_BUFFER | (prompt ? DM_IN_PROMPT : 0);
     const LONG answer =
-        UiDocumentProperties(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+        UiDocumentProperties(nullptr, installed_, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
                              reinterpret_cast<DEVMODEW*>(in.data()), mode);
     if (answer != IDOK) return {};
     return Bytes(reinterpret_cast<DEVMODEW*>(out.data()));
@@ -107,6 +119,9 @@ class SheetConfirmTest : public UiContextTest {
               1);
     return ItmGetValue(ctx_, item, nullptr);
   }
+
+  static constexpr char16_t kInstalled[] = u"Installed";
+  HANDLE installed_ = nullptr;
 };
 
 struct Setting {
@@ -223,7 +238,7 @@ TEST_F(SheetConfirmTest, PagesInsideASheetCannotEndThemselves) {
     }
     return false;
   };
-  EXPECT_EQ(UiPrinterProperties(nullptr, printer_), FALSE) << "cancelled";
+  EXPECT_EQ(UiPrinterProperties(nullptr, installed_), FALSE) << "cancelled";
   ASSERT_EQ(seen.size(), 4u);
   for (const Seen& s : seen) {
     EXPECT_FALSE(s.own_buttons) << "page " << s.page;
