@@ -314,8 +314,9 @@ VRAXAPI_CHECK_RECORD_(VRAXAPI_MACROS_RECORD, useUserMacro, 28)
  * X(id, NAME, level, form): VRAXDrvGetCaps(handle, VRAXAPI_CAPS_NAME, buffer) exists from API
  * level `level` on (below it, and when the printer does not offer it, it answers 0). Forms:
  *   VRAXAPI_CAPS_ONE     one number, the buffer is not used (NULL);
- *   VRAXAPI_CAPS_PAIR    two numbers written into the buffer (two i16, or two i32 for 124
- *                        and 125; VRAXAPI_CAPS_PAIRS), answer 1 or -1;
+ *   VRAXAPI_CAPS_PAIR    width and length written into the buffer (two i16, or two i32
+ *                        for 124 and 125; VRAXAPI_CAPS_PAIRS): read them from there; an
+ *                        answer of -1 is a failure;
  *   VRAXAPI_CAPS_VALUES, VRAXAPI_CAPS_NAMES, VRAXAPI_CAPS_SIZES   a list: ask with NULL for
  *                        the count, then pass count elements (VRAXAPI_CAPS_LISTS gives the
  *                        element size; name i names value i of the list before it).
