@@ -3,7 +3,33 @@
  * settings items one at a time by numeric id, fetches the resulting device mode and reads the
  * last error of the handle. Plain C: fixed-width types only, ANSI strings in the system code
  * page, every handle a 32-bit value. Applications load the library and resolve the exports by
- * name (the VRAXAPI_PFN_* types); the prototypes are for those that link against it. */
+ * name (the VRAXAPI_PFN_* types); the prototypes are for those that link against it.
+ *
+ * The ids of the status and capability items, their records and units are in vraxapi_items.h
+ * (included below); the larger records in vraxapi_composite.h; the all-capabilities snapshot
+ * in vraxapi_snapshot.h; the settings session in vraxapi_session.h. exclude/README.md has a
+ * first program.
+ *
+ * A session of calls:
+ *   VRAXDrvCheckAPIVer(name)           the printer's level (0: no such printer)
+ *   h = VRAXDrvEnable(name)            a handle (0: failure)
+ *   VRAXDrvInit(h, {0, level})         the level the application was written for
+ *   VRAXDrvGetCaps / SetStatus / GetStatus / GetDevmode ...
+ *   VRAXDrvDisable(h)
+ *
+ * Levels. The level in use decides which ids, record versions and list lengths exist. It is 3
+ * until VRAXDrvInit, also on a printer of a higher level (VRAXDrvEnable and VRAXDrvCheckAPIVer
+ * lower it to the printer's level only when that is 3 or less): call VRAXDrvInit first.
+ *
+ * What the interface guarantees beyond the bare calls:
+ * - A set that fails changes nothing: the settings, the printer's settings file and its printer
+ *   data are put back as they were before the call, and the change list comes back all zero.
+ * - Secrets (passwords, the network key) are set, never read back: a get leaves those fields
+ *   zero-filled or as the caller put them (vraxapi_composite.h says which, per record).
+ * - Driver information selector VRAXAPI_INFO_PUNCH_LIST copies the punch list into the
+ *   record's own text field; the library never reads an address from a record.
+ * - A list of the all-capabilities snapshot that cannot be read fails only its own group: its
+ *   count is VRAXAPI_CAPS_LIST_FAILED and the rest of the snapshot is complete. */
 #ifndef VRAXAPI_H
 #define VRAXAPI_H
 
@@ -100,27 +126,66 @@ VRAXAPI_STATIC_ASSERT(sizeof(VRAXAPI_STATUS_HEAD) == 4, "VRAXAPI_STATUS_HEAD is 
 #define VRAXAPI_ERR_BIDI_MEMORY 201
 #define VRAXAPI_ERR_BIDI_PARAMETER 202
 
+/* ---- Answers ---- */
+/* VRAXDrvInit, VRAXDrvSaveQualityData, VRAXDrvRestoreQualityData and VRAXDrvDisable answer 1
+ * when done. */
+#define VRAXAPI_DONE 1
+/* The failure answer of every call that answers a count, a size or a set result. */
+#define VRAXAPI_FAILED (-1)
+/* VRAXDrvSetStatus: the set was applied. It may also answer the item's highest record version
+ * (1-3) when the caller's record version is above it: the set was applied too (or, in
+ * VRAXAPI_SET_VERSION_ONLY mode, only asked). Test success with VRAXAPI_SET_SUCCEEDED, never
+ * with == 0. */
+#define VRAXAPI_SET_DONE 0
+#define VRAXAPI_SET_SUCCEEDED(answer) ((answer) >= 0)
+
+/* The mode argument of VRAXDrvSetStatus: VRAXAPI_SET_APPLY (0) sets the item;
+ * VRAXAPI_SET_VERSION_ONLY (2) with a record version above the item's highest answers that
+ * version and sets nothing (with a version the item knows it sets as 0 does). No other value
+ * has a meaning of its own. */
+#define VRAXAPI_SET_APPLY 0
+#define VRAXAPI_SET_VERSION_ONLY 2
+
 /* ---- Exports ----
  * Every export but VRAXDrvCheckAPIVer and VRAXDrvEnable answers -1 for handle 0 (VRAXDrvInit,
- * VRAXDrvSaveQualityData, VRAXDrvRestoreQualityData: 0; VRAXDrvDisable: 1) and does nothing. */
+ * VRAXDrvSaveQualityData, VRAXDrvRestoreQualityData: 0; VRAXDrvDisable: 1) and does nothing.
+ * A failed call sets the handle's last error (from level 9: VRAXDrvGetLastError); a successful
+ * one leaves it as it was. One handle must not be used by two threads at once. */
 
-/* The printer's API level; 0 for a NULL or empty name. */
+/* The printer's API level (1-16; 3 when its driver names none); 0 for a NULL or empty name.
+ * Also sets the level in use to that level when it is 3 or less. */
 int32_t VRAXDrvCheckAPIVer(const char* printerName);
-/* A new handle on the printer, 0 on failure. */
+/* A new handle on the printer, 0 on failure. The level in use stays as it was (3 for a fresh
+ * process) until VRAXDrvInit. */
 VRAXAPI_HANDLE VRAXDrvEnable(const char* printerName);
-/* Sets the level in use to init->level, never above the printer's level; 1 done, 0 for
- * handle 0, a NULL record or a level below 0 (nothing changed). The level belongs to the
+/* Sets the level in use to init->level, never above the printer's level; VRAXAPI_DONE, or 0
+ * for handle 0, a NULL record or a level below 0 (nothing changed). The level belongs to the
  * process: it holds for every open handle. */
 int32_t VRAXDrvInit(VRAXAPI_HANDLE handle, const VRAXAPI_INIT* init);
-/* One capability answer (a size, a count or a value), -1 on failure, 0 when not offered. */
+/* One capability (VRAXAPI_CAPS_ITEMS): a count, a value, 0 when not offered at the level in
+ * use or by the printer, -1 on failure. Lists are asked twice: NULL for the count, then a
+ * buffer of that many elements (the call takes no buffer size). Id 0 answers the list of
+ * supported status ids (32 or 64 bytes, VRAXAPI_ITEM_LIST_*). */
 int32_t VRAXDrvGetCaps(VRAXAPI_HANDLE handle, uint32_t id, void* buffer);
-/* Sets one status item from record; changeList (an item list of 32 bytes below level 6, 64
- * from level 6, or NULL) receives the other items the change touched. 0 done; the item's own
- * record version when record's version is above it (mode 2: only that answer, nothing set);
- * -1 on failure, with nothing changed and an all-zero change list. */
+/* Sets one status item (VRAXAPI_STATUS_ITEMS) from record, whose version word says which
+ * fields it carries. Answers VRAXAPI_SET_DONE (0); the item's highest record version (1-3)
+ * when record's version is above it (set applied; in mode VRAXAPI_SET_VERSION_ONLY nothing
+ * set); -1 on failure, with nothing changed and the last error set; the change list then
+ * names nothing (cleared, or left as it was when the id or record was refused at once).
+ * changeList (an item list of 32 bytes below level 6, 64 from level 6, or NULL) receives the
+ * status items that now read differently: mostly other items, but it may hold the item itself
+ * when the printer's rules adjusted it, and the first set on a handle also marks the items it
+ * brought into line with the rules (e.g. 262 at level 6 and up). An item the rules change
+ * silently is not always marked: read back what matters (vraxapi_items.h).
+ * The set may write into the caller's record: item 7 exchanges a custom width and length so
+ * that the width is the shorter; item 16 sets the colour of a two-plane text stamp to 0; item
+ * 47 clears the flag bits it does not know. */
 int32_t VRAXDrvSetStatus(VRAXAPI_HANDLE handle, uint32_t id, void* record, uint8_t* changeList,
                          int32_t mode);
-/* Reads one status item; the record size of that version (also for a NULL record), -1. */
+/* Reads one status item into record in the given version (0: version 1; a version above the
+ * item's highest fails with last error 6 and leaves the record untouched). Answers the record
+ * size of that version, also for a NULL record (nothing written); -1 on failure. Writes the
+ * version word and the fields the item fills, nothing else. */
 int32_t VRAXDrvGetStatus(VRAXAPI_HANDLE handle, uint32_t id, void* record, int32_t version);
 /* Rebuilds the handle's settings by the recipe of flags (VRAXAPI_DEVMODE_*) and copies the
  * device mode into out, which must hold VRAXAPI_DEVMODE_COPY_SIZE bytes, or nothing for NULL.
@@ -130,12 +195,12 @@ int32_t VRAXDrvGetDevmode(VRAXAPI_HANDLE handle, int32_t flags, void* out);
  * driver, VRAXAPI_DEVMODE_COPY_SIZE bytes) first. devmodeIn is only read. */
 int32_t VRAXDrvGetDevmodeEx(VRAXAPI_HANDLE handle, int32_t flags, void* out,
                             const void* devmodeIn);
-/* Keep a copy of the settings / bring back its quality items; 1 done, 0 on failure. */
+/* Keep a copy of the settings / bring back its quality items; VRAXAPI_DONE, 0 on failure. */
 int32_t VRAXDrvSaveQualityData(VRAXAPI_HANDLE handle);
 int32_t VRAXDrvRestoreQualityData(VRAXAPI_HANDLE handle);
-/* The handle's last-error code, -1 for handle 0 or below level 9. */
+/* The handle's last-error code (VRAXAPI_ERR_*), -1 for handle 0 or below level 9. */
 int32_t VRAXDrvGetLastError(VRAXAPI_HANDLE handle);
-/* Closes the handle; always 1. */
+/* Closes the handle; always VRAXAPI_DONE. */
 int32_t VRAXDrvDisable(VRAXAPI_HANDLE handle);
 
 /* The exports as GetProcAddress hands them out. */
@@ -160,6 +225,7 @@ typedef int32_t (*VRAXAPI_PFN_Disable)(VRAXAPI_HANDLE handle);
 #endif
 
 #include "vraxapi_status.h"
+#include "vraxapi_items.h"
 #include "vraxapi_composite.h"
 #include "vraxapi_snapshot.h"
 #include "vraxapi_session.h"

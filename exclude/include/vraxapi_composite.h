@@ -23,19 +23,7 @@
 extern "C" {
 #endif
 
-/* Status ids that use the records of this header. */
-#define VRAXAPI_STATUS_PRESET_FILE 1u
-#define VRAXAPI_STATUS_JOB_TYPE 10u
-#define VRAXAPI_STATUS_APP_STAMP 16u
-#define VRAXAPI_STATUS_USER_ID 26u
-#define VRAXAPI_STATUS_HEADER_FOOTER 47u
-#define VRAXAPI_STATUS_DRIVER_INFO 50u
-#define VRAXAPI_STATUS_COPY_PROTECT 55u
-#define VRAXAPI_STATUS_STORED_PRESET 56u
-#define VRAXAPI_STATUS_AUTHENTICATION 59u
-#define VRAXAPI_STATUS_NETWORK_KEY 60u
-#define VRAXAPI_STATUS_TRAY_INFO 63u
-#define VRAXAPI_STATUS_CHAPTER 67u
+/* The status ids that use these records are in vraxapi_items.h (VRAXAPI_STATUS_ITEMS). */
 
 /* Last-error codes of these items beside those of vraxapi.h. */
 #define VRAXAPI_ERR_NO_APP_STAMP 9       /* the application stamp is not stored */

@@ -1,8 +1,23 @@
-/* The public header as a C application sees it: it compiles as C11 with every warning an
- * error, its records have the layout the library reads, and the exports and their pointer
- * types agree. Compiled only; nothing here runs. */
+/* The public headers as a C application sees them: they compile as C11 with every warning an
+ * error (the platform's loader header among them), their records have the layout the library
+ * reads, the item catalogue's records are as large as its size column says, and the exports
+ * and their pointer types agree. Compiled only; nothing here runs. */
 #include "vraxapi.h"
 #include "vraxapi_status.h"
+#include "vxp/module.h"
+
+/* Every record type of the status catalogue holds the bytes the catalogue gives the item. */
+#define CHECK_STATUS_RECORD(id, name, level, versions, bytes, record) \
+  _Static_assert(sizeof(record) >= (bytes), "status " #id " record");  \
+  _Static_assert(VRAXAPI_STATUS_##name == (id), "status " #id);
+VRAXAPI_STATUS_ITEMS(CHECK_STATUS_RECORD)
+#define CHECK_CAPS_ID(id, name, level, form) _Static_assert(VRAXAPI_CAPS_##name == (id), "caps " #id);
+VRAXAPI_CAPS_ITEMS(CHECK_CAPS_ID)
+_Static_assert(VRAXAPI_CAPS_MACHINE_TYPE_COLOR == VRAXAPI_CAPS_KEYED, "keyed capability");
+_Static_assert(sizeof(VRAXAPI_DUPLEX_RECORD) == VRAXAPI_STATUS_RECORD_SIZE, "duplex record");
+_Static_assert(VRAXAPI_SET_SUCCEEDED(VRAXAPI_SET_DONE) && VRAXAPI_SET_SUCCEEDED(3) &&
+                   !VRAXAPI_SET_SUCCEEDED(VRAXAPI_FAILED),
+               "a set answering a version succeeded");
 
 _Static_assert(sizeof(VRAXAPI_HANDLE) == 4, "handles are 32-bit");
 _Static_assert(sizeof(VRAXAPI_INIT) == 8, "init record is 8 bytes");
@@ -322,11 +337,20 @@ int vraxapi_c_check(void) {
                       VRAXAPI_ERR_FAILED,     VRAXAPI_ERR_PRINT_MACRO,
                       VRAXAPI_ERR_TERMINAL_SERVER, VRAXAPI_ERR_BIDI_FAILED,
                       VRAXAPI_ERR_BIDI_MEMORY, VRAXAPI_ERR_BIDI_PARAMETER};
+  VRAXAPI_PAPER_SIZE_RECORD paper = {0};
+  VRAXAPI_DUPLEX_RECORD duplex = {0};
   VRAXAPI_HANDLE handle;
   int32_t sum = 0;
 
   /* Never called: the check is that these calls type-check as an application writes them. */
   if (ids[0] != 0u) {
+    /* Loading the library and resolving an export, as an application does it in C. */
+    HMODULE module = LoadLibraryW(u"VRAXEXC.DLL");
+    enable = (VRAXAPI_PFN_Enable)GetProcAddress(module, "VRAXDrvEnable");
+    sum += FreeLibrary(module);
+    sum += set_status(1u, VRAXAPI_STATUS_PAPER_SIZE, &paper, changes, VRAXAPI_SET_APPLY) +
+           set_status(1u, VRAXAPI_STATUS_DUPLEX, &duplex, NULL, VRAXAPI_SET_VERSION_ONLY) +
+           get_caps(1u, VRAXAPI_CAPS_MAX_COPIES, NULL);
     handle = enable("printer");
     sum += check_api_ver("printer") + init(handle, &init_record) +
            get_caps(handle, ids[3], NULL) +

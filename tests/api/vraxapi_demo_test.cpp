@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ class VraxApiDemoTest : public vrax_test::SamplePrinterTest {
 };
 
 bool Has(const std::string& out, const std::string& line) { return api_test::OutputHas(out, line); }
+
+// The number after `prefix` in out, or -1.
+long NumberAfter(const std::string& out, const std::string& prefix) {
+  const size_t at = out.find(prefix);
+  if (at == std::string::npos) return -1;
+  return std::strtol(out.c_str() + at + prefix.size(), nullptr, 10);
+}
 
 TEST_F(VraxApiDemoTest, RunsTheSessionOnTheSamplePrinter) {
   struct Case {
@@ -61,10 +69,39 @@ TEST_F(VraxApiDemoTest, RunsTheSessionOnTheSamplePrinter) {
       EXPECT_TRUE(Has(r.out, line)) << line << "\n" << r.out;
     }
     // The device mode is asked for by size first; a copy names the printer.
-    EXPECT_NE(r.out.find("VRAXDrvGetDevmode(0x4, NULL): "), std::string::npos) << r.out;
-    if (Has(r.out, "VRAXDrvGetDevmode(0x4, NULL): 1236")) {
-      EXPECT_NE(r.out.find("dmDeviceName \"Sample\""), std::string::npos) << r.out;
-    }
+    EXPECT_TRUE(Has(r.out, "VRAXDrvGetDevmode(0x4, NULL): 1236")) << r.out;
+    EXPECT_TRUE(Has(r.out, "device mode: dmDeviceName \"Sample\" dmSize 220 dmDriverExtra 1016"))
+        << r.out;
+  }
+}
+
+TEST_F(VraxApiDemoTest, SetsAndReadsBackThroughTheNamedItems) {
+  SetIniLevel(u"16");
+  const DemoRun r = Demo("Sample");
+  EXPECT_EQ(r.status, 0) << r.out;
+  // The paper the demo chose reads back, with its size in 0.1 mm.
+  const long paper = NumberAfter(r.out, "VRAXDrvSetStatus(PAPER_SIZE, ");
+  ASSERT_GT(paper, 0) << r.out;
+  EXPECT_TRUE(Has(r.out, "VRAXDrvSetStatus(PAPER_SIZE, " + std::to_string(paper) + "): 0"))
+      << r.out;
+  EXPECT_EQ(NumberAfter(r.out, "paper size reads: "), paper) << r.out;
+  EXPECT_NE(NumberAfter(r.out, "paper size reads: "), NumberAfter(r.out, "paper size now: "));
+  // The change list names the other items a set changed, never the duplex item it was told.
+  const size_t duplex = r.out.find("duplex changes:");
+  ASSERT_NE(duplex, std::string::npos) << r.out;
+  const std::string changes = r.out.substr(duplex, r.out.find('\n', duplex) - duplex) + " ";
+  EXPECT_EQ(changes.find(" 15 "), std::string::npos) << changes;
+  for (const char* line : {
+           "VRAXDrvGetCaps(MAX_COPIES): 999", "VRAXDrvSetStatus(COPIES, 3): 0", "copies read: 3",
+           // No duplex unit: the set succeeds and only the read-back shows that the rules kept
+           // type 1.
+           "VRAXDrvGetCaps(DUPLEX): 0", "VRAXDrvSetStatus(DUPLEX, type 2, on): 0",
+           "duplex reads: type 1, switch 1, margins 0 / 0 (0.1 mm)",
+           // The settings session: a refused value answers 1 with the old value back.
+           "ExcGetExclusive: open", "ExcSetCommandBase: 0",
+           "ExcUpdateCommand(@PJL SET COPIES = 100000 ): 1", "  change: @PJL SET COPIES = 1 ",
+       }) {
+    EXPECT_TRUE(Has(r.out, line)) << line << "\n" << r.out;
   }
 }
 

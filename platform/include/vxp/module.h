@@ -53,9 +53,16 @@
 //   load with ERROR_BAD_FORMAT; VxpCheckResourceFile names the line (a block left open names
 //   the last line). A file that does not
 //   start with "VXPRES" is not a resource module at all (ERROR_BAD_EXE_FORMAT).
+//
+// This header also compiles as C (C11): an application written in C includes it to load a
+// driver library (the types come from vxp/types_c.h then).
 #pragma once
 
+#ifdef __cplusplus
 #include "vxp/types.h"
+#else
+#include "vxp/types_c.h"
+#endif
 
 #define DLL_PROCESS_DETACH 0
 #define DLL_PROCESS_ATTACH 1
@@ -69,7 +76,7 @@
 #define LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE 0x00000040u
 
 // The entry every ELF module of the machine may export.
-using DllMainFunc = BOOL (*)(HINSTANCE module, DWORD reason, LPVOID reserved);
+typedef BOOL (*DllMainFunc)(HINSTANCE module, DWORD reason, LPVOID reserved);
 
 // A name without a folder is first matched against the loaded modules (base name without
 // case), then searched in the folders of PATH, C:\WINDOWS\system32 and C:\WINDOWS; without
