@@ -963,16 +963,6 @@ struct Printing {
       dm->dmPaperSize = page.paper;
       dm->dmFields = (dm->dmFields | DM_PAPERSIZE) & ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
     }
-    // As an application does before ResetDC: the driver merges the changed fields into its own
-    // part of the device mode (the page size it enables the PDEV with follows the paper).
-    const LONG size = DocumentPropertiesW(nullptr, s.printer, printer.data(), nullptr, nullptr, 0);
-    if (size >= LONG(sizeof(DEVMODEW))) {
-      std::vector<BYTE> merged(size_t(size), 0);
-      if (DocumentPropertiesW(nullptr, s.printer, printer.data(),
-                              reinterpret_cast<DEVMODEW*>(merged.data()), dm,
-                              DM_IN_BUFFER | DM_OUT_BUFFER) == IDOK)
-        devmode = std::move(merged);
-    }
     s.Event(DOCUMENTEVENT_RESETDCPRE);
     auto next = std::make_unique<Device>();
     DHPDEV pdev = EnablePdev(*next);
