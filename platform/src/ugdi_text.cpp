@@ -630,7 +630,7 @@ std::vector<EnumEntry> Installed(const std::u16string* family, BYTE charset) {
       Copy(e.lf.elfFullName, LF_FULLFACESIZE, fi.family);
       Copy(e.lf.elfStyle, LF_FACESIZE, u"Regular");
       Copy(e.lf.elfScript, LF_FACESIZE, cs == SHIFTJIS_CHARSET ? u"Japanese" : u"Western");
-      TEXTMETRICW& tm = e.tm.ntmTm.tm;
+      NEWTEXTMETRICW& tm = e.tm.ntmTm;
       tm.tmAscent = LONG(std::lround(fi.ascent * em));
       tm.tmDescent = LONG(std::lround(fi.descent * em));
       tm.tmHeight = tm.tmAscent + tm.tmDescent;
@@ -644,10 +644,10 @@ std::vector<EnumEntry> Installed(const std::u16string* family, BYTE charset) {
       tm.tmPitchAndFamily = BYTE((fi.pitch_family & 0xF0) | TMPF_VECTOR | TMPF_TRUETYPE |
                                  ((fi.pitch_family & 3) == FIXED_PITCH ? 0 : TMPF_FIXED_PITCH));
       tm.tmCharSet = cs;
-      e.tm.ntmTm.ntmFlags = NTM_REGULAR;
-      e.tm.ntmTm.ntmSizeEM = 2048;
-      e.tm.ntmTm.ntmCellHeight = UINT(std::lround((fi.ascent + fi.descent) * 2048));
-      e.tm.ntmTm.ntmAvgWidth = UINT(std::lround(fi.ave * 2048));
+      tm.ntmFlags = NTM_REGULAR;
+      tm.ntmSizeEM = 2048;
+      tm.ntmCellHeight = UINT(std::lround((fi.ascent + fi.descent) * 2048));
+      tm.ntmAvgWidth = UINT(std::lround(fi.ave * 2048));
       out.push_back(e);
     }
   }
@@ -665,7 +665,9 @@ int Enumerate(HDC dc, const std::u16string* family, BYTE charset, FONTENUMPROCW 
   // The callback runs without the lock: it may draw, or wait on another thread that does.
   int answer = 1;
   for (const EnumEntry& e : entries) {
-    answer = proc(&e.lf.elfLogFont, &e.tm.ntmTm.tm, TRUETYPE_FONTTYPE, data);
+    // The callback reads the text metrics that begin the record, as on Windows.
+    answer = proc(&e.lf.elfLogFont, reinterpret_cast<const TEXTMETRICW*>(&e.tm.ntmTm),
+                  TRUETYPE_FONTTYPE, data);
     if (!answer) break;
   }
   return answer;

@@ -3,12 +3,14 @@
 // text as glyphs for one use or as outlines. The job goes through a fake spool entry and is read
 // back with the job decoder, which checks every command and notes glyphs used before they were
 // sent or sent twice.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "gr64/gr_document.h"
 #include "gr64/gr_text.h"
+#include "tests/render/printed_page.h"
 #include "tests/render/render_fixture.h"
 #include "tools/jobdecode/jd_opcodes.h"
 #include "tools/jobdecode/jd_reader.h"
@@ -193,6 +195,40 @@ TEST_F(TextJobTest, GlyphsGoOnceAPageWithReferencesOnReuse) {
     if (s.opcode == 81) {
       EXPECT_EQ(s.fields.at("path"), 1);
     }
+}
+
+// The printer keeps a font's glyphs for the whole page: a font selected again after another
+// draws from the glyphs sent under it before, and the driver sends none of them again. The
+// decoder's glyph table follows the printer's (no glyph referred to before it was sent), and its
+// preview draws the third line as it drew the first.
+TEST_F(TextJobTest, AFontSelectedAgainDrawsTheGlyphsSentBefore) {
+  pdev_->textBitmapSwitch = 1;
+  constexpr XFORML kSmall{32, 0, 0, -32, 0, 0};
+  Page({{kUpright, u"Hello", {300, 400}}, {kSmall, u"world", {300, 600}},
+        {kUpright, u"Hello", {300, 800}}});
+  JdResult decoded;
+  std::vector<std::vector<Sent>> pages = Pages(&decoded);
+  for (const JdNote& n : decoded.notes) ADD_FAILURE() << "decoder note: " << n.text;
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(Ops(pages[0]), (std::vector<int>{86, 84, 84, 84, 84, 85, 86, 84, 84, 84, 84, 84, 85,
+                                             86, 85}));
+
+  JdPageImage image;
+  DrawOnlyPage(fake_.Joined(), &image);  // fails on a note: a glyph not drawn
+  ASSERT_GT(image.width, 0);
+  // The first inked row is the top of line 1; line 3 lies 400 dots below it.
+  auto ink_rows = [&](int from, int to) {
+    int ink = 0;
+    for (int y = std::max(from, 0); y < std::min(to, image.height); ++y)
+      for (int x = 0; x < image.width; ++x)
+        ink += (image.argb[size_t(y) * size_t(image.width) + size_t(x)] & 0xFFFFFF) != 0xFFFFFF;
+    return ink;
+  };
+  int top = 0;
+  while (top < image.height && ink_rows(top, top + 1) == 0) ++top;
+  const int line1 = ink_rows(top, top + 100), line3 = ink_rows(top + 400, top + 500);
+  EXPECT_GT(line1, 200);
+  EXPECT_EQ(line3, line1);
 }
 
 }  // namespace

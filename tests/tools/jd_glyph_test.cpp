@@ -195,10 +195,11 @@ TEST(JobDecodeGlyphs, GlyphCommandsAreChecked) {
   }
 }
 
-// The printer keeps a glyph for the font select in force and forgets it at the page end.
+// The printer keeps a glyph for the font in force (known by its select) and forgets it at the
+// page end.
 TEST(JobDecodeGlyphs, GlyphsUsedBeforeTheyAreSentOrSentTwiceAreNoted) {
   const Bytes rows = Repeat(2, 0x80);  // 1 x 2
-  Cmd select = job_test::FontSelect("A");
+  Cmd select = job_test::FontSelect("A"), other = job_test::FontSelect("B");
   auto page = [](std::vector<Cmd> cmds) {
     cmds.insert(cmds.begin(), job_test::BeginPage(100, 100, 600, 600));
     cmds.push_back(job_test::EndPage());
@@ -226,11 +227,14 @@ TEST(JobDecodeGlyphs, GlyphsUsedBeforeTheyAreSentOrSentTwiceAreNoted) {
       {"a character is not a glyph index of the same number",
        page({select, Define(4, 0x41, 1, 2, rows, 0), GlyphString(8, {0x41})}),
        {"glyph 0x0041 referred to before it was sent"}},
-      {"a new font select has glyphs of its own",
-       page({select, Define(8, 0x41, 1, 2, rows, 0), select, GlyphString(8, {0x41})}),
+      {"another font has glyphs of its own",
+       page({select, Define(8, 0x41, 1, 2, rows, 0), other, GlyphString(8, {0x41})}),
        {"glyph 0x0041 referred to before it was sent"}},
-      {"the same glyph under a new font select is not sent again",
-       page({select, Define(8, 0x41, 1, 2, rows, 0), select, Define(8, 0x41, 1, 2, rows, 0)}),
+      {"the same code under another font is not sent again",
+       page({select, Define(8, 0x41, 1, 2, rows, 0), other, Define(8, 0x41, 1, 2, rows, 0)}),
+       {}},
+      {"a font selected again keeps the glyphs sent under it",
+       page({select, Define(8, 0x41, 1, 2, rows, 0), other, select, GlyphString(8, {0x41})}),
        {}},
   };
   for (const auto& c : kCases) {

@@ -3,12 +3,16 @@
 // copied with -o and decoded to PNG with --png. Bad input gets a message and an exit code.
 #include <cairo.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/tools/host_fixture.h"
+#include "tools/jobdecode/jd_opcodes.h"
 #include "tools/jobdecode/jd_reader.h"
 
 namespace {
@@ -90,6 +94,198 @@ TEST_F(PrintCommandTest, RasterPrintsAsImages) {
   const auto r = Host(M() + "print P '" + dir_ + "/note.txt' --raster");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("1 page(s) printed in raster mode"), std::string::npos) << r.out;
+}
+
+// The share of a patch's pixels that take ink, in the darkness of their grey: a solid colour
+// gives its own darkness, a halftone of it about the same share of black pixels.
+double InkCoverage(const std::string& png, int cx, int cy, int half) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  double ink = -1;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS &&
+      cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24) {
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const uint8_t* data = cairo_image_surface_get_data(s);
+    double sum = 0;
+    int n = 0;
+    for (int y = std::max(cy - half, 0); y < std::min(cy + half, h); ++y)
+      for (int x = std::max(cx - half, 0); x < std::min(cx + half, w); ++x) {
+        uint32_t p;
+        std::memcpy(&p, data + size_t(y) * stride + size_t(x) * 4, 4);
+        const double grey = (((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11) /
+                            100.0;
+        sum += 1 - grey / 255;
+        ++n;
+      }
+    if (n) ink = sum / n;
+  }
+  cairo_surface_destroy(s);
+  return ink;
+}
+
+// The text-bitmap route re-selects fonts on a page (each line alternates face and size) and
+// sends a font's glyphs once a page: the decoder keeps them under the font as the printer
+// does, so no glyph is referred to before it was sent and the preview draws every line.
+TEST_F(PrintCommandTest, TheTextBitmapRouteReselectsFontsAndThePreviewDrawsEveryLine) {
+  const std::string job = dir_ + "/job.vrx", png = dir_ + "/preview";
+  const auto r = Host(M() + "print P --test-page -O vdmHiddenFunc26=1 -o '" + job + "' --png '" +
+                      png + "'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("not drawn"), std::string::npos) << r.out;
+  const std::vector<uint8_t> bytes = ReadAll(job);
+  JdResult decoded;
+  ASSERT_TRUE(JdDecode(bytes.data(), bytes.size(), &decoded)) << decoded.error_reason;
+  for (const JdNote& n : decoded.notes) ADD_FAILURE() << "decoder note: " << n.text;
+  // The job does re-select: more font selects than distinct fonts on page 1, and glyphs go
+  // as definitions and strings.
+  std::map<std::string, int> selects;
+  int defines = 0, strings = 0, pages = 0;
+  for (const JdRecord& rec : decoded.records)
+    for (const JdCommand& c : rec.commands) {
+      if (c.opcode == kJdOpBeginPage) ++pages;
+      if (pages != 1) continue;
+      if (c.opcode == kJdOpFontSelect || c.opcode == kJdOpDownloadFont) {
+        std::string key = c.face;
+        for (int i = 0; i < c.field_count; ++i) key += "," + std::to_string(c.fields[i].value);
+        ++selects[key];
+      }
+      defines += c.opcode == kJdOpGlyphDefine;
+      strings += c.opcode == kJdOpGlyphString;
+    }
+  int total = 0;
+  for (const auto& [key, n] : selects) total += n;
+  EXPECT_GT(total, int(selects.size())) << "no font is selected again";
+  EXPECT_GT(defines, 0);
+  EXPECT_GE(strings, 61);
+}
+
+// A mono raster page halftones the colours the colour page fills solid: the engine asks the
+// driver's DrvDitherColor and paints the halftone, so a patch of the green pie takes about the
+// ink its grey has, not solid black.
+TEST_F(PrintCommandTest, MonoRasterHalftonesWhereColourFillsSolid) {
+  const std::string colour = dir_ + "/colour", mono = dir_ + "/mono";
+  auto r = Host(M() + "print P --test-page --raster --png '" + colour + "'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  r = Host(M() + "print P --test-page --raster -O dmColor=1 -O vdmColorProcess=1 --png '" + mono +
+           "'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("engine: DrvDitherColor 0x00A000 → 2"), std::string::npos) << r.out;
+  // Inside the pie: 60 layout units from its centre (640, 200) at 150 degrees, at 4 pixels a
+  // unit shrunk by the test page's fit to the A4 printable height (6818 / 6880).
+  const double unit = 4 * 6818.0 / 6880;
+  const int cx = int((640 - 52) * unit), cy = int((200 - 30) * unit), half = int(15 * unit);
+  const double solid = InkCoverage(colour + "/page-2.png", cx, cy, half);
+  const double halftone = InkCoverage(mono + "/page-2.png", cx, cy, half);
+  ASSERT_GT(solid, 0.5) << "not the green of the pie";
+  EXPECT_LT(solid, 0.75);
+  EXPECT_NEAR(halftone, solid, 0.1);
+}
+
+// Every drawing command of a page, checked against the printable area the page has: what it
+// draws (rectangles, path bounds, images, glyph bitmaps, text positions) lies inside.
+void ExpectInside(const JdResult& decoded, int64_t width, int64_t height) {
+  int page = 0;
+  for (const JdRecord& rec : decoded.records)
+    for (const JdCommand& c : rec.commands) {
+      if (c.opcode == kJdOpBeginPage) ++page;
+      std::map<std::string, int64_t> f;
+      for (int i = 0; i < c.field_count; ++i) f[c.fields[i].name] = c.fields[i].value;
+      int64_t l = 0, t = 0, r = 0, b = 0;
+      switch (c.opcode) {
+        case kJdOpRect:
+        case kJdOpPathCurves:
+        case kJdOpPathLines:
+          l = f["left"], t = f["top"], r = f["right"], b = f["bottom"];
+          break;
+        case kJdOpImage:
+          l = f["x"], t = f["y"], r = l + f["width"], b = t + f["height"];
+          break;
+        case kJdOpGlyph:
+        case kJdOpGlyphOnce:
+          l = f["left"], t = f["top"], r = l + f["width"], b = t + f["height"];
+          break;
+        case kJdOpChar:
+        case kJdOpString:
+        case kJdOpGlyphString:
+          l = r = f["x"], t = b = f["y"];
+          break;
+        default:
+          continue;
+      }
+      EXPECT_TRUE(l >= 0 && t >= 0 && r <= width && b <= height)
+          << "page " << page << ": " << JdOpcodeName(c.opcode) << " (" << l << ", " << t << ", "
+          << r << ", " << b << ") outside " << width << " x " << height;
+    }
+}
+
+// The test page is laid out for the page it is given: on a landscape page nothing falls below
+// or beside the printable area (6818 x 4763 dots of A4 at 600 dpi).
+TEST_F(PrintCommandTest, TheLandscapeTestPageFitsItsPage) {
+  for (const char* orientation : {"1", "2"}) {
+    SCOPED_TRACE(std::string("dmOrientation=") + orientation);
+    const std::string job = dir_ + "/job" + orientation + ".vrx";
+    const auto r = Host(M() + "print P --test-page -O dmOrientation=" + orientation + " -o '" +
+                        job + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<uint8_t> bytes = ReadAll(job);
+    JdResult decoded;
+    ASSERT_TRUE(JdDecode(bytes.data(), bytes.size(), &decoded)) << decoded.error_reason;
+    const bool landscape = std::string(orientation) == "2";
+    ExpectInside(decoded, landscape ? 6818 : 4763, landscape ? 4763 : 6818);
+  }
+}
+
+// An application's ResetDC between pages: portrait, landscape, then A5 portrait. The engine
+// calls DrvResetPDEV in GDI's order, the job goes on as one job with the header again after
+// each reset, each page's begin-page command gives its own orientation, and the previews show
+// it.
+TEST_F(PrintCommandTest, ResetBetweenPagesPrintsEachPageInItsOwnSize) {
+  const std::string job = dir_ + "/job.vrx", png = dir_ + "/preview";
+  const auto r = Host(M() + "print P --reset-document -o '" + job + "' --png '" + png + "'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("3 page(s) printed"), std::string::npos) << r.out;
+  size_t resets = 0;
+  for (size_t at = r.out.find("engine: DrvResetPDEV → 1"); at != std::string::npos;
+       at = r.out.find("engine: DrvResetPDEV → 1", at + 1))
+    ++resets;
+  EXPECT_EQ(resets, 2u) << r.out;
+  // The device font chosen by name: this printer reports no device fonts, so it is substituted.
+  EXPECT_NE(r.out.find("not held, drawn in the engine's face"), std::string::npos) << r.out;
+
+  const std::vector<uint8_t> bytes = ReadAll(job);
+  JdResult decoded;
+  ASSERT_TRUE(JdDecode(bytes.data(), bytes.size(), &decoded)) << decoded.error_reason;
+  // After each reset the driver writes the job header again, with the new page's settings.
+  int headers = 0;
+  for (const JdNote& n : decoded.notes)
+    if (n.text == "job header again")
+      ++headers;
+    else
+      ADD_FAILURE() << "decoder note: " << n.text;
+  EXPECT_EQ(headers, 2);
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t landscape = text.find("ORIENTATION=LANDSCAPE"), a5 = text.find("PAPER=A5");
+  EXPECT_NE(landscape, std::string::npos);
+  EXPECT_NE(a5, std::string::npos);
+  EXPECT_LT(landscape, a5);
+  std::vector<std::pair<int64_t, int64_t>> sizes;
+  bool merge_copy = false;  // page 1's stretched blit went with its raster operation
+  for (const JdRecord& rec : decoded.records)
+    for (const JdCommand& c : rec.commands) {
+      if (c.opcode == kJdOpBeginPage) sizes.push_back({c.fields[0].value, c.fields[1].value});
+      if (c.opcode == kJdOpRop && sizes.size() == 1 && c.fields[0].value == 0xC0) merge_copy = true;
+    }
+  EXPECT_TRUE(merge_copy);
+  ASSERT_EQ(sizes.size(), 3u);
+  EXPECT_LT(sizes[0].first, sizes[0].second) << "page 1 portrait";
+  EXPECT_EQ(sizes[1], std::make_pair(sizes[0].second, sizes[0].first)) << "page 2 landscape";
+  // Page 3 is portrait again; its header names A5 (above), but the driver takes the page's
+  // size from its own part of the device mode, which a reset with the public fields alone
+  // leaves at the paper before.
+  EXPECT_EQ(sizes[2], sizes[0]) << "page 3 portrait";
+  EXPECT_EQ(PngSize(png + "/page-1.png"), std::make_pair(4763, 6818));
+  EXPECT_EQ(PngSize(png + "/page-2.png"), std::make_pair(6818, 4763));
+  EXPECT_EQ(PngSize(png + "/page-3.png"), std::make_pair(4763, 6818));
 }
 
 TEST_F(PrintCommandTest, BadInputIsRefusedWithAMessage) {

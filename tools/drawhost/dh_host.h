@@ -64,10 +64,27 @@ struct DhOp {
   int mask = -1;  // a 1-bit image: draw where it is 1
   RECTL target{};
   RECTL source{};  // DH_STRETCH: the source rectangle
+  // DH_STRETCH: the raster operation (a ROP4) the image goes down with, `brush` its pattern;
+  // 0 for a plain copy.
+  ROP4 rop = 0;
+  // DH_TEXT: a device font the application chose by name. The engine looks for it among the
+  // device's fonts; a face the device does not hold is drawn in `face`, as GDI substitutes.
+  std::u16string device_face;
+};
+
+struct DhPageGeometry {
+  LONG cx = 0, cy = 0;  // printable pixels
+  ULONG dpi = 0;
 };
 
 struct DhPage {
   std::vector<DhOp> ops;
+  // The application's ResetDC before this page: the orientation (DMORIENT_*) and paper size
+  // (DMPAPER_*) it asks for; 0 keeps the page before's. Ignored on the first page.
+  short orientation = 0;
+  short paper = 0;
+  // Lays the page out once its size is known (after a reset); null: `ops` as they are.
+  DWORD (*layout)(const DhPageGeometry& page, DhPage& out) = nullptr;
 };
 
 struct DhDocument {
@@ -76,17 +93,16 @@ struct DhDocument {
   std::vector<DhPage> pages;
 };
 
-struct DhPageGeometry {
-  LONG cx = 0, cy = 0;  // printable pixels
-  ULONG dpi = 0;
-};
-
 // Documents the host can draw; ERROR_SUCCESS or a Windows error code.
 DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc);
 // One page of path calls only (strokes cosmetic, wide, dashed and clipped; fills even-odd and
 // winding; stroke-and-fill; rectangle and region clips), solid brushes, every pen one a vector
 // driver can draw itself: for comparing a driver's page with the engine's rendering of it.
 DWORD DhBuildPathPage(const DhPageGeometry& page, DhDocument& doc);
+// Three pages with ResetDC between them: portrait on the printer's paper, landscape, then
+// portrait on another paper; each page frames its printable area and names its size, and the
+// pages draw a stretched blit with a raster operation and a device font chosen by name.
+DWORD DhBuildResetDocument(const DhPageGeometry& page, DhDocument& doc);
 // A plain text file (UTF-8), paginated in a fixed-pitch line grid of a sans face.
 DWORD DhBuildTextDocument(const std::string& linux_path, const DhPageGeometry& page,
                           DhDocument& doc);
@@ -134,6 +150,11 @@ struct DhResult {
   // With DhOptions::documentEvents: each document event "document event N → R" and each escape
   // that reached the driver through the device context "escape E (N bytes) → R", in order.
   std::vector<std::string> events;
+  // The hooks the engine called besides drawing and the page calls, as "DrvResetPDEV → 1",
+  // "DrvDitherColor 0x00RRGGBB → 2", "DrvQueryFont 3 → found", in order.
+  std::vector<std::string> calls;
+  // The geometry of each page sent (a reset changes it).
+  std::vector<DhPageGeometry> geometries;
 };
 
 using DhBuildFunc = DWORD (*)(const DhPageGeometry& page, void* context, DhDocument& doc);

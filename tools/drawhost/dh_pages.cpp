@@ -169,6 +169,10 @@ bool StartLayout(const DhPageGeometry& page, const char16_t* name, DhDocument& d
 DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
   double scale = 0;
   if (!StartLayout(page, u"Test page", doc, &scale)) return ERROR_INVALID_PARAMETER;
+  // The layout takes 1180 x 1720 units with its margins; a smaller page (landscape, a short
+  // paper) gets all of it shrunk to fit, text included.
+  const double fit = std::min({1.0, page.cx / (1180 * scale), page.cy / (1720 * scale)});
+  scale *= fit;
   auto px = [&](double v) { return LONG(std::lround(v * scale)); };
   LONG margin = px(60);
 
@@ -178,7 +182,7 @@ DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
   LONG y = margin;
   double last_em = 0;
   for (int i = 0; i < 61; ++i) {
-    double em = kSizes[i % 3] * page.dpi / 72.0;
+    double em = kSizes[i % 3] * page.dpi / 72.0 * fit;
     y += LONG(std::lround(std::max(em, last_em) * 1.1));  // room for the taller neighbour
     last_em = em;
     ULONG face = i % 2 ? VXP_FACE_SERIF : VXP_FACE_SANS;
@@ -188,13 +192,17 @@ DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
                   face == VXP_FACE_SANS ? "sans" : "serif", kSizes[i % 3]);
     text.ops.push_back(Text(face, em, POINTL{margin, y}, Ascii(line)));
   }
-  text.ops.push_back(Text(VXP_FACE_SANS, 14 * page.dpi / 72.0,
+  text.ops.push_back(Text(VXP_FACE_SANS, 14 * page.dpi / 72.0 * fit,
                           POINTL{page.cx - margin, page.cy - margin},
                           u"Rotated text, a quarter turn", 90));
   doc.pages.push_back(text);
 
   // Page 2: graphics.
-  doc.images = {GreyImage(64, 48), ColourImage(64, 48), DiscMask(96), Checker()};
+  // The grey image goes 1:1 (64 x 48 device pixels); the others are drawn at a size a reader
+  // sees: the colour image stretched, the masked one as large as its disc.
+  const LONG disc = std::max<LONG>(px(120), 8);
+  doc.images = {GreyImage(64, 48), ColourImage(64, 48), DiscMask(disc), Checker(),
+                ColourImage(disc, disc)};
   DhPage g;
   DhOp bezier;
   bezier.kind = DH_STROKE;
@@ -253,16 +261,22 @@ DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
   grey.target = RECTL{px(80), px(880), px(80) + 64, px(880) + 48};
   g.ops.push_back(grey);
 
-  DhOp colour = grey;
+  // The colour image stretched with a raster operation: the source ANDed with a yellow brush
+  // (MERGECOPY), which takes its blue out.
+  DhOp colour;
+  colour.kind = DH_STRETCH;
   colour.image = 1;
-  colour.target = RECTL{px(240), px(880), px(240) + 64, px(880) + 48};
+  colour.source = RECTL{0, 0, 64, 48};
+  colour.target = RECTL{px(240), px(880), px(400), px(1000)};
+  colour.rop = 0xC0C0;
+  colour.brush.rgb = 0x00FFFF;
   g.ops.push_back(colour);
 
   DhOp masked;
   masked.kind = DH_BLIT;
-  masked.image = 1;
+  masked.image = 4;
   masked.mask = 2;
-  masked.target = RECTL{px(400), px(880), px(400) + 64, px(880) + 48};
+  masked.target = RECTL{px(440), px(880), px(440) + disc, px(880) + disc};
   g.ops.push_back(masked);
 
   DhOp stretched;
@@ -280,6 +294,61 @@ DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
   clipped.clip_path = {Polygon(Star(590, 1460, 200, scale))};
   g.ops.push_back(clipped);
   doc.pages.push_back(g);
+  return ERROR_SUCCESS;
+}
+
+namespace {
+
+// A page of the reset document, laid out for its size once the reset made it: a frame a
+// quarter inch inside the printable area, the page's number and size, a line in a device font
+// chosen by name, and (page 1) a stretched blit with a raster operation.
+template <int kNumber>
+DWORD LayOutResetPage(const DhPageGeometry& page, DhPage& out) {
+  const LONG dpi = LONG(page.dpi), inset = dpi / 4;
+  if (dpi <= 0 || page.cx <= 4 * inset || page.cy <= 4 * inset) return ERROR_INVALID_PARAMETER;
+  DhOp frame;
+  frame.kind = DH_STROKE;
+  frame.path = {Rect(inset, inset, page.cx - inset, page.cy - inset)};
+  frame.line_width = std::max<LONG>(dpi / 100, 1);
+  out.ops.push_back(frame);
+  const double em = 18 * page.dpi / 72.0;
+  char label[96];
+  std::snprintf(label, sizeof label, "Page %d: %s, %ld x %ld pixels", kNumber,
+                page.cx > page.cy ? "landscape" : "portrait", long(page.cx), long(page.cy));
+  out.ops.push_back(Text(VXP_FACE_SANS, em, POINTL{2 * inset, 2 * inset + LONG(em)}, Ascii(label)));
+  DhOp device = Text(VXP_FACE_SERIF, em * 0.75, POINTL{2 * inset, 2 * inset + LONG(2.5 * em)},
+                     u"A line in the device font Mincho, by name");
+  device.device_face = u"\u660E\u671D";  // the printer's resident Mincho
+  out.ops.push_back(device);
+  if (kNumber == 1) {
+    DhOp rop;
+    rop.kind = DH_STRETCH;
+    rop.image = 0;
+    rop.source = RECTL{0, 0, 64, 48};
+    rop.target = RECTL{2 * inset, 2 * inset + LONG(3.5 * em), 2 * inset + dpi * 2,
+                       2 * inset + LONG(3.5 * em) + dpi * 3 / 2};
+    rop.rop = 0xC0C0;  // MERGECOPY: the source ANDed with the brush
+    rop.brush.rgb = 0x00FFFF;
+    out.ops.push_back(rop);
+  }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+DWORD DhBuildResetDocument(const DhPageGeometry& page, DhDocument& doc) {
+  if (page.dpi == 0) return ERROR_INVALID_PARAMETER;
+  doc = DhDocument{};
+  doc.name = u"Reset document";
+  doc.images = {ColourImage(64, 48)};
+  DhPage first, second, third;
+  first.layout = &LayOutResetPage<1>;
+  second.layout = &LayOutResetPage<2>;
+  second.orientation = DMORIENT_LANDSCAPE;
+  third.layout = &LayOutResetPage<3>;
+  third.orientation = DMORIENT_PORTRAIT;
+  third.paper = DMPAPER_A5;
+  doc.pages = {first, second, third};
   return ERROR_SUCCESS;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -27,13 +28,45 @@ constexpr ROP4 kSrcCopy = 0xCCCC;
 constexpr ROP4 kSrcThroughMask = 0xAACC;    // source where the mask is 1, the target elsewhere
 constexpr ROP4 kBrushThroughMask = 0xAAF0;  // the brush where the mask is 1
 
+// The driver's hooks, and what the engine knows of the device they draw on.
 struct Hooks {
   PFN fn[INDEX_DrvQueryDeviceSupport + 1] = {};
+  DHPDEV pdev = nullptr;  // null: the engine's own drawing, no device behind it
+  DEVINFO devinfo{};
+  std::vector<std::string>* calls = nullptr;  // DhResult::calls; null records nothing
   template <typename T>
   T Get(ULONG index) const {
     return reinterpret_cast<T>(fn[index]);
   }
+  void Note(const std::string& line) const {
+    if (calls) calls->push_back(line);
+  }
 };
+
+// The 8 x 8 ordered-dither thresholds (0 to 63) of the engine's halftone.
+const BYTE kBayer[8][8] = {
+    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+
+// UTF-8 of a name, for the call log.
+std::string Narrow(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) {
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -244,8 +277,11 @@ class OpObjects {
         break;
       }
       case DH_BLIT:
+        drawn = Offset(op.target, offset);
+        break;
       case DH_STRETCH:
         drawn = Offset(op.target, offset);
+        if (op.rop && !(brush = MakeBrush(op.brush, target_palette, images, mono))) return false;
         break;
     }
     bounds = Intersect(Intersect(drawn, clip_bounds), surface_rect);
@@ -283,6 +319,12 @@ class OpObjects {
     brushes_.emplace_back();
     BrushParts& parts = brushes_.back();
     parts.owner = this;
+    if (!mono && wanted.kind == DH_BRUSH_SOLID) {
+      bool failed = false;
+      if (BRUSHOBJ* dithered = Dither(wanted.rgb, target_palette, parts, &failed))
+        return dithered;
+      if (failed) return nullptr;
+    }
     if (mono || wanted.kind == DH_BRUSH_SOLID) {
       ULONG color = mono ? 1 : DhDeviceColor(wanted.rgb, target_->iBitmapFormat);
       return parts.brush = VxpEngCreateSolidBrush(color, mono ? 0xFFFFFF : wanted.rgb);
@@ -336,6 +378,53 @@ class OpObjects {
     return parts.brush;
   }
 
+  // A solid colour on a one-bit surface, which cannot show it: the engine asks the driver's
+  // DrvDitherColor, as GDI does for a device that dithers, and paints what it answers: the
+  // driver's own pattern, or the engine's halftone of the colour's grey. Null when the colour
+  // stays solid (*failed false) or the pattern could not be made (*failed true).
+  BRUSHOBJ* Dither(ULONG rgb, HPALETTE target_palette, BrushParts& parts, bool* failed) {
+    *failed = false;
+    const Hooks& h = *hooks_;
+    auto dither = h.Get<PFN_DrvDitherColor>(INDEX_DrvDitherColor);
+    if (!dither || !h.pdev || target_->iBitmapFormat != BMF_1BPP ||
+        !(h.devinfo.flGraphicsCaps & (GCAPS_COLOR_DITHER | GCAPS_MONO_DITHER)))
+      return nullptr;
+    const LONG cx = h.devinfo.cxDither >= 2 && h.devinfo.cxDither <= 64 ? h.devinfo.cxDither : 8;
+    const LONG cy = h.devinfo.cyDither >= 2 && h.devinfo.cyDither <= 64 ? h.devinfo.cyDither : 8;
+    std::vector<ULONG> cells(size_t(cx) * size_t(cy), 0);
+    const ULONG answer = dither(h.pdev, DM_MONOCHROME, rgb & 0xFFFFFF, cells.data());
+    char line[64];
+    std::snprintf(line, sizeof line, "DrvDitherColor 0x%06X → %u", rgb & 0xFFFFFF, answer);
+    h.Note(line);
+    if (answer != DCR_DRIVER && answer != DCR_HALFTONE) return nullptr;  // DCR_SOLID
+    const LONG stride = (cx + 31) / 32 * 4;
+    parts.pattern = EngCreateBitmap(SIZEL{cx, cy}, stride, BMF_1BPP, BMF_TOPDOWN, nullptr);
+    parts.so = parts.pattern ? EngLockSurface(parts.pattern) : nullptr;
+    if (!parts.so) return *failed = true, nullptr;
+    const ULONG grey = DhDeviceColor(rgb, BMF_8BPP);
+    auto* rows = static_cast<BYTE*>(parts.so->pvScan0);
+    for (LONG y = 0; y < cy; ++y) {
+      BYTE* row = rows + ptrdiff_t(y) * parts.so->lDelta;
+      for (LONG x = 0; x < cx; ++x) {
+        // The driver's cells are device pixels; the engine's halftone lights a pixel (white)
+        // where the grey passes the threshold, so its ink follows the colour's darkness.
+        const bool white = answer == DCR_DRIVER ? (cells[size_t(y) * cx + x] & 1) != 0
+                                                : grey >= ULONG(kBayer[y % 8][x % 8]) * 4 + 2;
+        if (white) row[x / 8] |= BYTE(0x80 >> (x % 8));
+      }
+    }
+    if (answer == DCR_HALFTONE) {
+      ULONG colors[2] = {0x000000, 0xFFFFFF};
+      parts.palette = EngCreatePalette(PAL_INDEXED, 2, colors, 0, 0, 0);
+      parts.xlate = parts.palette ? VxpEngCreateXlate(parts.palette, target_palette) : nullptr;
+      if (!parts.xlate) return *failed = true, nullptr;
+    }
+    parts.brush = VxpEngCreatePatternBrush(parts.so, parts.xlate);
+    if (!parts.brush) return *failed = true, nullptr;
+    VxpEngSetBrushRealizer(parts.brush, &Realize, &parts);
+    return parts.brush;
+  }
+
   FontSet* fonts_ = nullptr;
   POINTL offset_{};
   SURFOBJ* target_ = nullptr;
@@ -374,7 +463,50 @@ struct Player {
   FontSet* fonts = nullptr;
   std::string failed;  // the call that failed
 
+  std::map<std::u16string, ULONG> device_fonts;  // by family: the device's face, or 0
+
   bool Hooked(FLONG bit, ULONG index) const { return (hooked & bit) && hooks->fn[index]; }
+
+  // The device's font of a family, as GDI's font mapper finds it when a font is realised:
+  // DEVINFO's count (-1: DrvQueryFont answers it for face 0), each face's metrics from
+  // DrvQueryFont, and the chosen face's glyph set from DrvQueryFontTree. 0 when the device
+  // holds no such font; the text is then drawn in the engine's face.
+  ULONG DeviceFont(const std::u16string& family) {
+    auto known = device_fonts.find(family);
+    if (known != device_fonts.end()) return known->second;
+    ULONG found = 0;
+    auto query = hooks->Get<PFN_DrvQueryFont>(INDEX_DrvQueryFont);
+    auto tree = hooks->Get<PFN_DrvQueryFontTree>(INDEX_DrvQueryFontTree);
+    if (query && hooks->pdev) {
+      ULONG_PTR id = 0;
+      ULONG count = hooks->devinfo.cFonts;
+      if (count == ULONG(-1)) {
+        count = ULONG(reinterpret_cast<ULONG_PTR>(query(hooks->pdev, 0, 0, &id)));
+        hooks->Note("DrvQueryFont 0 → " + std::to_string(count) + " fonts");
+      }
+      for (ULONG face = 1; face <= std::min<ULONG>(count, 1024) && !found; ++face) {
+        const IFIMETRICS* ifi = query(hooks->pdev, 0, face, &id);
+        std::u16string name;
+        if (ifi && ifi->dpwszFamilyName > 0)
+          name = reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) +
+                                                   ifi->dpwszFamilyName);
+        hooks->Note("DrvQueryFont " + std::to_string(face) + " → " +
+                    (ifi ? "\"" + Narrow(name) + "\"" : std::string("none")));
+        if (ifi && name == family) found = face;
+      }
+      if (found) {
+        PVOID glyphs = tree ? tree(hooks->pdev, 0, found, QFT_GLYPHSET, &id) : nullptr;
+        hooks->Note("DrvQueryFontTree " + std::to_string(found) + " glyph set → " +
+                    (glyphs ? "given" : "none"));
+        if (!glyphs) found = 0;
+      }
+    }
+    hooks->Note("device font \"" + Narrow(family) + "\" → " +
+                (found ? "face " + std::to_string(found)
+                       : std::string("not held, drawn in the engine's face")));
+    device_fonts[family] = found;
+    return found;
+  }
 
   // A path goes to the driver's path hooks only when the driver said it handles what the path
   // holds: Bezier curves, the fill mode, geometric wide lines; else the engine draws it.
@@ -398,6 +530,7 @@ struct Player {
     if (!op.clip_path.empty() && !op.path.empty() && Empty(Intersect(
             Offset(PathBounds(op.path, op.line_width / 2 + 2), offset), surface_rect)))
       return true;
+    if (op.kind == DH_TEXT && !op.device_face.empty()) DeviceFont(op.device_face);
     OpObjects obj;
     if (!obj.Build(op, offset, surface_rect, so, palette, *images, *hooks, false, fonts)) {
       failed = "building a drawing call";
@@ -447,10 +580,17 @@ struct Player {
               mask ? &zero : nullptr, nullptr, &org, mask ? kSrcThroughMask : kSrcCopy);
         break;
       case DH_STRETCH:
-        if (Hooked(HOOK_STRETCHBLT, INDEX_DrvStretchBlt))
+        // A raster operation other than a copy goes to DrvStretchBltROP, with the brush.
+        if (Rop(op)) {
+          if (Hooked(HOOK_STRETCHBLTROP, INDEX_DrvStretchBltROP))
+            done = hooks->Get<PFN_DrvStretchBltROP>(INDEX_DrvStretchBltROP)(
+                so, img->so, nullptr, obj.clip, img->xlate, nullptr, &org, &target, &source,
+                nullptr, COLORONCOLOR, obj.brush, op.rop);
+        } else if (Hooked(HOOK_STRETCHBLT, INDEX_DrvStretchBlt)) {
           done = hooks->Get<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)(
               so, img->so, nullptr, obj.clip, img->xlate, nullptr, &org, &target, &source, nullptr,
               COLORONCOLOR);
+        }
         break;
     }
     if (done) return true;
@@ -471,6 +611,8 @@ struct Player {
     return false;
   }
 
+  static bool Rop(const DhOp& op) { return op.rop != 0 && op.rop != kSrcCopy; }
+
   // The engine's own drawing on a bitmap surface.
   bool DrawOnBitmap(const DhOp& op, OpObjects& obj, const ImageSet::Entry* img,
                     const ImageSet::Entry* mask, RECTL& target, RECTL& source, POINTL& org) {
@@ -482,6 +624,20 @@ struct Player {
                        mask ? &zero : nullptr, nullptr, &org, mask ? kSrcThroughMask : kSrcCopy);
         break;
       case DH_STRETCH:
+        if (Rop(op)) {
+          // Stretched first, then combined with the brush and the band by the operation.
+          SIZEL tsize{target.right - target.left, target.bottom - target.top};
+          HBITMAP tmp = EngCreateBitmap(tsize, 0, so->iBitmapFormat, BMF_TOPDOWN, nullptr);
+          SURFOBJ* t = tmp ? EngLockSurface(tmp) : nullptr;
+          RECTL all{0, 0, tsize.cx, tsize.cy};
+          ok = t && EngStretchBlt(t, img->so, nullptr, nullptr, img->xlate, nullptr, &zero, &all,
+                                  &source, nullptr, COLORONCOLOR) &&
+               EngBitBlt(so, t, nullptr, obj.clip, nullptr, &target, &zero, nullptr, obj.brush,
+                         &org, op.rop);
+          if (t) EngUnlockSurface(t);
+          if (tmp) EngDeleteSurface(tmp);
+          break;
+        }
         ok = EngStretchBlt(so, img->so, nullptr, obj.clip, img->xlate, nullptr, &org, &target,
                            &source, nullptr, COLORONCOLOR);
         break;
@@ -508,7 +664,12 @@ struct Player {
       BOOL ok = t && EngStretchBlt(t, img->so, nullptr, nullptr, img->xlate, nullptr, &zero, &all,
                                    &source, nullptr, COLORONCOLOR);
       POINTL src{0, 0};
-      if (ok && Hooked(HOOK_COPYBITS, INDEX_DrvCopyBits))
+      POINTL org = offset;
+      if (ok && Rop(op))
+        ok = Hooked(HOOK_BITBLT, INDEX_DrvBitBlt) &&
+             hooks->Get<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(so, t, nullptr, obj.clip, nullptr, &target,
+                                                        &src, nullptr, obj.brush, &org, op.rop);
+      else if (ok && Hooked(HOOK_COPYBITS, INDEX_DrvCopyBits))
         ok =
             hooks->Get<PFN_DrvCopyBits>(INDEX_DrvCopyBits)(so, t, obj.clip, nullptr, &target, &src);
       else if (ok && Hooked(HOOK_BITBLT, INDEX_DrvBitBlt))
@@ -615,6 +776,20 @@ struct Session {
     dc = VxpCreatePrinterDC(so, &RecordedEscape);
   }
 
+  // Lets go of the surface before a reset: its device context, its lock and DrvDisableSurface.
+  void DropSurface() {
+    if (document_event) {
+      std::lock_guard<std::mutex> g(g_contexts_lock);
+      g_contexts.erase(so);
+    }
+    if (dc) DeleteDC(dc);
+    dc = nullptr;
+    if (so) EngUnlockSurface(so);
+    so = nullptr;
+    if (surface) hooks.Get<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(pdev);
+    surface = nullptr;
+  }
+
   ~Session() {
     if (dc) {
       Event(DOCUMENTEVENT_DELETEDC);
@@ -652,15 +827,196 @@ std::vector<BYTE> TwoCall(F call) {
   return buf;
 }
 
+// What the engine holds of the device between two resets: what DrvEnablePDEV told of it, its
+// palette, and the document's images in its format. Goes before its PDEV is disabled (the
+// images translate to the PDEV's palette).
+struct Device {
+  GDIINFO gdi{};
+  DEVINFO devinfo{};
+  FLONG hooked = 0;
+  BOOL banding = FALSE;
+  HPALETTE palette = nullptr;
+  struct OwnPalette {
+    HPALETTE p = nullptr;
+    ~OwnPalette() {
+      if (p) EngDeletePalette(p);
+    }
+  } own_palette;   // declared before the images: freed after them
+  ImageSet images;
+  Device() = default;
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+  DhPageGeometry Geometry() const {
+    return DhPageGeometry{LONG(gdi.ulHorzRes), LONG(gdi.ulVertRes), gdi.ulLogPixelsX};
+  }
+};
+
+// One print: the session, the document and the device it is drawn on now.
+struct Printing {
+  Session& s;
+  DhDocument& doc;
+  const DhOptions& options;
+  DhResult& result;
+  std::u16string printer;
+  std::vector<BYTE> devmode;
+  std::unique_ptr<Device> device;
+  FontSet fonts;
+  Hooks none;
+  std::unique_ptr<Player> player, reference;
+
+  // DrvEnablePDEV and DrvCompletePDEV for the current device mode into `d`; null with the
+  // status set.
+  DHPDEV EnablePdev(Device& d) {
+    HSURF patterns[HS_DDI_MAX] = {};
+    HDEV hdev = reinterpret_cast<HDEV>(&s);  // the engine's device: this session
+    DHPDEV pdev = s.hooks.Get<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV)(
+        devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr,
+        HS_DDI_MAX, patterns, sizeof d.gdi, reinterpret_cast<ULONG*>(&d.gdi), sizeof d.devinfo,
+        &d.devinfo, hdev, printer.data(), s.printer);
+    if (!pdev) {
+      SetStatus(result, DH_PDEV_FAILED, "DrvEnablePDEV answered null");
+      return nullptr;
+    }
+    s.hooks.Get<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)(pdev, hdev);
+    return pdev;
+  }
+
+  // DrvEnableSurface of the session's PDEV, locked and tied to it, and its device context.
+  bool EnableSurface() {
+    Device& d = *device;
+    s.surface = s.hooks.Get<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(s.pdev);
+    if (!s.surface || !VxpEngGetSurfaceHooks(s.surface, nullptr, &d.hooked, &d.banding) ||
+        !(s.so = EngLockSurface(s.surface))) {
+      SetStatus(result, DH_SURFACE_FAILED, "DrvEnableSurface");
+      return false;
+    }
+    s.so->dhpdev = s.pdev;  // the engine ties the surface to its PDEV
+    s.hooks.pdev = s.pdev;
+    s.hooks.devinfo = d.devinfo;
+    s.MakeContext();
+    return true;
+  }
+
+  // The device's mode and page size as the document needs them; false with the status set.
+  bool CheckDevice() {
+    const Device& d = *device;
+    result.raster = d.banding;
+    if (d.banding && (s.so->iType != STYPE_BITMAP || !s.hooks.fn[INDEX_DrvStartBanding] ||
+                      !s.hooks.fn[INDEX_DrvNextBand])) {
+      SetLastError(ERROR_INVALID_FUNCTION);
+      SetStatus(result, DH_SURFACE_FAILED, "a banding surface without bits or band hooks");
+      return false;
+    }
+    DhPageGeometry g = d.Geometry();
+    if (g.cx <= 0 || g.cy <= 0) {
+      SetLastError(ERROR_INVALID_DATA);
+      SetStatus(result, DH_DOCUMENT_FAILED, "the driver's page size");
+      return false;
+    }
+    return true;
+  }
+
+  // The device's palette, the document's images in its format, the page picture of its size
+  // and the players that draw on it.
+  bool Prepare() {
+    Device& d = *device;
+    d.palette = d.devinfo.hpalDefault;
+    if (!d.palette) d.palette = d.own_palette.p = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+    if (!d.images.Make(doc, d.palette, s.so->iBitmapFormat)) {
+      SetStatus(result, DH_DOCUMENT_FAILED, "the document's images");
+      return false;
+    }
+    if (s.page_so) EngUnlockSurface(s.page_so);
+    if (s.page) EngDeleteSurface(s.page);
+    s.page_so = nullptr;
+    s.page = nullptr;
+    if (!options.png_prefix.empty() || options.page_picture) {
+      DhPageGeometry g = d.Geometry();
+      s.page = EngCreateBitmap(SIZEL{g.cx, g.cy}, 0, s.so->iBitmapFormat, BMF_TOPDOWN, nullptr);
+      if (!s.page || !(s.page_so = EngLockSurface(s.page))) {
+        SetStatus(result, DH_OUTPUT_FAILED, "a page bitmap");
+        return false;
+      }
+    }
+    player = std::make_unique<Player>(Player{s.so, d.hooked, d.devinfo.flGraphicsCaps, &s.hooks,
+                                             d.palette, &d.images, &fonts, {}, {}});
+    reference = std::make_unique<Player>(
+        Player{s.page_so, 0, 0, &none, d.palette, &d.images, &fonts, {}, {}});
+    return true;
+  }
+
+  // The application's ResetDC before `page`, in GDI's order: the new PDEV, DrvResetPDEV, the
+  // old surface and PDEV disabled, the new surface, and DrvStartDoc on it (the driver goes on
+  // with the same job).
+  bool Reset(const DhPage& page) {
+    if (devmode.size() < sizeof(DEVMODEW)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      SetStatus(result, DH_PAGE_FAILED, "a reset without a device mode");
+      return false;
+    }
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    if (page.orientation) {
+      dm->dmOrientation = page.orientation;
+      dm->dmFields |= DM_ORIENTATION;
+    }
+    if (page.paper) {
+      dm->dmPaperSize = page.paper;
+      dm->dmFields = (dm->dmFields | DM_PAPERSIZE) & ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
+    }
+    s.Event(DOCUMENTEVENT_RESETDCPRE);
+    auto next = std::make_unique<Device>();
+    DHPDEV pdev = EnablePdev(*next);
+    if (!pdev) return false;
+    auto reset = s.hooks.Get<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
+    BOOL carried = reset ? reset(s.pdev, pdev) : TRUE;
+    if (reset) s.hooks.Note("DrvResetPDEV → " + std::to_string(carried));
+    player.reset();
+    reference.reset();
+    device.reset();
+    s.DropSurface();
+    s.hooks.Get<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(s.pdev);
+    s.pdev = pdev;
+    device = std::move(next);
+    if (!carried) {
+      SetStatus(result, DH_PAGE_FAILED, "DrvResetPDEV answered FALSE");
+      return false;
+    }
+    if (!EnableSurface() || !CheckDevice()) return false;
+    s.Event(DOCUMENTEVENT_RESETDCPOST);
+    auto start_doc = s.hooks.Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+    std::u16string doc_name = doc.name;
+    if (start_doc && !start_doc(s.so, doc_name.data(), options.job_id)) {
+      SetStatus(result, DH_PAGE_FAILED, "DrvStartDoc after the reset answered FALSE");
+      return false;
+    }
+    return Prepare();
+  }
+
+  bool PlayPages();
+};
+
 // Draws the pages; false with the status set.
-bool PlayPages(Session& s, DhDocument& doc, Player& player, Player& reference,
-               const DhOptions& options, HPALETTE palette, LONG page_cy, DhResult& result) {
-  auto start_page = s.hooks.Get<PFN_DrvStartPage>(INDEX_DrvStartPage);
-  auto send_page = s.hooks.Get<PFN_DrvSendPage>(INDEX_DrvSendPage);
-  auto start_band = s.hooks.Get<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
-  auto next_band = s.hooks.Get<PFN_DrvNextBand>(INDEX_DrvNextBand);
+bool Printing::PlayPages() {
   for (size_t n = 0; n < doc.pages.size(); ++n) {
-    const DhPage& page = doc.pages[n];
+    if (n > 0 && (doc.pages[n].orientation || doc.pages[n].paper) && !Reset(doc.pages[n]))
+      return false;
+    const DhPageGeometry geometry = device->Geometry();
+    DhPage laid;
+    const DhPage* page = &doc.pages[n];
+    if (page->layout) {
+      if (DWORD e = page->layout(geometry, laid); e != ERROR_SUCCESS) {
+        SetLastError(e);
+        SetStatus(result, DH_DOCUMENT_FAILED, "laying out page " + std::to_string(n + 1));
+        return false;
+      }
+      page = &laid;
+    }
+    auto start_page = s.hooks.Get<PFN_DrvStartPage>(INDEX_DrvStartPage);
+    auto send_page = s.hooks.Get<PFN_DrvSendPage>(INDEX_DrvSendPage);
+    auto start_band = s.hooks.Get<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
+    auto next_band = s.hooks.Get<PFN_DrvNextBand>(INDEX_DrvNextBand);
+    const HPALETTE palette = device->palette;
+    const LONG page_cy = geometry.cy;
     s.Event(DOCUMENTEVENT_STARTPAGE);
     if (start_page && !start_page(s.so)) {
       SetStatus(result, DH_PAGE_FAILED, "DrvStartPage answered FALSE");
@@ -671,14 +1027,14 @@ bool PlayPages(Session& s, DhDocument& doc, Player& player, Player& reference,
       EngEraseSurface(s.page_so, &all, DhDeviceColor(0xFFFFFF, s.page_so->iBitmapFormat));
     }
     if (!result.raster) {
-      for (const DhOp& op : page.ops) {
-        if (!player.Draw(op, POINTL{0, 0})) {
-          SetStatus(result, DH_DRAW_FAILED, player.failed);
+      for (const DhOp& op : page->ops) {
+        if (!player->Draw(op, POINTL{0, 0})) {
+          SetStatus(result, DH_DRAW_FAILED, player->failed);
           return false;
         }
         // The engine's own rendering of the same call, for comparison with the device's.
-        if (s.page_so && !reference.Draw(op, POINTL{0, 0})) {
-          SetStatus(result, DH_DRAW_FAILED, reference.failed);
+        if (s.page_so && !reference->Draw(op, POINTL{0, 0})) {
+          SetStatus(result, DH_DRAW_FAILED, reference->failed);
           return false;
         }
       }
@@ -701,9 +1057,9 @@ bool PlayPages(Session& s, DhDocument& doc, Player& player, Player& reference,
           return false;
         }
         POINTL offset{-origin.x, -origin.y};
-        for (const DhOp& op : page.ops)
-          if (!player.Draw(op, offset)) {
-            SetStatus(result, DH_DRAW_FAILED, player.failed);
+        for (const DhOp& op : page->ops)
+          if (!player->Draw(op, offset)) {
+            SetStatus(result, DH_DRAW_FAILED, player->failed);
             return false;
           }
         if (s.page_so) {
@@ -736,6 +1092,7 @@ bool PlayPages(Session& s, DhDocument& doc, Player& player, Player& reference,
       return false;
     }
     ++result.pages;
+    result.geometries.push_back(geometry);
     if (options.progress) options.progress(result.pages);
   }
   return true;
@@ -831,73 +1188,26 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
       return result.status;
     }
 
-  GDIINFO gdi{};
-  DEVINFO devinfo{};
-  HSURF patterns[HS_DDI_MAX] = {};
-  HDEV hdev = reinterpret_cast<HDEV>(&s);  // the engine's device: this session
-  s.Event(DOCUMENTEVENT_CREATEDCPRE);  // no device context yet
-  s.pdev = s.hooks.Get<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV)(
-      devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr, HS_DDI_MAX,
-      patterns, sizeof gdi, reinterpret_cast<ULONG*>(&gdi), sizeof devinfo, &devinfo, hdev,
-      name.data(), s.printer);
-  if (!s.pdev) {
-    SetStatus(result, DH_PDEV_FAILED, "DrvEnablePDEV answered null");
-    return result.status;
-  }
-  s.hooks.Get<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)(s.pdev, hdev);
-  s.surface = s.hooks.Get<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(s.pdev);
-  FLONG hooked = 0;
-  BOOL banding = FALSE;
-  if (!s.surface || !VxpEngGetSurfaceHooks(s.surface, nullptr, &hooked, &banding) ||
-      !(s.so = EngLockSurface(s.surface))) {
-    SetStatus(result, DH_SURFACE_FAILED, "DrvEnableSurface");
-    return result.status;
-  }
-  s.so->dhpdev = s.pdev;  // the engine ties the surface to its PDEV
-  s.MakeContext();
-  s.Event(DOCUMENTEVENT_CREATEDCPOST);
-  result.raster = banding;
-  if (banding && (s.so->iType != STYPE_BITMAP || !s.hooks.fn[INDEX_DrvStartBanding] ||
-                  !s.hooks.fn[INDEX_DrvNextBand])) {
-    SetLastError(ERROR_INVALID_FUNCTION);
-    SetStatus(result, DH_SURFACE_FAILED, "a banding surface without bits or band hooks");
-    return result.status;
-  }
-
-  DhPageGeometry geometry{LONG(gdi.ulHorzRes), LONG(gdi.ulVertRes), gdi.ulLogPixelsX};
   DhDocument doc;
-  if (geometry.cx <= 0 || geometry.cy <= 0 || !build) {
+  Printing p{s, doc, options, result, name, std::move(devmode), std::make_unique<Device>(),
+             {}, {}, nullptr, nullptr};
+  s.hooks.calls = &result.calls;
+  s.Event(DOCUMENTEVENT_CREATEDCPRE);  // no device context yet
+  if (!(s.pdev = p.EnablePdev(*p.device))) return result.status;
+  if (!p.EnableSurface()) return result.status;
+  s.Event(DOCUMENTEVENT_CREATEDCPOST);
+  if (!p.CheckDevice()) return result.status;
+  if (!build) {
     SetLastError(ERROR_INVALID_DATA);
     SetStatus(result, DH_DOCUMENT_FAILED, "the driver's page size");
     return result.status;
   }
-  if (DWORD e = build(geometry, context, doc); e != ERROR_SUCCESS) {
+  if (DWORD e = build(p.device->Geometry(), context, doc); e != ERROR_SUCCESS) {
     SetLastError(e);
     SetStatus(result, DH_DOCUMENT_FAILED, "building the document");
     return result.status;
   }
-  HPALETTE own_palette = nullptr;
-  HPALETTE palette = devinfo.hpalDefault;
-  if (!palette) palette = own_palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
-  struct PaletteGuard {
-    HPALETTE p;
-    ~PaletteGuard() {
-      if (p) EngDeletePalette(p);
-    }
-  } palette_guard{own_palette};
-  ImageSet images;
-  if (!images.Make(doc, palette, s.so->iBitmapFormat)) {
-    SetStatus(result, DH_DOCUMENT_FAILED, "the document's images");
-    return result.status;
-  }
-  if (!options.png_prefix.empty() || options.page_picture) {
-    s.page = EngCreateBitmap(SIZEL{geometry.cx, geometry.cy}, 0, s.so->iBitmapFormat, BMF_TOPDOWN,
-                             nullptr);
-    if (!s.page || !(s.page_so = EngLockSurface(s.page))) {
-      SetStatus(result, DH_OUTPUT_FAILED, "a page bitmap");
-      return result.status;
-    }
-  }
+  if (!p.Prepare()) return result.status;
 
   auto start_doc = s.hooks.Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
   auto end_doc = s.hooks.Get<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
@@ -908,15 +1218,16 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
     return result.status;
   }
   s.Event(DOCUMENTEVENT_STARTDOCPOST);
-  FontSet fonts;
-  Player player{s.so, hooked, devinfo.flGraphicsCaps, &s.hooks, palette, &images, &fonts, {}};
-  Hooks none;
-  Player reference{s.page_so, 0, 0, &none, palette, &images, &fonts, {}};
-  bool ok = PlayPages(s, doc, player, reference, options, palette, geometry.cy, result);
-  // A document that failed part-way is ended as cancelled.
+  bool ok = p.PlayPages();
+  // A document that failed part-way is ended as cancelled; a reset that failed may have left
+  // no surface to end it on.
   s.Event(ok ? DOCUMENTEVENT_ENDDOC : DOCUMENTEVENT_ABORTDOC);
-  if (end_doc) end_doc(s.so, ok ? 0 : ED_ABORTDOC);
+  if (end_doc && s.so) end_doc(s.so, ok ? 0 : ED_ABORTDOC);
   if (ok) s.Event(DOCUMENTEVENT_ENDDOCPOST);
+  // The players and the device's images go before the session disables the PDEV.
+  p.player.reset();
+  p.reference.reset();
+  p.device.reset();
   return result.status;
 }
 

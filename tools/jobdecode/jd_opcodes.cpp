@@ -212,8 +212,14 @@ void GlyphData(Faults& f, uint64_t at, uint64_t data, uint64_t length_at, uint32
 
 }  // namespace
 
-uint64_t JdGlyphKey(uint64_t font_select, uint16_t code, uint8_t flags) {
-  return font_select << 24 | uint64_t{code} << 8 | (flags & (kJdGlyphChars | kJdGlyphIndices));
+uint64_t JdGlyphKey(uint64_t font, uint16_t code, uint8_t flags) {
+  return font << 24 | uint64_t{code} << 8 | (flags & (kJdGlyphChars | kJdGlyphIndices));
+}
+
+uint64_t JdPageFonts::Select(const JdStream& s, uint64_t at, uint64_t length) {
+  std::string bytes(length, '\0');  // a u16 length: at most 64 KiB
+  for (uint64_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(s.U8(at + i));
+  return numbers_.try_emplace(std::move(bytes), numbers_.size() + 1).first->second;
 }
 
 std::string JdFormat(const char* fmt, ...) {

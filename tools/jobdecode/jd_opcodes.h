@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -125,7 +126,19 @@ constexpr uint8_t kJdGlyphReference = 0x40;
 constexpr uint8_t kJdGlyphPlain = 0;   // 83, 84, 87 compression: rows as they are
 constexpr uint8_t kJdGlyphPacked = 2;  //   rows packed (jd_glyph.h)
 
-// The printer keeps a downloaded glyph for the font select in force when it came: a glyph is
-// known by that select (its index among the page's 80 and 86 commands), its code and whether
-// the code is a character or a glyph index.
-uint64_t JdGlyphKey(uint64_t font_select, uint16_t code, uint8_t flags);
+// The printer keeps a downloaded glyph for the font in force when it came: a glyph is known by
+// that font (JdPageFonts), its code and whether the code is a character or a glyph index.
+uint64_t JdGlyphKey(uint64_t font, uint16_t code, uint8_t flags);
+
+// The printer knows a font by its select command: a font selected again later on the page (the
+// same command bytes) is the font it was, with the glyphs sent under it. The driver relies on
+// this and does not resend them. Fonts are numbered from 1 by first select; 0 is no font.
+class JdPageFonts {
+ public:
+  void Clear() { numbers_.clear(); }
+  // The number of the font the 80 or 86 command of `length` bytes at `at` selects.
+  uint64_t Select(const JdStream& s, uint64_t at, uint64_t length);
+
+ private:
+  std::map<std::string, uint64_t> numbers_;
+};

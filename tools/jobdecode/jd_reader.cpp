@@ -65,8 +65,9 @@ class Reader {
   JdStream stream_;
   bool streaming_ = false;
   uint64_t cursor_ = 0;  // stream offset of the next command
-  // The printer's downloaded glyphs of the page (JdGlyphKey), under the font select in force.
-  uint64_t font_select_ = 0;  // 80 and 86 commands of the page so far
+  // The printer's downloaded glyphs of the page (JdGlyphKey), under the font in force.
+  JdPageFonts fonts_;
+  uint64_t font_ = 0;
   std::set<uint64_t> glyphs_;
 };
 
@@ -253,16 +254,17 @@ void Reader::CheckGlyphs(const JdCommand& c) {
   const uint64_t at = cursor_;
   switch (c.opcode) {
     case kJdOpBeginPage:
-      font_select_ = 0;
+      fonts_.Clear();
+      font_ = 0;
       glyphs_.clear();
       break;
     case kJdOpFontSelect:
-    case kJdOpDownloadFont: ++font_select_; break;
+    case kJdOpDownloadFont: font_ = fonts_.Select(stream_, at, c.length); break;
     case kJdOpGlyph:
     case kJdOpGlyphDefine: {
       const uint8_t flags = stream_.U8(at + 2);
       const uint16_t code = stream_.U16(at + (c.opcode == kJdOpGlyph ? 60 : 24));
-      const uint64_t key = JdGlyphKey(font_select_, code, flags);
+      const uint64_t key = JdGlyphKey(font_, code, flags);
       if (flags & kJdGlyphReference) {
         if (!glyphs_.count(key))
           Note(c.file_offset, JdFormat("glyph 0x%04X referred to before it was sent", code));
@@ -276,7 +278,7 @@ void Reader::CheckGlyphs(const JdCommand& c) {
       const uint16_t count = stream_.U16(at + 32);
       for (uint16_t i = 0; i < count; ++i) {
         const uint16_t code = stream_.U16(at + 36 + 6 * uint64_t{i} + 4);
-        if (!glyphs_.count(JdGlyphKey(font_select_, code, flags))) {
+        if (!glyphs_.count(JdGlyphKey(font_, code, flags))) {
           Note(c.file_offset, JdFormat("glyph 0x%04X referred to before it was sent", code));
           break;  // one note a string
         }

@@ -111,7 +111,8 @@ struct JdTextRenderer::Impl {
   bool lib_failed = false;
   std::map<std::string, FacePtr> faces;  // by file; null when it did not load
   Font font;
-  uint64_t font_select = 0;  // 80 and 86 commands of the page so far
+  JdPageFonts fonts;
+  uint64_t font_number = 0;  // of the font in force (JdPageFonts)
   std::map<uint64_t, Glyph> glyphs;
   uint64_t glyph_bytes = 0;
   std::set<std::string> noted;
@@ -307,7 +308,7 @@ void JdTextRenderer::Impl::Command(const JdStream& s, uint64_t at, const JdComma
   switch (c.opcode) {
     case kJdOpFontSelect:
     case kJdOpDownloadFont:
-      ++font_select;
+      font_number = fonts.Select(s, at, c.length);
       font.set = true;
       font.flags = s.U16(at + 4);
       font.angle = s.U16(at + 8);
@@ -336,7 +337,7 @@ void JdTextRenderer::Impl::Command(const JdStream& s, uint64_t at, const JdComma
       const uint8_t flags = s.U8(at + 2);
       const int64_t left = i32(36), top = i32(40);
       if (flags & kJdGlyphReference) {
-        const Glyph* g = Find(JdGlyphKey(font_select, s.U16(at + 60), flags));
+        const Glyph* g = Find(JdGlyphKey(font_number, s.U16(at + 60), flags));
         if (g)
           Draw(page, *g, left, top);
         else
@@ -349,14 +350,14 @@ void JdTextRenderer::Impl::Command(const JdStream& s, uint64_t at, const JdComma
         break;
       Draw(page, g, left, top);
       if (c.opcode == kJdOpGlyph)
-        Store(page, JdGlyphKey(font_select, s.U16(at + 60), flags), std::move(g));
+        Store(page, JdGlyphKey(font_number, s.U16(at + 60), flags), std::move(g));
       break;
     }
     case kJdOpGlyphDefine: {
       Glyph g;
       if (ReadGlyph(page, s, at + 28, s.U32(at + 8), s.U32(at + 12), s.U32(at + 16),
                     s.U8(at + 26), &g))
-        Store(page, JdGlyphKey(font_select, s.U16(at + 24), s.U8(at + 2)), std::move(g));
+        Store(page, JdGlyphKey(font_number, s.U16(at + 24), s.U8(at + 2)), std::move(g));
       break;
     }
     case kJdOpGlyphString: {
@@ -369,7 +370,7 @@ void JdTextRenderer::Impl::Command(const JdStream& s, uint64_t at, const JdComma
         x += i16(e);
         y += i16(e + 2);
         const uint16_t code = s.U16(at + e + 4);
-        const Glyph* g = Find(JdGlyphKey(font_select, code, flags));
+        const Glyph* g = Find(JdGlyphKey(font_number, code, flags));
         if (g)
           Draw(page, *g, x, y);
         else

@@ -23,7 +23,8 @@ namespace host {
 namespace {
 
 struct Source {
-  std::string file;  // empty: the test page
+  std::string file;     // empty: the test page
+  bool reset = false;   // the document with ResetDC between its pages
 };
 
 bool EndsWith(const std::string& s, const char* tail) {
@@ -36,6 +37,7 @@ bool EndsWith(const std::string& s, const char* tail) {
 
 DWORD Build(const DhPageGeometry& page, void* context, DhDocument& doc) {
   const auto* src = static_cast<const Source*>(context);
+  if (src->reset) return DhBuildResetDocument(page, doc);
   if (src->file.empty()) return DhBuildTestPage(page, doc);
   if (EndsWith(src->file, ".png") || EndsWith(src->file, ".jpg") || EndsWith(src->file, ".jpeg"))
     return DhBuildImageDocument(src->file, page, doc);
@@ -77,7 +79,8 @@ long long FileSize(const std::string& path) {
 }
 
 const char kPrintUsage[] =
-    "usage: vraxhost print PRINTER [--test-page | FILE] [--raster] [-o JOB] [--png DIR]\n"
+    "usage: vraxhost print PRINTER [--test-page | --reset-document | FILE] [--raster] [-o JOB]\n"
+    "                      [--png DIR]"
     "                      [-O field=value]...\n";
 
 struct PrintArgs {
@@ -101,6 +104,8 @@ bool ParsePrintArgs(const std::vector<std::string>& args, PrintArgs& a) {
     bool ok = true;
     if (arg == "--test-page") {
       test_page = true;
+    } else if (arg == "--reset-document") {
+      a.src.reset = true;
     } else if (arg == "--raster") {
       a.raster = true;
     } else if (arg == "-o") {
@@ -126,7 +131,7 @@ bool ParsePrintArgs(const std::vector<std::string>& args, PrintArgs& a) {
       return false;
     }
   }
-  if (a.printer.empty() || (test_page && !a.src.file.empty())) {
+  if (a.printer.empty() || int(test_page) + int(a.src.reset) + int(!a.src.file.empty()) > 1) {
     std::fputs(kPrintUsage, stderr);
     return false;
   }
@@ -163,8 +168,8 @@ int CmdPrintJob(const Options& opt, const std::vector<std::string>& args) {
   options.documentEvents = true;  // as GDI does for an application: the driver's events too
   if (!DialogDevmode(app.printer, a.overrides, options.devmode)) return kExitFailed;
 
-  const std::string base = a.src.file.empty()
-                               ? std::string("Test page")
+  const std::string base = a.src.reset             ? std::string("Reset document")
+                           : a.src.file.empty() ? std::string("Test page")
                                : std::filesystem::path(a.src.file).filename().string();
   const std::u16string document = Wide(base);
   DOC_INFO_1W doc{const_cast<LPWSTR>(document.c_str()), nullptr, const_cast<LPWSTR>(u"RAW")};
@@ -204,6 +209,7 @@ int CmdPrintJob(const Options& opt, const std::vector<std::string>& args) {
               result.raster ? "raster" : "vector", static_cast<unsigned long>(job),
               FileSize(data));
   std::printf("  stored as %s\n", data.c_str());
+  for (const std::string& call : result.calls) std::printf("  engine: %s\n", call.c_str());
   if (!a.job_out.empty()) {
     std::error_code ec;
     const std::filesystem::path parent = std::filesystem::path(a.job_out).parent_path();

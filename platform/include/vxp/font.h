@@ -62,7 +62,8 @@ VXP_CHECK_OFFSET(FONTOBJ, pvProducer, 56);
 struct GLYPHBITS {
   POINTL ptlOrigin;  // 0: top-left pixel relative to the glyph's point on the baseline
   SIZEL sizlBitmap;  // 8
-  BYTE aj[4];        // 16: rows of 1-bpp pixels, each row padded to a byte, high bit first
+  BYTE aj[1];        // 16: rows of 1-bpp pixels, each row padded to a byte, high bit first;
+                     // the engine allocates the rows past the record's end
 };
 VXP_CHECK_SIZE(GLYPHBITS, 20);
 VXP_CHECK_OFFSET(GLYPHBITS, sizlBitmap, 8);

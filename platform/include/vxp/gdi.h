@@ -375,6 +375,9 @@ VXP_CHECK_OFFSET(DEVINFO, flGraphicsCaps2, 304);
 #define DCR_SOLID 0u
 #define DCR_DRIVER 1u
 #define DCR_HALFTONE 2u
+// Modes of DrvDitherColor.
+#define DM_DEFAULT 0x00000000u
+#define DM_MONOCHROME 0x00000001u
 
 // ---- Surfaces ----
 #define BMF_1BPP 1u

@@ -122,13 +122,35 @@ VXP_CHECK_OFFSET(TEXTMETRICW, tmItalic, 52);
 VXP_CHECK_OFFSET(TEXTMETRICW, tmCharSet, 56);
 
 struct NEWTEXTMETRICW {
-  TEXTMETRICW tm;      // 0
-  DWORD ntmFlags;      // 60: NTM_*
-  UINT ntmSizeEM;      // 64
-  UINT ntmCellHeight;  // 68
-  UINT ntmAvgWidth;    // 72
+  LONG tmHeight;            // 0: the text metrics' fields, as in TEXTMETRICW
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  WCHAR tmFirstChar;        // 44
+  WCHAR tmLastChar;
+  WCHAR tmDefaultChar;
+  WCHAR tmBreakChar;
+  BYTE tmItalic;            // 52
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;           // 56
+  DWORD ntmFlags;           // 60: NTM_*
+  UINT ntmSizeEM;           // 64
+  UINT ntmCellHeight;       // 68
+  UINT ntmAvgWidth;         // 72
 };
 VXP_CHECK_SIZE(NEWTEXTMETRICW, 76);
+VXP_CHECK_OFFSET(NEWTEXTMETRICW, tmFirstChar, 44);
+VXP_CHECK_OFFSET(NEWTEXTMETRICW, tmItalic, 52);
+VXP_CHECK_OFFSET(NEWTEXTMETRICW, tmCharSet, 56);
 VXP_CHECK_OFFSET(NEWTEXTMETRICW, ntmFlags, 60);
 
 struct NEWTEXTMETRICEXW {

@@ -86,9 +86,10 @@ union COLOR {
   struct { WORD ch1, ch2, ch3; } gen3ch;
   struct { DWORD dwIndex; } named;
   struct { BYTE channel[MAX_COLOR_CHANNELS]; } hifi;
-  struct { DWORD reserved1; PVOID reserved2; } reserved;
+  struct { DWORD reserved1; PVOID reserved2; };
 };
 VXP_CHECK_SIZE(COLOR, 16);
+VXP_CHECK_OFFSET(COLOR, reserved2, 8);
 
 using COLORTYPE = ULONG;
 #define COLOR_GRAY 1u

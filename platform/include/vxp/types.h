@@ -137,12 +137,15 @@ struct SYSTEMTIME {
 using LPSYSTEMTIME = SYSTEMTIME*;
 VXP_CHECK_SIZE(SYSTEMTIME, 16);
 
+// The halves by name at top level and in `u`, as code for either form expects.
 union LARGE_INTEGER {
+  struct { DWORD LowPart; LONG HighPart; };
   struct { DWORD LowPart; LONG HighPart; } u;
   LONGLONG QuadPart;
 };
 using PLARGE_INTEGER = LARGE_INTEGER*;
 VXP_CHECK_SIZE(LARGE_INTEGER, 8);
+VXP_CHECK_OFFSET(LARGE_INTEGER, HighPart, 4);
 
 struct SECURITY_ATTRIBUTES {
   DWORD nLength;
@@ -264,10 +267,18 @@ VXP_CHECK_OFFSET(DEVMODEW, dmPanningHeight, 216);
 #define DM_MEDIATYPE 0x02000000u
 #define DM_DITHERTYPE 0x04000000u
 #define DM_SPECVERSION 0x0401
+// Values of dmOrientation and a few of dmPaperSize.
+#define DMORIENT_PORTRAIT 1
+#define DMORIENT_LANDSCAPE 2
+#define DMPAPER_LETTER 1
+#define DMPAPER_A4 9
+#define DMPAPER_A5 11
 
 union ULARGE_INTEGER {
+  struct { DWORD LowPart; DWORD HighPart; };
   struct { DWORD LowPart; DWORD HighPart; } u;
   ULONGLONG QuadPart;
 };
 using PULARGE_INTEGER = ULARGE_INTEGER*;
 VXP_CHECK_SIZE(ULARGE_INTEGER, 8);
+VXP_CHECK_OFFSET(ULARGE_INTEGER, HighPart, 4);
