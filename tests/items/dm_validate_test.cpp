@@ -404,6 +404,36 @@ TEST(FieldValidation, RepairStoresTheDefaultInStoredFormInBothOrientations) {
   }
 }
 
+// The shipped model lists both pictures of each choice and hides those of the other
+// orientation: a stored choice is valid in portrait and landscape, and shows once.
+TEST(FieldValidation, SampleTakesTwoBlockChoicesInBothOrientations) {
+  ModelContext m(WholeText{ReadBytes(kSamplePath)});
+  m.Set(kItmId_vdmOutputOption2TypeFinMF, 1);
+  m.Set(kItmId_vdmOutputOptionTypePunch, 1);
+  const struct {
+    uint32_t item;
+    uint64_t stored;
+    uint32_t portrait, landscape;  // the option ids of the choice
+  } kCases[] = {
+      {kItmId_vdmDuplexType, 2, 6602, 6702},
+      {kItmId_vdmNUPType, 1, 6217, 6401},
+      {kItmId_vdmStapleType, 1, 7001, 7101},
+      {kItmId_vdmPunchType, 3, 6803, 6903},
+  };
+  for (uint64_t orientation : {1u, 2u}) {
+    m.Set(kItmId_dmOrientation, orientation);
+    for (const auto& k : kCases) {
+      SCOPED_TRACE(testing::Message() << k.item << " orientation " << orientation);
+      m.Set(k.item, k.stored);
+      EXPECT_EQ(DmIsFieldValueValid(k.item, k.stored, &m.ctx), kDmValueAllowed);
+      const FeatureNode* node = MdlGetEffectiveFeatureNode(k.item, &m.ctx);
+      ASSERT_NE(node, nullptr);
+      EXPECT_EQ(MdlIsOptionHidden(node, k.portrait, &m.ctx) != 0, orientation == 2);
+      EXPECT_EQ(MdlIsOptionHidden(node, k.landscape, &m.ctx) != 0, orientation == 1);
+    }
+  }
+}
+
 // A default that no block of the map knows is not stored at all: the field keeps its value
 // and the refusal is reported.
 TEST(FieldValidation, ADefaultNoBlockKnowsLeavesTheFieldAndIsReported) {
