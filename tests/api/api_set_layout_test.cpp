@@ -125,8 +125,8 @@ struct TextReplace {
   const char* to;
 };
 const TextReplace kReplaces[] = {
-    {"{IDB_NUP_3_P \"8\"} }",
-     "{IDB_NUP_3_P \"8\"} {IDB_NUP_21_P \"2R\"} {IDB_NUP_82_P \"B16\"} {IDB_NUP_8002_P \"P4\"} }"},
+    {"{IDB_NUP_3_L \"8\"} }",
+     "{IDB_NUP_3_L \"8\"} {IDB_NUP_21_P \"2R\"} {IDB_NUP_82_P \"B16\"} {IDB_NUP_8002_P \"P4\"} }"},
     {"{IDS_PAPER_B5 \"B5\"} {IDS_PAPER_TABLOID \"TABLOID\"} }",
      "{IDS_PAPER_B5 \"B5\"} {IDS_PAPER_TABLOID \"TABLOID\"} {IDS_PAPER_PRINT_CUSTOM \"PRINT\"} }"},
 };
