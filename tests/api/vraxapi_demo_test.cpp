@@ -93,10 +93,10 @@ TEST_F(VraxApiDemoTest, SetsAndReadsBackThroughTheNamedItems) {
   EXPECT_EQ(changes.find(" 15 "), std::string::npos) << changes;
   for (const char* line : {
            "VRAXDrvGetCaps(MAX_COPIES): 999", "VRAXDrvSetStatus(COPIES, 3): 0", "copies read: 3",
-           // No duplex unit: the set succeeds and only the read-back shows that the rules kept
-           // type 1.
+           // The capability reports no duplex unit; the set still succeeds and the type it
+           // asked for reads back (turning duplex on keeps the binding asked for).
            "VRAXDrvGetCaps(DUPLEX): 0", "VRAXDrvSetStatus(DUPLEX, type 2, on): 0",
-           "duplex reads: type 1, switch 1, margins 0 / 0 (0.1 mm)",
+           "duplex reads: type 2, switch 1, margins 0 / 0 (0.1 mm)",
            // The settings session: a refused value answers 1 with the old value back.
            "ExcGetExclusive: open", "ExcSetCommandBase: 0",
            "ExcUpdateCommand(@PJL SET COPIES = 100000 ): 1", "  change: @PJL SET COPIES = 1 ",

@@ -440,7 +440,7 @@ TEST_F(CmdStringPrinterTest, SampleJobStartMatchesTheGoldenFile) {
       {"duplex long edge",
        [&] {
          shown("QLX_IDC_EDIT_CHOICE_FUNCSELECTDUPLEX", nullptr);
-         shown("QLX_IDC_EDIT_CHOICE_DUPLEXTYPE", "IDB_E_DUP_1_P");
+         shown("QLX_IDC_EDIT_CHOICE_DUPLEXTYPE", "IDB_E_DUP_3_P");
        },
        {{"@PJL SET DUPLEX=OFF\r\n", "@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=LONGEDGE\r\n"}}},
       {"finisher with a staple",

@@ -97,6 +97,7 @@ TEST_F(PrintCommandTest, DuplexAndNupChoicesHoldInBothOrientations) {
     const char* header;  // a line of the job's PJL header
   } kCases[] = {
       {"-O dmDuplex=2", "@PJL SET BINDING=LONGEDGE\r\n"},
+      {"-O dmDuplex=3", "@PJL SET BINDING=SHORTEDGE\r\n"},
       {"-O vdmFuncSelectNup=1 -O vdmNUPPOSTKind=1 -O vdmNUPType=1", "@PJL SET NUP=2\r\n"},
   };
   const std::string job = dir_ + "/job.vrx";

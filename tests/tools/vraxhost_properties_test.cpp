@@ -475,8 +475,9 @@ TEST_F(PropertiesTest, DocumentDuplexAndPaperThroughThePages) {
   HostRun r = DriverPages("--document --answer 6 --set 2017=Letter --set 2086=1 --apply", "both");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(Field(r.out, "dmPaperSize"), "1") << r.out;
-  // The sample's default binding (long edge) reports 3 on a portrait page.
-  EXPECT_EQ(Field(r.out, "dmDuplex"), "3") << r.out;
+  // The sample's default binding (the left side, a long edge of a portrait page) reports
+  // DMDUP_VERTICAL.
+  EXPECT_EQ(Field(r.out, "dmDuplex"), "2") << r.out;
   const std::vector<std::string> asked = Boxes(r.out);
   ASSERT_EQ(asked.size(), 1u) << r.out;
   EXPECT_NE(asked[0].find("-> 6"), std::string::npos) << asked[0];

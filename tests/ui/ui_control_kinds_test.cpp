@@ -355,6 +355,8 @@ class UiCycleTest : public ::testing::Test {
     control_.row = ItmFindById(&m_->ctx, eval_test::ItemOf("QLX_IDC_FINISH_CHOICE_STAPLETYPE"));
     ASSERT_NE(control_.feature, nullptr);
     ASSERT_NE(control_.row, nullptr);
+    // Portrait paper, so the staple pictures in force are the portrait ones the models list.
+    m_->Set(kItmId_dmOrientation, 1);
   }
   void SetFinisher(uint64_t on) { m_->Set(eval_test::ItemOf("QLX_OptionFinMF"), on); }
   void SetShown(const char* option) {

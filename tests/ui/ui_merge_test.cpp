@@ -280,6 +280,51 @@ TEST_F(SpoolerMergeTest, DocumentPropertiesThroughTheSpooler) {
   VxpSetIdleHook(nullptr, nullptr);
 }
 
+// An application's duplex choice comes back as it asked, in portrait and landscape: the
+// binding type behind it is the one that edge means on that page (1 top, 3 left), and the
+// public field reads back unchanged.
+TEST_F(SpoolerMergeTest, DuplexEdgeHoldsInBothOrientations) {
+  constexpr size_t kDuplexTypeOffset = 451;  // u8 vdmDuplexType
+  constexpr short kLongEdge = 2;             // dmDuplex values
+  constexpr short kShortEdge = 3;
+  const struct {
+    short orientation;
+    short duplex;
+    uint8_t type;
+  } kCases[] = {
+      {DMORIENT_PORTRAIT, kLongEdge, 3},
+      {DMORIENT_PORTRAIT, kShortEdge, 1},
+      {DMORIENT_LANDSCAPE, kLongEdge, 1},
+      {DMORIENT_LANDSCAPE, kShortEdge, 3},
+  };
+  std::u16string name = kPrinter;
+  std::vector<uint8_t> base = DevmodeBuffer(1236, 0, 0);
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), Dm(base), nullptr, DM_OUT_BUFFER),
+            IDOK);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "dmOrientation " << c.orientation << ", dmDuplex "
+                                    << c.duplex);
+    std::vector<uint8_t> in = base;
+    Dm(in)->dmFields |= DM_ORIENTATION | DM_DUPLEX;
+    Dm(in)->dmOrientation = c.orientation;
+    Dm(in)->dmDuplex = c.duplex;
+    std::vector<uint8_t> out = DevmodeBuffer(1236, 0, 0);
+    ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), Dm(out), Dm(in),
+                                  DM_IN_BUFFER | DM_OUT_BUFFER),
+              IDOK);
+    EXPECT_EQ(Dm(out)->dmOrientation, c.orientation);
+    EXPECT_EQ(Dm(out)->dmDuplex, c.duplex);
+    EXPECT_EQ(out[kDuplexTypeOffset], c.type);
+    // Handed back once more, the device mode stays as it is.
+    std::vector<uint8_t> again = DevmodeBuffer(1236, 0, 0);
+    ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), Dm(again), Dm(out),
+                                  DM_IN_BUFFER | DM_OUT_BUFFER),
+              IDOK);
+    EXPECT_EQ(Dm(again)->dmDuplex, c.duplex);
+    EXPECT_EQ(again[kDuplexTypeOffset], c.type);
+  }
+}
+
 // ---- In-process ----
 
 class MergeContextTest : public env_test::OpenContextTest {
