@@ -21,6 +21,7 @@
 #include "vxp/file.h"
 #include "vxp/memory.h"
 #include "vxp/security.h"
+#include "vxp/sync.h"
 
 namespace {
 
