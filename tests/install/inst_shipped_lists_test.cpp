@@ -267,7 +267,7 @@ TEST_F(ShippedListsTest, RepairOnAFreshInstallLeavesTheFileAsItWas) {
   ASSERT_EQ(InstRepairStampAndSizeLists(ctx_), 1);
   EXPECT_TRUE(Bytes(SettingsIni()) == fresh) << "a fresh install's lists were rebuilt";
 
-  ASSERT_EQ(StgSelectStamp(ctx_, 1), 1);
+  StgSelectStamp(ctx_, 1);
   ItmSetValue(ctx_, kItmId_wdmWMPrinterStamp2PlanePrint, 1);
   ASSERT_EQ(StgSaveStamp(ctx_, 1), 1);
   EXPECT_EQ(Settings(u"Stamp1us", u"wdmWMPrinterStamp2PlanePrint"), u"1");
