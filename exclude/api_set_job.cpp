@@ -768,7 +768,10 @@ int32_t ApiSetAppStamp(DriverContext* ctx, uint32_t id, void* record, uint8_t*, 
 
   // Written inside a transaction that is always cancelled: only stamp entry 256 changes, the
   // handle's own watermark settings (its texts included) stay as they were.
-  if (!ItmPushSettings(ctx)) return Fail(ctx, kErrNoMemory);
+  if (!ItmPushSettings(ctx)) {
+    ItmPopSettings(ctx, 1);  // a refused push is counted: its pop is still due
+    return Fail(ctx, kErrNoMemory);
+  }
   SetText(ctx, kItmId_wdmWmChar, "");
   SetText(ctx, kItmId_wdmWmImage, "");
   ItmSetValue(ctx, kItmId_vdmWmKind, kind);
@@ -894,7 +897,10 @@ int32_t ApiSetDriverCommand(DriverContext* ctx, uint32_t, void* record, uint8_t*
       default:
         return kRefused;
     }
-    if (!ItmPushSettings(ctx)) return Fail(ctx, kErrNoMemory);
+    if (!ItmPushSettings(ctx)) {
+      ItmPopSettings(ctx, 1);  // a refused push is counted: its pop is still due
+      return Fail(ctx, kErrNoMemory);
+    }
     SetText(ctx, kItmId_wdmWmChar, "");
     SetText(ctx, kItmId_wdmWmImage, "");
     StgSelectStamp(ctx, static_cast<int32_t>(value - 1));

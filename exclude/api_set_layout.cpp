@@ -172,6 +172,16 @@ int32_t ApiIsCustomSizeInRange(DriverContext* ctx, uint32_t width, uint32_t leng
   if (!ctx) return 0;
   // Signed, as the extents are: a width above 0x7FFFFFFF is a negative one.
   if (static_cast<int32_t>(width) <= 0 || static_cast<int32_t>(length) <= 0) return 0;
+  if (ItmGetDisplayUnit(ctx) == kItmUnitInch) {
+    // The extents are the model's limits in 0.1 mm; a size typed in 0.01 inch is held to the
+    // same limits in its own unit, so a size at an inch limit is never refused by rounding.
+    int32_t low_w = 0, high_w = 0, low_l = 0, high_l = 0;
+    if (!ItmGetFreeSizeLimitsInUnit(ctx, kItmId_wdmFreeSizeWidth, kItmUnitInch, &low_w, &high_w) ||
+        !ItmGetFreeSizeLimitsInUnit(ctx, kItmId_wdmFreeSizeLength, kItmUnitInch, &low_l, &high_l))
+      return 0;
+    const auto w = static_cast<int32_t>(width), l = static_cast<int32_t>(length);
+    return w >= low_w && w <= high_w && l >= low_l && l <= high_l ? 1 : 0;
+  }
   int32_t minimum[2] = {0, 0};
   int32_t maximum[2] = {0, 0};
   if (ApiGetLevel() >= kApiLevelLongExtent) {

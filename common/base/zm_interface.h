@@ -63,13 +63,13 @@ inline constexpr const char* kZmEntryNames[kZmEntryCount] = {
 using ZmRegFileGetSizeFn = DWORD (*)(uint64_t handle, DWORD server_type, const char* remote,
                                      BYTE one, const char* server_printer, DWORD* size);
 using ZmRegFileGetDataFn = DWORD (*)();
-// A value of the server printer's data: its bytes into buf (size bytes), its size and
-// registry type.
+// A value of the server printer's data: its bytes into buf (size bytes), and its size. The
+// service does not report the value's registry type: the driver stores it with the item's own.
 using ZmGetPrinterDataFn = DWORD (*)(uint64_t handle, DWORD server_type, const char* printer,
                                      const char* key, const char* value, DWORD size, BYTE* buf);
 using ZmGetPrinterDataSizeFn = DWORD (*)(uint64_t handle, DWORD server_type,
                                          const char* printer, const char* key,
-                                         const char* value, DWORD* size, DWORD* reg_type);
+                                         const char* value, DWORD* size);
 // The server printer's device mode and its size.
 using ZmDevmodeFn = DWORD (*)(uint64_t handle, DWORD server_type, const char* printer,
                               DWORD size, BYTE* buf);

@@ -5,6 +5,7 @@
 // 64 bits and held at the largest 32-bit value when they do not fit.
 #include "common/items/itm_units.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -137,6 +138,39 @@ int32_t ItmSetDisplayLength(DriverContext* ctx, uint32_t item_id, int32_t displa
   if (dots > 0x7FFFFFFEu) dots = 0x7FFFFFFEu;
   if (item_id != 0) ItmSetShownValue(ctx, item_id, dots);
   return static_cast<int32_t>(dots);
+}
+
+int ItmGetFreeSizeLimitsInUnit(const DriverContext* ctx, uint32_t item_id, int unit,
+                               int32_t* minimum, int32_t* maximum) {
+  const ModelRecord* model = ctx && ctx->modelRecord ? ctx->modelRecord : &g_EnvModelRecord;
+  if (!IsUnit(unit)) return 0;
+  int32_t low;
+  int32_t high;
+  if (item_id == kItmId_wdmFreeSizeWidth) {
+    low = model->customWidthMin;
+    high = model->customWidthMax;
+  } else if (item_id == kItmId_wdmFreeSizeLength) {
+    low = model->customLengthMin;
+    high = model->customLengthMax;
+  } else {
+    return 0;
+  }
+  // Rounded inward as the display-unit limits are: each limit converts back within the dots.
+  auto shown = [unit](int32_t dots) {
+    return ItmDotsToDisplay(unit, static_cast<uint32_t>(std::max(dots, 0)), kItmBaseResolution);
+  };
+  auto back = [unit](uint32_t value) {
+    return static_cast<int64_t>(ItmDisplayToDots(unit, value, kItmBaseResolution));
+  };
+  if (minimum) {
+    uint32_t d = shown(low);
+    *minimum = static_cast<int32_t>(back(d) < low ? d + 1 : d);
+  }
+  if (maximum) {
+    uint32_t d = shown(high);
+    *maximum = static_cast<int32_t>(d > 0 && back(d) > high ? d - 1 : d);
+  }
+  return 1;
 }
 
 int ItmGetFreeSizeLimits(const DriverContext* ctx, uint32_t item_id, int32_t* minimum,

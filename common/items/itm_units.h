@@ -65,6 +65,10 @@ int32_t ItmSetDisplayLength(DriverContext* ctx, uint32_t item_id, int32_t displa
 // null.
 int ItmGetFreeSizeLimits(const DriverContext* ctx, uint32_t item_id, int32_t* minimum,
                          int32_t* maximum);
+// The same limits in the given unit (kItmUnitMetric or kItmUnitInch) whatever the display unit,
+// for answers that are always in one unit. 0 for another item or unit, outputs untouched.
+int ItmGetFreeSizeLimitsInUnit(const DriverContext* ctx, uint32_t item_id, int unit,
+                               int32_t* minimum, int32_t* maximum);
 // The range of a custom-size edit control in the display unit: the page's limits of the
 // control when it has them, else the minimum and maximum of its feature's Numeric value record
 // rounded inward; otherwise the outputs are left as they are. Either output may be null.

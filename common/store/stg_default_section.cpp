@@ -5,6 +5,8 @@
 #include "common/store/stg_default_section.h"
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "common/base/context.h"
 #include "common/items/dm_layout.h"
@@ -51,6 +53,41 @@ void TransferSection(DriverContext* ctx, const WCHAR* section, const WCHAR* ini,
 
 bool Usable(const DriverContext* ctx) { return ctx && ctx->work && ctx->settings; }
 
+// The user codes, which the item pass would carry in the clear.
+constexpr uint32_t kUserCodeIds[] = {kItmId_vdmUserCode, kItmId_wdmDllLogCode, kItmId_vdmLogCode,
+                                     kItmId_vdmDllLogCode};
+
+// Empties the user codes of the current settings for a scope and puts them back at its end:
+// the settings ini is read by every user of the machine, so the default section carries them
+// empty, as the defaults files and "LockDefaultData" do.
+class UserCodesEmptied {
+ public:
+  explicit UserCodesEmptied(DriverContext* ctx) {
+    for (size_t i = 0; i < std::size(kUserCodeIds); ++i) {
+      SettingItem* row = ItmFindById(ctx, kUserCodeIds[i]);
+      uint8_t* at = row ? DmGetItemAddress(ctx->settings, row) : nullptr;
+      if (!at) continue;
+      kept_[i].assign(at, at + ItmDescSize(row->descriptor));
+      std::memset(at, 0, kept_[i].size());
+      at_[i] = at;
+    }
+  }
+  ~UserCodesEmptied() {
+    for (size_t i = 0; i < std::size(kUserCodeIds); ++i) {
+      if (!at_[i]) continue;
+      std::memcpy(at_[i], kept_[i].data(), kept_[i].size());
+      volatile uint8_t* p = kept_[i].data();  // no copy of a code outlives the scope
+      for (size_t n = 0; n < kept_[i].size(); ++n) p[n] = 0;
+    }
+  }
+  UserCodesEmptied(const UserCodesEmptied&) = delete;
+  UserCodesEmptied& operator=(const UserCodesEmptied&) = delete;
+
+ private:
+  uint8_t* at_[std::size(kUserCodeIds)] = {};
+  std::vector<uint8_t> kept_[std::size(kUserCodeIds)];
+};
+
 }  // namespace
 
 int StgReadPrinterDefaults(DriverContext* ctx) {
@@ -75,6 +112,7 @@ int StgWritePrinterDefaults(DriverContext* ctx) {
   if (!MakeSectionName(ctx, section)) return 0;
   const WCHAR* ini = EnvGetSettingsIniPath(ctx);
   if (!ini || !ini[0]) return 0;
+  UserCodesEmptied codes(ctx);
   TransferSection(ctx, section, ini, kStgFileWrite);
   return 1;
 }

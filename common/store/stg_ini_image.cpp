@@ -110,6 +110,13 @@ void SetFileResult(DriverContext* ctx, DWORD error) {
   if (ctx && ctx->work) ctx->work->fileResult = static_cast<int32_t>(error);
 }
 
+// The thread's last error, or fallback where the failing call set none: a failure never
+// reaches the caller as code 0 ("completed successfully").
+DWORD LastErrorOr(DWORD fallback) {
+  DWORD error = GetLastError();
+  return error != ERROR_SUCCESS ? error : fallback;
+}
+
 // Gives the temporary the old file's owner, DACL and attributes, which the rename would
 // otherwise replace by the temporary's own. A missing old file has nothing to hand on.
 bool CopyFileRights(const WCHAR* from, const WCHAR* to) {
@@ -131,15 +138,27 @@ bool CopyFileRights(const WCHAR* from, const WCHAR* to) {
 
 int ReplaceSection(DriverContext* ctx, const WCHAR* path, const char* name,
                    const char* text, uint32_t text_bytes) {
-  // The old content; a file that cannot be opened counts as empty.
+  // The old content. Only a missing file counts as empty: one that exists but cannot be read
+  // (no read right, locked, not a plain file) would be replaced by the new section alone and
+  // lose every other section, so the rewrite fails and the file stays as it was.
   char* old = nullptr;
   uint32_t old_bytes = 0;
-  HANDLE in = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+  HANDLE in = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
   if (in != INVALID_HANDLE_VALUE) {
+    SetLastError(ERROR_SUCCESS);
     old = ReadOpenFile(in, &old_bytes);
+    DWORD error = old ? ERROR_SUCCESS : LastErrorOr(ERROR_READ_FAULT);
     CloseHandle(in);
-    if (!old) return 0;
+    if (!old) {
+      SetFileResult(ctx, error);
+      return 0;
+    }
+  } else if (DWORD error = GetLastError();
+             error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+    // A missing folder is left to the temporary's creation below, which names it.
+    SetFileResult(ctx, error != ERROR_SUCCESS ? error : ERROR_ACCESS_DENIED);
+    return 0;
   }
   size_t start = old_bytes, length = 0;
   if (!old || !EnvIniFindSection(old, old_bytes, name, &start, &length)) {
@@ -176,10 +195,13 @@ int ReplaceSection(DriverContext* ctx, const WCHAR* path, const char* name,
   // The new section first, then what was before and after the old one.
   bool ok = WritePiece(out, text, text_bytes) && WritePiece(out, old, start) &&
             WritePiece(out, old ? old + start + length : nullptr, old_bytes - start - length);
+  // The write's own error (a full disk, a size limit); a failure that set none is still one.
+  DWORD write_error = ok ? ERROR_SUCCESS : LastErrorOr(ERROR_WRITE_FAULT);
   CloseHandle(out);
   EnvFreeMemory(old);
   if (!ok) {
     DeleteFileW(temp);
+    SetFileResult(ctx, write_error);
     return 0;
   }
   if (!CopyFileRights(path, temp) ||

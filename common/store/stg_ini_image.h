@@ -58,8 +58,9 @@ int StgAppendIniImageKey(uint32_t* position, const WCHAR* key, const WCHAR* valu
 // (section_bytes bytes, the header line included): the new text comes first, then the old
 // content without the old section. The new file is written beside the old one and renamed
 // over it, keeping the old file's owner, DACL and attributes, so any failure leaves the old
-// file whole. 1 on success; 0 on failure, with the Win32 error stored as ctx's file result
-// when the file could not be created or replaced (ctx may be null).
+// file whole. Only a missing file counts as empty; one that exists but cannot be read fails
+// the rewrite. 1 on success; 0 on failure, with the Win32 error (never 0) stored as ctx's file
+// result (ctx may be null).
 int StgReplaceIniFileSection(DriverContext* ctx, const WCHAR* file_path,
                              const WCHAR* section_name, const char* section_text,
                              uint32_t section_bytes);

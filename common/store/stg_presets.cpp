@@ -361,7 +361,12 @@ int StgIsPresetFileEditable(DriverContext* ctx, const WCHAR* path) {
 
 void StgUpgradePresetFiles(DriverContext* ctx) {
   if (!ctx) return;
-  const int pushed = ItmPushSettings(ctx);
+  // Applying an entry changes the current items: a refused push upgrades nothing, and is
+  // popped like any other (it is counted).
+  if (!ItmPushSettings(ctx)) {
+    ItmPopSettings(ctx, 1);
+    return;
+  }
   const int32_t count = StgGetPresetCount(ctx);
   for (int32_t i = 0; i < count; ++i) {
     WCHAR key[kKeyChars], raw[kEnvPathChars], path[kEnvPathChars];
@@ -379,7 +384,7 @@ void StgUpgradePresetFiles(DriverContext* ctx) {
     StgSavePreset(ctx, i);
     if (readonly[0] != 0) EnvIniWriteString(Section(ctx), u"Readonly", readonly, path);
   }
-  if (pushed) ItmPopSettings(ctx, 1);
+  ItmPopSettings(ctx, 1);
 }
 
 int StgPresetSnapshot(DriverContext* ctx, const WCHAR* key, int op) {
@@ -433,13 +438,17 @@ void StgCopyPresetFile(const WCHAR* target, const WCHAR* source, uint32_t class_
     NoteRefused(ctx, u"copy", u"target outside the data folders refused");
     return;
   }
+  // The copy loads the source into the current items: a refused push copies nothing.
+  if (!ItmPushSettings(ctx)) {
+    ItmPopSettings(ctx, 1);
+    return;
+  }
   CopyWholeSection(ctx, u"condition", resolved, source);
   CopyWholeSection(ctx, u"disable", resolved, source);
-  const int pushed = ItmPushSettings(ctx);
   StgLoadSettingsFile(ctx->printer, source, class_flags | kStgFileLanguageSection, ctx);
   StgSaveSettingsFile(ctx->printer, resolved, class_flags | kStgFileLanguageSection, ctx);
   WCHAR readonly[16] = {};
   EnvIniGetString(EnvGetLanguageSectionName(ctx), u"Readonly", u"", readonly, 16, source);
   if (readonly[0] != 0) EnvIniWriteString(Section(ctx), u"Readonly", readonly, resolved);
-  if (pushed) ItmPopSettings(ctx, 1);
+  ItmPopSettings(ctx, 1);
 }

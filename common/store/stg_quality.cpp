@@ -198,7 +198,12 @@ void StgLoadQualityDisplayNameByKey(DriverContext* ctx, const WCHAR* key) {
 }
 
 void StgUpgradeQualityFiles(DriverContext* ctx) {
-  if (!ctx || !ItmPushSettings(ctx)) return;
+  if (!ctx) return;
+  // A refused push upgrades nothing, and is popped like any other: it is counted.
+  if (!ItmPushSettings(ctx)) {
+    ItmPopSettings(ctx, 1);
+    return;
+  }
   const int32_t count = StgGetQualityCount(ctx);
   for (int32_t i = 0; i < count; ++i) {
     StgApplyQualityVsq(ctx, i);

@@ -116,7 +116,13 @@ int StgDeleteStamp(DriverContext* ctx, int32_t index) {
   if (!ctx) return 0;
   const int32_t count = StgGetStampCount(ctx);
   if (index < 0 || index >= count) return 0;
-  const int pushed = ItmPushSettings(ctx);
+  // The moves go through the current items: without a transaction to cancel them the delete
+  // would change the caller's settings, so a refused push deletes nothing. Its pop is still
+  // due: a refused push is counted.
+  if (!ItmPushSettings(ctx)) {
+    ItmPopSettings(ctx, 1);
+    return 0;
+  }
   // Each save below raises the count again to the number it writes: start from an empty list.
   StgSetStampCount(ctx, 0);
   WCHAR section[kSectionChars];
@@ -124,7 +130,7 @@ int StgDeleteStamp(DriverContext* ctx, int32_t index) {
     StgReadStampSection(ctx, StgFormatStampSection(section, kSectionChars, j, 0, ctx));
     SaveStampAt(ctx, j - 1, false);
   }
-  if (pushed) ItmPopSettings(ctx, 1);
+  ItmPopSettings(ctx, 1);
   // The former last stamp's section stays in the file, beyond the count.
   StgSetStampCount(ctx, count - 1);
   StgPresetSnapshot(ctx, nullptr, kStgSnapshotFree);
@@ -133,13 +139,17 @@ int StgDeleteStamp(DriverContext* ctx, int32_t index) {
 
 void StgUpgradeStamps(DriverContext* ctx) {
   if (!ctx) return;
-  const int pushed = ItmPushSettings(ctx);
+  // Selecting a stamp changes the current items: a refused push upgrades nothing.
+  if (!ItmPushSettings(ctx)) {
+    ItmPopSettings(ctx, 1);
+    return;
+  }
   const int32_t count = StgGetStampCount(ctx);
   for (int32_t i = 0; i < count && i <= kStgStampMaxNumber; ++i) {
     StgSelectStamp(ctx, i);
     StgSaveStamp(ctx, i);
   }
-  if (pushed) ItmPopSettings(ctx, 1);
+  ItmPopSettings(ctx, 1);
 }
 
 int32_t StgGetDefaultStampCount(DriverContext* ctx) {

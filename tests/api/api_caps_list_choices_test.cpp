@@ -387,7 +387,7 @@ TEST_F(ListChoicesTest, NupTypesOfEveryKindLeadWithNoneUnlessLocked) {
 
 // A type both allowed by the rules and available with the poster kind is listed twice.
 TEST_F(ListChoicesTest, NupTypesOfThePosterKindFollowTheAllowedOnes) {
-  if (!SharedListsBuilt()) GTEST_SKIP() << "needs the shared list functions (rule lists)";
+  if (!SharedListsBuilt()) FAIL() << "needs the shared list functions (rule lists)";
   UseModel(kNupModel);
   Set(kItmId_vdmNUPPOSTKind, 1);
   const int32_t allowed = ApiListRuleValues(ctx_, nullptr, kItmId_vdmNUPType);
@@ -409,7 +409,7 @@ TEST_F(ListChoicesTest, NupTypesOfThePosterKindFollowTheAllowedOnes) {
 
 // Trying duplex on for the allowed types leaves no trace.
 TEST_F(ListChoicesTest, AllowedDuplexTypesPutDuplexBack) {
-  if (!SharedListsBuilt()) GTEST_SKIP() << "needs the shared list functions (rule lists)";
+  if (!SharedListsBuilt()) FAIL() << "needs the shared list functions (rule lists)";
   Set(kItmId_vdmSourceOptionTypeDuplex, 1);
   Set(kItmId_vdmFuncSelectDuplex, 0);
   const Trace before = TraceNow();
@@ -425,7 +425,7 @@ TEST_F(ListChoicesTest, AllowedDuplexTypesPutDuplexBack) {
 // Staple and punch types are offered only while the rules allow the function at all (items 40
 // and 41); then they are the model's available types, and a model without them offers none.
 TEST_F(ListChoicesTest, FinishingTypesOfferedNeedTheRulesToAllowThem) {
-  if (!SharedListsBuilt()) GTEST_SKIP() << "needs the shared list functions (rule lists)";
+  if (!SharedListsBuilt()) FAIL() << "needs the shared list functions (rule lists)";
   const std::vector<const char*> types = {
       "*OpenUI *QLX_IDC_FINISH_CHOICE_STAPLETYPE: PickOne",
       "*QLX_IDC_FINISH_CHOICE_STAPLETYPE IDB_E_STP_OFF_P: \"NONE\"",
@@ -458,7 +458,7 @@ TEST_F(ListChoicesTest, FinishingTypesOfferedNeedTheRulesToAllowThem) {
 
 // Colour settings are listed only on a machine that prints colour.
 TEST_F(ListChoicesTest, ColourSettingsNeedColourPrinting) {
-  if (!SharedListsBuilt()) GTEST_SKIP() << "needs the shared list functions (rule lists)";
+  if (!SharedListsBuilt()) FAIL() << "needs the shared list functions (rule lists)";
   Set(kItmId_vdmMachineTypeColor, 0);
   EXPECT_EQ(Ask(ctx_, 107), 0);
   Set(kItmId_vdmMachineTypeColor, 1);
@@ -596,7 +596,7 @@ TEST_F(ListChoicesTest, LoadShareChoicesOfTheHandlesOwnPrinter) {
 // The toner-save values when the choice lives on the user sub-dialog without a control of its
 // own there: the current value alone.
 TEST_F(ListChoicesTest, TonerSaveOnTheUserSubDialogIsTheCurrentValue) {
-  if (!PageLookupBuilt()) GTEST_SKIP() << "needs the page lookup of the property-sheet engine";
+  if (!PageLookupBuilt()) FAIL() << "needs the page lookup of the property-sheet engine";
   UseModel({"*OpenUI *QLX_IDC_PRINTQUALITY_CHOICE_FUNCSELECTTONERSAVE: Boolean",
             "*DefaultQLX_IDC_PRINTQUALITY_CHOICE_FUNCSELECTTONERSAVE: True",
             "*CloseUI: *QLX_IDC_PRINTQUALITY_CHOICE_FUNCSELECTTONERSAVE",
@@ -733,7 +733,7 @@ TEST_F(ListChoicesLibraryTest, FillPassKeepsToTheCountPassOfTheHandle) {
   std::fill(std::begin(values), std::end(values), kCanary);
   const int32_t filled = getCaps_(h, 85, values);
   EXPECT_LE(filled, 5);
-  if (filled == 5) GTEST_SKIP() << "needs the count memory of the shared list functions";
+  if (filled == 5) FAIL() << "needs the count memory of the shared list functions";
   EXPECT_EQ(filled, 2);
   EXPECT_EQ(values[0], 1u);
   EXPECT_EQ(values[1], 2u);

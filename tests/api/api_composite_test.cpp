@@ -460,7 +460,7 @@ TEST_F(ApiCompositeTest, ChapterIndexZeroGivesOnlySwitchAndCount) {
 
 TEST_F(ApiCompositeTest, AppStampNeedsTheStoredStamp) {
   SET_LEVEL(10);
-  if (ApiHasAppStamp(ctx_)) GTEST_SKIP() << "the sample printer has an application stamp";
+  if (ApiHasAppStamp(ctx_)) FAIL() << "the sample printer has an application stamp";
   const uint32_t stamp_id = static_cast<uint32_t>(ItmGetValue(ctx_, kItmId_vdmWmID, nullptr));
   VRAXAPI_STAMP_RECORD record;
   std::memset(&record, kFill, sizeof record);

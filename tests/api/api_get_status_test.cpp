@@ -390,7 +390,7 @@ TEST_F(ApiGetStatusTest, CoreErrorsWithoutAHandlersCode) {
 }
 
 TEST_F(ApiGetStatusTest, HandlerFailureLeavesTheCoresCode) {
-  if (ApiGetResolutionKind(ctx_) != 0) GTEST_SKIP() << "the sample resolution is numeric";
+  if (ApiGetResolutionKind(ctx_) != 0) FAIL() << "the sample resolution is numeric";
   ItmSetValue(ctx_, kItmId_vdmDstResolutionW, 123);  // no row of the resolution table
   SetError(kEarlierError);
   uint8_t record[32];

@@ -120,7 +120,7 @@ TEST_F(RelatedFieldsTest, EveryFieldASetHandlerWritesIsWatchedForItsId) {
   if (!pending.empty()) {
     std::string ids;
     for (uint32_t id : pending) ids += " " + std::to_string(id);
-    std::cout << "[ SKIPPED  ] handlers not built yet:" << ids << "\n";
+    ADD_FAILURE() << "status items without their SET handler:" << ids;
   }
   if (!refused.empty()) {
     std::string ids;

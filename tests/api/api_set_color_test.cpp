@@ -349,7 +349,7 @@ TEST_F(ApiSetColorPrinterTest, ColorModeAutoNeedsTheListAndTheImageObject) {
   ApiReopenedPrinter printer(ctx_);  // the list reads the driver ini through the printer
   ASSERT_TRUE(printer.ok());
   if (ApiCapsColorModes(ctx_, 61, nullptr) <= 0) {
-    GTEST_SKIP() << "needs the colour-mode list (capability 61)";
+    FAIL() << "needs the colour-mode list (capability 61)";
   }
   SetRecord record = ColorRecord(255);
   Store(K(vdmAdjustMode), 1);

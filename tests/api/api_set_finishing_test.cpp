@@ -76,7 +76,7 @@ TEST_F(ApiSetFinishingTest, SwitchOffHoldsWithRefusedValues) {
 // Through the core too (fold itself is offered only where a page shows it; the back cover is
 // not).
 TEST_F(ApiSetFinishingTest, SwitchOffThroughTheCore) {
-  if (!VerifyBuilt(64)) GTEST_SKIP() << "needs the verify handlers";
+  if (!VerifyBuilt(64)) FAIL() << "needs the verify handlers";
   Store(kItmId_vdmFuncSelectBack, 1);
   PresetLastError(0);
   SetRecord off = Status(0, 0xEE, 0xEE);

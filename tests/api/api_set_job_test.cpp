@@ -654,7 +654,7 @@ class UserCodeTest : public SetJobTest {
     page_.controlCount = 1;
     table_ = {1, &page_};
     ctx_->pageTable = &table_;
-    if (!UiFindPage(ctx_, 1010)) GTEST_SKIP() << "needs the page tables (UiFindPage)";
+    if (!UiFindPage(ctx_, 1010)) FAIL() << "needs the page tables (UiFindPage)";
   }
   void TearDown() override {
     if (ctx_) ctx_->pageTable = saved_;

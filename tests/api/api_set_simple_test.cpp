@@ -137,7 +137,7 @@ TEST_F(ApiSetHiddenSourceTest, HiddenSourceRefusedThroughTheCoreWithSeven) {
   EXPECT_EQ(SetThroughCore(2, record), -1);
   EXPECT_EQ(LastError(), 7);
   EXPECT_TRUE(Devmode() == before);
-  if (!VerifyBuilt(2)) GTEST_SKIP() << "needs the verify handlers for the accepted value";
+  if (!VerifyBuilt(2)) FAIL() << "needs the verify handlers for the accepted value";
   record.U32(4, other_);
   EXPECT_NE(SetThroughCore(2, record), -1);
   EXPECT_EQ(Stored(kItmId_dmDefaultSource), other_);

@@ -17,9 +17,11 @@
 #include "common/items/itm_table.h"
 #include "common/store/env_paths.h"
 #include "common/store/stg_item_io.h"
+#include "exclude/api_caps.h"
 #include "exclude/api_checks.h"
 #include "exclude/api_internal.h"
 #include "exclude/api_set_common.h"
+#include "exclude/api_set_layout.h"
 #include "exclude/api_support.h"
 #include "tests/api/api_fixture.h"
 #include "tests/api/api_set_fixture.h"
@@ -239,7 +241,7 @@ TEST_F(SetStatusTest, RecordVersionAboveTheLevelOrTheItemIsRefused) {
   {
     SetRecord probe(32, 1);
     if (ApiCheckSetLevel(ctx_, 7, probe.data()) == 0)
-      GTEST_SKIP() << "needs the record-version level test of the set handlers";
+      FAIL() << "needs the record-version level test of the set handlers";
   }
   struct Case {
     const char* what;
@@ -441,7 +443,7 @@ TEST_F(SetStatusTest, NupKindHeldByTheRulesMarksTheItemItself) {
   record.U32(4, 3).U32(28, 1);
   ChangeList list(64);
   ASSERT_EQ(Run(row, record, list.bytes.get()), 0);
-  if (Stored(kItmId_vdmNUPType) != 1) GTEST_SKIP() << "the sample model moves the N-up type";
+  if (Stored(kItmId_vdmNUPType) != 1) FAIL() << "the sample model moves the N-up type";
   EXPECT_TRUE(list.Marked(14));
   // Asked for what stands: no mark of its own.
   record.U32(4, 1);
@@ -564,6 +566,43 @@ TEST_F(SetStatusTest, CustomPaperWriterKeepsTheRuleToo) {
     EXPECT_EQ(dm->dmPaperWidth != 0, c.publicFields);
     EXPECT_EQ((dm->dmFields & DM_PAPERSIZE) != 0, !c.publicFields);
     EXPECT_EQ((dm->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH)) != 0, c.publicFields);
+  }
+}
+
+// The paper extents are the model's custom-size limits in 0.1 mm whatever the display unit
+// (6600-14412 x 6600-21636 dots: 139.7-305.0 x 139.7-458.0 mm), and a custom size of status
+// item 7 is checked against the same limits in the unit it is given in (5.50-12.01 x
+// 5.50-18.03 inch), at both API levels.
+TEST_F(SetStatusTest, PaperExtentsAndTheCustomSizeCheckInEitherUnit) {
+  for (uint64_t unit : {0u, 1u}) {
+    SCOPED_TRACE(unit ? "inch" : "metric");
+    ItmSetValue(ctx_, kItmId_vdmDspUnit, unit);
+    int32_t smallest[2] = {}, largest[2] = {};
+    EXPECT_EQ(ApiCapsMinExtentLong(ctx_, kApiCapsMinExtentLong, smallest), 1);
+    EXPECT_EQ(ApiCapsMaxExtentLong(ctx_, kApiCapsMaxExtentLong, largest), 1);
+    EXPECT_EQ(smallest[0], 1397);
+    EXPECT_EQ(smallest[1], 1397);
+    EXPECT_EQ(largest[0], 3050);
+    EXPECT_EQ(largest[1], 4580);
+    int16_t low[2] = {}, high[2] = {};
+    EXPECT_EQ(ApiCapsMinExtent(ctx_, kApiCapsMinExtent, low), 1397 << 16 | 1397);
+    EXPECT_EQ(ApiCapsMaxExtent(ctx_, kApiCapsMaxExtent, high), 4580 << 16 | 3050);
+
+    struct Size {
+      uint32_t width, length;
+      int32_t in_range;
+    };
+    const Size metric[] = {{1397, 1397, 1}, {3050, 4580, 1}, {1396, 2000, 0},
+                           {2000, 1396, 0}, {3051, 2000, 0}, {2000, 4581, 0}};
+    const Size inch[] = {{550, 550, 1},  {1201, 1803, 1}, {549, 800, 0},
+                         {800, 549, 0},  {1202, 800, 0},  {800, 1804, 0}};
+    for (int32_t level : {VRAXAPI_LEVEL_DEFAULT, VRAXAPI_LEVEL_MAX}) {
+      ApiSetLevels(level, VRAXAPI_LEVEL_MAX);
+      for (const Size& size : unit ? inch : metric) {
+        EXPECT_EQ(ApiIsCustomSizeInRange(ctx_, size.width, size.length), size.in_range)
+            << "level " << level << ": " << size.width << " x " << size.length;
+      }
+    }
   }
 }
 

@@ -295,7 +295,7 @@ TEST_F(ControlUsableTest, NoPageOrControlIsNeverUsable) {
 TEST_F(ControlUsableTest, FlagsSelectTheHideAndGreyTests) {
   UseTestPages();
   if (!UiFindPage(ctx_, kPageId))
-    GTEST_SKIP() << "the page lookup of the property-sheet engine is not built on this branch";
+    FAIL() << "the page lookup of the property-sheet engine finds no test page";
   ItmSetValue(ctx_, kItmId_vdmOutputOption2TypeFinMF, 0);  // no finisher: staple hidden
   struct Case {
     const char* name;

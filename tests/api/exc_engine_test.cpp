@@ -90,7 +90,7 @@ TEST_F(ExcEngineTest, ValueEntryPrefersTheFirstWhoseConditionHolds) {
 }
 
 TEST_F(ExcEngineTest, ModelValueIsParsedByTheFeatureAndRefusedOutsideItsLimits) {
-  if (!ExcFindFeatureNode(s_.context, kItmId_dmCopies, 0)) GTEST_SKIP() << "needs feature nodes";
+  if (!ExcFindFeatureNode(s_.context, kItmId_dmCopies, 0)) FAIL() << "needs feature nodes";
   ItmSetValue(s_.context, kItmId_dmCopies, 1);
   EXPECT_EQ(Apply("COPIES", "3", 0), kExcGroupNone);
   ASSERT_TRUE(Held(kItmId_dmCopies));
@@ -164,7 +164,7 @@ TEST_F(ExcEngineTest, UpdateWithTheHeldValueChangesNothing) {
 TEST_F(ExcEngineTest, UpdateRunsTheChangeTransactsOnlyWhenTheValueChanges) {
   // The sample model's duplex switch turns colour back on whenever it changes.
   if (!ExcFindFeatureNode(s_.context, kItmId_vdmFuncSelectDuplex, 0))
-    GTEST_SKIP() << "needs feature nodes";
+    FAIL() << "needs feature nodes";
   ItmSetValue(s_.context, kItmId_vdmFuncSelectDuplex, 0);
   ExcSetSlot(&s_, kItmId_vdmFuncSelectDuplex, 0, 0);
   ItmSetValue(s_.context, kItmId_dmColor, 1);
@@ -427,7 +427,7 @@ class ExcChangesTest : public ExcEngineTest {
 };
 
 TEST_F(ExcChangesTest, BaseIsNormalisedAndRuleChangesAreListed) {
-  if (!ready_) GTEST_SKIP() << "needs the line syntax and the configuration texts";
+  if (!ready_) FAIL() << "needs the line syntax and the configuration texts";
   Hold(kItmId_vdmFuncSelectDuplex, 1);
   SetBase("@PJL SET DUPLEX  =  ON\t\r\n@PJL SET NOSUCHNAME = 3 \r\n");
   EXPECT_EQ(ExcComputeChanges(&s_, nullptr, kExcGroupNone), 0);
@@ -447,13 +447,13 @@ TEST_F(ExcChangesTest, BaseIsNormalisedAndRuleChangesAreListed) {
 }
 
 TEST_F(ExcChangesTest, AValueTheRulesDidNotKeepIsReported) {
-  if (!ready_) GTEST_SKIP() << "needs the line syntax and the configuration texts";
+  if (!ready_) FAIL() << "needs the line syntax and the configuration texts";
   Hold(kItmId_dmCopies, 1);
   ScopedText probe;
   char value[kExcTokenBuffer] = {};
   ExcEmitAllLines(&probe.t, &s_);
   ExcFindLineValue(probe.t.text, "COPIES", value);
-  if (std::string(value) != "1") GTEST_SKIP() << "needs COPIES in the standard line form";
+  if (std::string(value) != "1") FAIL() << "needs COPIES in the standard line form";
   SetBase("@PJL SET COPIES = 1 \r\n");
   // The update asked 5; the item still holds 1 (as when a rule refuses 5).
   const char* update = "@PJL SET COPIES = 5 \r\n";
@@ -468,7 +468,7 @@ TEST_F(ExcChangesTest, AValueTheRulesDidNotKeepIsReported) {
 }
 
 TEST_F(ExcChangesTest, CollateOffInABaseIsWrittenBackAsOff) {
-  if (!ready_) GTEST_SKIP() << "needs the line syntax and the configuration texts";
+  if (!ready_) FAIL() << "needs the line syntax and the configuration texts";
   ItmSetValue(s_.context, kExcIdSortType, 1);  // a sort type is kept while sorting is off
   ASSERT_EQ(Apply("COLLATE", "OFF", 0), kExcGroupNone);
   SetBase("@PJL SET COLLATE = OFF \r\n");
@@ -477,7 +477,7 @@ TEST_F(ExcChangesTest, CollateOffInABaseIsWrittenBackAsOff) {
 }
 
 TEST_F(ExcChangesTest, CopiesOnTransparenciesAreKeptAtOne) {
-  if (!ready_) GTEST_SKIP() << "needs the line syntax and the configuration texts";
+  if (!ready_) FAIL() << "needs the line syntax and the configuration texts";
   ASSERT_EQ(Apply("MEDIATYPE", "TRANSPARENCY", 0), kExcGroupNone);
   ASSERT_EQ(Apply("COPIES", "1", 0), kExcGroupNone);
   SetBase("@PJL SET COPIES = 1 \r\n@PJL SET MEDIATYPE = TRANSPARENCY \r\n");
@@ -490,7 +490,7 @@ TEST_F(ExcChangesTest, CopiesOnTransparenciesAreKeptAtOne) {
 }
 
 TEST_F(ExcChangesTest, ForceFeedUpdateRestoresTheBaseValueAndKeepsTheBase) {
-  if (!ready_) GTEST_SKIP() << "needs the line syntax and the configuration texts";
+  if (!ready_) FAIL() << "needs the line syntax and the configuration texts";
   Hold(kItmId_vdmFuncSelectDuplex, 1);
   Hold(kExcIdFuncSelectStaple, 1);
   const std::string base = "@PJL SET DUPLEX = ON \r\n@PJL SET FORCEFEED = LEF \r\n";
@@ -513,7 +513,7 @@ TEST_F(ExcChangesTest, ForceFeedUpdateRestoresTheBaseValueAndKeepsTheBase) {
 }
 
 TEST_F(ExcChangesTest, BaseWithForceFeedGetsTheDerivedValue) {
-  if (!ready_) GTEST_SKIP() << "needs the line syntax and the configuration texts";
+  if (!ready_) FAIL() << "needs the line syntax and the configuration texts";
   Hold(kExcIdFuncSelectPunch, 1);
   const char* names[] = {"SEF", "LEF", "ALL"};
   const std::string derived = names[ExcDeriveForceFeed(s_.context)];

@@ -33,7 +33,7 @@ bool VocabularyReady() {
          ExcMapSlotId(kExcIdFuncSelectSort) == kExcIdSortType;
 }
 #define NEED_VOCABULARY() \
-  if (!VocabularyReady()) GTEST_SKIP() << "needs the line syntax and the variable lookup"
+  if (!VocabularyReady()) FAIL() << "needs the line syntax and the variable lookup"
 
 std::string Line(const std::string& name, const std::string& value) {
   return "@PJL SET " + name + " = " + value + " \r\n";

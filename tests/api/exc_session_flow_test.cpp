@@ -122,14 +122,14 @@ class ExcEndToEndTest : public vrax_test::SamplePrinterTest {
   VRAXEXC_PFN_GetDriverDevmode getDriverDevmode_ = nullptr;
 };
 
-#define OPEN_OR_SKIP()                                                    \
+#define OPEN_OR_FAIL()                                                    \
   do {                                                                    \
-    if (!Open()) GTEST_SKIP() << "needs the session exports (ExcGetExclusive)"; \
+    if (!Open()) FAIL() << "needs the session exports (ExcGetExclusive)"; \
   } while (0)
 
 // The line syntax as an application meets it: each update line on a valid base.
 TEST_F(ExcEndToEndTest, UpdateLinesFollowTheLineSyntax) {
-  OPEN_OR_SKIP();
+  OPEN_OR_FAIL();
   ASSERT_GE(SetBase(std::string(kRequired) + Line("COPIES", "1")), 0);
   const std::string long_name(300, 'N');
   struct Case {
@@ -167,7 +167,7 @@ TEST_F(ExcEndToEndTest, DriverDevmodeServesTypeOneIntoAFullSizeBuffer) {
   std::vector<uint8_t> dm(2048, 0xCC);
   int32_t need = 0;
   const int32_t short_rc = getDriverDevmode_("Sample", 1, 1171, dm.data(), &need);
-  if (short_rc == -1 && need == 0) GTEST_SKIP() << "needs ExcGetDriverDevmode";
+  if (short_rc == -1 && need == 0) FAIL() << "needs ExcGetDriverDevmode";
   EXPECT_EQ(short_rc, 1);
   EXPECT_EQ(need, VRAXEXC_DEVMODE_A_SIZE);
   EXPECT_EQ(dm[0], 0xCC) << "nothing written into a short buffer";
@@ -180,7 +180,7 @@ TEST_F(ExcEndToEndTest, DriverDevmodeServesTypeOneIntoAFullSizeBuffer) {
 }
 
 TEST_F(ExcEndToEndTest, ABaseWithoutTrayIsRefusedAndKeepsNoBase) {
-  OPEN_OR_SKIP();
+  OPEN_OR_FAIL();
   const std::string without_tray =
       "@PJL SET APLPAGESIZE = A4 \r\n@PJL SET APLPAGELAYOUT = PORTRAIT \r\n"
       "@PJL SET PAPER = SAME \r\n@PJL SET COPIES = 2 \r\n";
@@ -199,7 +199,7 @@ TEST_F(ExcEndToEndTest, ABaseWithoutTrayIsRefusedAndKeepsNoBase) {
 }
 
 TEST_F(ExcEndToEndTest, AChangeListIsHandedOutOnce) {
-  OPEN_OR_SKIP();
+  OPEN_OR_FAIL();
   // Without a finisher the sample sends the paper to the printer's own bin: the base changes.
   int32_t size = -1;
   ASSERT_EQ(SetBase(std::string(kRequired) + Line("OUTBIN", "FINISHERPROOF"), &size), 1);
@@ -218,7 +218,7 @@ TEST_F(ExcEndToEndTest, AChangeListIsHandedOutOnce) {
 
 // Each row: a base, one update; the result, the change list and lines the rewritten base holds.
 TEST_F(ExcEndToEndTest, UpdatesReportTheDependentChanges) {
-  OPEN_OR_SKIP();
+  OPEN_OR_FAIL();
   struct Case {
     const char* what;
     std::string base;
@@ -271,7 +271,7 @@ TEST_F(ExcEndToEndTest, UpdatesReportTheDependentChanges) {
 TEST_F(ExcEndToEndTest, PunchHoleUs3RebasesARightPunch) {
   InstallOptions({kItmId_vdmOutputOption2TypeFin100, kItmId_vdmOutputOption2TypeFinMF,
                   kItmId_vdmOutputOptionTypePunch});
-  OPEN_OR_SKIP();
+  OPEN_OR_FAIL();
   ASSERT_GE(SetBase(std::string(kRequired) + Line("PUNCH", "RIGHT") + Line("PUNCHHOLE", "JP2")),
             0);
   Changes();
@@ -288,7 +288,7 @@ TEST_F(ExcEndToEndTest, PunchHoleUs3RebasesARightPunch) {
 TEST_F(ExcEndToEndTest, ForceFeedUpdateRestoresTheBaseValue) {
   InstallOptions({kItmId_vdmOutputOption2TypeFin100, kItmId_vdmOutputOption2TypeFinMF,
                   kItmId_vdmOutputOptionTypePunch});
-  OPEN_OR_SKIP();
+  OPEN_OR_FAIL();
   ASSERT_GE(SetBase(std::string(kRequired) + Line("PUNCH", "RIGHT") + Line("FORCEFEED", "SEF")),
             0);
   Changes();
@@ -384,7 +384,7 @@ TEST_F(VraxhostPjlTest, RunsABaseAndUpdatesFromStandardInput) {
       "@PJL SET COPIES = 5 \n@PJL SET DUPLEX = ON \n@PJL SET NUP = 2IN1P1 \n";
   const api_test::ChildRun r = Pjl(input, "Sample --values COPIES DUPLEX");
   if (api_test::OutputHas(r.out, "vraxhost: pjl: the session could not be opened"))
-    GTEST_SKIP() << "needs the session exports";
+    FAIL() << "needs the session exports";
   EXPECT_EQ(r.status, 0) << r.out;
   for (const char* line : {
            "update @PJL SET COPIES = 5 : 1",
@@ -432,7 +432,7 @@ TEST_F(VraxhostPjlTest, RefusesBadUsageAndBadInput) {
 TEST_F(VraxhostPjlTest, ARefusedBaseExitsOne) {
   const api_test::ChildRun r = Pjl("@PJL SET COPIES = 1 \n");
   if (api_test::OutputHas(r.out, "vraxhost: pjl: the session could not be opened"))
-    GTEST_SKIP() << "needs the session exports";
+    FAIL() << "needs the session exports";
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(api_test::OutputHas(r.out, "base: -2")) << r.out;
 }

@@ -232,8 +232,8 @@ TEST_F(ExcExportsTest, IniFileNameTwoCallSizes) {
 
 class ExcSessionTextsTest : public ExcLibraryTest {
  protected:
-  // A session with the full base applied; null (and the test skipped) while the line syntax
-  // or the engine is not there yet.
+  // A session with the full base applied; null (and the test failed) when the line syntax or
+  // the engine refuses the base.
   VRAXEXC_SESSION* BasedSession(int32_t* result = nullptr) {
     VRAXEXC_SESSION* s = OpenSession();
     EXPECT_NE(s, nullptr);
@@ -250,7 +250,7 @@ TEST_F(ExcSessionTextsTest, BaseWithoutTrayIsIncompleteAndKeepsNoBase) {
   ASSERT_NE(s, nullptr);
   int32_t size = 55;
   const int32_t r = setCommandBase_(s, kBaseWithoutTray, &size);
-  if (r == -1) GTEST_SKIP() << "needs the line syntax and the engine";
+  if (r == -1) FAIL() << "needs the line syntax and the engine";
   EXPECT_EQ(r, -2);
   EXPECT_EQ(size, 0);
   char buffer[512];
@@ -270,7 +270,7 @@ TEST_F(ExcSessionTextsTest, BaseWithoutTrayIsIncompleteAndKeepsNoBase) {
 TEST_F(ExcSessionTextsTest, FullBaseIsKeptAndHandedBackWhole) {
   int32_t r = 0;
   VRAXEXC_SESSION* s = BasedSession(&r);
-  if (!s) GTEST_SKIP() << "needs the line syntax and the engine";
+  if (!s) FAIL() << "needs the line syntax and the engine";
   EXPECT_TRUE(r == 0 || r == 1);
   int32_t size = 0;
   EXPECT_EQ(getCommandBase_(s, 0, nullptr, &size), 1);
@@ -286,14 +286,14 @@ TEST_F(ExcSessionTextsTest, FullBaseIsKeptAndHandedBackWhole) {
 // A change list is handed over once: a short buffer keeps it, the second full read reports 0.
 TEST_F(ExcSessionTextsTest, CommandChangeIsTakenOnce) {
   VRAXEXC_SESSION* s = BasedSession();
-  if (!s) GTEST_SKIP() << "needs the line syntax and the engine";
+  if (!s) FAIL() << "needs the line syntax and the engine";
   char drain[4096];
   int32_t size = 0;
   getCommandChange_(s, sizeof(drain), drain, &size);  // whatever the base itself changed
 
   // A value the list does not know changes nothing; the change list names the kept value.
   const int32_t r = updateCommand_(s, "@PJL SET TRAY = NOSUCHTRAY \r\n", &size);
-  if (r == 0 && size == 0) GTEST_SKIP() << "needs the change list of the engine";
+  if (r == 0 && size == 0) FAIL() << "needs the change list of the engine";
   ASSERT_EQ(r, 1);
   const int32_t needed = size;
   ASSERT_GT(needed, 1);
@@ -311,7 +311,7 @@ TEST_F(ExcSessionTextsTest, CommandChangeIsTakenOnce) {
 // An update of a variable the base did not name changes nothing, not even the base.
 TEST_F(ExcSessionTextsTest, UpdateOfAVariableOutsideTheBaseChangesNothing) {
   VRAXEXC_SESSION* s = BasedSession();
-  if (!s) GTEST_SKIP() << "needs the line syntax and the engine";
+  if (!s) FAIL() << "needs the line syntax and the engine";
   int32_t size = 0;
   char before[4096] = {};
   ASSERT_EQ(getCommandBase_(s, sizeof(before), before, &size), 0);
@@ -332,10 +332,10 @@ TEST_F(ExcSessionTextsTest, UpdateOfAVariableOutsideTheBaseChangesNothing) {
 // The listings follow the two-call protocol; every list ends in two NULs.
 TEST_F(ExcSessionTextsTest, CommandValueListTwoCallsAndClosingNul) {
   VRAXEXC_SESSION* s = BasedSession();
-  if (!s) GTEST_SKIP() << "needs the line syntax and the engine";
+  if (!s) FAIL() << "needs the line syntax and the engine";
   int32_t size = 0;
   const int32_t r = getCommandValue_(s, "TRAY", 0, 0, nullptr, &size);
-  if (r == 0 && size == 0) GTEST_SKIP() << "needs the value listings";
+  if (r == 0 && size == 0) FAIL() << "needs the value listings";
   ASSERT_EQ(r, 1);
   ASSERT_GE(size, 3);
   std::vector<char> out(size + 1, '#');
@@ -530,7 +530,7 @@ TEST_F(ExcSessionRecordTest, WaterMarkListLeavesTheDevmodeAsItWas) {
     int32_t size = 0;
     char out[4096];
     const int32_t r = ExcGetWaterMarkList(&s_, kind, sizeof(out), out, &size);
-    if (r == -1) GTEST_SKIP() << "needs the session texts";
+    if (r == -1) FAIL() << "needs the session texts";
     EXPECT_EQ(r, 0);
     // Two text stamps for kind 0, one image stamp for kind 1: a line each, then the NUL.
     ASSERT_GT(size, 1);

@@ -242,7 +242,7 @@ TEST_F(ExcModelTest, NumbersAreScaledBothWaysIn64Bits) {
 
 TEST_F(ExcModelTest, NumbersFromALineAreCheckedAgainstTheLimits) {
   int32_t probe = 0;
-  if (!ExcParseDecimal("7", &probe)) GTEST_SKIP() << "needs the decimal parser";
+  if (!ExcParseDecimal("7", &probe)) FAIL() << "needs the decimal parser";
   Use(kNumbers);
   if (HasFatalFailure()) return;
   ItmSetValue(s_.context, kItmId_vdmDstResolutionW, 600);

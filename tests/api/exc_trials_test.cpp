@@ -158,7 +158,7 @@ TEST_F(ExcTrialsTest, ModelVariablesListTheFeaturesNames) {
   PjlVariable two_state{kItmId_vdmOutputOption2TypeFinMF, 0, kPjlRowItemValue, kPjlKindCommand,
                         4, "FINMF", nullptr, nullptr, nullptr};
   if (!ExcFindFeatureNode(ctx(), kItmId_vdmPrinterMemory, 0)) {
-    GTEST_SKIP() << "needs the sample's memory feature";
+    FAIL() << "needs the sample's memory feature";
   }
   ScopedText t;
   ASSERT_EQ(ExcListListValues(&s_, &list, "MEMORYSIZE", 0, &t.t), 0);
@@ -195,7 +195,7 @@ TEST_F(ExcTrialsTest, SelectableOnlyKeepsValuesThatChangeNothingElse) {
   HoldBase();
   ScopedText probe;
   if (ExcEmitAllLines(&probe.t, &s_) != 0 || ExcRecordSlot(&s_, 58, 0) != 0) {
-    GTEST_SKIP() << "needs the configuration lines and the slots of the engine";
+    FAIL() << "needs the configuration lines and the slots of the engine";
   }
   Set(kItmId_vdmFuncSelectDuplex, 0);
   const std::string dm = DevmodeBytes();
@@ -218,7 +218,7 @@ TEST_F(ExcTrialsTest, SelectableOnlyDropsValuesWhoseRulesMoveAnotherLine) {
   }
   ScopedText probe;
   if (ExcEmitAllLines(&probe.t, &s_) != 0 || probe.str().find("COPIES = 5") == std::string::npos) {
-    GTEST_SKIP() << "needs the configuration lines and the sample's COPIES command";
+    FAIL() << "needs the configuration lines and the sample's COPIES command";
   }
   const Strings all = List("MEDIATYPE", 0);
   const Strings selectable = List("MEDIATYPE", 1);
@@ -418,7 +418,7 @@ TEST_F(ExcTrialsTest, ClampNumberTriesOnTheSettingsAndRestoresThem) {
 
 TEST_F(ExcTrialsTest, NumericListingGivesMinimumMaximumAndTheSixthNumber) {
   if (!ExcFindFeatureNode(ctx(), kItmId_dmCopies, 0)) {
-    GTEST_SKIP() << "needs the feature node lookup and the model number formatting";
+    FAIL() << "needs the feature node lookup and the model number formatting";
   }
   // COPIES: NumericValue "3 1 1 999 1 10 1 1".
   ScopedText t;
@@ -461,7 +461,7 @@ TEST_F(ExcTrialsTest, PrinterValueOfTrayPaperComesFromTheStoredItem) {
   const PjlVariable* var = Row("TRAYPAPER1");
   char probe[8] = {};
   if (ExcFormatOwnValue(var, 9, sizeof(probe), probe, nullptr) == 0) {
-    GTEST_SKIP() << "needs the own-value formatting";
+    FAIL() << "needs the own-value formatting";
   }
   Set(kItmId_vdmTray1Paper, 9);
   char buffer[16];
@@ -501,7 +501,7 @@ TEST_F(ExcTrialsTest, PrinterValueOfUserCodeNeedsItsLinkedSetting) {
   ASSERT_NE(row, nullptr);
   ASSERT_NE(ItmSetItemText(ctx(), row, u"1234"), nullptr);
   if (!ExcFindFeatureNode(ctx(), kItmId_vdmLogCode, 0)) {
-    GTEST_SKIP() << "needs the sample's user-code feature";
+    FAIL() << "needs the sample's user-code feature";
   }
   EXPECT_EQ(ExcFormatPrinterValue(ctx(), var, sizeof(buffer), buffer, &size), 0);
   EXPECT_EQ(size, 7);

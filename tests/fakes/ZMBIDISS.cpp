@@ -40,6 +40,8 @@ struct Server {
   std::u16string serverPrinter;
 };
 
+// A server printer-data value. Its registry type is the server's own: the service's entries
+// never report it.
 struct Value {
   DWORD regType;
   std::string bytes;
@@ -184,8 +186,7 @@ VRAX_EXPORT DWORD ZMGetPrinterData(uint64_t handle, DWORD server_type, const cha
 }
 
 VRAX_EXPORT DWORD ZMGetPrinterDataSize(uint64_t handle, DWORD server_type, const char*,
-                                       const char* key, const char* value, DWORD* size,
-                                       DWORD* reg_type) {
+                                       const char* key, const char* value, DWORD* size) {
   LogEntry("ZMGetPrinterDataSize", server_type);
   std::lock_guard<std::mutex> guard(g_lock);
   DWORD code = 0;
@@ -196,7 +197,6 @@ VRAX_EXPORT DWORD ZMGetPrinterDataSize(uint64_t handle, DWORD server_type, const
   auto it = g_printer_data.find(Upper(value));
   if (it == g_printer_data.end()) return ERROR_FILE_NOT_FOUND;
   *size = static_cast<DWORD>(it->second.bytes.size());
-  if (reg_type) *reg_type = it->second.regType;
   return 0;
 }
 

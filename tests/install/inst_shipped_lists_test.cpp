@@ -6,6 +6,9 @@
 #include <filesystem>
 
 #include "common/items/dm_layout.h"
+#include "common/items/itm_ids.h"
+#include "common/items/itm_store.h"
+#include "common/store/stg_stamps.h"
 #include "tests/install/install_fixture.h"
 
 namespace {
@@ -28,9 +31,8 @@ class ShippedListsTest : public InstallTest {
     if (HasFatalFailure()) return;
     ASSERT_EQ(SettingsIni(), DataFolder() + u"\\QX19D170.ini");
   }
-  // Shipped stamps 0-11 ("S<i>" from 3 on), each with every key a sound stamp has. The store
-  // never writes wdmWMPrinterStamp2PlanePrint into a stamp section, so a list is sound only
-  // when the copy brought it.
+  // Shipped stamps 0-11 ("S<i>" from 3 on, copies of the shipped stamp 2), each with every key
+  // a sound stamp has.
   void ShipTwelveStamps() {
     for (int i = 0; i < 12; ++i) {
       WCHAR section[16], text[8];
@@ -41,7 +43,6 @@ class ShippedListsTest : public InstallTest {
           Write(DriverIni(), section, key, Read(DriverIni(), u"Stamp2us", key).c_str());
         Write(DriverIni(), section, u"wdmWmChar", text);
       }
-      Write(DriverIni(), section, u"wdmWMPrinterStamp2PlanePrint", u"0");
     }
   }
   void FreshSettingsIni() {
@@ -248,14 +249,31 @@ TEST_F(ShippedListsTest, RepairedEntriesTakeTheShippedValues) {
   Write(SettingsIni(), u"Stamp1us", u"wdmWmImage", u"logo.bmp");
   Write(SettingsIni(), u"Stamp1us", u"wdmWmImageName", nullptr);
   ASSERT_EQ(InstRepairStampAndSizeLists(ctx_), 1);
-  // Every key the stamp store writes (it leaves out wdmWMPrinterStamp2PlanePrint).
+  // Every key of a sound stamp: the store writes them all.
   for (const WCHAR* key : kStampKeys) {
-    if (std::u16string(key) == u"wdmWMPrinterStamp2PlanePrint") continue;
     SCOPED_TRACE(std::string(key, key + std::char_traits<char16_t>::length(key)));
     EXPECT_TRUE(HasKey(SettingsIni(), u"Stamp1us", key));
   }
   EXPECT_EQ(Settings(u"Stamp1us", u"wdmWmImage"), u"logo.bmp");   // the entry's own value
   EXPECT_EQ(Settings(u"Stamp1us", u"vdmWmID"), u"1");
+}
+
+// The shipped stamps carry every key the repair asks for, and so does a stamp the store saves:
+// the repair at each install event and rename leaves the settings ini byte for byte alone.
+TEST_F(ShippedListsTest, RepairOnAFreshInstallLeavesTheFileAsItWas) {
+  FreshSettingsIni();
+  ASSERT_GT(StgGetStampCount(ctx_), 0);
+  const std::string fresh = Bytes(SettingsIni());
+  ASSERT_EQ(InstRepairStampAndSizeLists(ctx_), 1);
+  EXPECT_TRUE(Bytes(SettingsIni()) == fresh) << "a fresh install's lists were rebuilt";
+
+  StgSelectStamp(ctx_, 1);
+  ItmSetValue(ctx_, kItmId_wdmWMPrinterStamp2PlanePrint, 1);
+  ASSERT_EQ(StgSaveStamp(ctx_, 1), 1);
+  EXPECT_EQ(Settings(u"Stamp1us", u"wdmWMPrinterStamp2PlanePrint"), u"1");
+  const std::string saved = Bytes(SettingsIni());
+  ASSERT_EQ(InstRepairStampAndSizeLists(ctx_), 1);
+  EXPECT_TRUE(Bytes(SettingsIni()) == saved) << "a saved stamp made the list look broken";
 }
 
 }  // namespace

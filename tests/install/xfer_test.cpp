@@ -284,8 +284,9 @@ TEST_F(XferTest, TransferMirrorsTheServerOnce) {
   EXPECT_EQ(Log(), "");
 }
 
-// Server printer data is taken only with the item's registry type and exact size.
-TEST_F(XferTest, ServerPrinterDataNeedsTheItemsTypeAndSize) {
+// Server printer data is taken only with the item's exact size, and stored with the item's
+// registry type: the service reports sizes, never types.
+TEST_F(XferTest, ServerPrinterDataNeedsTheItemsSize) {
   ServeSampleServer(0, 0);
   struct Case {
     const char* name;
@@ -296,7 +297,7 @@ TEST_F(XferTest, ServerPrinterDataNeedsTheItemsTypeAndSize) {
       {"exact", REG_BINARY, 4, 1},
       {"one byte short", REG_BINARY, 3, 0},
       {"one byte more", REG_BINARY, 5, 0},
-      {"text type", REG_SZ, 4, 0},
+      {"served as text: stored as the item's type", REG_SZ, 4, 1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -312,7 +313,61 @@ TEST_F(XferTest, ServerPrinterDataNeedsTheItemsTypeAndSize) {
               c.result);
     EXPECT_EQ(data[0], c.result ? 7 : 9);
     EXPECT_EQ(HasPrinterData(u"Probe"), c.result == 1);
+    if (c.result) {
+      EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+      EXPECT_EQ(count, 4u);
+    }
   }
+  EXPECT_EQ(OpenConnections(), 0);
+}
+
+// The transfer copies a device setting of every kind the store keeps as printer data: a
+// one-byte and a two-byte number, a bit item, the DWORD that peers read as REG_DWORD, and a
+// text block. Each arrives with its served bytes under the item's own registry type, and the
+// context's settings take it.
+TEST_F(XferTest, TransferCopiesEachKindOfDeviceValue) {
+  ServeSampleServer(0, 0);
+  struct Case {
+    const char* what;
+    uint32_t id;
+    std::string bytes;
+    DWORD stored_type;
+  } const kCases[] = {
+      {"one-byte number", kItmId_vdmMemoryType, std::string(1, '\x02'), REG_BINARY},
+      {"two-byte number", kItmId_vdmTray1Paper, std::string("\x09\x00", 2), REG_BINARY},
+      {"bit item", kItmId_vdmSourceOptionTypeDuplex, std::string("\x01\x00\x00\x00", 4),
+       REG_BINARY},
+      {"DWORD read by peers", kItmId_vdmLogging, std::string("\x05\x00\x00\x00", 4), REG_DWORD},
+      {"text block", kItmId_vdmOther, std::string(33, 'T'), REG_BINARY},
+  };
+  for (const Case& c : kCases) {
+    const SettingItem* row = ItmFindById(ctx_, c.id);
+    ASSERT_NE(row, nullptr) << c.what;
+    ASSERT_EQ(ItmDescArea(row->descriptor), 2u) << c.what;
+    ASSERT_EQ(ItmDescSize(row->descriptor), c.bytes.size()) << c.what;
+    // Served with a type the driver must not rely on.
+    ServePrinterData(row->key, REG_SZ, c.bytes);
+    DeletePrinterDataW(printer_, const_cast<WCHAR*>(row->key));
+  }
+
+  ASSERT_EQ(XferTransferAllOnce(ctx_), 1);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const SettingItem* row = ItmFindById(ctx_, c.id);
+    const std::vector<BYTE> stored = PrinterDataBytes(row->key);
+    EXPECT_EQ(std::string(stored.begin(), stored.end()), c.bytes);
+    DWORD type = 0, needed = 0;
+    GetPrinterDataW(printer_, const_cast<WCHAR*>(row->key), &type, nullptr, 0, &needed);
+    EXPECT_EQ(type, c.stored_type);
+    const uint8_t* at = ItmGetItemAddress(ctx_, row);
+    ASSERT_NE(at, nullptr);
+    const size_t n = ItmDescType(row->descriptor) >= kItmTypeBit0 &&
+                             ItmDescType(row->descriptor) <= kItmTypeBit31
+                         ? 0
+                         : c.bytes.size();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(at), n), c.bytes.substr(0, n));
+  }
+  EXPECT_EQ(ItmGetValue(ctx_, kItmId_vdmSourceOptionTypeDuplex, nullptr), 1u);
   EXPECT_EQ(OpenConnections(), 0);
 }
 

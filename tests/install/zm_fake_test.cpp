@@ -107,20 +107,19 @@ TEST_F(FakeServiceTest, RefusesWhatARealServerWouldRefuse) {
   EXPECT_EQ(Disconnect(handle), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
-// Printer data comes with its registry type; a buffer smaller than the value is refused.
-TEST_F(FakeServiceTest, ServesPrinterDataWithItsType) {
+// Printer data comes with its size (the service reports no type); a buffer smaller than the
+// value is refused.
+TEST_F(FakeServiceTest, ServesPrinterDataWithItsSize) {
   const DWORD kValue = 0x01020304;
   Zm<FakeZmSetPrinterDataFn>(kFakeZmSetPrinterDataName)("vdmLogging", REG_DWORD, &kValue,
                                                         sizeof kValue);
   const uint64_t handle = Connect();
   auto size_of = Entry<ZmGetPrinterDataSizeFn>(kZmGetPrinterDataSize);
   auto get = Entry<ZmGetPrinterDataFn>(kZmGetPrinterData);
-  DWORD size = 0, type = 0;
-  ASSERT_EQ(size_of(handle, kZmServerTypeB, "SrvSample", kZmPrinterDataKey, "VDMLOGGING", &size,
-                    &type),
+  DWORD size = 0;
+  ASSERT_EQ(size_of(handle, kZmServerTypeB, "SrvSample", kZmPrinterDataKey, "VDMLOGGING", &size),
             0u);
   EXPECT_EQ(size, 4u);
-  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
   DWORD read = 0;
   ASSERT_EQ(get(handle, kZmServerTypeB, "SrvSample", kZmPrinterDataKey, "vdmLogging", 4,
                 reinterpret_cast<BYTE*>(&read)),
@@ -129,10 +128,9 @@ TEST_F(FakeServiceTest, ServesPrinterDataWithItsType) {
   BYTE small[2] = {};
   EXPECT_EQ(get(handle, kZmServerTypeB, "SrvSample", kZmPrinterDataKey, "vdmLogging", 2, small),
             static_cast<DWORD>(ERROR_MORE_DATA));
-  EXPECT_EQ(size_of(handle, kZmServerTypeB, "SrvSample", kZmPrinterDataKey, "Other", &size,
-                    &type),
+  EXPECT_EQ(size_of(handle, kZmServerTypeB, "SrvSample", kZmPrinterDataKey, "Other", &size),
             static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(size_of(handle, kZmServerTypeB, "SrvSample", "OtherKey", "vdmLogging", &size, &type),
+  EXPECT_EQ(size_of(handle, kZmServerTypeB, "SrvSample", "OtherKey", "vdmLogging", &size),
             static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   Disconnect(handle);
 }

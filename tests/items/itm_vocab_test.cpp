@@ -340,7 +340,7 @@ TEST(ItmVocabulary, ValueTextKindsAndClasses) {
   for (auto [id, kind] : kinds) EXPECT_EQ(Row(id).textKind, kind) << id;
   const std::pair<uint32_t, uint64_t> states[] = {{13, 0x4},   {118, 0x44}, {117, 0x40}, {38, 0x10},
                                                   {929, 0x40}, {1098, 0x40}, {10287, 0x4}, {8, 0},
-                                                  {7, 0},      {928, 0x10}, {1008, 0x4}, {1009, 0}};
+                                                  {7, 0},      {928, 0x10}, {1008, 0x4}, {1009, 0}, {1081, 0x40}};
   for (auto [id, state] : states) EXPECT_EQ(Row(id).stateBits, state) << id;
   int preset = 0, quality = 0, stamp = 0;
   for (int32_t k = 0; k < kItmItemCount; ++k) {
@@ -350,7 +350,9 @@ TEST(ItmVocabulary, ValueTextKindsAndClasses) {
   }
   EXPECT_EQ(preset, 112);
   EXPECT_EQ(quality, 28);
-  EXPECT_EQ(stamp, 26);
+  // 25 stamp settings, vdmWmID and wdmWMPrinterStamp2PlanePrint: the stamp store writes the
+  // two-plane key so the shipped-list repair finds saved stamps whole.
+  EXPECT_EQ(stamp, 27);
 }
 
 TEST(ItmVocabulary, FixedValueMaps) {

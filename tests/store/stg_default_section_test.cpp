@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "common/store/env_file.h"
 #include "common/store/env_paths.h"
 #include "common/store/stg_admin_locks.h"
+#include "common/store/stg_settings_file.h"
+#include "tests/support/test_machine.h"
 #include "tests/store/context_fixture.h"
 #include "vxp/profile.h"
 #include "vxp/spool.h"
@@ -134,6 +137,58 @@ TEST_F(DefaultSectionTest, PresentSectionWinsOverLockedDefaults) {
   ASSERT_EQ(StgReadLockDefaultData(printer_, ctx_), 1);
   EXPECT_NE(Default(kItmId_dmCopies), 9u);
   EXPECT_EQ(ItmGetValue(ctx_, kItmId_dmCopies, nullptr), 3u);
+}
+
+// Every secret of the current settings (passwords, network keys, user codes) stays out of the
+// default section of the shared settings ini and out of "LockDefaultData", which every user of
+// the machine reads; the current settings keep them.
+TEST_F(DefaultSectionTest, SecretsNeverReachTheSharedStores) {
+  std::vector<uint32_t> ids(std::begin(kStgSecretItemIds), std::end(kStgSecretItemIds));
+  for (uint32_t id : {kItmId_vdmUserCode, kItmId_wdmDllLogCode, kItmId_vdmLogCode,
+                      kItmId_vdmDllLogCode})
+    ids.push_back(id);
+  struct Secret {
+    uint32_t id;
+    std::string text;
+  };
+  std::vector<Secret> secrets;
+  for (uint32_t id : ids) {
+    SettingItem* row = ItmFindById(ctx_, id);
+    ASSERT_NE(row, nullptr) << id;
+    // Short enough for every item, distinct from every other value in the files.
+    std::string text = "Q" + std::to_string(id) + "Z";
+    std::u16string wide(text.begin(), text.end());
+    ASSERT_NE(ItmSetItemText(ctx_, row, wide.c_str()), nullptr) << id;
+    WCHAR stored[64] = {};
+    ASSERT_NE(ItmGetItemText(ctx_, row, stored, 64), nullptr) << id;
+    ASSERT_EQ(std::u16string(stored), wide) << id << ": the item holds less than the test code";
+    secrets.push_back({id, text});
+  }
+  const std::vector<uint8_t> before = Settings();
+
+  WritePrivateProfileStringW(kSection, nullptr, nullptr, ini_);
+  DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"LockDefaultData"));
+  std::memset(Defaults(), 0, kDmSettingsSize);
+  ASSERT_EQ(StgEnsurePrinterDefaults(ctx_), 1);
+  ASSERT_EQ(StgWritePrinterDefaults(ctx_), 1);
+  EXPECT_EQ(Settings(), before);
+
+  const std::string file = vrax_test::TestMachine::ReadFile(machine_.Map(ini_));
+  ASSERT_NE(file.find("[Sample.DefaultSection]"), std::string::npos);
+  std::vector<uint8_t> locked(kDmSettingsSize);
+  DWORD type = 0, needed = 0;
+  ASSERT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(u"LockDefaultData"), &type,
+                            locked.data(), kDmSettingsSize, &needed),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  const std::string blob(locked.begin(), locked.end());
+  for (const Secret& secret : secrets) {
+    SCOPED_TRACE(secret.id);
+    EXPECT_EQ(file.find(secret.text), std::string::npos) << "in the settings ini";
+    std::string wide;
+    for (char c : secret.text) wide += std::string{c, '\0'};
+    EXPECT_EQ(blob.find(secret.text), std::string::npos) << "in LockDefaultData";
+    EXPECT_EQ(blob.find(wide), std::string::npos) << "in LockDefaultData";
+  }
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -17,6 +21,7 @@
 #include "vxp/file.h"
 #include "vxp/memory.h"
 #include "vxp/security.h"
+#include "vxp/sync.h"
 
 namespace {
 
@@ -413,6 +418,79 @@ TEST_F(StgIniImageContextTest, FailureToCreateTheFileIsTheContextsFileResult) {
   ctx->work->fileResult = 0;
   EXPECT_EQ(StgReplaceIniFileSection(ctx, u"C:\\x.ini", u"S", text, sizeof text - 1), 1);
   EXPECT_EQ(ctx->work->fileResult, 0);
+  EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
+}
+
+// A settings file that exists but cannot be read is not an empty file: replacing it by the new
+// section alone would lose every other section.
+TEST_F(StgIniImageContextTest, UnreadableFileFailsTheRewriteAndStaysAsItWas) {
+  DriverContext* ctx = EnvCreateContext(printer_, printer_, kEnvFlagUi);
+  ASSERT_NE(ctx, nullptr);
+  constexpr WCHAR kIni[] = u"C:\\data.ini";
+  const std::string file = machine_.Map(kIni);
+  const char text[] = "[Stamp0us]\r\nk=v\r\n";
+
+  // Not a plain file: the open is refused for reading.
+  ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+  ctx->work->fileResult = 0;
+  EXPECT_EQ(StgReplaceIniFileSection(ctx, kIni, u"Stamp0us", text, sizeof text - 1), 0);
+  EXPECT_EQ(ctx->work->fileResult, ERROR_ACCESS_DENIED);
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the old file was replaced";
+  ASSERT_EQ(unlink(file.c_str()), 0);
+
+  // Held by another opener that shares nothing.
+  TestMachine::WriteFile(file, kFixture);
+  HANDLE held = CreateFileW(kIni, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ctx->work->fileResult = 0;
+  EXPECT_EQ(StgReplaceIniFileSection(ctx, kIni, u"Stamp0us", text, sizeof text - 1), 0);
+  EXPECT_EQ(ctx->work->fileResult, ERROR_SHARING_VIOLATION);
+  CloseHandle(held);
+  EXPECT_EQ(TestMachine::ReadFile(file), kFixture);
+
+  // Only a missing file counts as empty.
+  ASSERT_EQ(unlink(file.c_str()), 0);
+  EXPECT_EQ(StgReplaceIniFileSection(ctx, kIni, u"Stamp0us", text, sizeof text - 1), 1);
+  EXPECT_EQ(TestMachine::ReadFile(file), text);
+  EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
+}
+
+// A write that fails part-way (a full disk, here the process's file size limit) reports its
+// own error, never 0, and leaves the old file and no temporary behind.
+TEST_F(StgIniImageContextTest, FailedWriteCarriesItsError) {
+  DriverContext* ctx = EnvCreateContext(printer_, printer_, kEnvFlagUi);
+  ASSERT_NE(ctx, nullptr);
+  constexpr WCHAR kIni[] = u"C:\\data.ini";
+  const std::string file = machine_.Map(kIni);
+  TestMachine::WriteFile(file, kFixture);
+  std::string text = "[Big]\r\n";
+  while (text.size() < 64 * 1024) text += "key=0123456789abcdef0123456789abcdef\r\n";
+
+  rlimit before {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 16 * 1024;
+  void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  ctx->work->fileResult = 0;
+  int result = StgReplaceIniFileSection(ctx, kIni, u"Big", text.data(),
+                                        static_cast<uint32_t>(text.size()));
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ctx->work->fileResult, ERROR_DISK_FULL);
+  EXPECT_EQ(TestMachine::ReadFile(file), kFixture);
+
+  // A failure the write call gave no error for still carries one.
+  StgFailIniWriteAt(1);
+  ctx->work->fileResult = 0;
+  EXPECT_EQ(StgReplaceIniFileSection(ctx, kIni, u"Big", "[Big]\r\n", 7), 0);
+  StgFailIniWriteAt(0);
+  EXPECT_NE(ctx->work->fileResult, 0);
+  EXPECT_EQ(TestMachine::ReadFile(file), kFixture);
   EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
 }
 

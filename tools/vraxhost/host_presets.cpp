@@ -160,15 +160,16 @@ int CmdPrinterPresets(const Options& opt, const std::vector<std::string>& args) 
   }
   const int32_t stamps = StgGetStampCount(ctx);
   std::printf("Stamps (StampCount %d; shipped %d)\n", stamps, StgGetDefaultStampCount(ctx));
+  // Listing selects each stamp: without a transaction to cancel, none is listed.
   const int pushed = ItmPushSettings(ctx);
-  for (int32_t i = 0; i < stamps && i <= kStgStampMaxNumber; ++i) {
+  for (int32_t i = 0; pushed && i < stamps && i <= kStgStampMaxNumber; ++i) {
     StgSelectStamp(ctx, i);
     const auto kind = ItmGetShownValue(ctx, kItmId_vdmWmKind, nullptr);
     std::string text = kind == 2 ? ItemText(ctx, kItmId_wdmWmImageName)
                                  : ItemText(ctx, kItmId_wdmWmChar);
     std::printf("  %-2d kind %-3llu %s\n", i, static_cast<unsigned long long>(kind), text.c_str());
   }
-  if (pushed) ItmPopSettings(ctx, 1);
+  ItmPopSettings(ctx, 1);
   // Custom sizes through the printer's own sections.
   std::printf("Custom sizes (%d)\n", kStgFreeSizeSlotCount);
   for (int32_t i = 0; i < kStgFreeSizeSlotCount; ++i) {

@@ -231,7 +231,7 @@ int32_t ListResolutions(DriverContext* ctx, int32_t* out, int32_t capacity, int 
 // ---- Extents ----
 
 // The smallest or largest paper of the model record in tenths of a millimetre (rounded up),
-// held within the custom-size limits of the context's display unit.
+// held within the custom-size limits in the same unit, whatever the context's display unit.
 void Extent(DriverContext* ctx, bool largest, int32_t* width, int32_t* length) {
   if (!ctx) ctx = ItmGetTemplateContext();
   const ModelRecord* model = ModelOf(ctx);
@@ -244,10 +244,10 @@ void Extent(DriverContext* ctx, bool largest, int32_t* width, int32_t* length) {
   *width = display(w);
   *length = display(l);
   int32_t low = 0, high = 0;
-  if (ItmGetFreeSizeLimits(ctx, kItmId_wdmFreeSizeWidth, &low, &high)) {
+  if (ItmGetFreeSizeLimitsInUnit(ctx, kItmId_wdmFreeSizeWidth, kItmUnitMetric, &low, &high)) {
     *width = std::clamp(*width, low, std::max(low, high));
   }
-  if (ItmGetFreeSizeLimits(ctx, kItmId_wdmFreeSizeLength, &low, &high)) {
+  if (ItmGetFreeSizeLimitsInUnit(ctx, kItmId_wdmFreeSizeLength, kItmUnitMetric, &low, &high)) {
     *length = std::clamp(*length, low, std::max(low, high));
   }
 }

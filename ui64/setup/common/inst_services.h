@@ -173,8 +173,9 @@ int BidiRunQuery(uint32_t flags, DriverContext* ctx);
 uint32_t BidiPickPriorityTray(const uint32_t* candidates, size_t count);
 
 // Fetches a printer-data value from the print server through the open service session and
-// stores it locally; 1 when the data arrived with the requested size and registry type, else 0
-// and nothing changed (always 0 without a session).
+// stores it locally with the requested registry type (the service reports sizes, not types);
+// 1 when the data arrived with the requested size, else 0 and nothing changed (always 0
+// without a session).
 int XferGetServerPrinterData(HANDLE printer, const WCHAR* value_name, DWORD* out_type,
                              BYTE* buffer, DWORD size, DWORD* out_count, DWORD reg_type,
                              XferServiceSession* session);

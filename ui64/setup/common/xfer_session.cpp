@@ -134,14 +134,15 @@ int XferGetServerPrinterData(HANDLE printer, const WCHAR* value_name, DWORD* out
   if (!s || !s->connected || !value_name || size == 0) return 0;
   char value[kZmAnsiChars];
   if (!XferToAnsi(value_name, value)) return 0;
-  DWORD server_size = 0, server_type = 0;
+  DWORD server_size = 0;
   if (XferEntry<ZmGetPrinterDataSizeFn>(s, kZmGetPrinterDataSize)(
           s->connection, s->serverType, s->serverPrinterAnsi, kZmPrinterDataKey, value,
-          &server_size, &server_type) != 0)
+          &server_size) != 0)
     return 0;
-  // Only a value of the item's own type and size is taken; it is read into a buffer of that
-  // size whatever the server claims.
-  if (server_size != size || server_type != reg_type) return 0;
+  // Only a value of the item's own size is taken; it is read into a buffer of that size
+  // whatever the server claims, and stored with the item's registry type (the service does
+  // not tell the server's).
+  if (server_size != size) return 0;
   std::unique_ptr<BYTE[]> data(new (std::nothrow) BYTE[size]);
   if (!data) return 0;
   if (XferEntry<ZmGetPrinterDataFn>(s, kZmGetPrinterData)(s->connection, s->serverType,
