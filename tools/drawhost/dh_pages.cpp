@@ -552,7 +552,8 @@ struct JpegError {
 
 void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 void JpegQuiet(j_common_ptr info, int level) {
-  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+  // The data ran out (end of file, or a marker where entropy data should go on).
+  if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
     reinterpret_cast<JpegError*>(info->err)->ran_out = true;
 }
 
