@@ -4,7 +4,6 @@
 // code unit of the string past cGlyphs, nor writes an i16 advance that would wrap.
 #include "gr64/gr_text.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -164,22 +163,10 @@ BOOL DrvTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, 
 
   XFORML m{};
   if (!GrFontXform(font, &m)) return FALSE;
-  GrTextGeometry g = GrTextGeometryOf(m, *ifi);
-  g.visible = RECTL{0, 0, surface->sizlBitmap.cx, surface->sizlBitmap.cy};
-  if (clip && clip->iDComplexity != DC_TRIVIAL) {
-    const RECTL& c = clip->rclBounds;
-    g.visible = RECTL{std::max(g.visible.left, c.left), std::max(g.visible.top, c.top),
-                      std::min(g.visible.right, c.right), std::min(g.visible.bottom, c.bottom)};
-  }
+  const GrTextGeometry g = GrTextGeometryOf(m, *ifi);
   GrTextFont tf{};
-  int ok = 1;
-  // A string wholly off the page or outside its clip sends nothing of its text.
-  const RECTL& box = string->rclBkGround;
-  const bool unknown_box = box.left >= box.right || box.top >= box.bottom;
-  const bool unseen = !unknown_box && !GrRectsMeet(box, g.visible);
-  if (unseen) {
-    ok = 1;
-  } else if (!pdev->textBitmapSwitch || pdev->printMethod == kGrPrintMethod5 || pdev->apiUseFlag) {
+  int ok;
+  if (!pdev->textBitmapSwitch || pdev->printMethod == kGrPrintMethod5 || pdev->apiUseFlag) {
     ok = GrSelectVectorFont(pdev, string, font, clip, *ifi, m, g, &tf);
     if (ok) {
       ok = tf.kind == kGrTextKindDevice ? GrTextAsDeviceFont(pdev, font, string, g, tf)
@@ -345,10 +332,6 @@ int GrTextCharByChar(GrPdev* pdev, STROBJ* string, const GrTextGeometry& g,
   auto send = [&](POINTL p, ULONG k) {
     const POINTL c = GrCellCorner(p, g.ascent, tf.angle);
     const RECTL cell{c.x, c.y, c.x + g.width, c.y + g.height};
-    // Off the page or out of the clip by more than an em (a glyph may overhang its cell).
-    const RECTL reach{c.x - g.height, c.y - g.height, c.x + g.width + g.height,
-                      c.y + 2 * g.height};
-    if (!GrRectsMeet(reach, g.visible)) return true;
     return GrEncodeChar(w, cell, c.x, c.y, CodeAt(string, k)) != nullptr;
   };
   if (positions) {
