@@ -134,6 +134,20 @@ TEST_F(PrintCommandTest, ConcurrentPrintsEachReportAndCopyTheirOwnJob) {
   }
 }
 
+// A line far longer than the page: what lies off the page is not sent (it once put the whole
+// megabyte line into the job, 36 bytes a character).
+TEST_F(PrintCommandTest, TextOffThePageIsNotSent) {
+  std::ofstream(dir_ + "/long.txt") << std::string(1000000, 'x') << "\n";
+  const std::string job = dir_ + "/job.vrx";
+  const auto r = Host(M() + "print P '" + dir_ + "/long.txt' -o '" + job + "'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<uint8_t> bytes = ReadAll(job);
+  EXPECT_LT(bytes.size(), 200000u);
+  JdResult decoded;
+  EXPECT_TRUE(JdDecode(bytes.data(), bytes.size(), &decoded)) << decoded.error_reason;
+  EXPECT_EQ(decoded.pages, 1);
+}
+
 TEST_F(PrintCommandTest, RasterPrintsAsImages) {
   std::ofstream(dir_ + "/note.txt") << "one line\n";
   const auto r = Host(M() + "print P '" + dir_ + "/note.txt' --raster");
