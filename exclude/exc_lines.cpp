@@ -2,6 +2,8 @@
 // FORCEFEED line, the change list and the rewritten base. Owns nothing. A line whose name or
 // value yields no text is taken back whole, so a text never holds half a line.
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "common/base/context.h"
 #include "common/model/mdl_image.h"
@@ -57,6 +59,45 @@ bool LineValue(const char* text, const char* name, char* value) {
   ExcFindLineValue(text, name, value);
   return value[0] != '\0';
 }
+
+// The lines of a text by name, each name with the value of the first line that names it, as
+// LineValue finds it: a text is read once, however many names are looked up in it.
+class LineIndex {
+ public:
+  explicit LineIndex(const char* text) : text_(text) {
+    if (text == nullptr) return;
+    char name[kExcTokenBuffer];
+    char value[kExcTokenBuffer];
+    try {
+      for (const char* at = text;;) {
+        const int32_t used = ExcParseSetLine(at, name, value);
+        if (used <= 0) break;
+        at += used;
+        lines_.emplace(name, value);  // the first line of a name wins
+      }
+      indexed_ = true;
+    } catch (...) {
+      lines_.clear();  // no memory for the index: each look-up reads the text
+    }
+  }
+  bool Find(const char* name, char* value) const {
+    if (!indexed_) return LineValue(text_, name, value);
+    value[0] = '\0';
+    try {
+      auto it = lines_.find(name);
+      if (it == lines_.end()) return false;
+      std::memcpy(value, it->second.c_str(), it->second.size() + 1);
+    } catch (...) {
+      return LineValue(text_, name, value);
+    }
+    return value[0] != '\0';
+  }
+
+ private:
+  const char* text_;
+  bool indexed_ = false;
+  std::unordered_map<std::string, std::string> lines_;
+};
 
 }  // namespace
 
@@ -166,12 +207,13 @@ void ExcDiffLines(ExcText* text, const char* base, const char* new_text, const c
   char value[kExcTokenBuffer];
   char base_value[kExcTokenBuffer];
   char asked[kExcTokenBuffer];
+  const LineIndex base_lines(base);
   const char* at = new_text;
   for (;;) {
     int32_t used = ExcParseSetLine(at, name, value);
     if (used <= 0) break;
     at += used;
-    if (!LineValue(base, name, base_value)) continue;
+    if (!base_lines.Find(name, base_value)) continue;
     bool named = LineValue(update, name, asked);
     if (std::strcmp(value, base_value) != 0) {
       // The caller already knows what it asked for.
@@ -189,12 +231,13 @@ void ExcRebuildBase(ExcText* text, ExcSession* session, const char* base, const 
   char name[kExcTokenBuffer];
   char value[kExcTokenBuffer];
   char now[kExcTokenBuffer];
+  const LineIndex new_lines(new_text);
   const char* at = base;
   for (;;) {
     int32_t used = ExcParseSetLine(at, name, value);
     if (used <= 0) break;
     at += used;
-    if (LineValue(new_text, name, now)) {
+    if (new_lines.Find(name, now)) {
       ExcEmitSetLine(text, name, now);
     } else if (update != nullptr && session != nullptr &&
                ExcFindVariable(session, name, kPjlKindCommand) != nullptr) {

@@ -11,6 +11,7 @@
 // Input: bytes 0-1 the id (below 0xF000: an index into the status ids the build knows, else
 // the raw value), byte 2 the version (0-4; 255: 0xFFFFFFFF), byte 3 the mode, byte 4 the level
 // (1-16), byte 5 bit 0 a change list; the rest is the record after its version word.
+// Seeds: fuzz/seeds/status*.seed (a set, a version query, a raw id).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

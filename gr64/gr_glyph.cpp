@@ -206,6 +206,7 @@ int GrTextAsGlyphs(GrPdev* pdev, FONTOBJ* font, STROBJ* string, const GrTextGeom
     if (!bits) return 1;
     const uint16_t code = CodeAt(string, i);
     const RECTL rect = BitmapRect(gp.ptl, *bits);
+    if (!GrRectsMeet(rect, g.visible)) return 1;  // off the page or out of the clip
     const POINTL cell = GrCellCorner(gp.ptl, g.ascent, tf.angle);
     const uint32_t cx = static_cast<uint32_t>(bits->sizlBitmap.cx);
     const uint32_t cy = static_cast<uint32_t>(bits->sizlBitmap.cy);

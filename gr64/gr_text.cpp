@@ -4,6 +4,7 @@
 // code unit of the string past cGlyphs, nor writes an i16 advance that would wrap.
 #include "gr64/gr_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -163,10 +164,24 @@ BOOL DrvTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, 
 
   XFORML m{};
   if (!GrFontXform(font, &m)) return FALSE;
-  const GrTextGeometry g = GrTextGeometryOf(m, *ifi);
+  GrTextGeometry g = GrTextGeometryOf(m, *ifi);
+  // A surface of no extent tells nothing of the page: then only the clip bounds the text.
+  if (surface && surface->sizlBitmap.cx > 0 && surface->sizlBitmap.cy > 0)
+    g.visible = RECTL{0, 0, surface->sizlBitmap.cx, surface->sizlBitmap.cy};
+  if (clip && clip->iDComplexity != DC_TRIVIAL) {
+    const RECTL& c = clip->rclBounds;
+    g.visible = RECTL{std::max(g.visible.left, c.left), std::max(g.visible.top, c.top),
+                      std::min(g.visible.right, c.right), std::min(g.visible.bottom, c.bottom)};
+  }
   GrTextFont tf{};
-  int ok;
-  if (!pdev->textBitmapSwitch || pdev->printMethod == kGrPrintMethod5 || pdev->apiUseFlag) {
+  int ok = 1;
+  // A string wholly off the page or outside its clip sends nothing of its text.
+  const RECTL& box = string->rclBkGround;
+  const bool unknown_box = box.left >= box.right || box.top >= box.bottom;
+  const bool unseen = !unknown_box && !GrRectsMeet(box, g.visible);
+  if (unseen) {
+    ok = 1;
+  } else if (!pdev->textBitmapSwitch || pdev->printMethod == kGrPrintMethod5 || pdev->apiUseFlag) {
     ok = GrSelectVectorFont(pdev, string, font, clip, *ifi, m, g, &tf);
     if (ok) {
       ok = tf.kind == kGrTextKindDevice ? GrTextAsDeviceFont(pdev, font, string, g, tf)
@@ -332,6 +347,13 @@ int GrTextCharByChar(GrPdev* pdev, STROBJ* string, const GrTextGeometry& g,
   auto send = [&](POINTL p, ULONG k) {
     const POINTL c = GrCellCorner(p, g.ascent, tf.angle);
     const RECTL cell{c.x, c.y, c.x + g.width, c.y + g.height};
+    // Skipped only when farther off the page or the clip than two ems every way: a turned or
+    // overhanging glyph may reach well outside its upright cell.
+    const int64_t em = 2 * int64_t{std::max(std::abs(g.width), std::abs(g.height))};
+    const int64_t x = c.x, y = c.y;
+    if (x + g.width + em <= g.visible.left || x - em >= g.visible.right ||
+        y + g.height + em <= g.visible.top || y - em >= g.visible.bottom)
+      return true;
     return GrEncodeChar(w, cell, c.x, c.y, CodeAt(string, k)) != nullptr;
   };
   if (positions) {

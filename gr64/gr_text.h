@@ -65,7 +65,15 @@ struct GrTextGeometry {
   int32_t ascent;   // A
   int32_t descent;  // D
   int16_t leading;  // L = A + D - H, 0 when negative
+  // The page within the call's clip: a glyph wholly outside it is not sent (the printer would
+  // draw none of it). Everything by default.
+  RECTL visible{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
 };
+
+// True when the two rectangles (right and bottom exclusive) share a pixel.
+inline bool GrRectsMeet(const RECTL& a, const RECTL& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
 
 uint8_t GrMixToRop3(uint8_t rop2);
 // ceil(sqrt(a * a + b * b)) exactly, clamped to INT32_MAX.

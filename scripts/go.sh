@@ -73,6 +73,7 @@ case "${1:-test}" in
         fuzz_merge_devmode*) cp fuzz/seeds/devmode*.seed "$corpus"/; max_len=4096 ;;
         fuzz_exc_session) cp fuzz/seeds/session*.seed "$corpus"/; max_len=4096 ;;
         fuzz_dib_file) cp fuzz/seeds/dib.seed "$corpus"/; max_len=4096 ;;
+        fuzz_api_set_status) cp fuzz/seeds/status*.seed "$corpus"/; max_len=4096 ;;
         *) cp data/QX19M170.VMD "$corpus"/; max_len=4096 ;;
       esac
       echo "fuzzing $t for ${seconds}s"

@@ -632,6 +632,10 @@ int StgTransferSettingItems(HANDLE printer, const WCHAR* path, uint32_t flags,
       StgSetFileResult(ctx, kStgFileHeaderMismatch);
       return 1;
     }
+    // A file without the pass's section: every item reads its default from an empty section
+    // instead of reading the whole file again per item.
+    static const char kNoSection[] = "";
+    if (!view) view = kNoSection;
   }
   Block buffer;
   uint32_t position = 0;

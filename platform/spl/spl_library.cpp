@@ -102,6 +102,8 @@ HANDLE StartDoc(HANDLE printer, DWORD job_id) {
       SetLastError(err);
       return nullptr;
     }
+    // The caller finds its job's bytes by this note, never by a name another job may share.
+    if (job_id) VxpSetJobSource(own, job_id);
     auto s = std::make_shared<Session>();
     s->own_printer = own;
     s->store_job = store_job;

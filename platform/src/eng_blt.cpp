@@ -3,6 +3,7 @@
 // dither on indexed targets), and the span filler behind path fills. Pixel values are worked
 // in the target's format: the source goes through the translation first, as in the engine.
 // Never writes outside the target surface, the clip or the source's extent.
+#include <cstring>
 #include <vector>
 
 #include "platform/src/eng_internal.h"
@@ -96,6 +97,20 @@ VXP_API BOOL EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ*
         for (LONG x = area.left; x < area.right; ++x)
           snapshot[size_t(y - area.top) * size_t(aw) + size_t(x - area.left)] =
               EngGetPixel(source, source_point->x + x - trg.left, source_point->y + y - trg.top);
+    }
+    // A plain copy between surfaces of one byte-aligned format moves whole rows.
+    const ULONG bpp = EngBitsPerPixel(target->iBitmapFormat);
+    const bool trivial = !xlate || !EngXlateFrom(xlate) || (xlate->flXlate & XO_TRIVIAL);
+    if (rop4 == 0xCCCC && trivial && !overlap && bpp >= 8 &&
+        source->iBitmapFormat == target->iBitmapFormat) {
+      const size_t px = bpp / 8;
+      for (const RECTL& r : EngClipRects(clip, area))
+        for (LONG y = r.top; y < r.bottom; ++y)
+          std::memcpy(EngRow(target, y) + size_t(r.left) * px,
+                      EngRow(source, source_point->y + y - trg.top) +
+                          size_t(source_point->x + r.left - trg.left) * px,
+                      size_t(r.right - r.left) * px);
+      return TRUE;
     }
     for (const RECTL& r : EngClipRects(clip, area)) {
       for (LONG y = r.top; y < r.bottom; ++y) {

@@ -2,8 +2,11 @@
 // namespace's jobs folder (or to the document's output file), GetJobW reads a job's record,
 // and the impersonation pair hands out and takes back a token handle. Owns <namespace>/jobs.
 // Never lets a job grow past kJobLimit and never writes a job of another handle.
+// The writer of an open job holds a lock on its data file; a job still spooling whose lock
+// nobody holds lost its writer (a killed process) and is marked in error when next read.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,12 +31,23 @@ std::string JobBase(const std::string& ns_dir, DWORD id) {
   return JobsDir(ns_dir) + "/" + std::to_string(id);
 }
 
-bool ReadJob(const std::string& ns_dir, DWORD id, SplFields& f, DWORD& err) {
+DWORD FieldNum(const SplFields& f, std::string_view key) {
+  const std::string* s = SplField(f, key);
+  if (!s || s->empty()) return 0;
+  char* end = nullptr;
+  unsigned long v = std::strtoul(s->c_str(), &end, 10);
+  return *end == '\0' ? static_cast<DWORD>(v) : 0;
+}
+
+void SetField(SplFields& f, const std::string& key, const std::string& value);
+
+bool ReadJobFile(const std::string& ns_dir, DWORD id, SplFields& f, DWORD& err) {
   std::string text, path = JobBase(ns_dir, id) + ".job";
   if (!SplExists(path)) {
     err = ERROR_INVALID_PARAMETER;  // the spooler's answer for an unknown job id
     return false;
   }
+  f.clear();
   if (!SplReadFile(path, text, 1u << 20) || !SplParseFields(text, f)) {
     err = ERROR_INVALID_DATA;
     return false;
@@ -41,12 +55,36 @@ bool ReadJob(const std::string& ns_dir, DWORD id, SplFields& f, DWORD& err) {
   return true;
 }
 
-DWORD FieldNum(const SplFields& f, std::string_view key) {
-  const std::string* s = SplField(f, key);
-  if (!s || s->empty()) return 0;
-  char* end = nullptr;
-  unsigned long v = std::strtoul(s->c_str(), &end, 10);
-  return *end == '\0' ? static_cast<DWORD>(v) : 0;
+// True when nobody holds the writer's lock on a spooling job's data file (or the file is gone).
+bool WriterGone(const SplFields& f) {
+  const std::string* data = SplField(f, "DataPath");
+  if (!data || data->empty()) return true;
+  int fd = ::open(data->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return errno == ENOENT;
+  bool gone = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+  ::close(fd);
+  return gone;
+}
+
+// A job left spooling by a writer that ended without ending the document is kept, in error
+// and never sent, as the spool library's own close of an unended document leaves it.
+void SettleAbandoned(const std::string& ns_dir, DWORD id, SplFields& f) {
+  if (FieldNum(f, "Status") != JOB_STATUS_SPOOLING || !WriterGone(f)) return;
+  SplLock lock;
+  DWORD err;
+  if (!lock.ok() || !ReadJobFile(ns_dir, id, f, err)) return;
+  if (FieldNum(f, "Status") != JOB_STATUS_SPOOLING || !WriterGone(f)) return;
+  SetField(f, "Status", std::to_string(JOB_STATUS_ERROR));
+  SetField(f, "Error", std::to_string(ERROR_PRINT_CANCELLED));
+  SetField(f, "StatusText",
+           "the program writing the job ended before the document did; not sent, the job is kept");
+  SplWriteAtomic(JobBase(ns_dir, id) + ".job", SplFormatFields(f));
+}
+
+bool ReadJob(const std::string& ns_dir, DWORD id, SplFields& f, DWORD& err) {
+  if (!ReadJobFile(ns_dir, id, f, err)) return false;
+  SettleAbandoned(ns_dir, id, f);
+  return true;
 }
 
 std::u16string FieldStr(const SplFields& f, std::string_view key) {
@@ -168,6 +206,8 @@ DWORD StartDocImpl(HANDLE hPrinter, DWORD level, LPBYTE info, DWORD& job_id) {
   std::string data_path = out_path.empty() ? base + ".spl" : out_path;
   int fd = ::open(data_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return out_path.empty() ? ERROR_CANTWRITE : ERROR_PATH_NOT_FOUND;
+  // Held until the document ends; dropped by the kernel when the writer dies.
+  ::flock(fd, LOCK_EX | LOCK_NB);
   std::vector<BYTE> dm = h->devmode.empty() ? SplReadDevmode(dir) : h->devmode;
   if (!dm.empty()) SplWriteAtomic(base + ".devmode", std::string(dm.begin(), dm.end()));
   SplFields f = {
@@ -450,6 +490,38 @@ VXP_API BOOL EndDocPrinter(HANDLE hPrinter) {
     if (!SplWriteAtomic(JobBase(ns_dir, id) + ".job", SplFormatFields(f)))
       return Fail(ERROR_CANTWRITE);
     return TRUE;
+  });
+}
+
+VXP_API BOOL VxpSetJobSource(HANDLE hPrinter, DWORD SourceJob) {
+  return WithJob(hPrinter, [&](SplHandle& h) -> DWORD {
+    SetRecordField(h, "SourceJob", std::to_string(SourceJob));
+    return SaveJobRecord(h) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  });
+}
+
+VXP_API DWORD VxpFindJobOfSource(HANDLE hPrinter, DWORD SourceJob) {
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    DWORD err;
+    auto h = JobHandle(hPrinter, err);
+    SplPrinter p;
+    std::string dir;
+    if (h) err = SplResolve(*h, p, dir);
+    if (!h || err != ERROR_SUCCESS) {
+      SetLastError(err);
+      return 0;
+    }
+    const std::string source = std::to_string(SourceJob);
+    DWORD found = 0;
+    for (DWORD id : JobIds(h->ns_dir)) {
+      SplFields f;
+      if (!SourceJob || !ReadJobFile(h->ns_dir, id, f, err)) continue;
+      const std::string* owner = SplField(f, "PrinterId");
+      const std::string* from = SplField(f, "SourceJob");
+      if (owner && *owner == p.id && from && *from == source) found = id;  // the newest
+    }
+    if (!found) SetLastError(ERROR_INVALID_PARAMETER);
+    return found;
   });
 }
 

@@ -256,21 +256,39 @@ bool UgConvert(const UgBitmap& src, const RECT& area, const UgBitmap& target, CO
   const bool mono_dst = target.Format() == BMF_1BPP && !target.palette;
   const ULONG on = target.PixelOf(bk), off = target.PixelOf(text);
   const COLORREF key = src_bk & 0xFFFFFF;
+  auto convert = [&](ULONG v) -> ULONG {
+    if (mono_src && !mono_dst) return v ? on : off;
+    if (mono_dst && !mono_src) return (src.ColorOf(v) & 0xFFFFFF) == key ? 1 : 0;
+    return target.PixelOf(src.ColorOf(v));
+  };
+  // Colours are looked up once per index (indexed sources) or once per run of one value, and
+  // each row is read and written as a whole: the cost follows the pixels, not the lookups.
+  const ULONG sbpp = EngBitsPerPixel(src.Format());
+  std::vector<ULONG> table;
+  if (sbpp && sbpp <= 8) {
+    table.resize(size_t(1) << sbpp);
+    for (ULONG i = 0; i < table.size(); ++i) table[i] = convert(i);
+  }
   const RECT all = Whole(src.so);
-  for (LONG y = 0; y < h; ++y) {
-    for (LONG x = 0; x < w; ++x) {
-      LONG sx = area.left + x, sy = area.top + y;
-      if (sx < all.left || sy < all.top || sx >= all.right || sy >= all.bottom) continue;
-      ULONG v = EngGetPixel(src.so, sx, sy), out_v;
-      if (mono_src && !mono_dst) {
-        out_v = v ? on : off;
-      } else if (mono_dst && !mono_src) {
-        out_v = (src.ColorOf(v) & 0xFFFFFF) == key ? 1 : 0;
+  const LONG x0 = std::max(area.left, all.left), x1 = std::min(area.right, all.right);
+  const LONG y0 = std::max(area.top, all.top), y1 = std::min(area.bottom, all.bottom);
+  if (x0 >= x1 || y0 >= y1) return true;
+  std::vector<ULONG> row(size_t(x1 - x0));
+  ULONG last_in = 0, last_out = convert(0);
+  for (LONG sy = y0; sy < y1; ++sy) {
+    for (LONG sx = x0; sx < x1; ++sx) row[size_t(sx - x0)] = EngGetPixel(src.so, sx, sy);
+    for (ULONG& v : row) {
+      if (!table.empty()) {
+        v = table[v < table.size() ? v : 0];
+      } else if (v != last_in) {
+        last_in = v;
+        v = last_out = convert(v);
       } else {
-        out_v = target.PixelOf(src.ColorOf(v));
+        v = last_out;
       }
-      EngSetPixel(out.so, x, y, out_v);
     }
+    const LONG y = sy - area.top;
+    for (LONG sx = x0; sx < x1; ++sx) EngSetPixel(out.so, sx - area.left, y, row[size_t(sx - x0)]);
   }
   return true;
 }

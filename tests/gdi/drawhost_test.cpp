@@ -372,4 +372,58 @@ TEST_F(DrawHostTest, ImageIsStretchedToThePage) {
       DWORD(ERROR_FILE_NOT_FOUND));
 }
 
+// Sides as a header declares them, in a small file: refused before a row is decoded.
+void SetJpegSides(std::string& bytes, uint16_t width, uint16_t height) {
+  for (size_t i = 0; i + 9 < bytes.size(); ++i)
+    if (uint8_t(bytes[i]) == 0xFF && uint8_t(bytes[i + 1]) == 0xC0) {  // baseline frame header
+      bytes[i + 5] = char(height >> 8), bytes[i + 6] = char(height);
+      bytes[i + 7] = char(width >> 8), bytes[i + 8] = char(width);
+      return;
+    }
+  ADD_FAILURE() << "no frame header";
+}
+
+TEST_F(DrawHostTest, ImagesLargerThanThePrintableAreaAreRefusedBeforeDecoding) {
+  const DhPageGeometry page{1240, 1754, 150};
+  DhDocument doc;
+  const std::string jpg = machine_.root() + "/big.jpg";
+  WriteJpeg(jpg);
+  std::string bytes = vrax_test::TestMachine::ReadFile(jpg);
+  struct Case {
+    const char* name;
+    uint16_t cx, cy;
+  };
+  // 29,999 x 29,999 and 20,000 x 20,000 pass each side's bound but not the area's; a stream
+  // that runs out long before its declared 4,000 x 4,000 is damaged.
+  for (const Case& c : {Case{"29999 square", 29999, 29999}, Case{"20000 square", 20000, 20000},
+                        Case{"cut short", 4000, 4000}}) {
+    SCOPED_TRACE(c.name);
+    SetJpegSides(bytes, c.cx, c.cy);
+    vrax_test::TestMachine::WriteFile(jpg, bytes);
+    EXPECT_EQ(DhBuildImageDocument(jpg, page, doc), DWORD(ERROR_INVALID_DATA));
+  }
+
+  // An all-zero 20,000 x 20,000 PNG compresses to about a megabyte; its header alone is
+  // enough to refuse it (the rest of the file is not even there).
+  const std::string png = machine_.root() + "/big.png";
+  std::string head("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x4E\x20\0\0\x4E\x20\x08\x02\0\0\0"
+                   "\0\0\0\0",
+                   37);
+  vrax_test::TestMachine::WriteFile(png, head);
+  EXPECT_EQ(DhBuildImageDocument(png, page, doc), DWORD(ERROR_INVALID_DATA));
+}
+
+TEST_F(DrawHostTest, TextLargerThanTheLimitIsRefusedAndADeviceIsNotReadForEver) {
+  const DhPageGeometry page{1240, 1754, 150};
+  DhDocument doc;
+  const std::string path = machine_.root() + "/big.txt";
+  std::string text(kMaxTextBytes, 'a');
+  text[100] = '\n';
+  vrax_test::TestMachine::WriteFile(path, text);
+  EXPECT_EQ(DhBuildTextDocument(path, page, doc), DWORD(ERROR_SUCCESS));
+  vrax_test::TestMachine::WriteFile(path, text + "b");
+  EXPECT_EQ(DhBuildTextDocument(path, page, doc), DWORD(ERROR_FILE_TOO_LARGE));
+  EXPECT_EQ(DhBuildTextDocument("/dev/zero", page, doc), DWORD(ERROR_FILE_TOO_LARGE));
+}
+
 }  // namespace

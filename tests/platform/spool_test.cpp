@@ -666,6 +666,85 @@ TEST_F(SpoolTest, DamagedDevmodeAndDriverRecord) {
 }
 
 // ---- Other processes ----
+// A writer killed part-way leaves its job spooling; the next look at it finds the writer gone
+// and marks it in error (kept, never sent). A job whose writer lives stays spooling.
+TEST_F(SpoolTest, AJobWhoseWriterDiedIsMarkedInErrorWhenNextRead) {
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"Report"), nullptr, nullptr};
+  DWORD live = StartDocPrinterW(office_, 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_NE(live, 0u);
+  ASSERT_TRUE(StartPagePrinter(office_));
+  const int cut = RunInChild([] {
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSW def{nullptr, nullptr, PRINTER_ACCESS_USE};
+    if (!OpenPrinterW(const_cast<LPWSTR>(u"Office"), &h, &def)) return 0;
+    DOC_INFO_1W d{const_cast<LPWSTR>(u"Cut"), nullptr, nullptr};
+    DWORD job = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&d));
+    DWORD written = 0;
+    char page[] = "page one;";
+    if (!job || !StartPagePrinter(h) || !WritePrinter(h, page, 9, &written) ||
+        !EndPagePrinter(h) || !StartPagePrinter(h))
+      return 0;
+    return static_cast<int>(job);  // ends without ending the document, as a killed writer
+  });
+  ASSERT_GT(cut, 0);
+  auto status = [&](DWORD job, std::u16string* text) {
+    auto l1 =
+        Query([&](LPBYTE b, DWORD cb, LPDWORD n) { return GetJobW(office_, job, 1, b, cb, n); });
+    if (l1.empty()) return DWORD(0xFFFFFFFF);
+    auto* j = reinterpret_cast<JOB_INFO_1W*>(l1.data());
+    if (text) *text = Str(j->pStatus);
+    EXPECT_EQ(j->TotalPages, job == live ? 1u : 2u);
+    return j->Status;
+  };
+  std::u16string text;
+  EXPECT_EQ(status(DWORD(cut), &text), DWORD(JOB_STATUS_ERROR));
+  EXPECT_NE(text.find(u"ended before the document did"), std::u16string::npos);
+  EXPECT_EQ(status(live, nullptr), DWORD(JOB_STATUS_SPOOLING));
+  // Kept with its bytes for a look; a second look changes nothing.
+  char path[4096];
+  ASSERT_GT(VxpGetJobDataPath(office_, DWORD(cut), path, sizeof path), 0u);
+  EXPECT_EQ(TestMachine::ReadFile(path), "page one;");
+  EXPECT_EQ(status(DWORD(cut), nullptr), DWORD(JOB_STATUS_ERROR));
+  ASSERT_TRUE(EndDocPrinter(office_));
+
+  // A handle closed with its document open takes the job with it.
+  HANDLE other = nullptr;
+  PRINTER_DEFAULTSW def{nullptr, nullptr, PRINTER_ACCESS_USE};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &other, &def));
+  DWORD dropped = StartDocPrinterW(other, 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_NE(dropped, 0u);
+  ASSERT_TRUE(StartPagePrinter(other));
+  ClosePrinter(other);
+  BYTE buf[1024];
+  DWORD n = 0;
+  EXPECT_FALSE(GetJobW(office_, dropped, 1, buf, sizeof buf, &n));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
+
+// The spool library notes which caller's job its job carries; the caller finds it by that id
+// alone, whatever the documents are called.
+TEST_F(SpoolTest, AJobIsFoundByTheJobItWasOpenedFor) {
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"Same"), nullptr, nullptr};
+  EXPECT_EQ(VxpFindJobOfSource(office_, 41), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(VxpSetJobSource(office_, 41));  // no open document
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SPL_NO_STARTDOC));
+  DWORD jobs[2] = {};
+  for (DWORD source : {41u, 42u}) {
+    DWORD job = StartDocPrinterW(office_, 1, reinterpret_cast<LPBYTE>(&doc));
+    ASSERT_NE(job, 0u);
+    ASSERT_TRUE(VxpSetJobSource(office_, source));
+    ASSERT_TRUE(EndDocPrinter(office_));
+    jobs[source - 41] = job;
+  }
+  EXPECT_EQ(VxpFindJobOfSource(office_, 41), jobs[0]);
+  EXPECT_EQ(VxpFindJobOfSource(office_, 42), jobs[1]);
+  EXPECT_EQ(VxpFindJobOfSource(office_, 43), 0u);
+  HANDLE lab = AddLocal(u"Lab");
+  ASSERT_NE(lab, nullptr);
+  EXPECT_EQ(VxpFindJobOfSource(lab, 41), 0u);  // another printer's jobs are not its
+}
+
 TEST_F(SpoolTest, PrinterAddedHereIsSeenByAChild) {
   ASSERT_NE(AddLocal(u"Lab"), nullptr);
   int rc = RunInChild([] {

@@ -562,6 +562,43 @@ TEST_F(TextTest, TextTheStringCannotCarryGoesCharacterByCharacter) {
   }
 }
 
+// On a surface of known size, text wholly off it is not sent: a string whose box misses the
+// page sends nothing, and a character goes only while it may still reach the page.
+TEST_F(TextTest, TextOffThePageIsNotSent) {
+  surface_.sizlBitmap = SIZEL{2000, 3000};
+  FONTOBJ* f = Sans();
+  ASSERT_NE(f, nullptr);
+  struct Case {
+    const char* name;
+    POINTL origin;
+    int moved_glyph;  // -1 none; else it and those after it move by dx, dy
+    LONG dx, dy;
+    std::u16string sent;
+  };
+  const Case cases[] = {
+      {"the whole string right of the page", {5000, 500}, -1, 0, 0, u""},
+      {"the whole string above the page", {100, -500}, -1, 0, 0, u""},
+      {"characters pushed off by a long advance", {1000, 500}, 1, 40000, 0, u"H"},
+      {"characters at the edge may overhang it", {1960, 500}, 2, 0, 1, u"Hello"},
+  };
+  for (const Case& c : cases) {
+    GrResetCommandBuffer(&pdev_->writer);
+    STROBJ* s = String(f, u"Hello", c.origin);
+    ASSERT_TRUE(s && s->pgp);
+    if (c.moved_glyph >= 0) {
+      for (ULONG k = static_cast<ULONG>(c.moved_glyph); k < s->cGlyphs; ++k) {
+        s->pgp[k].ptl.x += c.dx;
+        s->pgp[k].ptl.y += c.dy;
+      }
+    }
+    ASSERT_EQ(Text(s, f), TRUE) << c.name;
+    EXPECT_TRUE(Only(kGrCmdString).empty()) << c.name;
+    std::u16string sent;
+    for (const Bytes& ch : Only(kGrCmdChar)) sent += static_cast<char16_t>(U16(ch, 32));
+    EXPECT_EQ(sent, c.sent) << c.name;
+  }
+}
+
 // A string without its text, or with more codes than the string command's 16-bit count, goes
 // character by character; no code is read beyond the text the string has.
 TEST_F(TextTest, StringsWithoutTextOrTooManyCodesGoCharacterByCharacter) {

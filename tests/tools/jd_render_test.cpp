@@ -512,10 +512,11 @@ TEST_F(HostTest, DecodeWritesOnePngAPage) {
     cairo_surface_destroy(png);
   }
 
-  // A folder that cannot be made: the listing is still written, the exit code says 2.
+  // A folder that cannot be made: the listing is still written, the exit code says 1 (the
+  // usage's failure; 2 is for a command line or a job that cannot be read).
   std::ofstream(dir_ + "/file") << "x";
   HostRun bad = Host("decode '" + job + "' --json --png '" + dir_ + "/file/sub'");
-  EXPECT_EQ(bad.status, 2) << bad.out;
+  EXPECT_EQ(bad.status, 1) << bad.out;
   EXPECT_NE(bad.out.find("\"records\""), std::string::npos) << bad.out;
   EXPECT_NE(bad.out.find("cannot make"), std::string::npos) << bad.out;
   EXPECT_EQ(Host("decode '" + job + "' --png").status, 2);

@@ -113,9 +113,13 @@ const CleanCase kClean[] = {
      {80}, 0},
     {"PathsOfLinesAndBeziers",
      [] {
-       return Job().OpenPage().Data({job_test::Path(18, {0, 0}), job_test::Path(17, {0, 1})}).b;
+       return Job()
+           .OpenPage()
+           .Data({job_test::Path(18, {0, 0}), job_test::Path(17, {0, 1})})
+           .Rec(241, "")
+           .b;
      },
-     {18, 17}, 1},  // and the file ends inside the page
+     {18, 17}, 0},
     // A split stroke keeps opcode 17 after its first curved figure, for lines too.
     {"CurvePathOfLinesOnly",
      [] { return Job().OpenPage().Data({job_test::Path(17, {0, 0})}).Rec(241, "").b; }, {17},
@@ -406,12 +410,23 @@ TEST_F(HostTest, DecodeExitCodes) {
       {"decode '" + dir_ + "'", "vraxhost: " },  // a folder cannot be read
       {"decode", "usage: vraxhost decode JOB [--json]"},
       {"decode '" + clean + "' --text", "unexpected '--text'"},
+      // A device never ends: read up to the job limit and refused.
+      {"decode /dev/zero", "file too large"},
   };
   for (const auto& f : kFails) {
     HostRun r = Host(f.args);
     EXPECT_EQ(r.status, 2) << f.args << "\n" << r.out;
     EXPECT_NE(r.out.find(f.says), std::string::npos) << f.args << "\n" << r.out;
   }
+  // Pages that cannot be written fail the run (exit 1), as the usage says.
+  HostRun unwritable = Host("decode '" + clean + "' --png '" + clean + "/pages'");
+  EXPECT_EQ(unwritable.status, 1) << unwritable.out;
+  // A cut job is malformed, not clean.
+  const std::string cut = dir_ + "/cut.spl";
+  const Bytes whole = job_test::SeedJob();
+  WriteFile(cut, Bytes(whole.begin(), whole.end() - 18));  // without its page trailer
+  HostRun cut_run = Host("decode '" + cut + "'");
+  EXPECT_EQ(cut_run.status, 1) << cut_run.out;
 }
 
 
@@ -538,8 +553,6 @@ TEST(JobDecodePageOrder, BeginAndEndPageOutOfOrderAreNotes) {
        {"begin page inside a page (no end page before it)"}},
       {"next page begins before the end", second_page_without_end.b,
        {"begin page inside a page (no end page before it)"}},
-      {"job ends inside a page", Job().OpenPage().Data({begin}).Rec(241, "").b,
-       {"the job ends between a begin page and its end page"}},
       {"two ends", Job().OpenPage().Data({begin, end, end}).Rec(241, "").b,
        {"end page without a begin page"}},
       // Begin and end in different records of one page are in order.
@@ -550,6 +563,29 @@ TEST(JobDecodePageOrder, BeginAndEndPageOutOfOrderAreNotes) {
     JdResult r = Decode(c.stream);
     EXPECT_FALSE(r.malformed) << r.error_reason;
     EXPECT_EQ(Notes(r), c.notes);
+  }
+}
+
+// A cut job (its writer killed part-way) is malformed where the file ends, never clean.
+TEST(JobDecodePageOrder, AJobThatEndsInsideAPageIsMalformedAtItsEnd) {
+  const Cmd begin = job_test::BeginPage(4760, 6814, 600, 600), end = job_test::EndPage();
+  const struct {
+    const char* name;
+    Bytes stream;
+    const char* reason;
+  } cases[] = {
+      {"inside the printer's page", Job().OpenPage().Data({begin}).Rec(241, "").b,
+       "the job ends between a begin page and its end page"},
+      {"inside the page's records", Job().OpenPage().Data({begin, end}).b,
+       "the file ends inside a page"},
+      {"after a page header", Job().Rec(244, "P").b, "the file ends inside a page"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JdResult r = Decode(c.stream);
+    ASSERT_TRUE(r.malformed);
+    EXPECT_EQ(r.error_offset, c.stream.size());
+    EXPECT_EQ(r.error_reason, c.reason);
   }
 }
 

@@ -76,6 +76,13 @@ TEST_F(HostInstallTest, RenameFailuresLeaveThePrinterAlone) {
           {"one name only", "printer rename Sample", 2, "old and the new name"},
       },
       "renamed Sample");
+  // Rename takes no --replace, so it does not suggest one; add does, and says so.
+  HostRun taken = Host(M() + "printer rename Sample Other");
+  EXPECT_FALSE(Has(taken, "--replace")) << taken.out;
+  EXPECT_EQ(Host(M() + "printer rename Sample Other --replace").status, 2);
+  HostRun add = Host(M() + "printer add Other");
+  EXPECT_EQ(add.status, 1);
+  EXPECT_TRUE(Has(add, "(use --replace)")) << add.out;
   HostRun list = Host(M() + "printer list");
   EXPECT_TRUE(Has(list, "Sample\t")) << list.out;
   EXPECT_TRUE(Has(list, "Other\t")) << list.out;

@@ -3,11 +3,15 @@
 // copied with -o and decoded to PNG with --png. Bad input gets a message and an exit code.
 #include <cairo.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,6 +116,61 @@ TEST_F(PrintCommandTest, DuplexAndNupChoicesHoldInBothOrientations) {
       EXPECT_NE(text.find(k.header), std::string::npos);
     }
   }
+}
+
+// Prints running at once on one machine share the document name; each must report and copy
+// the job its own driver wrote, never another's or one not yet written.
+TEST_F(PrintCommandTest, ConcurrentPrintsEachReportAndCopyTheirOwnJob) {
+  constexpr int kPrints = 20;
+  std::vector<FILE*> runs;
+  for (int i = 0; i < kPrints; ++i) {
+    const std::string cmd = std::string(VRAX_HOST_EXE) + " " + M() + "print P --test-page -o '" +
+                            dir_ + "/job" + std::to_string(i) + ".vrx' 2>&1";
+    runs.push_back(popen(cmd.c_str(), "r"));
+    ASSERT_NE(runs.back(), nullptr);
+  }
+  std::set<unsigned long> ids;
+  for (int i = 0; i < kPrints; ++i) {
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, runs[i])) > 0) out.append(buf, n);
+    const int st = pclose(runs[i]);
+    SCOPED_TRACE(out);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    unsigned long id = 0;
+    long long size = 0;
+    const size_t at = out.find("job ");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "job %lu, %lld bytes", &id, &size), 2);
+    EXPECT_TRUE(ids.insert(id).second) << "job " << id << " reported twice";
+    const size_t stored_at = out.find("stored as ");
+    ASSERT_NE(stored_at, std::string::npos);
+    const std::string stored = out.substr(stored_at + 10, out.find('\n', stored_at) - stored_at - 10);
+    EXPECT_NE(stored.find("/" + std::to_string(id) + ".spl"), std::string::npos) << stored;
+
+    const std::vector<uint8_t> copy = ReadAll(dir_ + "/job" + std::to_string(i) + ".vrx");
+    EXPECT_EQ(static_cast<long long>(copy.size()), size);
+    EXPECT_EQ(copy, ReadAll(stored));
+    JdResult decoded;
+    EXPECT_TRUE(JdDecode(copy.data(), copy.size(), &decoded))
+        << decoded.error_reason << " at " << decoded.error_offset;
+    EXPECT_EQ(decoded.pages, 2);
+  }
+}
+
+// A line far longer than the page: what lies off the page is not sent (it once put the whole
+// megabyte line into the job, 36 bytes a character).
+TEST_F(PrintCommandTest, TextOffThePageIsNotSent) {
+  std::ofstream(dir_ + "/long.txt") << std::string(1000000, 'x') << "\n";
+  const std::string job = dir_ + "/job.vrx";
+  const auto r = Host(M() + "print P '" + dir_ + "/long.txt' -o '" + job + "'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<uint8_t> bytes = ReadAll(job);
+  EXPECT_LT(bytes.size(), 200000u);
+  JdResult decoded;
+  EXPECT_TRUE(JdDecode(bytes.data(), bytes.size(), &decoded)) << decoded.error_reason;
+  EXPECT_EQ(decoded.pages, 1);
 }
 
 TEST_F(PrintCommandTest, RasterPrintsAsImages) {
@@ -332,6 +391,8 @@ TEST_F(PrintCommandTest, BadInputIsRefusedWithAMessage) {
       {"print P --test-page -O dmOrientation", 2, "-O takes field=value"},
       {"print P '" + dir_ + "/missing.txt'", 1, "cannot read"},
       {"print P '" + dir_ + "'", 1, "cannot read"},
+      // A device never ends: read up to the text limit and refused.
+      {"print P /dev/zero", 1, "file too large"},
       {"print P --test-page" + note, 2, "usage: vraxhost print"},
       {"print P --test-page -o", 2, "usage: vraxhost print"},
       {"print", 2, "usage: vraxhost print"},

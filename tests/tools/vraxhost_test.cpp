@@ -1,7 +1,11 @@
 // The host program end to end: a fresh machine, the sample printer installed the way a printer
 // installer does it, and clear failures for a bad root, an unknown printer and a missing model.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -227,6 +231,56 @@ TEST_F(HostTest, ExportsAndImportsAPrintersSettingsFile) {
   EXPECT_NE(missing.out.find("cannot read"), std::string::npos) << missing.out;
   EXPECT_EQ(Host(M() + "printer import B").status, 2);
   EXPECT_EQ(Host(M() + "printer export Nobody '" + file + "'").status, 1);
+}
+
+// An endless input is read up to what a settings file can be; the scratch copy goes on every
+// way out: the refusal, a SIGTERM while reading, and a killed run's leftover at the next run.
+TEST_F(HostTest, ImportReadsAtMostASettingsFileAndLeavesNoScratchCopy) {
+  ASSERT_EQ(Host("machine init '" + root_ + "'").status, 0);
+  ASSERT_EQ(Host(M() + "printer add B").status, 0);
+  const std::string temp = root_ + "/drive/c/WINDOWS/Temp";
+  HostRun endless = Host(M() + "printer import B /dev/zero");
+  EXPECT_EQ(endless.status, 1);
+  EXPECT_NE(endless.out.find("larger than a settings file can be (64 MiB)"), std::string::npos)
+      << endless.out;
+  EXPECT_TRUE(fs::is_empty(temp));
+
+  // Ended by SIGTERM while it waits on a pipe that never closes.
+  const std::string fifo = dir_ + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    dup2(null, 1), dup2(null, 2);
+    execl(VRAX_HOST_EXE, VRAX_HOST_EXE, "--machine", root_.c_str(), "printer", "import", "B",
+          fifo.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const int writer = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "[x]\r\n", 5), 5);
+  bool made = false;
+  for (int i = 0; i < 500 && !made; ++i) {  // the scratch copy appears once reading began
+    made = !fs::is_empty(temp);
+    if (!made) usleep(10000);
+  }
+  EXPECT_TRUE(made);
+  kill(pid, SIGTERM);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  ::close(writer);
+  EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM);
+  EXPECT_TRUE(fs::is_empty(temp));
+
+  // A run killed outright leaves its copy; the next run removes it (its process is gone).
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, &st, 0);
+  const std::string left = temp + "/vraxhost-" + std::to_string(gone) + ".vst";
+  std::ofstream(left) << "[x]\r\n";
+  EXPECT_EQ(Host(M() + "printer export B '" + dir_ + "/b.vst'").status, 0);
+  EXPECT_FALSE(fs::exists(left));
 }
 
 }  // namespace

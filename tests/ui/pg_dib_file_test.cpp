@@ -1,6 +1,7 @@
 // Bitmap files: what is read of them and what is refused.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/support/test_machine.h"
@@ -85,6 +86,26 @@ TEST_F(PgDibFileTest, ReadsTrueColourAndFourBitFiles) {
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(PixelOf(bitmap, 0, 0), kBlue);
   EXPECT_EQ(PixelOf(bitmap, 2, 0), kRed);
+  DeleteObject(bitmap);
+}
+
+// A file of a few bytes with large sides: the missing rows are zero (the table's first
+// colour) and the load converts whole rows, so it takes no longer than the pixels need.
+TEST_F(PgDibFileTest, ASmallFileWithLargeSidesLoadsItsRowsAndZeroFillsTheRest) {
+  pg_test::BmpLayout one{1, 1, 4, {kWhite, kRed}, {{1}}, 2};
+  std::string bytes = pg_test::BuildBmp(one);
+  const int32_t kWidth = 9991, kHeight = 2047;
+  std::memcpy(&bytes[kAtWidth], &kWidth, 4);
+  std::memcpy(&bytes[kAtHeight], &kHeight, 4);
+  int32_t width = 0, height = 0;
+  HBITMAP bitmap = PgLoadDibFile(Write(bytes).c_str(), &width, &height);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(width, kWidth);
+  EXPECT_EQ(height, kHeight);
+  EXPECT_EQ(PixelOf(bitmap, 0, kHeight - 1), kRed);  // the file's one row is the bottom one
+  EXPECT_EQ(PixelOf(bitmap, 1, kHeight - 1), kWhite);
+  EXPECT_EQ(PixelOf(bitmap, 0, 0), kWhite);
+  EXPECT_EQ(PixelOf(bitmap, kWidth - 1, kHeight / 2), kWhite);
   DeleteObject(bitmap);
 }
 

@@ -93,6 +93,9 @@ struct DhDocument {
   std::vector<DhPage> pages;
 };
 
+// The largest text file the host prints (ERROR_FILE_TOO_LARGE beyond it).
+constexpr size_t kMaxTextBytes = size_t(16) << 20;
+
 // Documents the host can draw; ERROR_SUCCESS or a Windows error code.
 DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc);
 // One page of path calls only (strokes cosmetic, wide, dashed and clipped; fills even-odd and

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include <jpeglib.h>  // after <cstddef> and <cstdio>: it needs size_t and FILE
+#include <jerror.h>
 
 #include "tools/drawhost/dh_host.h"
 
@@ -456,9 +457,16 @@ DWORD DhBuildPathPage(const DhPageGeometry& page, DhDocument& doc) {
 
 DWORD DhBuildTextDocument(const std::string& linux_path, const DhPageGeometry& page,
                           DhDocument& doc) {
-  std::ifstream in(linux_path, std::ios::binary);
-  if (!in) return ERROR_FILE_NOT_FOUND;
+  std::ifstream file(linux_path, std::ios::binary);
+  if (!file) return ERROR_FILE_NOT_FOUND;
   if (page.dpi == 0 || page.cx <= 0 || page.cy <= 0) return ERROR_INVALID_PARAMETER;
+  // Read up to the limit and no further: a device or pipe may never end.
+  std::string all(kMaxTextBytes + 1, '\0');
+  file.read(all.data(), std::streamsize(all.size()));
+  if (file.bad()) return ERROR_READ_FAULT;
+  if (size_t(file.gcount()) > kMaxTextBytes) return ERROR_FILE_TOO_LARGE;
+  all.resize(size_t(file.gcount()));
+  std::istringstream in(std::move(all));
   doc = DhDocument{};
   size_t slash = linux_path.rfind('/');
   doc.name = Ascii(linux_path.substr(slash == std::string::npos ? 0 : slash + 1));
@@ -490,8 +498,27 @@ DWORD DhBuildTextDocument(const std::string& linux_path, const DhPageGeometry& p
 
 namespace {
 
-// A PNG through Cairo, composed over white, as 24-bit BGR rows.
-DWORD ReadPng(const std::string& linux_path, DhImage& img) {
+// The largest image the host prints: its 24-bit rows must fit one engine bitmap (under 2 GB),
+// and the decode, the copy and the stretch must stay in proportion to a page. 100 million
+// pixels is more than a full A3 sheet at 600 dpi.
+constexpr unsigned long long kMaxImagePixels = 100000000ull;
+
+bool SidesFit(unsigned long long cx, unsigned long long cy) {
+  return cx > 0 && cy > 0 && cx <= 0x100000 && cy <= 0x100000 && cx * cy <= kMaxImagePixels;
+}
+
+uint32_t BigEndian32(const BYTE* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// A PNG through Cairo, composed over white, as 24-bit BGR rows. The sides in its header are
+// checked before Cairo decodes a byte: a small file may declare a huge picture.
+DWORD ReadPng(const std::string& linux_path, FILE* file, DhImage& img) {
+  BYTE head[24] = {};
+  static const BYTE kIhdr[4] = {'I', 'H', 'D', 'R'};
+  if (std::fread(head, 1, sizeof head, file) != sizeof head || std::memcmp(head + 12, kIhdr, 4) ||
+      !SidesFit(BigEndian32(head + 16), BigEndian32(head + 20)))
+    return ERROR_INVALID_DATA;
   cairo_surface_t* png = cairo_image_surface_create_from_png(linux_path.c_str());
   if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(png);
@@ -518,12 +545,17 @@ DWORD ReadPng(const std::string& linux_path, DhImage& img) {
 }
 
 struct JpegError {
-  jpeg_error_mgr mgr;
+  jpeg_error_mgr mgr;  // first: libjpeg hands back its address
   jmp_buf jump;
+  bool ran_out = false;
 };
 
 void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
-void JpegQuiet(j_common_ptr, int) {}
+void JpegQuiet(j_common_ptr info, int level) {
+  // The data ran out (end of file, or a marker where entropy data should go on).
+  if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
+    reinterpret_cast<JpegError*>(info->err)->ran_out = true;
+}
 
 // A JPEG through libjpeg, grey or colour, as 24-bit BGR rows. A damaged stream is refused, not
 // printed in part.
@@ -541,10 +573,14 @@ DWORD ReadJpeg(FILE* file, DhImage& img) {
   jpeg_create_decompress(&info);
   jpeg_stdio_src(&info, file);
   jpeg_read_header(&info, TRUE);
+  // Refused by the header's sides, before a row is decoded.
+  if (!SidesFit(info.image_width, info.image_height)) {
+    jpeg_destroy_decompress(&info);
+    return ERROR_INVALID_DATA;
+  }
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
-  if (info.output_width == 0 || info.output_height == 0 || info.output_components != 3 ||
-      info.output_width > 30000 || info.output_height > 30000) {
+  if (info.output_components != 3 || !SidesFit(info.output_width, info.output_height)) {
     jpeg_destroy_decompress(&info);
     return ERROR_INVALID_DATA;
   }
@@ -555,7 +591,12 @@ DWORD ReadJpeg(FILE* file, DhImage& img) {
   while (info.output_scanline < info.output_height) {
     JSAMPROW rows[1] = {row.data()};
     LONG y = LONG(info.output_scanline);
-    if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
+    // A stream that runs out is damaged: stop at the first warning instead of decoding
+    // made-up rows to the declared height.
+    if (jpeg_read_scanlines(&info, rows, 1) != 1 || err.ran_out) {
+      jpeg_destroy_decompress(&info);
+      return ERROR_INVALID_DATA;
+    }
     BYTE* out = &img.bits[size_t(y) * size_t(stride)];
     for (LONG x = 0; x < img.cx; ++x) {  // RGB to BGR
       out[3 * x] = row[3 * x + 2];
@@ -581,7 +622,7 @@ DWORD DhBuildImageDocument(const std::string& linux_path, const DhPageGeometry& 
   DWORD e = ERROR_INVALID_DATA;
   static const BYTE kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (got == 8 && std::memcmp(magic, kPng, 8) == 0)
-    e = ReadPng(linux_path, img);
+    e = ReadPng(linux_path, file, img);
   else if (got >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF)
     e = ReadJpeg(file, img);
   std::fclose(file);

@@ -90,11 +90,13 @@ bool Reader::Run() {
     headers_only = headers_only && out_->records.back().type == kJdRecJobHeader;
     at += kJdRecordHeaderSize + out_->records.back().length;
   }
+  // A job that stops inside a page was cut (its writer died or the copy is short): the
+  // missing bytes are where the file ends.
   if (page_ != Page::kNone) {
     if (!CloseStream(size_)) return false;
-    Note(size_, "the file ends inside a page");
+    return Fail(size_, "the file ends inside a page");
   }
-  if (printer_page_) Note(size_, "the job ends between a begin page and its end page");
+  if (printer_page_) return Fail(size_, "the job ends between a begin page and its end page");
   return true;
 }
 

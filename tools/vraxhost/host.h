@@ -132,8 +132,13 @@ bool DialogDevmode(void* printer, const std::vector<FieldOverride>& overrides,
 int PrintMergedDevmode(void* printer, const std::string& name, ::DEVMODEW* incoming,
                        const char* out_path);
 
-// Reads a whole file; false with errno set when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);
+// The largest job `decode` and `print --png` read: the whole job is held in memory to be listed
+// and drawn.
+constexpr size_t kMaxJobFileBytes = size_t(256) << 20;
+// Reads a whole file of at most limit bytes; false with errno set when it cannot be opened or
+// read, EFBIG when it holds more (a device or pipe is read up to the limit, never further).
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes,
+                   size_t limit = kMaxJobFileBytes);
 // Draws every page of a decoded job into DIR/page-N.png (DIR made when missing), naming each
 // file on stderr with `who` before the messages. False when a page was not drawn or written.
 bool WriteDecodedPages(const std::vector<uint8_t>& bytes, const ::JdResult& result,

@@ -2,6 +2,7 @@
 // example a stored job's data file) record by record and command by command, and says where the
 // first malformed byte is. With --png it also draws every page the way the printer would print
 // it, one PNG a page, so that a person can look at them.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -17,14 +18,21 @@
 namespace host {
 
 // A folder cannot be read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, size_t limit) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   uint8_t buf[65536];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes->insert(bytes->end(), buf, buf + n);
-  bool ok = !std::ferror(f);
-  int saved = errno;
+  bool over = false;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    if (n > limit - std::min(limit, bytes->size())) {
+      over = true;
+      break;
+    }
+    bytes->insert(bytes->end(), buf, buf + n);
+  }
+  bool ok = !over && !std::ferror(f);
+  int saved = over ? EFBIG : errno;
   std::fclose(f);
   errno = saved;
   return ok;
@@ -91,7 +99,11 @@ int CmdDecode(const Options&, const std::vector<std::string>& args) {
   if (!ReadWholeFile(path, &bytes)) {
     unsigned long code = errno == ENOENT   ? ERROR_FILE_NOT_FOUND
                          : errno == EACCES ? ERROR_ACCESS_DENIED
+                         : errno == EFBIG  ? ERROR_FILE_TOO_LARGE
                                            : ERROR_READ_FAULT;
+    if (code == ERROR_FILE_TOO_LARGE)
+      std::fprintf(stderr, "vraxhost: decode: a job holds at most %zu MiB\n",
+                   kMaxJobFileBytes >> 20);
     ReportError(path, code);
     return kExitUsage;
   }
@@ -101,8 +113,8 @@ int CmdDecode(const Options&, const std::vector<std::string>& args) {
                              : JdListText(bytes.data(), bytes.size(), result);
   std::fwrite(listing.data(), 1, listing.size(), stdout);
   std::fflush(stdout);
-  // A page that cannot be written fails like a file that cannot be read.
-  if (!png_dir.empty() && !WriteDecodedPages(bytes, result, png_dir, "decode")) return kExitUsage;
+  // A page that cannot be written is a failure of the run, as the usage says (exit 1).
+  if (!png_dir.empty() && !WriteDecodedPages(bytes, result, png_dir, "decode")) return kExitFailed;
   return clean ? kExitOk : kExitFailed;
 }
 

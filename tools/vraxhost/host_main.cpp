@@ -145,10 +145,11 @@ void ReportError(const std::string& what, unsigned long code) {
     case ERROR_ACCESS_DENIED: why = "access denied"; break;
     case ERROR_NOT_READY: why = "no machine"; break;
     case ERROR_INVALID_PRINTER_NAME: why = "no such printer"; break;
-    case ERROR_PRINTER_ALREADY_EXISTS: why = "printer already exists (use --replace)"; break;
+    case ERROR_PRINTER_ALREADY_EXISTS: why = "printer already exists"; break;
     case ERROR_UNKNOWN_PRINTER_DRIVER: why = "unknown printer driver"; break;
     case ERROR_INVALID_DATA: why = "stored data is damaged"; break;
     case ERROR_FILENAME_EXCED_RANGE: why = "path too long"; break;
+    case ERROR_FILE_TOO_LARGE: why = "file too large"; break;
     default: break;
   }
   std::fprintf(stderr, "vraxhost: %s: %s (error %lu)\n", what.c_str(), why, code);

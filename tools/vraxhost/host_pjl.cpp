@@ -6,6 +6,7 @@
 // may take. Never trusts the length of an input line: longer lines are refused, not cut.
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -139,16 +140,19 @@ bool PrintChanges(const Session& api, VRAXEXC_SESSION* session) {
   return true;
 }
 
-// The names of the "@PJL SET name = value" lines of a text, in order.
+// The names of the "@PJL SET name = value" lines of a text, in order, each once (a base may
+// repeat a line thousands of times; each name's values are asked once).
 std::vector<std::string> Names(const std::string& text) {
   std::vector<std::string> names;
+  std::set<std::string> seen;
   for (const std::string& line : Lines(text)) {
     const size_t at = line.find(" SET ");
     if (at == std::string::npos) continue;
     const size_t start = line.find_first_not_of(' ', at + 5);
     if (start == std::string::npos) continue;
     const size_t end = line.find_first_of(" =", start);
-    names.push_back(line.substr(start, end == std::string::npos ? end : end - start));
+    std::string name = line.substr(start, end == std::string::npos ? end : end - start);
+    if (seen.insert(name).second) names.push_back(std::move(name));
   }
   return names;
 }

@@ -51,21 +51,9 @@ bool Readable(const std::string& path) {
   return in && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-// The job the spool library opened for the application's job `app_job`: the spooler's next job
-// of this printer that carries the application's document name. 0 while there is none.
-DWORD DriverJob(HANDLE printer, DWORD app_job, const std::u16string& document) {
-  // A few ids past ours: other processes may start jobs on the same machine meanwhile.
-  for (DWORD id = app_job + 1; id < app_job + 64; ++id) {
-    DWORD needed = 0;
-    GetJobW(printer, id, 1, nullptr, 0, &needed);
-    if (needed < sizeof(JOB_INFO_1W)) continue;
-    std::vector<BYTE> buf(needed);
-    if (!GetJobW(printer, id, 1, buf.data(), needed, &needed)) continue;
-    const auto* info = reinterpret_cast<const JOB_INFO_1W*>(buf.data());
-    if (info->pDocument && document == info->pDocument) return id;
-  }
-  return 0;
-}
+// The job the spool library opened for the application's job `app_job`, by the spooler's note
+// on it: other processes print documents of the same name at the same time. 0 while none.
+DWORD DriverJob(HANDLE printer, DWORD app_job) { return VxpFindJobOfSource(printer, app_job); }
 
 std::string JobDataPath(HANDLE printer, DWORD job) {
   char path[4096] = {};
@@ -184,7 +172,7 @@ int CmdPrintJob(const Options& opt, const std::vector<std::string>& args) {
   DWORD job = 0;
   if (terminal)
     options.progress = [&](ULONG pages) {
-      if (!job) job = DriverJob(app.printer, app.id, document);
+      if (!job) job = DriverJob(app.printer, app.id);
       std::fprintf(stderr, "\rprinting: %lu page(s), %lld bytes", static_cast<unsigned long>(pages),
                    FileSize(JobDataPath(app.printer, job)));
       std::fflush(stderr);
@@ -199,7 +187,7 @@ int CmdPrintJob(const Options& opt, const std::vector<std::string>& args) {
                 result.error);
     return kExitFailed;
   }
-  if (!job) job = DriverJob(app.printer, app.id, document);
+  if (!job) job = DriverJob(app.printer, app.id);
   const std::string data = JobDataPath(app.printer, job);
   if (data.empty()) {
     ReportError("the printed job is not in the spooler's store", GetLastError());
@@ -227,7 +215,8 @@ int CmdPrintJob(const Options& opt, const std::vector<std::string>& args) {
   if (!a.png_dir.empty()) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(data, &bytes)) {
-      ReportError("reading the job " + data, ERROR_READ_FAULT);
+      ReportError("reading the job " + data,
+                  errno == EFBIG ? ERROR_FILE_TOO_LARGE : ERROR_READ_FAULT);
       return kExitFailed;
     }
     JdResult decoded;

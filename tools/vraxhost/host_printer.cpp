@@ -206,7 +206,10 @@ int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args) {
   std::string what;
   bool ui_stored_devmode = false;
   if (DWORD err = vrax_install::InstallPrinter(req, what, &ui_stored_devmode); err != ERROR_SUCCESS) {
-    ReportError(what + " \"" + name + "\"", err);
+    // Only add can take the old printer's place; rename never replaces a printer.
+    ReportError(what + " \"" + name + "\"" +
+                    (err == ERROR_PRINTER_ALREADY_EXISTS ? " (use --replace)" : ""),
+                err);
     return kExitFailed;
   }
   std::printf("printer \"%s\" installed with driver \"%s\" in %s\n", name.c_str(),

@@ -2,7 +2,11 @@
 // buttons of the settings sheets do (a plain save and a plain load). FILE is a Linux path; the
 // driver works on a scratch file of the machine, which is removed afterwards. Never prints a
 // setting's value: the file may hold codes.
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <cstdio>
 #include <cstring>
@@ -24,22 +28,62 @@
 namespace host {
 namespace {
 
+// The largest settings file taken: the driver reads it as an ini file, and the platform reads
+// no ini file larger than this.
+constexpr size_t kMaxSettingsFileBytes = size_t(64) << 20;
+
+// The scratch file being worked on, for the signal handler (a fixed buffer: nothing is
+// allocated there).
+char g_scratch[4096];
+
+void RemoveScratchAndDie(int sig) {
+  if (g_scratch[0]) ::unlink(g_scratch);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+// Scratch files of earlier runs that were killed outright (no handler runs then): their process
+// is gone.
+void RemoveStaleScratch(const std::filesystem::path& temp) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(temp, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("vraxhost-", 0) != 0 || name.size() < 14 ||
+        name.compare(name.size() - 4, 4, ".vst") != 0)
+      continue;
+    const std::string digits = name.substr(9, name.size() - 13);
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    if (pid != getpid() && ::kill(pid, 0) != 0 && errno == ESRCH)
+      std::filesystem::remove(e.path(), ec);
+  }
+}
+
 // The scratch file in the machine: its Windows path and where it lies on Linux; removed when
-// the command ends.
+// the command ends, also when it is ended by a signal.
 class ScratchFile {
  public:
   ScratchFile() {
     windows_ = u"C:\\WINDOWS\\Temp\\vraxhost-" + Wide(std::to_string(getpid())) + u".vst";
     char linux_path[4096] = {};
     if (VxpMapPath(windows_.c_str(), linux_path, sizeof linux_path)) linux_ = linux_path;
-    if (!linux_.empty()) {
+    if (!linux_.empty() && linux_.size() < sizeof g_scratch) {
       std::error_code ec;
-      std::filesystem::create_directories(std::filesystem::path(linux_).parent_path(), ec);
+      const std::filesystem::path temp = std::filesystem::path(linux_).parent_path();
+      std::filesystem::create_directories(temp, ec);
+      RemoveStaleScratch(temp);
+      std::memcpy(g_scratch, linux_.c_str(), linux_.size() + 1);
+      for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) std::signal(sig, &RemoveScratchAndDie);
+    } else {
+      linux_.clear();
     }
   }
   ~ScratchFile() {
     std::error_code ec;
     if (!linux_.empty()) std::filesystem::remove(linux_, ec);
+    g_scratch[0] = '\0';
   }
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
@@ -52,12 +96,29 @@ class ScratchFile {
   std::string linux_;
 };
 
-bool CopyFileBytes(const std::string& from, const std::string& to) {
+// Copies at most limit bytes; false (errno EFBIG when the source holds more) otherwise. A
+// device or pipe is read up to the limit and no further.
+bool CopyFileBytes(const std::string& from, const std::string& to, size_t limit) {
   std::ifstream in(from, std::ios::binary);
   if (!in) return false;
   std::ofstream out(to, std::ios::binary | std::ios::trunc);
   if (!out) return false;
-  out << in.rdbuf();
+  std::vector<char> buf(65536);
+  size_t total = 0;
+  while (in) {
+    in.read(buf.data(), std::streamsize(buf.size()));
+    const size_t n = size_t(in.gcount());
+    if (n == 0) break;
+    if (n > limit - total) {
+      errno = EFBIG;
+      return false;
+    }
+    total += n;
+    out.write(buf.data(), std::streamsize(n));
+    if (!out) return false;
+  }
+  if (in.bad()) return false;
+  out.flush();
   return static_cast<bool>(out);
 }
 
@@ -123,7 +184,7 @@ int CmdPrinterExport(const Options& opt, const std::vector<std::string>& args) {
     ReportError("cannot write " + args[1], static_cast<unsigned long>(StgGetFileResult(ctx.get())));
     return kExitFailed;
   }
-  if (!CopyFileBytes(scratch.linux_path(), args[1])) {
+  if (!CopyFileBytes(scratch.linux_path(), args[1], kMaxSettingsFileBytes)) {
     std::fprintf(stderr, "vraxhost: cannot write %s\n", args[1].c_str());
     return kExitFailed;
   }
@@ -140,8 +201,13 @@ int CmdPrinterImport(const Options& opt, const std::vector<std::string>& args) {
     ReportError("cannot prepare the settings of \"" + args[0] + "\"", GetLastError());
     return kExitFailed;
   }
-  if (!CopyFileBytes(args[1], scratch.linux_path())) {
-    std::fprintf(stderr, "vraxhost: cannot read %s\n", args[1].c_str());
+  errno = 0;
+  if (!CopyFileBytes(args[1], scratch.linux_path(), kMaxSettingsFileBytes)) {
+    if (errno == EFBIG)
+      std::fprintf(stderr, "vraxhost: %s is larger than a settings file can be (%zu MiB)\n",
+                   args[1].c_str(), kMaxSettingsFileBytes >> 20);
+    else
+      std::fprintf(stderr, "vraxhost: cannot read %s\n", args[1].c_str());
     return kExitFailed;
   }
   StgLoadSettingsFile(setup.printer, scratch.windows(), 0, ctx.get());

@@ -469,6 +469,15 @@ VXP_API BOOL VxpAddServerPrinter(LPCWSTR server, PRINTER_INFO_2W* info);
 // The Linux path of a job's data file; returns its length (without the terminator), 0 with the
 // last error set. Copies only when it fits capacity.
 VXP_API DWORD VxpGetJobDataPath(HANDLE hPrinter, DWORD JobId, char* buffer, DWORD capacity);
+// The spool library's note on the handle's open document: it carries the bytes of the caller's
+// job SourceJob. ERROR_SPL_NO_STARTDOC without an open document.
+VXP_API BOOL VxpSetJobSource(HANDLE hPrinter, DWORD SourceJob);
+// The newest job of this printer noted as carrying SourceJob; 0 with ERROR_INVALID_PARAMETER
+// when there is none.
+VXP_API DWORD VxpFindJobOfSource(HANDLE hPrinter, DWORD SourceJob);
+// A job still spooling whose writer ended (its process died or it closed the handle without
+// ending the document) is marked JOB_STATUS_ERROR (error ERROR_PRINT_CANCELLED, never sent)
+// when the spooler next reads it.
 // Ends the handle's open document without sending it: the job stays in the store, marked
 // JOB_STATUS_ERROR with `error` kept in its record (the spool library's close of a document
 // that was never ended). ERROR_SPL_NO_STARTDOC without an open document.
