@@ -106,13 +106,13 @@ TEST_F(SampleTest, DeclaresTheRulesOfTheModel) {
   vrax_test::TestMachine::WriteFile(machine_.Map(kMachineModel), ReadBytes(kSamplePath));
   ModelParseState* state = MdlParseModelFile(kMachineModel);
   ASSERT_NE(state, nullptr);
-  // Judges 1-21 in file order; the bad lines (numbers 0 and 30-33) left nothing behind.
+  // Judges 1-25 in file order; the bad lines (numbers 0 and 30-33) left nothing behind.
   int32_t expected = 1;
   for (const RuleBlock* judge = state->judges; judge != nullptr; judge = judge->next) {
     EXPECT_EQ(judge->number, expected++);
     EXPECT_EQ(MdlCheckJudgeCode(judge->code, judge->codeSize), 1);
   }
-  EXPECT_EQ(expected, 22);
+  EXPECT_EQ(expected, 26);
   // One Judge inlines another (StapleOn uses HasFinisher).
   const RuleBlock* stapleOn = MdlFindJudgeByNumber(state, 4);
   const RuleBlock* hasFinisher = MdlFindJudgeByNumber(state, 1);

@@ -569,7 +569,7 @@ TEST_F(PropertiesTest, EveryEllipsisButtonOpensItsDialog) {
       {2929, "Copy Protection"},    {2814, "Front Cover"},
       {2725, "Back Cover"},         {2869, "Reverse Cover"},
       {2727, "Chapters"},           {2808, "Slip Sheets"},
-      {2113, "Print Type Details"}, {2137, "User Quality"},
+      {2113, "Print Type Details"}, {2137, "Print Quality Settings"},
       {3009, "Limitations"},        {2835, "Orientation"},
       {2157, "Unit"},               {2158, "Printer Command"},
       {2161, "About"},
