@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -139,23 +140,40 @@ std::string CleanSample() {
   return text;
 }
 
-constexpr const char* kSampleReport =
-    "M:233: text outside a statement (statement lines begin with '*')\n"
-    "M:234: statement ignored: its '*' is not the first byte of the line\n"
-    "M:235: '*' without a keyword\n"
-    "M:236: no ':' after the keyword and its options\n"
-    "M:237: unknown keyword\n"
-    "M:238: a byte no option may hold (such as '/')\n"
-    "M:239: block number missing or 0\n"
-    "M:240: condition names no setting, option or earlier Judge\n"
-    "M:241: condition incomplete or unbalanced\n";
+// The nine deliberate bad lines follow the marker line, in this order.
+constexpr const char* kSampleBadLineReasons[] = {
+    "text outside a statement (statement lines begin with '*')",
+    "statement ignored: its '*' is not the first byte of the line",
+    "'*' without a keyword",
+    "no ':' after the keyword and its options",
+    "unknown keyword",
+    "a byte no option may hold (such as '/')",
+    "block number missing or 0",
+    "condition names no setting, option or earlier Judge",
+    "condition incomplete or unbalanced",
+};
+
+// What check says of the sample's bad lines, each as FILE:LINE: reason; the lines are counted
+// from the marker, so features added above it do not change the expectation.
+std::string SampleReport(const std::string& file) {
+  std::string text = ReadBytes(kSamplePath);
+  size_t marker = text.find("*% ---- Lines the reader passes over ----");
+  EXPECT_NE(marker, std::string::npos);
+  if (marker == std::string::npos) return "";
+  size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + marker, '\n'));
+  std::string report;
+  for (const char* reason : kSampleBadLineReasons) {
+    report += file + ":" + std::to_string(++line) + ": " + reason + "\n";
+  }
+  return report;
+}
 
 TEST(MdlDiagnostics, SampleReportsItsNineBadLines) {
   StatePtr state = Parse(ReadBytes(kSamplePath));
   ASSERT_NE(state, nullptr);
   std::string out;
   EXPECT_EQ(MdlDumpDiagnostics(state.get(), "M", &out), 9u);
-  EXPECT_EQ(out, kSampleReport);
+  EXPECT_EQ(out, SampleReport("M"));
 
   state = Parse(CleanSample());
   ASSERT_NE(state, nullptr);
@@ -185,17 +203,10 @@ ToolRun Tool(const std::string& args, const char* streams = "2>/dev/null") {
   return run;
 }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 TEST(MdlToolCheck, ListsTheSampleBadLinesAndExitsOne) {
   ToolRun run = Tool("check '" + kSamplePath + "'");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, Replace(kSampleReport, "M:", kSamplePath + ":"));
+  EXPECT_EQ(run.out, SampleReport(kSamplePath));
 }
 
 TEST(MdlToolCheck, CleanModelPrintsNothingAndExitsZero) {
