@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/model/mdl_block_check.h"
 #include "common/model/mdl_dump.h"
 #include "common/model/mdl_parse.h"
 #include "tests/model/mdl_test_util.h"
@@ -221,6 +222,71 @@ TEST(MdlToolCheck, CleanModelPrintsNothingAndExitsZero) {
   EXPECT_EQ(run.out, "");
   std::remove(path.c_str());
   EXPECT_EQ(Tool("check '" + path + "'").status, 1);  // a file that cannot be read
+}
+
+// The text without every line that holds the needle.
+std::string WithoutLines(std::string text, const std::string& needle) {
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle)) {
+    size_t start = text.rfind('\n', at);
+    start = start == std::string::npos ? 0 : start + 1;
+    size_t end = text.find('\n', at);
+    text.erase(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+  }
+  return text;
+}
+
+// The features of the two-block items (duplex, N-up, staple, punch types) must offer each
+// choice with its portrait and its landscape picture; check names what is missing.
+TEST(MdlToolCheck, TwoBlockFeaturesNeedBothPictures) {
+  const std::string clean = CleanSample();
+  const std::string nupLandscape =
+      " {IDB_NUP_0_L \"1\"} {IDB_NUP_1_L \"2\"} {IDB_NUP_2_L \"4\"} {IDB_NUP_3_L \"8\"}";
+  ASSERT_NE(clean.find(nupLandscape), std::string::npos);
+  const struct {
+    const char* name;
+    std::string text;
+    uint64_t count;
+    const char* report;
+  } kCases[] = {
+      {"the shipped model", clean, 0, ""},
+      {"duplex without landscape",
+       WithoutLines(WithoutLines(clean, "DUPLEXTYPE IDB_E_DUP_1_L:"), "DUPLEXTYPE IDB_E_DUP_2_L:"),
+       2, "M: QLX_IDC_EDIT_CHOICE_DUPLEXTYPE lacks the landscape options IDB_E_DUP_1_L "
+          "IDB_E_DUP_2_L\n"},
+      {"N-up without landscape", clean.substr(0, clean.find(nupLandscape)) +
+                                     clean.substr(clean.find(nupLandscape) + nupLandscape.size()),
+       4, "M: QLX_IDC_EDIT_CHOICE_NUPTYPE lacks the landscape options IDB_NUP_0_L IDB_NUP_1_L "
+          "IDB_NUP_2_L IDB_NUP_3_L\n"},
+      {"staple without one landscape picture", WithoutLines(clean, "STAPLETYPE IDB_E_STP_1_A_L:"),
+       1, "M: QLX_IDC_FINISH_CHOICE_STAPLETYPE lacks the landscape options IDB_E_STP_1_A_L\n"},
+      {"punch without one portrait picture", WithoutLines(clean, "PUNCHTYPE IDB_E_PUN3_L_P:"), 1,
+       "M: QLX_IDC_FINISH_CHOICE_PUNCHTYPE lacks the portrait options IDB_E_PUN3_L_P\n"},
+      {"an option of another item", WithoutLines(clean, "DUPLEXTYPE IDB_E_DUP_2_L:").replace(
+           clean.find("*QLX_IDC_EDIT_CHOICE_DUPLEXTYPE IDB_E_DUP_2_P:"), 0,
+           "*QLX_IDC_EDIT_CHOICE_DUPLEXTYPE IDB_NUP_1_P: \"ODD\"\r\n"),
+       2, "M: QLX_IDC_EDIT_CHOICE_DUPLEXTYPE: option 6217 is in neither picture block of the item\n"
+          "M: QLX_IDC_EDIT_CHOICE_DUPLEXTYPE lacks the landscape options IDB_E_DUP_2_L\n"},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    StatePtr state = Parse(k.text);
+    ASSERT_NE(state, nullptr);
+    std::string out;
+    EXPECT_EQ(MdlCheckTwoBlockOptions(state.get(), "M", &out), k.count);
+    EXPECT_EQ(out, k.report);
+  }
+
+  // The tool reports it and fails, as for a dropped statement.
+  std::string path = ::testing::TempDir() + "mdltool_portrait." + std::to_string(getpid()) + ".vmd";
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << WithoutLines(clean, "STAPLETYPE IDB_E_STP_1_A_L:");
+  }
+  ToolRun run = Tool("check '" + path + "'");
+  std::remove(path.c_str());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, path + ": QLX_IDC_FINISH_CHOICE_STAPLETYPE lacks the landscape options "
+                            "IDB_E_STP_1_A_L\n");
 }
 
 TEST(MdlToolCheck, DumpIsACommandAndTheBareFormStillDumps) {
