@@ -283,9 +283,9 @@ int32_t DmValidateField(uint32_t item_id, uint64_t value, DriverContext* ctx) {
   } else if (judgement == kDmJudgeHidden && (merge & kDmMergeReloadDefaults)) {
     // The merge keeps a choice the rules hide only for now.
   } else if (merge & kDmMergeClampScale) {
-    DmResetFieldClamped(ctx, row, item_id, value);
-  } else {
-    DmResetFieldToModelDefault(ctx, row);
+    if (!DmResetFieldClamped(ctx, row, item_id, value)) return kDmValueRefused;
+  } else if (!DmResetFieldToModelDefault(ctx, row)) {
+    return kDmValueRefused;
   }
   return kDmValueAllowed;
 }
@@ -306,20 +306,30 @@ int32_t DmValidateFieldSimple(uint32_t item_id, uint64_t value, DriverContext* c
   }
   if (item_id == kItmId_vdmPresetNo) {
     RepairPresetNumber(ctx, value);
-  } else {
-    DmResetFieldToModelDefault(ctx, row);
+  } else if (!DmResetFieldToModelDefault(ctx, row)) {
+    return kDmValueRefused;
   }
   return kDmValueAllowed;
 }
 
-void DmResetFieldToModelDefault(DriverContext* ctx, SettingItem* row) {
-  if (!ctx || !row) return;
-  int32_t shown = MdlGetFeatureDefault(static_cast<uint32_t>(row->id), ctx);
-  ItmSetItemShownValue(ctx, row, static_cast<uint64_t>(static_cast<int64_t>(shown)));
+int DmResetFieldToModelDefault(DriverContext* ctx, SettingItem* row) {
+  if (!ctx || !row) return 0;
+  auto shown = static_cast<uint64_t>(
+      static_cast<int64_t>(MdlGetFeatureDefault(static_cast<uint32_t>(row->id), ctx)));
+  if (!row->refs || !row->refs->valueMap) {
+    ItmSetItemShownValue(ctx, row, shown);
+    return 1;
+  }
+  // A default the map cannot translate would be stored as the shown id itself, cut to the
+  // item's width (6601 becomes 201): keep the value and let the caller report the refusal.
+  uint64_t stored = 0;
+  if (!ItmFindStoredValue(ctx, row, shown, &stored)) return 0;
+  ItmSetItemValue(ctx, row, stored);
+  return 1;
 }
 
-void DmResetFieldClamped(DriverContext* ctx, SettingItem* row, uint32_t item_id, uint64_t value) {
-  if (!ctx || !row) return;
+int DmResetFieldClamped(DriverContext* ctx, SettingItem* row, uint32_t item_id, uint64_t value) {
+  if (!ctx || !row) return 0;
   bool scale = item_id == kItmId_vdmScaleH || item_id == kItmId_vdmScaleV;
   const void* record = MdlGetFeatureOptions(item_id, ctx, nullptr);
   if (scale && record && MdlGetFeatureType(item_id, ctx) == kMdlUiNumeric) {
@@ -328,10 +338,10 @@ void DmResetFieldClamped(DriverContext* ctx, SettingItem* row, uint32_t item_id,
     if (v < range.minimum || v > range.maximum) {
       int32_t bound = v < range.minimum ? range.minimum : range.maximum;
       ItmSetItemShownValue(ctx, row, static_cast<uint64_t>(static_cast<int64_t>(bound)));
-      return;
+      return 1;
     }
   }
-  DmResetFieldToModelDefault(ctx, row);
+  return DmResetFieldToModelDefault(ctx, row);
 }
 
 namespace {

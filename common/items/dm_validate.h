@@ -55,20 +55,24 @@ int32_t DmJudgeItemValueSimple(const SettingItem* row, uint32_t item_id, uint64_
 int DmIsFieldValueValid(uint32_t item_id, uint64_t value, DriverContext* ctx);
 // Like DmIsFieldValueValid, but repairs a refused value (preset rule for vdmPresetNo; a hidden
 // option kept under kDmMergeReloadDefaults; scale clamped under kDmMergeClampScale; else the model
-// default) and answers 1; 2 and 3 as DmIsFieldValueValid.
+// default) and answers 1; 2 and 3 as DmIsFieldValueValid. A model default that no block of the
+// item's value map knows is never stored: the item keeps its value and the answer is 0.
 int32_t DmValidateField(uint32_t item_id, uint64_t value, DriverContext* ctx);
 // The simple forms: judged by DmJudgeItemValueSimple; 3 also for a feature of unknown type.
 int32_t DmIsFieldValueValidSimple(uint32_t item_id, uint64_t value, DriverContext* ctx);
 // A refused value of a mapped list item is not repaired: the answer is 1 when the value map
 // knows the value, else 0. Other refused values are repaired (preset rule or model default)
-// and answer 1.
+// and answer 1 (0 when the model default cannot be stored, as for DmValidateField).
 int32_t DmValidateFieldSimple(uint32_t item_id, uint64_t value, DriverContext* ctx);
 
-// Stores the model's default (a shown value) in the item.
-void DmResetFieldToModelDefault(DriverContext* ctx, SettingItem* row);
+// Stores the model's default (a shown value) in the item, translated by the item's value map
+// (through the other block of a two-block map when the block in force lacks it). 1 when stored;
+// 0 when the item has a map and no block knows the default: the item is left as it was rather
+// than given the shown id cut to its width.
+int DmResetFieldToModelDefault(DriverContext* ctx, SettingItem* row);
 // vdmScaleH and vdmScaleV with a numeric feature: a value below or above the range stores the
-// bound; everything else resets to the model default.
-void DmResetFieldClamped(DriverContext* ctx, SettingItem* row, uint32_t item_id, uint64_t value);
+// bound; everything else resets to the model default. 1 when stored, 0 as above.
+int DmResetFieldClamped(DriverContext* ctx, SettingItem* row, uint32_t item_id, uint64_t value);
 
 // The public fields: 1 when the value is allowed. The model decides where it describes the
 // item; otherwise a built-in rule.

@@ -125,24 +125,38 @@ void WriteTyped(uint8_t* p, const SettingItem* row, uint64_t value) {
   memcpy(p, &low, width);
 }
 
-// The block of the row's value map in force now: the landscape block of the N-up and duplex
-// types follows dmOrientation, that of punch and staple the effective paper orientation.
-const ItemValueMap* MapInForce(const DriverContext* ctx, const SettingItem* row) {
-  if (!row || !row->refs || !row->refs->valueMap) return nullptr;
-  int block = 0;
+// The items whose value map has a second block.
+bool HasTwoBlocks(const SettingItem* row) {
+  return row->id == kItmId_vdmNUPType || row->id == kItmId_vdmDuplexType ||
+         row->id == kItmId_vdmPunchType || row->id == kItmId_vdmStapleType;
+}
+
+// The block of the row's value map in force now (0 or 1): the landscape block of the N-up and
+// duplex types follows dmOrientation, that of punch and staple the effective paper orientation.
+int BlockInForce(const DriverContext* ctx, const SettingItem* row) {
   switch (row->id) {
     case kItmId_vdmNUPType:
     case kItmId_vdmDuplexType:
-      if (static_cast<int32_t>(ItmGetValue(ctx, kItmId_dmOrientation, nullptr)) == 2) block = 1;
-      break;
+      return static_cast<int32_t>(ItmGetValue(ctx, kItmId_dmOrientation, nullptr)) == 2 ? 1 : 0;
     case kItmId_vdmPunchType:
     case kItmId_vdmStapleType:
-      if (CapGetPrintPaperOrient(ctx) == 1) block = 1;
-      break;
+      return CapGetPrintPaperOrient(ctx) == 1 ? 1 : 0;
     default:
-      break;
+      return 0;
   }
-  return ItmGetValueMapBlock(row->refs->valueMap, block);
+}
+
+const ItemValueMap* MapInForce(const DriverContext* ctx, const SettingItem* row) {
+  if (!row || !row->refs || !row->refs->valueMap) return nullptr;
+  return ItmGetValueMapBlock(row->refs->valueMap, BlockInForce(ctx, row));
+}
+
+// The pair of the block whose shown value equals the value (compared as 16-bit numbers).
+const ItemValueMap* FindShown(const ItemValueMap* block, uint64_t shown) {
+  for (const ItemValueMap* p = block; p && p->shown != 0; ++p) {
+    if ((p->shown & 0xFFFF) == (shown & 0xFFFF)) return p;
+  }
+  return nullptr;
 }
 
 // The context's own row for the item a control is bound to: the control's row may belong to
@@ -270,13 +284,24 @@ uint64_t ItmMapToShownValue(const DriverContext* ctx, const SettingItem* row, ui
   return stored;
 }
 
+int ItmFindStoredValue(const DriverContext* ctx, const SettingItem* row, uint64_t shown,
+                       uint64_t* stored) {
+  if (!row || !row->refs || !row->refs->valueMap) return 0;
+  const ItemValueMap* map = row->refs->valueMap;
+  int block = BlockInForce(ctx, row);
+  // The other block comes second: a model, rule or default that names the portrait picture
+  // while the landscape block is in force means the same choice. Without this the shown id
+  // itself would be stored and cut to the item's width.
+  const ItemValueMap* pair = FindShown(ItmGetValueMapBlock(map, block), shown);
+  if (!pair && HasTwoBlocks(row)) pair = FindShown(ItmGetValueMapBlock(map, 1 - block), shown);
+  if (!pair) return 0;
+  if (stored) *stored = pair->stored;
+  return 1;
+}
+
 uint64_t ItmMapToStoredValue(const DriverContext* ctx, const SettingItem* row, uint64_t shown) {
-  const ItemValueMap* map = MapInForce(ctx, row);
-  if (!map) return shown;
-  for (const ItemValueMap* p = map; p->shown != 0; ++p) {
-    if ((p->shown & 0xFFFF) == (shown & 0xFFFF)) return p->stored;
-  }
-  return shown;
+  uint64_t stored = 0;
+  return ItmFindStoredValue(ctx, row, shown, &stored) ? stored : shown;
 }
 
 int ItmHasShownValue(const DriverContext* ctx, const SettingItem* row, uint64_t stored) {

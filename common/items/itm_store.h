@@ -55,9 +55,15 @@ uint64_t ItmGetControlShownValue(const DriverContext* ctx, const ControlDesc* co
 // Value-map translation on the block in force (the second block of vdmNUPType and
 // vdmDuplexType while dmOrientation is 2, of vdmPunchType and vdmStapleType while the
 // effective paper orientation flag is 1). Without a row or a map the value is returned as is;
-// so is a value the map does not know.
+// so is a value the map does not know. A shown value that only the other block of a two-block
+// map knows (a portrait picture while the page is landscape, or the reverse) gives that
+// block's stored value: both blocks name the same stored choices.
 uint64_t ItmMapToShownValue(const DriverContext* ctx, const SettingItem* row, uint64_t stored);
 uint64_t ItmMapToStoredValue(const DriverContext* ctx, const SettingItem* row, uint64_t shown);
+// The stored value of a shown value as ItmMapToStoredValue finds it: 1 with *stored set when
+// a block of the row's map knows the shown value, 0 without a row, a map or such a pair.
+int ItmFindStoredValue(const DriverContext* ctx, const SettingItem* row, uint64_t shown,
+                       uint64_t* stored);
 // 1 when the map in force gives the stored value a shown value, else 0 (also without a map).
 int ItmHasShownValue(const DriverContext* ctx, const SettingItem* row, uint64_t stored);
 

@@ -349,6 +349,81 @@ TEST(FieldValidation, ClampOfAnotherItemOrWithoutRangeIsTheModelDefault) {
   EXPECT_EQ(m.Get(kItmId_vdmScaleV), 0u);
 }
 
+// ---- The repair of the two-block items (landscape pictures in force) ----
+
+// A model that lists only the portrait pictures: in landscape every stored choice is refused.
+const std::vector<std::string> kPortraitOnlyModel = {
+    "*OpenUI *QLX_IDC_EDIT_CHOICE_DUPLEXTYPE: PickOne",
+    "*QLX_IDC_EDIT_CHOICE_DUPLEXTYPE IDB_E_DUP_1_P: \"LONGEDGE\"",
+    "*QLX_IDC_EDIT_CHOICE_DUPLEXTYPE IDB_E_DUP_2_P: \"SHORTEDGE\"",
+    "*DefaultQLX_IDC_EDIT_CHOICE_DUPLEXTYPE: IDB_E_DUP_1_P",
+    "*CloseUI: *QLX_IDC_EDIT_CHOICE_DUPLEXTYPE",
+    "*OpenUI *QLX_IDC_EDIT_CHOICE_NUPTYPE: PickOne",
+    "*QLX_IDC_EDIT_CHOICE_NUPTYPE: IDList { {IDB_NUP_0_P \"1\"} {IDB_NUP_1_P \"2\"} }",
+    "*DefaultQLX_IDC_EDIT_CHOICE_NUPTYPE: IDB_NUP_0_P",
+    "*CloseUI: *QLX_IDC_EDIT_CHOICE_NUPTYPE",
+    "*OpenUI *QLX_IDC_FINISH_CHOICE_STAPLETYPE: PickOne",
+    "*QLX_IDC_FINISH_CHOICE_STAPLETYPE IDB_E_STP_OFF_P: \"NONE\"",
+    "*QLX_IDC_FINISH_CHOICE_STAPLETYPE IDB_E_STP_1_A_P: \"LEFTTOP\"",
+    "*DefaultQLX_IDC_FINISH_CHOICE_STAPLETYPE: IDB_E_STP_OFF_P",
+    "*CloseUI: *QLX_IDC_FINISH_CHOICE_STAPLETYPE",
+    "*OpenUI *QLX_IDC_FINISH_CHOICE_PUNCHTYPE: PickOne",
+    "*QLX_IDC_FINISH_CHOICE_PUNCHTYPE IDB_E_PUN_OFF_P: \"NONE\"",
+    "*QLX_IDC_FINISH_CHOICE_PUNCHTYPE IDB_E_PUN_L_P: \"LEFT2\"",
+    "*DefaultQLX_IDC_FINISH_CHOICE_PUNCHTYPE: IDB_E_PUN_OFF_P",
+    "*CloseUI: *QLX_IDC_FINISH_CHOICE_PUNCHTYPE",
+};
+
+// The model default is a portrait picture: the repair stores its stored value in either
+// orientation, never the picture id cut to the field's width (6601 would become 201 in the
+// one-byte duplex type, 7000 would become 88 in the staple type).
+TEST(FieldValidation, RepairStoresTheDefaultInStoredFormInBothOrientations) {
+  const struct {
+    const char* name;
+    uint32_t item;
+    int16_t orientation;
+    uint64_t value, after;
+  } kCases[] = {
+      {"duplex, landscape, a portrait-only choice", kItmId_vdmDuplexType, 2, 2, 1},
+      {"duplex, landscape, a value no block knows", kItmId_vdmDuplexType, 2, 99, 1},
+      {"duplex, portrait, a value no block knows", kItmId_vdmDuplexType, 1, 99, 1},
+      {"duplex, portrait, a listed choice stays", kItmId_vdmDuplexType, 1, 2, 2},
+      {"N-up, landscape", kItmId_vdmNUPType, 2, 1, 0},
+      {"N-up, landscape, a value no block knows", kItmId_vdmNUPType, 2, 7777, 0},
+      {"staple, landscape", kItmId_vdmStapleType, 2, 1, 0},
+      {"punch, landscape", kItmId_vdmPunchType, 2, 3, 0},
+      {"punch, portrait, a value no block knows", kItmId_vdmPunchType, 1, 250, 0},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    ModelContext m(WholeText{Join(kPortraitOnlyModel)});
+    m.Set(kItmId_dmOrientation, static_cast<uint64_t>(k.orientation));
+    m.Set(k.item, k.value);
+    EXPECT_EQ(DmValidateField(k.item, k.value, &m.ctx), kDmValueAllowed);
+    EXPECT_EQ(m.Get(k.item), k.after);
+  }
+}
+
+// A default that no block of the map knows is not stored at all: the field keeps its value
+// and the refusal is reported.
+TEST(FieldValidation, ADefaultNoBlockKnowsLeavesTheFieldAndIsReported) {
+  ModelContext m({
+      "*OpenUI *QLX_IDC_EDIT_CHOICE_DUPLEXTYPE: PickOne",
+      "*QLX_IDC_EDIT_CHOICE_DUPLEXTYPE IDB_E_DUP_1_P: \"LONGEDGE\"",
+      "*QLX_IDC_EDIT_CHOICE_DUPLEXTYPE IDB_NUP_1_P: \"ODD\"",
+      "*DefaultQLX_IDC_EDIT_CHOICE_DUPLEXTYPE: IDB_NUP_1_P",
+      "*CloseUI: *QLX_IDC_EDIT_CHOICE_DUPLEXTYPE",
+  });
+  for (int16_t orientation : {1, 2}) {
+    m.Set(kItmId_dmOrientation, static_cast<uint64_t>(orientation));
+    m.Set(kItmId_vdmDuplexType, 19);
+    m.ClearChangeMarks();
+    EXPECT_EQ(DmValidateField(kItmId_vdmDuplexType, 19, &m.ctx), kDmValueRefused) << orientation;
+    EXPECT_EQ(m.Get(kItmId_vdmDuplexType), 19u) << orientation;
+    EXPECT_EQ(m.ChangeState(kItmId_vdmDuplexType), 0u) << orientation;
+  }
+}
+
 // A refused preset number is kept while it still names a preset (or none); only other values
 // fall to preset 0, never to the model's default preset.
 TEST(FieldValidation, PresetNumberRule) {

@@ -366,9 +366,24 @@ TEST_F(ItmStore, LandscapeUsesTheSecondBlockOfNupAndDuplexType) {
     ItmSetShownValue(ctx_.get(), c.id, c.shown);
     EXPECT_EQ(ItmGetValue(ctx_.get(), c.id, nullptr), c.stored);
   }
-  // A shown value of the portrait block means nothing in landscape.
-  ItmSetValue(ctx_.get(), 7, 2);
-  EXPECT_EQ(ItmMapToStoredValue(ctx_.get(), Row(92), 6249), 6249u);
+  // A shown value of the other block names the same choice (a portrait default or rule value
+  // in landscape), and is never stored as the shown id itself, which the width would cut.
+  for (int16_t orientation : {1, 2}) {
+    ItmSetValue(ctx_.get(), 7, static_cast<uint64_t>(orientation));
+    EXPECT_EQ(ItmMapToStoredValue(ctx_.get(), Row(92), orientation == 2 ? 6249 : 6433), 33u);
+    ItmSetShownValue(ctx_.get(), 94, orientation == 2 ? 6601 : 6701);
+    EXPECT_EQ(ItmGetValue(ctx_.get(), 94, nullptr), 1u) << orientation;
+  }
+  uint64_t stored = 99;
+  EXPECT_EQ(ItmFindStoredValue(ctx_.get(), Row(94), 6601, &stored), 1);
+  EXPECT_EQ(stored, 1u);
+  // A value that no block knows passes through as before, and is reported as unknown.
+  EXPECT_EQ(ItmMapToStoredValue(ctx_.get(), Row(92), 5000), 5000u);
+  EXPECT_EQ(ItmFindStoredValue(ctx_.get(), Row(92), 5000, &stored), 0);
+  // One-block maps look nowhere else.
+  EXPECT_EQ(ItmMapToStoredValue(ctx_.get(), Row(7), 6601), 6601u);
+  EXPECT_EQ(ItmFindStoredValue(ctx_.get(), Row(7), 2027, &stored), 1);
+  EXPECT_EQ(stored, 2u);
 }
 
 // Punch and staple positions follow how the image lies on the sheet (R), not dmOrientation

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/model/mdl_block_check.h"
 #include "common/model/mdl_dump.h"
 #include "common/model/mdl_parse.h"
 #include "tests/model/mdl_test_util.h"
@@ -139,23 +141,40 @@ std::string CleanSample() {
   return text;
 }
 
-constexpr const char* kSampleReport =
-    "M:233: text outside a statement (statement lines begin with '*')\n"
-    "M:234: statement ignored: its '*' is not the first byte of the line\n"
-    "M:235: '*' without a keyword\n"
-    "M:236: no ':' after the keyword and its options\n"
-    "M:237: unknown keyword\n"
-    "M:238: a byte no option may hold (such as '/')\n"
-    "M:239: block number missing or 0\n"
-    "M:240: condition names no setting, option or earlier Judge\n"
-    "M:241: condition incomplete or unbalanced\n";
+// The nine deliberate bad lines follow the marker line, in this order.
+constexpr const char* kSampleBadLineReasons[] = {
+    "text outside a statement (statement lines begin with '*')",
+    "statement ignored: its '*' is not the first byte of the line",
+    "'*' without a keyword",
+    "no ':' after the keyword and its options",
+    "unknown keyword",
+    "a byte no option may hold (such as '/')",
+    "block number missing or 0",
+    "condition names no setting, option or earlier Judge",
+    "condition incomplete or unbalanced",
+};
+
+// What check says of the sample's bad lines, each as FILE:LINE: reason; the lines are counted
+// from the marker, so features added above it do not change the expectation.
+std::string SampleReport(const std::string& file) {
+  std::string text = ReadBytes(kSamplePath);
+  size_t marker = text.find("*% ---- Lines the reader passes over ----");
+  EXPECT_NE(marker, std::string::npos);
+  if (marker == std::string::npos) return "";
+  size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + marker, '\n'));
+  std::string report;
+  for (const char* reason : kSampleBadLineReasons) {
+    report += file + ":" + std::to_string(++line) + ": " + reason + "\n";
+  }
+  return report;
+}
 
 TEST(MdlDiagnostics, SampleReportsItsNineBadLines) {
   StatePtr state = Parse(ReadBytes(kSamplePath));
   ASSERT_NE(state, nullptr);
   std::string out;
   EXPECT_EQ(MdlDumpDiagnostics(state.get(), "M", &out), 9u);
-  EXPECT_EQ(out, kSampleReport);
+  EXPECT_EQ(out, SampleReport("M"));
 
   state = Parse(CleanSample());
   ASSERT_NE(state, nullptr);
@@ -185,17 +204,10 @@ ToolRun Tool(const std::string& args, const char* streams = "2>/dev/null") {
   return run;
 }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 TEST(MdlToolCheck, ListsTheSampleBadLinesAndExitsOne) {
   ToolRun run = Tool("check '" + kSamplePath + "'");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, Replace(kSampleReport, "M:", kSamplePath + ":"));
+  EXPECT_EQ(run.out, SampleReport(kSamplePath));
 }
 
 TEST(MdlToolCheck, CleanModelPrintsNothingAndExitsZero) {
@@ -210,6 +222,71 @@ TEST(MdlToolCheck, CleanModelPrintsNothingAndExitsZero) {
   EXPECT_EQ(run.out, "");
   std::remove(path.c_str());
   EXPECT_EQ(Tool("check '" + path + "'").status, 1);  // a file that cannot be read
+}
+
+// The text without every line that holds the needle.
+std::string WithoutLines(std::string text, const std::string& needle) {
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle)) {
+    size_t start = text.rfind('\n', at);
+    start = start == std::string::npos ? 0 : start + 1;
+    size_t end = text.find('\n', at);
+    text.erase(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+  }
+  return text;
+}
+
+// The features of the two-block items (duplex, N-up, staple, punch types) must offer each
+// choice with its portrait and its landscape picture; check names what is missing.
+TEST(MdlToolCheck, TwoBlockFeaturesNeedBothPictures) {
+  const std::string clean = CleanSample();
+  const std::string nupLandscape =
+      " {IDB_NUP_0_L \"1\"} {IDB_NUP_1_L \"2\"} {IDB_NUP_2_L \"4\"} {IDB_NUP_3_L \"8\"}";
+  ASSERT_NE(clean.find(nupLandscape), std::string::npos);
+  const struct {
+    const char* name;
+    std::string text;
+    uint64_t count;
+    const char* report;
+  } kCases[] = {
+      {"the shipped model", clean, 0, ""},
+      {"duplex without landscape",
+       WithoutLines(WithoutLines(clean, "DUPLEXTYPE IDB_E_DUP_1_L:"), "DUPLEXTYPE IDB_E_DUP_2_L:"),
+       2, "M: QLX_IDC_EDIT_CHOICE_DUPLEXTYPE lacks the landscape options IDB_E_DUP_1_L "
+          "IDB_E_DUP_2_L\n"},
+      {"N-up without landscape", clean.substr(0, clean.find(nupLandscape)) +
+                                     clean.substr(clean.find(nupLandscape) + nupLandscape.size()),
+       4, "M: QLX_IDC_EDIT_CHOICE_NUPTYPE lacks the landscape options IDB_NUP_0_L IDB_NUP_1_L "
+          "IDB_NUP_2_L IDB_NUP_3_L\n"},
+      {"staple without one landscape picture", WithoutLines(clean, "STAPLETYPE IDB_E_STP_1_A_L:"),
+       1, "M: QLX_IDC_FINISH_CHOICE_STAPLETYPE lacks the landscape options IDB_E_STP_1_A_L\n"},
+      {"punch without one portrait picture", WithoutLines(clean, "PUNCHTYPE IDB_E_PUN3_L_P:"), 1,
+       "M: QLX_IDC_FINISH_CHOICE_PUNCHTYPE lacks the portrait options IDB_E_PUN3_L_P\n"},
+      {"an option of another item", WithoutLines(clean, "DUPLEXTYPE IDB_E_DUP_2_L:").replace(
+           clean.find("*QLX_IDC_EDIT_CHOICE_DUPLEXTYPE IDB_E_DUP_2_P:"), 0,
+           "*QLX_IDC_EDIT_CHOICE_DUPLEXTYPE IDB_NUP_1_P: \"ODD\"\r\n"),
+       2, "M: QLX_IDC_EDIT_CHOICE_DUPLEXTYPE: option 6217 is in neither picture block of the item\n"
+          "M: QLX_IDC_EDIT_CHOICE_DUPLEXTYPE lacks the landscape options IDB_E_DUP_2_L\n"},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    StatePtr state = Parse(k.text);
+    ASSERT_NE(state, nullptr);
+    std::string out;
+    EXPECT_EQ(MdlCheckTwoBlockOptions(state.get(), "M", &out), k.count);
+    EXPECT_EQ(out, k.report);
+  }
+
+  // The tool reports it and fails, as for a dropped statement.
+  std::string path = ::testing::TempDir() + "mdltool_portrait." + std::to_string(getpid()) + ".vmd";
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << WithoutLines(clean, "STAPLETYPE IDB_E_STP_1_A_L:");
+  }
+  ToolRun run = Tool("check '" + path + "'");
+  std::remove(path.c_str());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, path + ": QLX_IDC_FINISH_CHOICE_STAPLETYPE lacks the landscape options "
+                            "IDB_E_STP_1_A_L\n");
 }
 
 TEST(MdlToolCheck, DumpIsACommandAndTheBareFormStillDumps) {

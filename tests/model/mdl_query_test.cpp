@@ -123,8 +123,8 @@ TEST(MdlQuerySample, RulesOfAFeatureAndItsOptions) {
   const ItemRuleEntry* rules = nullptr;
   EXPECT_EQ(MdlGetOptionId(node, second, &rules), OptionId("IDB_E_STP_1_A_P"));
   EXPECT_NE(rules, nullptr);
-  EXPECT_EQ(MdlCountList(rules), 3);
-  EXPECT_EQ(MdlCountList(first), 3);
+  EXPECT_EQ(MdlCountList(rules), 6);  // three choices, each with its portrait and landscape picture
+  EXPECT_EQ(MdlCountList(first), 6);
   EXPECT_EQ(MdlCountList(nullptr), 0);
   // A feature without an Exclusive record has no Item list.
   const FeatureNode* paper = MdlGetFeatureNode(8, ctx.get());

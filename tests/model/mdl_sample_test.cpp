@@ -78,7 +78,7 @@ TEST_F(SampleTest, ChangingOneStatementChangesTheDump) {
        "*Judge 3=Duplex: QLX_IDC_EDIT_CHOICE_FUNCSELECTDUPLEX == 0", "Judge 3 size=16\n"
                                                                      "  0 item 58\n"
                                                                      "  1 const 0\n"},
-      {"{IDB_E_STP_1_A_P NoFinisher NULL NULL}", "{IDB_E_STP_1_A_P HasFinisher NULL NULL}",
+      {"{IDB_E_STP_1_A_P NoPortraitStaple NULL NULL}", "{IDB_E_STP_1_A_P HasFinisher NULL NULL}",
        "  entry option=7001 hide=0x1 "},
       {"*Action 2=ResetStaple: { QLX_IDC_FINISH_CHOICE_STAPLETYPE Default }",
        "*Action 2=ResetStaple: { QLX_IDC_FINISH_CHOICE_STAPLETYPE IDB_E_STP_2L_P }",
@@ -106,19 +106,25 @@ TEST_F(SampleTest, DeclaresTheRulesOfTheModel) {
   vrax_test::TestMachine::WriteFile(machine_.Map(kMachineModel), ReadBytes(kSamplePath));
   ModelParseState* state = MdlParseModelFile(kMachineModel);
   ASSERT_NE(state, nullptr);
-  // Judges 1-25 in file order; the bad lines (numbers 0 and 30-33) left nothing behind.
+  // Judges 1-31 in file order; the bad lines (numbers 0, 30-33, indented or broken) left
+  // nothing behind.
   int32_t expected = 1;
   for (const RuleBlock* judge = state->judges; judge != nullptr; judge = judge->next) {
     EXPECT_EQ(judge->number, expected++);
     EXPECT_EQ(MdlCheckJudgeCode(judge->code, judge->codeSize), 1);
   }
-  EXPECT_EQ(expected, 26);
+  EXPECT_EQ(expected, 32);
   // One Judge inlines another (StapleOn uses HasFinisher).
   const RuleBlock* stapleOn = MdlFindJudgeByNumber(state, 4);
   const RuleBlock* hasFinisher = MdlFindJudgeByNumber(state, 1);
   ASSERT_NE(stapleOn, nullptr);
   ASSERT_NE(hasFinisher, nullptr);
-  EXPECT_EQ(std::memcmp(stapleOn->code + 3, hasFinisher->code, hasFinisher->codeSize - 4), 0);
+  size_t inlined = hasFinisher->codeSize / sizeof(JudgeCode) - 1;  // without its end
+  bool found = false;
+  for (size_t at = 0; !found && at + inlined <= stapleOn->codeSize / sizeof(JudgeCode); ++at) {
+    found = std::memcmp(stapleOn->code + at, hasFinisher->code, inlined * sizeof(JudgeCode)) == 0;
+  }
+  EXPECT_TRUE(found);
   // Every rule kind is there, and the convert script hangs on QLX_ConvertDevmode.
   for (int32_t kind = kMdlBlockItem; kind <= kMdlBlockAlert; ++kind) {
     EXPECT_NE(*MdlRuleList(state, kind), nullptr) << kind;
@@ -130,7 +136,7 @@ TEST_F(SampleTest, DeclaresTheRulesOfTheModel) {
     ++records;
   }
   ASSERT_NE(last, nullptr);
-  EXPECT_EQ(records, 50);
+  EXPECT_EQ(records, 52);
   EXPECT_EQ(last->uiItem, 320);
   EXPECT_EQ(last->changeTransacts, 5u);
   // The job header: all five command groups, device fonts and a cartridge.

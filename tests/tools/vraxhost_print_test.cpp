@@ -85,6 +85,30 @@ TEST_F(PrintCommandTest, OverridesReachTheJobAsADialogSetsThem) {
   EXPECT_EQ(PngSize(png + "/page-1.png"), std::make_pair(6818, 4763));
 }
 
+// The duplex and N-up types read their landscape pictures while the page is landscape: the
+// choice asked for reaches the job header in both orientations.
+TEST_F(PrintCommandTest, DuplexAndNupChoicesHoldInBothOrientations) {
+  const struct {
+    const char* options;
+    const char* header;  // a line of the job's PJL header
+  } kCases[] = {
+      {"-O dmDuplex=2", "@PJL SET BINDING=LONGEDGE\r\n"},
+      {"-O vdmFuncSelectNup=1 -O vdmNUPPOSTKind=1 -O vdmNUPType=1", "@PJL SET NUP=2\r\n"},
+  };
+  const std::string job = dir_ + "/job.vrx";
+  for (const auto& k : kCases) {
+    for (const char* orientation : {"1", "2"}) {
+      SCOPED_TRACE(std::string(k.options) + " dmOrientation=" + orientation);
+      const auto r = Host(M() + "print P --test-page -O dmOrientation=" + orientation + " " +
+                          k.options + " -o '" + job + "'");
+      ASSERT_EQ(r.status, 0) << r.out;
+      const std::vector<uint8_t> bytes = ReadAll(job);
+      const std::string text(bytes.begin(), bytes.end());
+      EXPECT_NE(text.find(k.header), std::string::npos);
+    }
+  }
+}
+
 TEST_F(PrintCommandTest, RasterPrintsAsImages) {
   std::ofstream(dir_ + "/note.txt") << "one line\n";
   const auto r = Host(M() + "print P '" + dir_ + "/note.txt' --raster");

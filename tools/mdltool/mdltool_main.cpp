@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/model/mdl_block_check.h"
 #include "common/model/mdl_dump.h"
 #include "common/model/mdl_parse.h"
 #include "tools/mdltool/mdltool_image.h"
@@ -85,7 +86,9 @@ bool DumpOne(const ModelParseState* state, const char* path, std::string* text) 
 }
 
 bool CheckOne(const ModelParseState* state, const char* path, std::string* text) {
-  return MdlDumpDiagnostics(state, path, text) == 0;
+  uint64_t dropped = MdlDumpDiagnostics(state, path, text);
+  uint64_t lacking = MdlCheckTwoBlockOptions(state, path, text);
+  return dropped == 0 && lacking == 0;
 }
 
 }  // namespace
@@ -100,14 +103,16 @@ void MdlToolUsage() {
       "       mdltool verify-cache CACHE-FILE...\n"
       "  dump          parses each model description and prints what the parse holds\n"
       "                (\"mdltool MODEL-FILE...\" does the same)\n"
-      "  check         prints each statement the parse dropped as FILE:LINE: reason\n"
+      "  check         prints each statement the parse dropped as FILE:LINE: reason, and\n"
+      "                each feature of an item with portrait and landscape pictures that\n"
+      "                lacks the options of one of them\n"
       "  compile       writes the compiled image (default: the model path with its\n"
       "                extension replaced by BCS)\n"
       "  dump-cache    prints every record of a cache file with its offset\n"
       "  verify-cache  checks every offset and count of a cache file\n"
       "  --code-page N read model files in ANSI code page N (for example 932)\n"
       "exit status: 0 done, 1 a file could not be read, parsed or compiled, a cache file was\n"
-      "refused, or check found dropped statements; 2 usage\n");
+      "refused, or check found dropped statements or lacking options; 2 usage\n");
 }
 
 int main(int argc, char** argv) {
