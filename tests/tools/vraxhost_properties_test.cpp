@@ -604,3 +604,38 @@ TEST_F(PropertiesTest, SubDialogOptionAndPushButtonRefuseOtherValues) {
   EXPECT_NE(pushed.out.find("a push button holds no value"), std::string::npos) << pushed.out;
   EXPECT_EQ(pushed.out.find("sub-dialog \""), std::string::npos) << pushed.out;
 }
+
+// Every "..." button of the document sheet opens its dialog through the sample model's rules:
+// pressed one after another as a user would, each dialog is answered and listed by its caption.
+TEST_F(PropertiesTest, EveryEllipsisButtonOpensItsDialog) {
+  struct Button {
+    int id;
+    const char* caption;
+  };
+  const Button kButtons[] = {
+      {2002, "Edit Presets"},       {2033, "Print Type Details"},
+      {3016, "Colour Mode"},        {2042, "Print Type Details"},
+      {2076, "Custom Paper Size"},  {3017, "Scale"},
+      {2072, "Front Cover"},        {2074, "Slip Sheets"},
+      {3202, "Extensions"},         {2104, "Margins, Header and Footer"},
+      {2929, "Copy Protection"},    {2814, "Front Cover"},
+      {2725, "Back Cover"},         {2869, "Reverse Cover"},
+      {2727, "Chapters"},           {2808, "Slip Sheets"},
+      {2113, "Print Type Details"}, {2137, "Print Quality Settings"},
+      {3009, "Limitations"},        {2835, "Orientation"},
+      {2157, "Unit"},               {2158, "Printer Command"},
+      {2161, "About"},
+  };
+  std::string sets;
+  for (const Button& b : kButtons) sets += " --set " + std::to_string(b.id) + "=1";
+  HostRun r = DriverPages("--document" + sets, "ellipsis");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::vector<std::string> answered;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("sub-dialog ", 0) == 0) answered.push_back(line);
+  std::vector<std::string> expected;
+  for (const Button& b : kButtons)
+    expected.push_back(std::string("sub-dialog \"") + b.caption + "\": Cancel");
+  EXPECT_EQ(answered, expected) << r.out;
+}
