@@ -556,8 +556,8 @@ TEST_F(ApiCapsLibraryTest, FlagsOfTheSamplePrinter) {
       {1, 1},    {24, 1},   {9, 1},     {17, 999},  {46, 1},  // user id feature
       // Scale 25-400 % (both directions in one number); margins of 0-500/1200 inch (10.6 mm).
       {20, 0x01900190}, {21, 0x00190019}, {26, 106}, {29, 0},
-      // Image shifts of -250..250/1200 inch (5.3 mm) each way.
-      {34, 1},   {35, 53}, {38, -53},
+      // Image shifts of 25 mm each way.
+      {34, 1},   {35, 250}, {38, -250},
       {113, -1}, {116, -1}, {31, 0},    {42, 0},    {76, 0},  {83, 0},
       // Brightness -50..50 on the user-quality page; saturation and balance are not shown.
       {62, 1},   {258, 50}, {265, 0},
