@@ -3,6 +3,7 @@
 // allowed-value buffer by the count the rule table reports.
 #include "common/items/dm_item_rules.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "common/items/itm_store.h"
 #include "common/items/itm_table.h"
 #include "common/model/mdl_option_rules.h"
+#include "common/model/mdl_query.h"
 #include "common/store/env_file.h"
 #include "common/store/env_memory.h"
 #include "common/store/env_paths.h"
@@ -72,12 +74,16 @@ void ItmLoadChapterLimits(DriverContext* ctx) {
   if (!ctx) return;
   const WCHAR* ini = EnvGetSettingsIniPath(ctx);
   const WCHAR* section = EnvGetPrinterSectionName(ctx);
-  uint64_t chapter_max = 0;
-  uint64_t tray_max = 0;
+  // The model's capacities are the defaults: a printer section that names none still gets the
+  // chapters its model offers (0 where the model describes no chapters).
+  const INT model_max = std::max<int32_t>(0, MdlGetFeatureDefault(kItmId_wdmChapterMax, ctx));
+  const INT model_trays = std::max<int32_t>(0, MdlGetFeatureDefault(kItmId_wdmChapterTrayMax, ctx));
+  uint64_t chapter_max = static_cast<uint64_t>(model_max);
+  uint64_t tray_max = static_cast<uint64_t>(model_trays);
   // Without a settings file there is nothing to read: the limits take their defaults.
   if (ini && ini[0] != 0 && section) {
-    chapter_max = EnvIniGetInt(section, u"ChapterMax", 0, ini);
-    tray_max = EnvIniGetInt(section, u"ChapterTrayMax", 0, ini);
+    chapter_max = EnvIniGetInt(section, u"ChapterMax", model_max, ini);
+    tray_max = EnvIniGetInt(section, u"ChapterTrayMax", model_trays, ini);
   }
   ItmSetValue(ctx, kItmId_wdmChapterMax, chapter_max);
   ItmSetValue(ctx, kItmId_wdmChapterTrayMax, tray_max);

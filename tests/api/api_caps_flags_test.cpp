@@ -469,6 +469,17 @@ class ApiCapsLibraryTest : public ApiLibraryTest {
     std::remove(machine_.Map(DriverFile(u"QX19M170.BCS").c_str()).c_str());
   }
 
+  // Takes the text out of the model (it must be there).
+  void RemoveFromModel(const std::string& lines) {
+    const std::string path = machine_.Map(DriverFile(u"QX19M170.VMD").c_str());
+    std::string text = vrax_test::TestMachine::ReadFile(path);
+    const size_t at = text.find(lines);
+    ASSERT_NE(at, std::string::npos) << lines;
+    text.erase(at, lines.size());
+    vrax_test::TestMachine::WriteFile(path, text);
+    std::remove(machine_.Map(DriverFile(u"QX19M170.BCS").c_str()).c_str());
+  }
+
   void SetDriverIni(const char16_t* key, const char16_t* value) {
     ASSERT_TRUE(WritePrivateProfileStringW(u"VRAXAPI", key, value,
                                            DriverFile(u"QX19D172.ini").c_str()));
@@ -488,13 +499,16 @@ class ApiCapsLibraryTest : public ApiLibraryTest {
   }
 };
 
+// The sample's brightness and contrast run -50..50.
 TEST_F(ApiCapsLibraryTest, BrightnessMinimumComesBackAsItsSixteenBitField) {
-  ExtendModel({NUMERIC("QLX_IDC_USER_QUALITY_EDIT_BRIGHTNESS", "2 0 -50 50 1 10")});
+  // The contrast without its feature: no limit known.
+  RemoveFromModel("*OpenUI *QLX_IDC_USER_QUALITY_EDIT_CONTRAST: Numeric\r\n"
+                  "*NumericValue: 0 \"3 0 -50 50 1 10\"\r\n"
+                  "*CloseUI: *QLX_IDC_USER_QUALITY_EDIT_CONTRAST\r\n");
   VRAXAPI_HANDLE h = OpenAt(16);
   EXPECT_EQ(getCaps_(h, 259, nullptr), 65486);
   EXPECT_EQ(getCaps_(h, 258, nullptr), 50);
   EXPECT_EQ(getCaps_(h, 62, nullptr), 1);
-  // The contrast has no feature: no limit known.
   EXPECT_EQ(getCaps_(h, 261, nullptr), 65535);
   EXPECT_EQ(getLastError_(h), 0);
   // Below level 6 the adjustment items do not exist.
@@ -542,9 +556,11 @@ TEST_F(ApiCapsLibraryTest, FlagsOfTheSamplePrinter) {
       {1, 1},    {24, 1},   {9, 1},     {17, 999},  {46, 1},  // user id feature
       // Scale 25-400 % (both directions in one number); margins of 0-500/1200 inch (10.6 mm).
       {20, 0x01900190}, {21, 0x00190019}, {26, 106}, {29, 0},
-      {34, 0},   {35, -1}, {38, -1},
-      {113, -1}, {116, -1}, {31, 0},    {42, 0},    {62, 0},   {76, 0},  {83, 0},
-      {258, 65535}, {265, 0},  // refused: saturation and balance are not shown
+      // Image shifts of 25 mm each way.
+      {34, 1},   {35, 250}, {38, -250},
+      {113, -1}, {116, -1}, {31, 0},    {42, 0},    {76, 0},  {83, 0},
+      // Brightness -50..50 on the user-quality page; saturation and balance are not shown.
+      {62, 1},   {258, 50}, {265, 0},
       {58, 0},   {59, 0},   {68, 0},    {273, 0},   {64, 0},   {72, 0},  {126, 0},
       {74, 1},   {95, 1},   {50, 0},    {51, 0},
   };

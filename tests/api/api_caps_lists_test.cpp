@@ -3,15 +3,18 @@
 // the two passes (count, then fill) and the caller's capacity that bounds every fill pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/base/api_state.h"
 #include "common/items/dm_fields.h"
+#include "common/items/dm_zcom.h"
 #include "common/items/itm_ids.h"
 #include "common/items/itm_stack.h"
 #include "common/items/itm_store.h"
@@ -83,13 +86,18 @@ class ApiListsTest : public ApiModelContext {
   // Inserts feature lines before the model's rules and opens the context again on the new
   // model (the compiled cache file is removed so the text is read).
   void ExtendModel(const std::vector<std::string>& features) {
-    const std::string path = machine_.Map(DriverFile(u"QX19M170.VMD").c_str());
-    std::string text = vrax_test::TestMachine::ReadFile(path);
     std::string lines;
     for (const std::string& line : features) lines += line + "\r\n";
-    const size_t at = text.find("\n*Judge ");
-    ASSERT_NE(at, std::string::npos);
-    text.insert(at + 1, lines);
+    EditModel("\n*Judge ", "\n" + lines + "*Judge ");
+  }
+
+  // Replaces the first `from` of the model text with `to` and opens the context again.
+  void EditModel(const std::string& from, const std::string& to) {
+    const std::string path = machine_.Map(DriverFile(u"QX19M170.VMD").c_str());
+    std::string text = vrax_test::TestMachine::ReadFile(path);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
     vrax_test::TestMachine::WriteFile(path, text);
     std::remove(machine_.Map(DriverFile(u"QX19M170.BCS").c_str()).c_str());
     EnvReleaseContext(ctx_);
@@ -254,32 +262,29 @@ TEST_F(ApiListsTest, WidenIdListZeroExtends) {
 
 // ---- Labels through value maps ----
 
-constexpr const char* kPrintMacros[] = {
-    "*OpenUI *QLX_RADIOLIST_3: PickOne",
-    "*QLX_RADIOLIST_3 IDC_PRINTMACRO_STANDARD: \"STD\"",
-    "*QLX_RADIOLIST_3 IDC_PRINTMACRO_FINE: \"FINE\"",
-    "*QLX_RADIOLIST_3 IDC_PRINTMACRO_DRAFT: \"DRAFT\"",
-    "*DefaultQLX_RADIOLIST_3: IDC_PRINTMACRO_STANDARD",
-    "*CloseUI: *QLX_RADIOLIST_3",
-};
-
 // Mode 0 names each available value by the label of the control its map entry gives; mode 1
 // takes the shown value as the string id (these controls are no strings: empty names). Any
-// other mode fails.
+// other mode fails. The sample's print-quality radios offer seven macros.
 TEST_F(ApiListsTest, OptionLabelsThroughTheValueMap) {
-  ExtendModel(std::vector<std::string>(std::begin(kPrintMacros), std::end(kPrintMacros)));
-  char slots[3][64];
-  std::memset(slots, 'x', sizeof slots);
-  EXPECT_EQ(ApiListOptionLabels(ctx_, nullptr, kItmId_vdmPrintMacro, 64, 0), 3);
-  EXPECT_EQ(ApiListOptionLabels(ctx_, &slots[0][0], kItmId_vdmPrintMacro, 64, 0), 3);
-  EXPECT_STREQ(slots[0], "Standard");  // 0 -> 2122
-  EXPECT_STREQ(slots[1], "Photo");     // 1 -> 2126
-  EXPECT_STREQ(slots[2], "Text");      // 17 -> 2481
-  std::memset(slots, 'x', sizeof slots);
-  EXPECT_EQ(ApiListOptionLabels(ctx_, &slots[0][0], kItmId_vdmPrintMacro, 64, 1), 3);
-  for (const auto& slot : slots) EXPECT_EQ(slot[0], '\0');
+  const int32_t n = ApiListOptionLabels(ctx_, nullptr, kItmId_vdmPrintMacro, 64, 0);
+  ASSERT_EQ(n, 7);
+  std::vector<ItmOptionValue> values(7);
+  ASSERT_EQ(ItmListAvailableOptionsN(ctx_, values.data(), 7, kItmId_vdmPrintMacro), 7);
+  std::vector<char> slots(size_t(n) * 64, 'x');
+  EXPECT_EQ(ApiListOptionLabels(ctx_, slots.data(), kItmId_vdmPrintMacro, 64, 0), n);
+  // Each value is named by the label of the control its map entry gives (1 -> 2126 "Photo").
+  const std::vector<std::pair<uint32_t, std::string>> expected = {
+      {0, "Standard"}, {1, "Photo"},    {17, "Text"}, {2, "Presentation"},
+      {3, "Graphics"}, {20, "Custom"}, {64, "CAD"}};
+  for (int32_t i = 0; i < n; ++i) {
+    EXPECT_EQ(values[size_t(i)], expected[size_t(i)].first) << i;
+    EXPECT_EQ(SlotText(&slots[size_t(i) * 64], 64), expected[size_t(i)].second) << i;
+  }
+  std::fill(slots.begin(), slots.end(), 'x');
+  EXPECT_EQ(ApiListOptionLabels(ctx_, slots.data(), kItmId_vdmPrintMacro, 64, 1), n);
+  for (int32_t i = 0; i < n; ++i) EXPECT_EQ(slots[size_t(i) * 64], '\0') << i;
   EXPECT_EQ(ApiListOptionLabels(ctx_, nullptr, kItmId_vdmPrintMacro, 64, 2), -1);
-  EXPECT_EQ(ApiListOptionLabels(ctx_, &slots[0][0], kItmId_vdmPrintMacro, 64, 2), -1);
+  EXPECT_EQ(ApiListOptionLabels(ctx_, slots.data(), kItmId_vdmPrintMacro, 64, 2), -1);
 }
 
 // A value whose map entry names a control without a label keeps the caller's bytes.
@@ -290,7 +295,7 @@ TEST_F(ApiListsTest, OptionLabelsLeaveUnlabelledSlotsAlone) {
   EXPECT_EQ(ApiListOptionLabels(ctx_, slots.data(), kItmId_vdmStapleType, 64, 0), n);
   for (char c : slots) EXPECT_EQ(c, 'x');
   // No such feature: the option list's -1 is passed on.
-  EXPECT_EQ(ApiListOptionLabels(ctx_, nullptr, kItmId_vdmPrintMacro, 64, 0), -1);
+  EXPECT_EQ(ApiListOptionLabels(ctx_, nullptr, kItmId_vdmBalanceMacro, 64, 0), -1);
 }
 
 // ---- Value lists of the sample printer ----
@@ -345,11 +350,12 @@ TEST_F(ApiListsTest, ValueListsIntoAnUnalignedBuffer) {
   EXPECT_EQ(bytes.back(), 0xA5);
 }
 
-// Emulations and print areas fail when the model offers no choice; the print methods pass the
-// option list's -1 on, after refreshing the two companion bytes, which keep their new values.
+// Emulations fail when the model offers no choice (the sample has none); print areas and
+// print methods are the sample's two each, the methods after refreshing the two companion
+// bytes, which keep their new values.
 TEST_F(ApiListsTest, OptionListsWithoutAChoice) {
   EXPECT_EQ(Ask(45), -1);
-  EXPECT_EQ(Ask(47), -1);
+  EXPECT_EQ(Values(47).size(), 2u);
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"Software\\NORVANE\\Toolnest\\Preview", &key),
             ERROR_SUCCESS);
@@ -359,7 +365,7 @@ TEST_F(ApiListsTest, OptionListsWithoutAChoice) {
   RegCloseKey(key);
   DmSetVdmJBInstalled(ctx_, 1);
   DmSetVdmPLInstalled(ctx_, 0);
-  EXPECT_EQ(Ask(18), -1);
+  EXPECT_EQ(Ask(18), 2);  // normal and locked
   EXPECT_EQ(ItmGetValue(ctx_, kItmId_vdmJBInstalled, nullptr), 0u);
   EXPECT_EQ(ItmGetValue(ctx_, kItmId_vdmPLInstalled, nullptr), 1u);
 }
@@ -466,22 +472,27 @@ TEST_F(ApiWatermarkListsTest, StampWalkWithoutATransactionFails) {
 // sample printer's resource module); a type the rules allow without an option is "unknown".
 // Item 127 is the same list in wider slots.
 TEST_F(ApiListsTest, MediaTypesNamedThroughTheModelsOptions) {
-  EXPECT_EQ(Ask(5, std::vector<char>(size_t(Ask(5)) * 64).data()), -1);  // no options at all
-  ExtendModel({"*OpenUI *QLX_IDC_PRESET_CHOICE_MEDIATYPE: PickOne",
-               "*QLX_IDC_PRESET_CHOICE_MEDIATYPE IDS_MEDIATYPE_STANDARD: \"STD\"",
-               "*QLX_IDC_PRESET_CHOICE_MEDIATYPE IDS_MEDIATYPE_THICK2: \"THICK2\"",
-               "*DefaultQLX_IDC_PRESET_CHOICE_MEDIATYPE: IDS_MEDIATYPE_STANDARD",
-               "*CloseUI: *QLX_IDC_PRESET_CHOICE_MEDIATYPE"});
-  const std::vector<uint32_t> types = Values(4);
-  ASSERT_FALSE(types.empty());
-  for (int32_t width : {kApiNameSlot, kApiNameSlotLong}) {
-    const std::vector<std::string> names = Names(width == kApiNameSlot ? 5 : 127, width);
-    ASSERT_EQ(names.size(), types.size());
-    for (size_t i = 0; i < types.size(); ++i) {
-      const char* text = types[i] == 1 ? "Standard" : types[i] == 260 ? "Thick 2" : "Unknown";
-      EXPECT_EQ(names[i], text) << types[i];
+  const auto check = [this](const std::vector<std::pair<uint32_t, std::string>>& known) {
+    const std::vector<uint32_t> types = Values(4);
+    ASSERT_FALSE(types.empty());
+    for (int32_t width : {kApiNameSlot, kApiNameSlotLong}) {
+      const std::vector<std::string> names = Names(width == kApiNameSlot ? 5 : 127, width);
+      ASSERT_EQ(names.size(), types.size());
+      for (size_t i = 0; i < types.size(); ++i) {
+        std::string text = "Unknown";
+        for (const auto& k : known) {
+          if (k.first == types[i]) text = k.second;
+        }
+        EXPECT_EQ(names[i], text) << types[i];
+      }
     }
-  }
+    EXPECT_NE(std::find(types.begin(), types.end(), 2u), types.end());  // transparency
+  };
+  check({{257, "Plain"}, {258, "Recycled"}, {260, "Thick 2"}, {265, "Labels"},
+         {2, "Transparency"}});
+  // Without its transparency option the type the rules still allow is unknown.
+  EditModel(" {IDS_MEDIATYPE_TRANSPARENCY \"TRANSPARENCY\"}", "");
+  check({{257, "Plain"}, {258, "Recycled"}, {260, "Thick 2"}, {265, "Labels"}});
 }
 
 // ---- Mark paper types ----

@@ -335,11 +335,17 @@ TEST_F(ApiSetColorPrinterTest, UserMacros) {
   low.U32(12, 31).U32(28, 1);
   EXPECT_EQ(ApiSetMacros(ctx_, 262, low.data(), nullptr, 0), -1);
 
-  // Switching user macros off without print or balance macros writes the switch only.
+  // Switching user macros off writes the switch and the print macro (the sample has print
+  // macros, no balance macros); a print macro the model does not offer is refused.
+  SetRecord wrong(32, 1);
+  wrong.U32(4, 5).U32(8, 32).U32(28, 0);
+  EXPECT_EQ(ApiSetMacros(ctx_, 262, wrong.data(), nullptr, 0), -1);
+  EXPECT_NE(Stored(K(vdmUseUserMacro)), 0u);
   SetRecord off(32, 1);
-  off.U32(4, 5).U32(8, 32).U32(28, 0);
+  off.U32(4, 17).U32(8, 32).U32(28, 0);
   ASSERT_EQ(ApiSetMacros(ctx_, 262, off.data(), nullptr, 0), 1);
   EXPECT_EQ(Stored(K(vdmUseUserMacro)), 0u);
+  EXPECT_EQ(Stored(K(vdmPrintMacro)), 17u);
   EXPECT_EQ(ApiVerifyMacros(ctx_, 262, off.data(), nullptr, 0), 1);
 }
 

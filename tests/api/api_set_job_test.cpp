@@ -766,7 +766,7 @@ TEST_F(SetJobTest, CopyProtectRefusals) {
     int32_t code;
   } cases[] = {
       {"mode 4", [](VRAXAPI_COPY_PROTECT_RECORD* r) { r->mode = 4; }, kUntouched},
-      {"colour the model lacks", [](VRAXAPI_COPY_PROTECT_RECORD* r) { r->color = 5; }, kUntouched},
+      {"colour the model lacks", [](VRAXAPI_COPY_PROTECT_RECORD* r) { r->color = 8; }, kUntouched},
       {"density out of range", [](VRAXAPI_COPY_PROTECT_RECORD* r) { r->density = 95; },
        kUntouched},
       {"switch pattern 2", [](VRAXAPI_COPY_PROTECT_RECORD* r) { r->switchPattern = 2; },
@@ -780,7 +780,7 @@ TEST_F(SetJobTest, CopyProtectRefusals) {
          std::memset(r->text, 'C', sizeof r->text);
        },
        kUntouched},
-      {"position the model lacks", [](VRAXAPI_COPY_PROTECT_RECORD* r) { r->position = 2; },
+      {"position the model lacks", [](VRAXAPI_COPY_PROTECT_RECORD* r) { r->position = 65; },
        kUntouched},
       {"repeated with a pitch out of range", [](VRAXAPI_COPY_PROTECT_RECORD* r) {
          r->position = 64;

@@ -610,10 +610,10 @@ TEST_F(LayoutSetTest, SortSeparationSheetFromVersionTwo) {
     uint64_t sheet_after, cycle_after;
   };
   const Case cases[] = {
-      {1, 1, 50, 1, 0, 1},  // version 1 reads neither
+      {1, 1, 1000, 1, 0, 1},  // version 1 reads neither
       {2, 1, 5, 1, 1, 5},
-      {2, 0, 50, 1, 0, 1},  // no sheet: the cycle is not read
-      {2, 1, 50, -1, 0, 1},
+      {2, 0, 1000, 1, 0, 1},  // no sheet: the cycle is not read
+      {2, 1, 1000, -1, 0, 1},  // the sample's cycle runs 1-999
       {2, 7, 5, -1, 0, 1},
   };
   for (const Case& c : cases) {

@@ -162,21 +162,23 @@ TEST_F(ExcEngineTest, UpdateWithTheHeldValueChangesNothing) {
 }
 
 TEST_F(ExcEngineTest, UpdateRunsTheChangeTransactsOnlyWhenTheValueChanges) {
-  // The sample model's duplex switch turns colour back on whenever it changes.
-  if (!ExcFindFeatureNode(s_.context, kItmId_vdmFuncSelectDuplex, 0))
+  // The sample model sorts stapled sets: a change of the staple type sets the sort type.
+  if (!ExcFindFeatureNode(s_.context, kItmId_vdmStapleType, 0))
     FAIL() << "needs feature nodes";
-  ItmSetValue(s_.context, kItmId_vdmFuncSelectDuplex, 0);
-  ExcSetSlot(&s_, kItmId_vdmFuncSelectDuplex, 0, 0);
-  ItmSetValue(s_.context, kItmId_dmColor, 1);
-  const uint64_t mono = Stored(s_.context, kItmId_dmColor);
-  EXPECT_EQ(Apply("DUPLEX", "OFF", 1), kExcGroupNone);
-  EXPECT_EQ(Stored(s_.context, kItmId_dmColor), mono);
-  EXPECT_EQ(Apply("DUPLEX", "ON", 1), kExcGroupNone);
-  EXPECT_NE(Stored(s_.context, kItmId_dmColor), mono);
+  ItmSetValue(s_.context, kItmId_vdmOutputOption2TypeFinMF, 1);  // the staple finisher
+  ItmSetValue(s_.context, kItmId_vdmStapleType, 50);
+  ExcSetSlot(&s_, kItmId_vdmStapleType, 50, 0);
+  ItmSetValue(s_.context, kExcIdSortType, 0);
+  const uint64_t unsorted = Stored(s_.context, kExcIdSortType);
+  EXPECT_EQ(Apply("STAPLE", "LEFTTOP", 1), kExcGroupNone);
+  EXPECT_EQ(Stored(s_.context, kExcIdSortType), unsorted);
+  EXPECT_EQ(Apply("STAPLE", "RIGHTTOP", 1), kExcGroupNone);
+  EXPECT_EQ(Stored(s_.context, kItmId_vdmStapleType), 49u);
+  EXPECT_NE(Stored(s_.context, kExcIdSortType), unsorted);
   // Base lines never run them.
-  ItmSetValue(s_.context, kItmId_dmColor, 1);
-  ExcSetSlot(&s_, kItmId_vdmFuncSelectDuplex, 0, 0);
-  EXPECT_EQ(Stored(s_.context, kItmId_dmColor), mono);
+  ItmSetValue(s_.context, kExcIdSortType, 0);
+  ExcSetSlot(&s_, kItmId_vdmStapleType, 34, 0);
+  EXPECT_EQ(Stored(s_.context, kExcIdSortType), unsorted);
 }
 
 TEST_F(ExcEngineTest, BaseModeWritesWithoutComparing) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/items/itm_ids.h"
 #include "common/model/mdl_judge.h"
 #include "common/model/mdl_query.h"
 #include "tests/model/mdl_image_test_util.h"
@@ -423,7 +424,20 @@ struct Damage {
 
 uint64_t FirstNode(const std::string& b) { return HeaderOf(b).features; }
 uint64_t FirstExclusive(const std::string& b) { return HeaderOf(b).exclusives; }
-uint64_t NodeField(const std::string& b, size_t field) { return FirstNode(b) + field; }
+// The first Exclusive record with a hide Judge (every record begins with its next link).
+uint64_t HidingExclusive(const std::string& b) {
+  uint64_t at = FirstExclusive(b);
+  while (at != 0 && ReadAt<ImgExclusive>(b, at).hideJudge == 0) at = ReadAt<uint64_t>(b, at);
+  return at;
+}
+// The node of the sample's first feature, the finisher (a Boolean that owns its records).
+uint64_t OwnNode(const std::string& b) {
+  uint64_t node = FirstNode(b);
+  while (node != 0 && ReadAt<ImgFeature>(b, node).itemId != kItmId_vdmOutputOption2TypeFinMF)
+    node = ReadAt<uint64_t>(b, node);
+  return node;
+}
+uint64_t NodeField(const std::string& b, size_t field) { return OwnNode(b) + field; }
 
 const Damage kDamages[] = {
     {"one byte short", [](std::string* b) { b->pop_back(); }, "size field differs from the size"},
@@ -444,7 +458,7 @@ const Damage kDamages[] = {
      "record reached twice"},
     {"options link to a feature node",
      [](std::string* b) {
-       uint64_t second = ReadAt<uint64_t>(*b, FirstNode(*b));
+       uint64_t second = ReadAt<uint64_t>(*b, OwnNode(*b));
        WriteAt<uint64_t>(b, NodeField(*b, offsetof(ImgFeature, options)), second);
      },
      "link to a record of another kind"},
@@ -464,24 +478,24 @@ const Damage kDamages[] = {
     {"slot to a record that is no node",
      [](std::string* b) {
        WriteAt<uint64_t>(b, offsetof(ImgHeader, slots) + 8 * MdlFeatureSlotIndex(1),
-                         ReadAt<ImgFeature>(*b, FirstNode(*b)).options);
+                         ReadAt<ImgFeature>(*b, OwnNode(*b)).options);
      },
      "slot names no feature node of the list"},
     {"tagged link without its tag",
      [](std::string* b) {
-       uint64_t at = FirstExclusive(*b) + offsetof(ImgExclusive, hideJudge);
+       uint64_t at = HidingExclusive(*b) + offsetof(ImgExclusive, hideJudge);
        WriteAt<uint64_t>(b, at, ReadAt<uint64_t>(*b, at) & ~uint64_t{1});
      },
      "malformed tagged link"},
     {"tagged link past 2^27",
      [](std::string* b) {
-       WriteAt<uint64_t>(b, FirstExclusive(*b) + offsetof(ImgExclusive, hideJudge),
+       WriteAt<uint64_t>(b, HidingExclusive(*b) + offsetof(ImgExclusive, hideJudge),
                          MdlTagOffset(kMdlTaggedOffsetLimit));
      },
      "malformed tagged link"},
     {"tagged link with high bits",
      [](std::string* b) {
-       uint64_t at = FirstExclusive(*b) + offsetof(ImgExclusive, hideJudge);
+       uint64_t at = HidingExclusive(*b) + offsetof(ImgExclusive, hideJudge);
        WriteAt<uint64_t>(b, at, ReadAt<uint64_t>(*b, at) | (uint64_t{1} << 40));
      },
      "malformed tagged link"},

@@ -86,8 +86,8 @@ TEST_F(SampleTest, ChangingOneStatementChangesTheDump) {
       {"MB_ICONQUESTION MB_YESNO AlertAtOnce", "MB_ICONQUESTION MB_YESNOCANCEL AlertAtOnce",
        "icon=32 buttons=3 timing=0"},
       {"{QLX_ConvertDevmode NULL NULL NULL NULL ConvertScript NULL NULL}",
-       "{QLX_ConvertDevmode NULL NULL NULL NULL ConvertScript OnDuplex NULL}",
-       "Exclusive uiItem=320 hide=0x0 grey=0x0 itemRules=0x0 alerts=0x0 change=0x5 second=0x4 "},
+       "{QLX_ConvertDevmode NULL NULL NULL NULL ConvertScript TurnDuplexOff NULL}",
+       "Exclusive uiItem=320 hide=0x0 grey=0x0 itemRules=0x0 alerts=0x0 change=0x5 second=0x3 "},
       {"*CommandString 10: \"<1B>E\"", "*CommandString 10: \"<1B>E<1B>E\"",
        "CommandString 10 length=5"},
   };
@@ -106,13 +106,14 @@ TEST_F(SampleTest, DeclaresTheRulesOfTheModel) {
   vrax_test::TestMachine::WriteFile(machine_.Map(kMachineModel), ReadBytes(kSamplePath));
   ModelParseState* state = MdlParseModelFile(kMachineModel);
   ASSERT_NE(state, nullptr);
-  // Judges 1-24 in file order; the bad lines (numbers 0 and 30-33) left nothing behind.
+  // Judges 1-28 in file order; the bad lines (numbers 0, 30-33, indented or broken) left
+  // nothing behind.
   int32_t expected = 1;
   for (const RuleBlock* judge = state->judges; judge != nullptr; judge = judge->next) {
     EXPECT_EQ(judge->number, expected++);
     EXPECT_EQ(MdlCheckJudgeCode(judge->code, judge->codeSize), 1);
   }
-  EXPECT_EQ(expected, 25);
+  EXPECT_EQ(expected, 29);
   // One Judge inlines another (StapleOn uses HasFinisher).
   const RuleBlock* stapleOn = MdlFindJudgeByNumber(state, 4);
   const RuleBlock* hasFinisher = MdlFindJudgeByNumber(state, 1);
@@ -135,7 +136,7 @@ TEST_F(SampleTest, DeclaresTheRulesOfTheModel) {
     ++records;
   }
   ASSERT_NE(last, nullptr);
-  EXPECT_EQ(records, 14);
+  EXPECT_EQ(records, 52);
   EXPECT_EQ(last->uiItem, 320);
   EXPECT_EQ(last->changeTransacts, 5u);
   // The job header: all five command groups, device fonts and a cartridge.

@@ -267,7 +267,11 @@ TEST(MdlVerifyMap, CodeLikeTheLastCheckedJudgeIsCheckedUnlessItIsTheSame) {
   // and refused, a copy followed by more code ends where the original does, and the code with
   // more instructions in place of its end is longer code of its own.
   const std::string& golden = Golden();
-  uint64_t hide = MdlUntagOffset(ReadAt<ImgExclusive>(golden, Exclusives(golden)[0]).hideJudge);
+  uint64_t hide = 0;
+  for (uint64_t at : Exclusives(golden)) {
+    hide = MdlUntagOffset(ReadAt<ImgExclusive>(golden, at).hideJudge);
+    if (hide != 0) break;
+  }
   ASSERT_NE(hide, 0u);
   std::vector<JudgeCode> code;
   for (uint64_t at = hide;; at += sizeof(JudgeCode)) {
@@ -315,7 +319,9 @@ TEST(MdlVerifyMap, RecordInTheLastUnitOfAnImageOfOddSize) {
   WriteAt<uint32_t>(&bytes, offsetof(ImgHeader, totalSize), static_cast<uint32_t>(bytes.size()));
   WriteAt<uint64_t>(&bytes, offsetof(ImgHeader, excDepDllName), at);
   uint64_t node = HeaderOf(bytes).features;
-  ASSERT_EQ(MdlImgFamilyOf(ReadAt<ImgFeature>(bytes, node).uiType), kMdlImgBoolean);
+  while (node != 0 && MdlImgFamilyOf(ReadAt<ImgFeature>(bytes, node).uiType) != kMdlImgBoolean)
+    node = ReadAt<uint64_t>(bytes, node);
+  ASSERT_NE(node, 0u);
   uint64_t text = ReadAt<ImgFeature>(bytes, node).options + offsetof(ImgBoolean, trueText);
   WriteAt<uint64_t>(&bytes, text, at + 2);
   EXPECT_EQ(Verify(bytes).ok, 1);

@@ -364,8 +364,9 @@ TEST_F(DocumentTest, TheSettingsAreMergedAgainWhenThePrintMethodChanged) {
   UiTermUcfModules(ctx);
   UiInitUcfModulesFrom(ctx, kEventCounter, 1);
   const uint64_t stored = ItmGetValue(ctx, kItmId_vdmPrnMethod, nullptr);
-  // The job's device mode carries a print method other than the one the settings file holds.
-  ItmSetValue(ctx, kItmId_vdmPrnMethod, stored == 1 ? 3 : 1);
+  // The job's device mode carries a print method other than the one the settings file holds,
+  // one the sample offers (normal 0, locked 2).
+  ItmSetValue(ctx, kItmId_vdmPrnMethod, stored == 2 ? 0 : 2);
   const uint32_t size = DmGetDevmodeSize();
   auto* changed = static_cast<DEVMODEW*>(GrPoolAlloc(pdev_->pool, size));
   ASSERT_NE(changed, nullptr);

@@ -357,33 +357,29 @@ std::vector<uint32_t> AboveTheButtons(std::vector<uint32_t> pixels) {
 // The finishing page's preset name edit: a refused change puts the focus there.
 constexpr int kFinishingPresetName = 2390;
 
-// The box around the pixels where two renders of one size differ; empty when they are equal.
-struct Box {
-  uint32_t left = 0, top = 0, right = 0, bottom = 0;
-  bool empty = true;
-};
-Box Differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-  Box box;
-  if (a.size() < 2 || a.size() != b.size() || a[0] != b[0]) return box;
+// The heights of the bands of rows in which two renders of one size differ, top down.
+std::vector<uint32_t> DifferingBands(const std::vector<uint32_t>& a,
+                                     const std::vector<uint32_t>& b) {
+  std::vector<uint32_t> bands;
+  if (a.size() < 2 || a.size() != b.size() || a[0] != b[0] || a[0] == 0) return bands;
   const uint32_t width = a[0];
-  for (size_t i = 2; i < a.size(); ++i) {
-    if (a[i] == b[i]) continue;
-    const auto x = static_cast<uint32_t>((i - 2) % width);
-    const auto y = static_cast<uint32_t>((i - 2) / width);
-    if (box.empty) box = Box{x, y, x, y, false};
-    box.left = std::min(box.left, x);
-    box.right = std::max(box.right, x);
-    box.top = std::min(box.top, y);
-    box.bottom = std::max(box.bottom, y);
+  const auto rows = static_cast<uint32_t>((a.size() - 2) / width);
+  bool in_band = false;
+  for (uint32_t y = 0; y < rows; ++y) {
+    const auto row = static_cast<std::ptrdiff_t>(2 + size_t(y) * width);
+    const bool differs = !std::equal(a.begin() + row, a.begin() + row + width, b.begin() + row);
+    if (differs && !in_band) bands.push_back(0);
+    if (differs) ++bands.back();
+    in_band = differs;
   }
-  return box;
+  return bands;
 }
 
 // Punching without the punch unit: the Alert is answered and both functions go off; the click
 // is not repeated over the refusal, and the page shows what it showed before, with the focus
 // in its preset name edit. The page it is compared with got the focus there too; the answer's
-// turning staple and punch off leaves no preset chosen, so the name edit alone may differ (one
-// edit's height).
+// turning staple and punch off leaves no preset chosen, so only the two places that name the
+// chosen preset (the preset combo and the name edit) may differ, each one edit's height.
 TEST_F(PropertiesTest, PunchAlertIsAnsweredAndRefusesTheChange) {
   const std::string page = "--document --page " + std::to_string(kFinishingPage);
   HostRun base =
@@ -401,10 +397,9 @@ TEST_F(PropertiesTest, PunchAlertIsAnsweredAndRefusesTheChange) {
   ASSERT_GT(shown.size(), 2u);
   const std::vector<uint32_t> before = AboveTheButtons(Pixels(Png("base", kFinishingPage)));
   ASSERT_EQ(shown.size(), before.size());
-  const Box changed = Differences(shown, before);
-  if (!changed.empty) {
-    EXPECT_LE(changed.bottom - changed.top + 1, 24u) << "more than the name edit changed";
-  }
+  const std::vector<uint32_t> bands = DifferingBands(shown, before);
+  EXPECT_LE(bands.size(), 2u) << "more than the preset's name changed";
+  for (uint32_t height : bands) EXPECT_LE(height, 24u) << "more than the preset's name changed";
 }
 
 // The value printed for a device-mode field, or "" when the run printed none.
@@ -603,4 +598,39 @@ TEST_F(PropertiesTest, SubDialogOptionAndPushButtonRefuseOtherValues) {
   EXPECT_EQ(pushed.status, 1) << pushed.out;
   EXPECT_NE(pushed.out.find("a push button holds no value"), std::string::npos) << pushed.out;
   EXPECT_EQ(pushed.out.find("sub-dialog \""), std::string::npos) << pushed.out;
+}
+
+// Every "..." button of the document sheet opens its dialog through the sample model's rules:
+// pressed one after another as a user would, each dialog is answered and listed by its caption.
+TEST_F(PropertiesTest, EveryEllipsisButtonOpensItsDialog) {
+  struct Button {
+    int id;
+    const char* caption;
+  };
+  const Button kButtons[] = {
+      {2002, "Edit Presets"},       {2033, "Print Type Details"},
+      {3016, "Colour Mode"},        {2042, "Print Type Details"},
+      {2076, "Custom Paper Size"},  {3017, "Scale"},
+      {2072, "Front Cover"},        {2074, "Slip Sheets"},
+      {3202, "Extensions"},         {2104, "Margins, Header and Footer"},
+      {2929, "Copy Protection"},    {2814, "Front Cover"},
+      {2725, "Back Cover"},         {2869, "Reverse Cover"},
+      {2727, "Chapters"},           {2808, "Slip Sheets"},
+      {2113, "Print Type Details"}, {2137, "Print Quality Settings"},
+      {3009, "Limitations"},        {2835, "Orientation"},
+      {2157, "Unit"},               {2158, "Printer Command"},
+      {2161, "About"},
+  };
+  std::string sets;
+  for (const Button& b : kButtons) sets += " --set " + std::to_string(b.id) + "=1";
+  HostRun r = DriverPages("--document" + sets, "ellipsis");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::vector<std::string> answered;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("sub-dialog ", 0) == 0) answered.push_back(line);
+  std::vector<std::string> expected;
+  for (const Button& b : kButtons)
+    expected.push_back(std::string("sub-dialog \"") + b.caption + "\": Cancel");
+  EXPECT_EQ(answered, expected) << r.out;
 }

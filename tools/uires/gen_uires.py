@@ -424,7 +424,7 @@ PX_PER_DLU_X, PX_PER_DLU_Y = 1.5, 1.625   # the 6 x 13 base units of that font
 INPUT_W = 88         # the input beside a label
 LABEL_MIN, LABEL_MAX = 60, 100   # the label column, as wide as the page's longest label
 GAP = 6
-MAX_COL_H = 226      # a column wraps below this
+MAX_COL_H = 330      # a column wraps below this: a page stays within a 1366 x 768 screen
 PICTURE_W, PICTURE_H = 44, 30   # a picture control whose picture has no size of its own
 BUTTON_W, BUTTON_H = 50, 14
 
