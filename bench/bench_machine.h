@@ -1,6 +1,6 @@
 // The stand-in machine of a benchmark: a fresh temporary root with the sample printer installed
-// from the built driver libraries the way vraxhost installs it (without the UI library's install
-// hooks), and the printer opened. Owns the root, removed when the machine goes.
+// from the built driver libraries the way vraxhost installs it (the spooler has the driver set
+// it up), and the printer opened. Owns the root, removed when the machine goes.
 #pragma once
 
 #include <cstdlib>
@@ -26,7 +26,6 @@ struct BenchMachine {
     req.files = vrax_install::BuildFiles(VRAX_GR_LIB, VRAX_UI_LIB, VRAX_EXC_LIB,
                                          VRAX_SOURCE_DIR "/data",
                                          VRAX_SOURCE_DIR "/data/QX19M170.VMD", VRAX_SPL_LIB);
-    req.runHooks = false;
     std::string what;
     if (vrax_install::InstallPrinter(req, what) != ERROR_SUCCESS) std::abort();
     std::u16string name = printer_name;

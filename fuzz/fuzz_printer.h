@@ -23,7 +23,6 @@ inline HANDLE FuzzInstallSamplePrinter(char* pattern, const char16_t* printer,
   VxpSetMachineRoot(pattern);
   vrax_install::Request req;
   req.printer = printer;
-  req.runHooks = false;
   const bool real_ui = ui_library && *ui_library;
   req.files = vrax_install::BuildFiles("", real_ui ? ui_library : "", "",
                                        VRAX_SOURCE_DIR "/data",

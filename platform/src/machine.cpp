@@ -2,6 +2,7 @@
 // machine.ini is plain ASCII, read here with a minimal parser (the profile functions themselves
 // depend on the machine's code page).
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,29 @@ bool EqNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// machine.ini as text: only a regular file of a sane size is read (a FIFO or device at that
+// name would block or never end); anything else reads as no file.
+constexpr off_t kMachineIniLimit = 1 << 20;
+bool ReadMachineIni(const std::string& path, std::string& text) {
+  text.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMachineIniLimit;
+  if (ok) {
+    char buf[4096];
+    for (;;) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      text.append(buf, static_cast<size_t>(n));
+      if (text.size() > static_cast<size_t>(kMachineIniLimit)) break;  // grew meanwhile
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
 // The root as configured, not yet checked to be a folder.
 std::string ConfiguredLocked(MachineState& s) {
   std::string r;
@@ -104,7 +128,9 @@ void RefreshLocked(MachineState& s) {
   s.cached_mtime = have ? st.st_mtim : timespec{};
   s.cached_ctime = have ? st.st_ctim : timespec{};
   if (!have) return;
-  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  if (!ReadMachineIni(path, text)) return;  // not a file to read: the defaults hold
+  std::istringstream in(text);
   std::string line;
   bool in_machine = false;
   while (std::getline(in, line)) {
@@ -243,6 +269,32 @@ VXP_API BOOL VxpCreateMachine(const char* linux_root) {
     if (!WriteFileAtomic(ini, text.str())) return Fail(ERROR_CANTWRITE);
   }
   if (!PlaceSystemLibraries(root)) return Fail(ERROR_CANTWRITE);
+  // The machine's user has logged on once: the profile folder exists, as the per-user copies
+  // of the driver's settings need it.
+  std::string user;
+  {
+    MachineState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    std::string text;
+    ReadMachineIni(ini, text);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      line = Trim(line);
+      size_t eq = line.find('=');
+      if (eq != std::string::npos && EqNoCase(Trim(line.substr(0, eq)), "UserName")) {
+        user = Trim(line.substr(eq + 1));
+        break;
+      }
+    }
+  }
+  if (user.empty()) user = "user";
+  if (user.find('/') == std::string::npos && user != "." && user != "..") {
+    for (const std::string& d : {"/drive/c/Documents and Settings/" + user,
+                                 std::string("/drive/c/Documents and Settings/All Users")}) {
+      std::string p = root + d;
+      if (mkdir(p.c_str(), 0755) != 0 && errno != EEXIST) return Fail(ERROR_PATH_NOT_FOUND);
+    }
+  }
   return TRUE;
 }
 
@@ -271,7 +323,12 @@ VXP_API BOOL VxpSetMachineValue(const char* key, const char* value) {
   std::string path = root + "/" VXP_MACHINE_INI;
   MachineState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
-  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  struct stat st {};
+  // Something other than a file at that name is not replaced by our rename.
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  ReadMachineIni(path, text);
+  std::istringstream in(text);
   std::ostringstream out;
   std::string line;
   bool in_machine = false, done = false, saw_machine = false;

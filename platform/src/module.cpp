@@ -55,6 +55,8 @@ struct Loader {
   std::map<uintptr_t, std::unique_ptr<Module>> mods;
   uint64_t next_seq = 0;
   bool fork_locked = false;
+  // How often each file (upper-case Windows path) was mapped as an image in this process.
+  std::map<std::u16string, DWORD> image_loads;
 };
 
 void LoaderForkPrepare();
@@ -342,6 +344,7 @@ HMODULE LoadImpl(LPCWSTR file_name, DWORD flags) {
       }
     m->main = reinterpret_cast<DllMainFunc>(OwnSymbol(m->dl, "DllMain"));
   }
+  if (kind == kKindElf && !datafile) ++l.image_loads[WToUpper(m->win_path)];
   m->seq = l.next_seq++;
   m->value = kModuleBase + m->seq * kModuleStride + (datafile ? 1 : 0);
   const uintptr_t value = m->value;
@@ -499,4 +502,14 @@ VXP_API HMODULE GetModuleHandleW(LPCWSTR module_name) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   });
+}
+
+VXP_API DWORD VxpModuleImageLoads(LPCWSTR file_name) {
+  if (!file_name) return 0;
+  std::u16string win;
+  if (PathCanonical(file_name, win) != ERROR_SUCCESS) return 0;
+  Loader& l = L();
+  LoaderGuard g(l.lock);
+  auto it = l.image_loads.find(WToUpper(win));
+  return it == l.image_loads.end() ? 0 : it->second;
 }

@@ -244,7 +244,7 @@ VXP_API BOOL AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo,
     }
     SplDriver old;
     bool replacing =
-        !name.empty() && SplDriverEventsOn() && SplLoadDriver(name, old) == ERROR_SUCCESS;
+        !name.empty() && SplLoadDriver(name, old) == ERROR_SUCCESS;
     DWORD err = AddDriver(pName, Level, pDriverInfo);
     if (err != ERROR_SUCCESS) return Fail(err);
     if (replacing) SplRaiseUpgrade(name);

@@ -189,18 +189,22 @@ SplDelivery SplDeliverJob(std::u16string_view port, const std::string& data_path
 
 // ---- The printer's user-interface library (spool_ui.cpp) ----
 // The spooler tells a printer's driver about printers added and deleted, connections made and
-// removed and a driver replaced only on machines whose machine.ini sets DriverEvents=1: off by
-// default, so a machine's callers see only what they did themselves. Each call below loads the
-// driver's library and frees it again; call it with no spooler lock held. The driver's answer
-// is not looked at (a spooler goes on whatever its driver says) and the last error is kept.
-bool SplDriverEventsOn();
+// removed and a driver replaced, as Windows' spooler does. Each call below loads the driver's
+// library and frees it again; call it with no spooler lock held. The driver's answer to an
+// event is not looked at (a spooler goes on whatever its driver says) and the last error is
+// kept.
 // DrvPrinterEvent(printer, event, 0, 0) of the driver named.
 void SplRaisePrinterEvent(std::u16string_view driver, std::u16string printer, int event);
 // A printer just added: the initialise event, then, when the caller gave it no device mode,
 // the driver's default device mode (DrvConvertDevMode CDM_DRIVER_DEFAULT) stored as its default.
 void SplRaiseInitialize(HANDLE printer, bool store_default);
-// A driver record replaced: DrvUpgradePrinter for each local printer of that driver.
+// A driver record replaced: DrvUpgradePrinter for each local printer of that driver, then its
+// stored default device mode converted by the driver (CDM_CONVERT into the driver's sizes);
+// a conversion the driver refuses leaves the stored one as it was.
 void SplRaiseUpgrade(std::u16string_view driver);
+// The print-time check of a job (DevQueryPrintEx with the job's device mode, a copy): true
+// when the driver takes the job or has no check; false with the driver's reason in message.
+bool SplQueryPrint(HANDLE printer, std::vector<BYTE> devmode, std::u16string& message);
 
 // ---- Packing records into a caller's buffer ----
 // Records first, then the strings and device modes they point to. Pointer fields are written

@@ -174,7 +174,22 @@ std::shared_ptr<SplHandle> JobHandle(HANDLE hPrinter, DWORD& err) {
   return h;
 }
 
-DWORD StartDocImpl(HANDLE hPrinter, DWORD level, LPBYTE info, DWORD& job_id) {
+// The device mode a document started on the handle would print with; false when the start
+// will be refused anyway (the driver is not asked then).
+bool JobDevmode(HANDLE hPrinter, DWORD level, LPBYTE info, std::vector<BYTE>& dm) {
+  auto h = SplGetHandle(hPrinter, kSplPrinter);
+  if (!h || level != 1 || !info || !(h->granted & PRINTER_ACCESS_USE)) return false;
+  SplPrinter p;
+  std::string dir;
+  if (SplResolve(*h, p, dir) != ERROR_SUCCESS) return false;
+  dm = h->devmode.empty() ? SplReadDevmode(dir) : h->devmode;
+  return true;
+}
+
+// A refusal (the driver's reason) records the job as blocked, with no data and no open
+// document, and answers ERROR_PRINT_CANCELLED.
+DWORD StartDocImpl(HANDLE hPrinter, DWORD level, LPBYTE info, DWORD& job_id,
+                   const std::u16string& refusal) {
   WriteNote note;
   DWORD err;
   auto h = JobHandle(hPrinter, err);
@@ -203,6 +218,23 @@ DWORD StartDocImpl(HANDLE hPrinter, DWORD level, LPBYTE info, DWORD& job_id) {
   if (!SplMakeDirs(JobsDir(h->ns_dir))) return ERROR_CANTWRITE;
   DWORD id = NextJobId(h->ns_dir);
   std::string base = JobBase(h->ns_dir, id);
+  if (!refusal.empty()) {
+    SplFields f = {
+        {"Id", std::to_string(id)},
+        {"PrinterId", p.id},
+        {"Document", Utf16ToUtf8(doc.pDocName ? doc.pDocName : u"")},
+        {"Datatype", Utf16ToUtf8(datatype)},
+        {"User", Utf16ToUtf8(SplUserName())},
+        {"Submitted", std::to_string(static_cast<long long>(std::time(nullptr)))},
+        {"Status", std::to_string(JOB_STATUS_BLOCKED_DEVQ)},
+        {"StatusText", Utf16ToUtf8(refusal)},
+        {"Pages", "0"},
+        {"Size", "0"},
+    };
+    job_id = id;
+    return SplWriteAtomic(base + ".job", SplFormatFields(f)) ? ERROR_PRINT_CANCELLED
+                                                              : ERROR_CANTWRITE;
+  }
   std::string data_path = out_path.empty() ? base + ".spl" : out_path;
   int fd = ::open(data_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return out_path.empty() ? ERROR_CANTWRITE : ERROR_PATH_NOT_FOUND;
@@ -400,7 +432,12 @@ using namespace vxp;
 VXP_API DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
   return Guarded<DWORD>(0, [&]() -> DWORD {
     DWORD id = 0;
-    DWORD err = StartDocImpl(hPrinter, Level, pDocInfo, id);
+    // The driver looks at the job's device mode before the job is accepted (no spooler lock
+    // held: the driver opens the printer itself).
+    std::u16string refusal;
+    std::vector<BYTE> dm;
+    if (JobDevmode(hPrinter, Level, pDocInfo, dm)) SplQueryPrint(hPrinter, dm, refusal);
+    DWORD err = StartDocImpl(hPrinter, Level, pDocInfo, id, refusal);
     if (err != ERROR_SUCCESS) {
       SetLastError(err);
       return 0;

@@ -522,7 +522,7 @@ VXP_API HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     HANDLE h = NewPrinterHandle(u"", ns, key, made, PRINTER_ALL_ACCESS);
     // Committed, and no lock held: the driver sets its printer up (and gives it a device mode
     // when the caller gave none).
-    if (h && SplDriverEventsOn()) SplRaiseInitialize(h, info.pDevMode == nullptr);
+    if (h) SplRaiseInitialize(h, info.pDevMode == nullptr);
     return h;
   });
 }
@@ -534,7 +534,7 @@ VXP_API BOOL DeletePrinter(HANDLE hPrinter) {
     if (!h) return Fail(ERROR_INVALID_HANDLE);
     if (!(h->granted & (PRINTER_ACCESS_ADMINISTER | DELETE))) return Fail(ERROR_ACCESS_DENIED);
     // The driver hears of it while the printer is still there to be read.
-    if (SplDriverEventsOn()) {
+    {
       SplPrinter p;
       std::string dir;
       if (SplResolve(*h, p, dir) == ERROR_SUCCESS)
@@ -613,7 +613,7 @@ VXP_API BOOL AddPrinterConnectionW(LPWSTR pName) {
     std::u16string driver, added;
     DWORD err = AddConnectionImpl(pName, driver, added);
     if (err != ERROR_SUCCESS) return Fail(err);
-    if (!added.empty() && SplDriverEventsOn())
+    if (!added.empty())
       SplRaisePrinterEvent(driver, added, PRINTER_EVENT_ADD_CONNECTION);
     return TRUE;
   });
@@ -621,7 +621,7 @@ VXP_API BOOL AddPrinterConnectionW(LPWSTR pName) {
 
 VXP_API BOOL DeletePrinterConnectionW(LPWSTR pName) {
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
-    if (pName && SplDriverEventsOn()) RaiseDeleteConnection(pName);
+    if (pName) RaiseDeleteConnection(pName);
     DWORD err = DeleteConnectionImpl(pName);
     return err == ERROR_SUCCESS ? TRUE : Fail(err);
   });

@@ -1,7 +1,8 @@
 // The spooler's calls into a printer's user-interface library: the document-properties call
-// with and without a dialog, the printer's device sheet, the device capabilities, and the
-// spooler's own printer events (added, deleted, connected, driver upgraded) on machines that
-// ask for them. Each call loads the driver's configuration file, resolves the export, calls it
+// with and without a dialog, the printer's device sheet, the device capabilities, the
+// spooler's own printer events (added, deleted, connected, driver upgraded), the driver's
+// default device mode, the conversion of stored device modes and the print-time check of a
+// job. Each call loads the driver's configuration file, resolves the export, calls it
 // and frees the library again; a sheet keeps the library loaded until the sheet has ended.
 // Sheets run through the system's property-sheet host, with a callback of the spooler's own
 // that adds the library's sheet callback as its child and keeps the result it reports.
@@ -16,6 +17,8 @@
 
 namespace vxp {
 namespace {
+
+constexpr DWORD kQueryMessageChars = 256;  // room for the driver's reason for refusing a job
 
 // The user-interface library of a driver, loaded for one call and freed with the object.
 class DriverUi {
@@ -157,14 +160,40 @@ bool DriverOfHandle(HANDLE printer, std::u16string& driver, std::u16string* full
   return true;
 }
 
+// The driver's size for its device modes (asked as for a default), 0 when it names none.
+LONG DriverDevmodeSize(PFN_DrvConvertDevMode convert, std::u16string& name) {
+  LONG size = 0;
+  convert(name.data(), nullptr, nullptr, &size, CDM_DRIVER_DEFAULT);
+  return size < LONG(sizeof(DEVMODEW)) || size > LONG(sizeof(DEVMODEW) + 0xFFFF) ? 0 : size;
+}
+
+// A stored device mode converted by the driver (CDM_CONVERT) into a device mode of its own
+// sizes; empty when the driver refuses or answers with something malformed.
+std::vector<BYTE> ConvertDevmode(PFN_DrvConvertDevMode convert, std::u16string name,
+                                 std::vector<BYTE> in) {
+  LONG size = DriverDevmodeSize(convert, name);
+  if (size == 0) return {};
+  std::vector<BYTE> buffer(static_cast<size_t>(size));
+  auto* out = reinterpret_cast<DEVMODEW*>(buffer.data());
+  out->dmSpecVersion = DM_SPECVERSION;
+  out->dmSize = sizeof(DEVMODEW);
+  out->dmDriverExtra = static_cast<WORD>(size - LONG(sizeof(DEVMODEW)));
+  LONG written = size;
+  if (!convert(name.data(), reinterpret_cast<DEVMODEW*>(in.data()), out, &written, CDM_CONVERT))
+    return {};
+  std::vector<BYTE> result;
+  if (size_t{out->dmSize} + out->dmDriverExtra > buffer.size() || !SplCopyDevmode(out, result))
+    return {};
+  return result;
+}
+
 // The driver's default device mode for a printer just added: asked for its size, then
 // written, and checked to lie within what the driver wrote. Empty when the driver has none.
 std::vector<BYTE> DriverDefaultDevmode(const DriverUi& ui, std::u16string name) {
   auto convert = ui.Get<PFN_DrvConvertDevMode>("DrvConvertDevMode");
   if (!convert) return {};
-  LONG size = 0;
-  convert(name.data(), nullptr, nullptr, &size, CDM_DRIVER_DEFAULT);
-  if (size < LONG(sizeof(DEVMODEW)) || size > LONG(sizeof(DEVMODEW) + 0xFFFF)) return {};
+  LONG size = DriverDevmodeSize(convert, name);
+  if (size == 0) return {};
   std::vector<BYTE> buffer(static_cast<size_t>(size));
   LONG written = size;
   auto* dm = reinterpret_cast<DEVMODEW*>(buffer.data());
@@ -176,8 +205,6 @@ std::vector<BYTE> DriverDefaultDevmode(const DriverUi& ui, std::u16string name) 
 }
 
 }  // namespace
-
-bool SplDriverEventsOn() { return MachineGetInt("DriverEvents", 0) == 1; }
 
 void SplRaisePrinterEvent(std::u16string_view driver, std::u16string printer, int event) {
   KeepLastError keep;
@@ -209,13 +236,49 @@ void SplRaiseUpgrade(std::u16string_view driver) {
   std::u16string old_directory = SplDriverVersionDirectory();
   DriverUi ui(driver);
   auto upgrade = ui.Get<PFN_DrvUpgradePrinter>("DrvUpgradePrinter");
-  if (!upgrade) return;
+  auto convert = ui.Get<PFN_DrvConvertDevMode>("DrvConvertDevMode");
   for (auto& [key, p] : SplListPrinters(ns)) {
     if (!WEqualNoCase(p.driver, driver)) continue;
     std::u16string name = p.name;
-    DRIVER_UPGRADE_INFO_1W info{name.data(), old_directory.data()};
-    upgrade(1, reinterpret_cast<LPBYTE>(&info));
+    if (upgrade) {
+      DRIVER_UPGRADE_INFO_1W info{name.data(), old_directory.data()};
+      upgrade(1, reinterpret_cast<LPBYTE>(&info));
+    }
+    // The stored default, written by the driver before, converted by the driver now.
+    std::vector<BYTE> stored = SplReadDevmode(SplPrinterDir(ns, key));
+    if (!convert || stored.empty()) continue;
+    std::vector<BYTE> converted = ConvertDevmode(convert, name, stored);
+    if (converted.empty()) continue;
+    SplLock lock;
+    SplPrinter now;
+    // Written only to the printer that is still there under that key and driver.
+    if (lock.ok() && SplLoadPrinter(ns, key, now) == ERROR_SUCCESS && now.id == p.id &&
+        WEqualNoCase(now.driver, driver))
+      SplWriteDevmode(SplPrinterDir(ns, key), converted);
   }
+}
+
+bool SplQueryPrint(HANDLE printer, std::vector<BYTE> devmode, std::u16string& message) {
+  KeepLastError keep;
+  message.clear();
+  std::u16string driver;
+  if (!DriverOfHandle(printer, driver, nullptr)) return true;
+  DriverUi ui(driver);
+  auto query = ui.Get<PFN_DevQueryPrintEx>("DevQueryPrintEx");
+  if (!query) return true;  // a driver without the check prints every job
+  WCHAR text[kQueryMessageChars] = {};
+  DEVQUERYPRINT_INFO info{};
+  info.cbSize = sizeof info;
+  info.Level = 1;
+  info.hPrinter = printer;
+  info.pDevMode = devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data());
+  info.pszErrorStr = text;
+  info.cchErrorStr = kQueryMessageChars;
+  if (query(&info)) return true;
+  text[kQueryMessageChars - 1] = 0;  // the driver's text, never read past the buffer
+  message = text;
+  if (message.empty()) message = u"the printer's driver cannot print this job";
+  return false;
 }
 
 }  // namespace vxp
@@ -228,6 +291,13 @@ VXP_API LONG DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR device_name
     std::u16string driver, name;
     if (!DriverOfHandle(printer, driver, &name)) return -1;
     if (device_name) name = device_name;
+    // An input that does not even hold the public fields it names is refused before the
+    // driver sees it, and the caller's output stays as it was.
+    std::vector<BYTE> checked;
+    if (in && !SplCopyDevmode(in, checked)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return -1;
+    }
     DOCUMENTPROPERTYHEADER header{};
     header.cbSize = sizeof header;
     header.hPrinter = printer;

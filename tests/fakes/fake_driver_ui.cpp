@@ -55,12 +55,22 @@ VRAX_EXPORT BOOL DrvPrinterEvent(LPWSTR name, INT event, DWORD, LPARAM) {
 }
 
 // "convert NAME MODE size=N out=1|0". CDM_DRIVER_DEFAULT: the size first, then a device mode
-// with dmCopies 42 and a private tail of 0xD0, 0xD1, ...; anything else FALSE.
-VRAX_EXPORT BOOL DrvConvertDevMode(LPWSTR name, DEVMODEW*, DEVMODEW* out, LONG* size,
+// with dmCopies 42 and a private tail of 0xD0, 0xD1, ...; CDM_CONVERT into an output of the
+// fake's sizes: the input's copies plus 100 and the tail 0xC0, 0xC1, ... (an input of 13
+// copies is refused); anything else FALSE.
+VRAX_EXPORT BOOL DrvConvertDevMode(LPWSTR name, DEVMODEW* in, DEVMODEW* out, LONG* size,
                                    DWORD mode) {
   Log("convert " + Narrow(name) + " " + std::to_string(mode) +
       " size=" + std::to_string(size ? *size : -1) + " out=" + (out ? "1" : "0"));
   const LONG needed = LONG(sizeof(DEVMODEW) + kExtra);
+  if (mode == CDM_CONVERT && in && in->dmCopies != 13 && out && size && *size >= needed &&
+      out->dmSize == sizeof(DEVMODEW) && out->dmDriverExtra == kExtra) {
+    out->dmFields = DM_COPIES;
+    out->dmCopies = static_cast<short>(in->dmCopies + 100);
+    auto* tail = reinterpret_cast<BYTE*>(out) + sizeof(DEVMODEW);
+    for (DWORD i = 0; i < kExtra; ++i) tail[i] = BYTE(0xC0 + i);
+    return TRUE;
+  }
   if (mode != CDM_DRIVER_DEFAULT || !size) return FALSE;
   if (!out || *size < needed) {
     *size = needed;
@@ -77,6 +87,22 @@ VRAX_EXPORT BOOL DrvConvertDevMode(LPWSTR name, DEVMODEW*, DEVMODEW* out, LONG* 
   for (DWORD i = 0; i < kExtra; ++i) tail[i] = BYTE(0xD0 + i);
   *size = needed;
   return TRUE;
+}
+
+// "query copies=N" (N -1 without a device mode). A job of 13 copies is refused with the reason
+// "thirteen copies refused" (cut to the caller's room); any other is taken.
+VRAX_EXPORT BOOL DevQueryPrintEx(DEVQUERYPRINT_INFO* info) {
+  if (!info) return FALSE;
+  Log("query copies=" + std::to_string(info->pDevMode ? info->pDevMode->dmCopies : -1));
+  if (!info->pDevMode || info->pDevMode->dmCopies != 13) return TRUE;
+  const char16_t reason[] = u"thirteen copies refused";
+  info->cchNeeded = sizeof reason / sizeof(char16_t);
+  if (info->pszErrorStr && info->cchErrorStr > 0) {
+    DWORD n = 0;
+    for (; n + 1 < info->cchErrorStr && reason[n]; ++n) info->pszErrorStr[n] = reason[n];
+    info->pszErrorStr[n] = 0;
+  }
+  return FALSE;
 }
 
 // "upgrade LEVEL NAME OLD_DIRECTORY"; TRUE.

@@ -45,7 +45,6 @@ class DrawHostEventsTest : public vrax_test::MachineTest {
     req.graphicsFile = u"QXFAKEGR.DLL";
     req.uiFile = u"QXFAKEUI.DLL";
     req.dataFile = u"FAKE.VMD";
-    req.runHooks = false;
     req.replace = true;
     std::string what;
     ASSERT_EQ(vrax_install::InstallPrinter(req, what), DWORD(ERROR_SUCCESS)) << what;

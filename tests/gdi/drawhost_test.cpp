@@ -53,7 +53,6 @@ class DrawHostTest : public vrax_test::MachineTest {
                                  VRAX_SOURCE_DIR "/data/QX19M170.VMD", VRAX_SPL_LIB);
     req.files.push_back({driver_file, u"QXFAKEGR.DLL", ""});
     req.graphicsFile = u"QXFAKEGR.DLL";
-    req.runHooks = false;
     req.replace = true;
     std::string what;
     ASSERT_EQ(vrax_install::InstallPrinter(req, what), DWORD(ERROR_SUCCESS)) << what;

@@ -1,8 +1,10 @@
 // The spooler's calls into a printer's user-interface library (DocumentPropertiesW,
-// DeviceCapabilitiesW, and its own printer events on machines with DriverEvents=1), against a
-// fake library that logs each call; and the impersonation pair with its refusal switches.
+// DeviceCapabilitiesW, its own printer events, the driver's default and converted device modes
+// and the print-time check of a job), against a fake library that logs each call; the sample
+// driver installed through the spooler; and the impersonation pair with its refusal switches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +48,7 @@ class SpoolUiTest : public spool_test::SpoolTest {
     ASSERT_TRUE(InstallDriver(kBareDriver, u"BAREUI.DLL")) << GetLastError();
     ASSERT_TRUE(AddLocal(kFake, &dm_, kFakeDriver)) << GetLastError();
     ASSERT_TRUE(AddLocal(kBare, &dm_, kBareDriver)) << GetLastError();
+    Clear();  // each test sees the calls it made
   }
 
   // A fake of the build, placed in the driver folder under a Windows name.
@@ -189,8 +192,6 @@ TEST_F(SpoolUiTest, DeviceCapabilitiesRefusals) {
 // ---- The spooler's own events ----
 
 TEST_F(SpoolUiTest, AddingAPrinterInitialisesItThroughItsDriver) {
-  ASSERT_TRUE(VxpSetMachineValue("DriverEvents", "1"));
-  Clear();
   ASSERT_TRUE(AddLocal(u"Given", &dm_, kFakeDriver));
   ASSERT_TRUE(AddLocal(u"Plain", nullptr, kFakeDriver));
   EXPECT_EQ(Log(), (Lines{"printer-event Given 3 open=1",  // a device mode given: kept
@@ -205,12 +206,12 @@ TEST_F(SpoolUiTest, AddingAPrinterInitialisesItThroughItsDriver) {
   EXPECT_EQ(plain.back(), 0xD7);  // the driver's private part is stored with it
 }
 
-TEST_F(SpoolUiTest, EventsReachTheDriverOnlyWhenTheMachineAsksForThem) {
-  // Each step of the spooler with the log lines its driver gets, with events on.
+TEST_F(SpoolUiTest, EachStepOfTheSpoolerReachesTheDriver) {
+  // Each step of the spooler with the log lines its driver gets.
   struct Step {
     const char* what;
     std::function<bool()> run;
-    Lines on;
+    Lines log;
   };
   PRINTER_INFO_2W server{};
   server.pPrinterName = const_cast<LPWSTR>(u"Remote");
@@ -228,8 +229,11 @@ TEST_F(SpoolUiTest, EventsReachTheDriverOnlyWhenTheMachineAsksForThem) {
        {}},
       {"disconnect", [] { return DeletePrinterConnectionW(const_cast<LPWSTR>(u"\\\\server\\REMOTE")) != 0; },
        {"printer-event \\\\SERVER\\Remote 2 open=1"}},
+      // Each printer of the driver (not Bare, of another) is upgraded, then its stored default
+      // converted into the driver's sizes.
       {"replace the driver", [&] { return InstallDriver(kFakeDriver, u"FAKEUI.DLL") != 0; },
-       {"upgrade 1 Added " + dir, "upgrade 1 Fake " + dir}},  // not Bare, of another driver
+       {"upgrade 1 Added " + dir, "convert Added 4 size=0 out=0", "convert Added 1 size=228 out=1",
+        "upgrade 1 Fake " + dir, "convert Fake 4 size=0 out=0", "convert Fake 1 size=228 out=1"}},
       {"delete a printer",
        [&] {
          HANDLE h = Open(u"Added", PRINTER_ALL_ACCESS);
@@ -237,19 +241,88 @@ TEST_F(SpoolUiTest, EventsReachTheDriverOnlyWhenTheMachineAsksForThem) {
        },
        {"printer-event Added 4 open=1"}},  // told while the printer is still there
   };
-  for (const char* events : {"0", "1"}) {
-    ASSERT_TRUE(VxpSetMachineValue("DriverEvents", events));
-    for (const Step& s : steps) {
-      Clear();
-      ASSERT_TRUE(s.run()) << s.what << ": " << GetLastError();
-      EXPECT_EQ(Log(), *events == '1' ? s.on : Lines{}) << s.what << ", DriverEvents=" << events;
+  for (const Step& s : steps) {
+    Clear();
+    ASSERT_TRUE(s.run()) << s.what << ": " << GetLastError();
+    EXPECT_EQ(Log(), s.log) << s.what;
+  }
+  // The converted default replaced the stored one; the other driver's printer kept its own.
+  std::vector<BYTE> fake = DefaultDevmode(kFake), bare = DefaultDevmode(kBare);
+  ASSERT_EQ(fake.size(), sizeof(DEVMODEW) + 8);
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(fake.data())->dmCopies, 103);
+  EXPECT_EQ(fake.back(), 0xC7);
+  ASSERT_EQ(bare.size(), sizeof(DEVMODEW));
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(bare.data())->dmCopies, 3);
+}
+
+// A conversion the driver refuses (the fake refuses 13 copies) leaves that printer's stored
+// default as it was; the driver's other printers are converted all the same.
+TEST_F(SpoolUiTest, ARefusedConversionKeepsTheStoredDefault) {
+  DEVMODEW odd = dm_;
+  odd.dmCopies = 13;
+  ASSERT_TRUE(AddLocal(u"Kept", &odd, kFakeDriver)) << GetLastError();
+  std::vector<BYTE> before = DefaultDevmode(u"Kept");
+  ASSERT_EQ(before.size(), sizeof(DEVMODEW));
+  ASSERT_TRUE(InstallDriver(kFakeDriver, u"FAKEUI.DLL")) << GetLastError();
+  EXPECT_EQ(DefaultDevmode(u"Kept"), before);
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(DefaultDevmode(kFake).data())->dmCopies, 103);
+}
+
+// ---- The print-time check ----
+
+TEST_F(SpoolUiTest, AJobTheDriverRefusesIsKeptBlockedWithItsReason) {
+  struct Case {
+    short copies;
+    bool taken;
+  };
+  for (Case c : {Case{3, true}, Case{13, false}}) {
+    SCOPED_TRACE(c.copies);
+    DEVMODEW dm = dm_;
+    dm.dmCopies = c.copies;
+    PRINTER_DEFAULTSW def{nullptr, &dm, PRINTER_ACCESS_USE};
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kFake), &h, &def)) << GetLastError();
+    handles_.push_back(h);
+    Clear();
+    DOC_INFO_1W doc{const_cast<LPWSTR>(u"Doc"), nullptr, nullptr};
+    SetLastError(0);
+    DWORD id = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc));
+    EXPECT_EQ(Log(), Lines{"query copies=" + std::to_string(c.copies)});
+    if (c.taken) {
+      ASSERT_NE(id, 0u) << GetLastError();
+      EXPECT_TRUE(EndDocPrinter(h));
+      continue;
     }
+    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PRINT_CANCELLED));
+    // No document is open on the handle; the refused job waits in the queue with the reason.
+    DWORD written = 0;
+    EXPECT_FALSE(WritePrinter(h, const_cast<char*>("x"), 1, &written));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SPL_NO_STARTDOC));
+    DWORD needed = 0;
+    GetJobW(h, 2, 1, nullptr, 0, &needed);  // the second job of this machine
+    std::vector<BYTE> job(needed);
+    ASSERT_TRUE(needed && GetJobW(h, 2, 1, job.data(), needed, &needed)) << GetLastError();
+    const auto* info = reinterpret_cast<const JOB_INFO_1W*>(job.data());
+    EXPECT_EQ(info->Status, DWORD(JOB_STATUS_BLOCKED_DEVQ));
+    ASSERT_NE(info->pStatus, nullptr);
+    EXPECT_EQ(std::u16string(info->pStatus), u"thirteen copies refused");
   }
 }
 
-// The install library plays the spooler for a new printer when asked to: the initialise event
-// (3, not another), then the driver's default device mode stored as the printer's.
-TEST_F(SpoolUiTest, TheInstallerRaisesTheInitialiseEventAndStoresTheDriversDefault) {
+// A driver without the check prints every job.
+TEST_F(SpoolUiTest, ADriverWithoutTheCheckTakesEveryJob) {
+  HANDLE h = Open(kBare, PRINTER_ACCESS_USE);
+  ASSERT_NE(h, nullptr);
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"Doc"), nullptr, nullptr};
+  DWORD id = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc));
+  EXPECT_NE(id, 0u) << GetLastError();
+  EXPECT_TRUE(EndDocPrinter(h));
+}
+
+// The install library adds the printer with no device mode: the spooler raises the initialise
+// event (3, not another), then stores the driver's default device mode as the printer's.
+TEST_F(SpoolUiTest, TheInstallerLetsTheSpoolerStoreTheDriversDefault) {
   vrax_install::Request req;
   req.printer = u"Hooked";
   req.driver = kFakeDriver;
@@ -259,14 +332,14 @@ TEST_F(SpoolUiTest, TheInstallerRaisesTheInitialiseEventAndStoresTheDriversDefau
   req.graphicsFile = u"FAKEGR.DLL";
   req.uiFile = u"FAKEUI.DLL";
   req.dataFile = u"FAKE.VMD";
-  req.runHooks = true;
-  Clear();
   std::string what;
-  bool stored = false;
-  ASSERT_EQ(vrax_install::InstallPrinter(req, what, &stored), DWORD(ERROR_SUCCESS)) << what;
-  EXPECT_TRUE(stored);
-  EXPECT_EQ(Log(), (Lines{"printer-event Hooked 3 open=1", "convert Hooked 4 size=0 out=0",
-                          "convert Hooked 4 size=228 out=1"}));
+  ASSERT_EQ(vrax_install::InstallPrinter(req, what), DWORD(ERROR_SUCCESS)) << what;
+  Lines log = Log();
+  // The driver record was replaced first (its printer Fake upgraded); the new printer last.
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(Lines(log.end() - 3, log.end()),
+            (Lines{"printer-event Hooked 3 open=1", "convert Hooked 4 size=0 out=0",
+                   "convert Hooked 4 size=228 out=1"}));
   std::vector<BYTE> dm = DefaultDevmode(u"Hooked");
   ASSERT_EQ(dm.size(), sizeof(DEVMODEW) + 8);
   EXPECT_EQ(reinterpret_cast<DEVMODEW*>(dm.data())->dmCopies, 42);
@@ -319,59 +392,109 @@ class SampleEventsTest : public vrax_test::MachineTest {
     return AddPrinterDriverExW(nullptr, 3, record.data(), APD_COPY_NEW_FILES);
   }
 
+  // The printer's stored default device mode, whole; empty when it has none.
+  static std::vector<BYTE> StoredDevmode(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (!needed || !GetPrinterW(printer, 2, info.data(), needed, &needed)) return {};
+    const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode;
+    if (!dm) return {};
+    auto* p = reinterpret_cast<const BYTE*>(dm);
+    return std::vector<BYTE>(p, p + dm->dmSize + dm->dmDriverExtra);
+  }
+  // The private part's version word (private byte 137).
+  static constexpr size_t kVersionAt = sizeof(DEVMODEW) + 137;
+  static uint32_t ReadVersion(const std::vector<BYTE>& dm) {
+    uint32_t v = 0;
+    if (dm.size() >= kVersionAt + sizeof v) std::memcpy(&v, dm.data() + kVersionAt, sizeof v);
+    return v;
+  }
+
   HMODULE jc_ = nullptr;
 };
 
-// With DriverEvents=1 the sample driver sets up a printer the spooler adds, upgrades it when
-// its driver is replaced and tells its job-information plug-in when it is deleted; with 0 the
-// spooler leaves the driver alone.
-TEST_F(SampleEventsTest, TheDriverHearsTheSpoolerOnlyWhenTheMachineAsks) {
-  for (bool events : {false, true}) {
-    SCOPED_TRACE(events ? "DriverEvents=1" : "DriverEvents=0");
-    ASSERT_TRUE(VxpSetMachineValue("DriverEvents", events ? "1" : "0"));
-    const char16_t* name = events ? u"With" : u"Without";
-    ASSERT_TRUE(vrax_test::InstallSamplePrinter(name));  // hooks off: only the spooler's event
-    HANDLE h = vrax_test::OpenSamplePrinter(name);
-    ASSERT_NE(h, nullptr);
-    std::u16string text;
-    EXPECT_EQ(Data(h, u"VRAXPrinterName", &text), events);
-    if (events) {
-      EXPECT_EQ(text, name);
-    }
-
-    std::u16string identity = u"SPLUserModePrinterDriver";
-    DeletePrinterDataW(h, identity.data());
-    ASSERT_TRUE(ReplaceDriver(h)) << GetLastError();
-    EXPECT_EQ(Data(h, u"SPLUserModePrinterDriver"), events) << "the upgrade rewrites it";
-
-    InstallJobInfoFake();
-    ASSERT_TRUE(DeletePrinter(h)) << GetLastError();
-    ClosePrinter(h);
-    EXPECT_EQ(JobInfoLog().find("delete 256;delete 257;delete 258;") != std::string::npos, events)
-        << JobInfoLog();
-    FreeLibrary(jc_);
-    jc_ = nullptr;
-  }
-}
-
-// The install library's hooks: the sample driver initialises the printer and gives it its own
-// whole default device mode.
-TEST_F(SampleEventsTest, InstallHooksSetThePrinterUpThroughItsDriver) {
-  vrax_test::SamplePrinterOptions options;
-  options.runInstallHooks = true;
-  ASSERT_TRUE(vrax_test::InstallSamplePrinter(u"Hooked", options));
-  HANDLE h = vrax_test::OpenSamplePrinter(u"Hooked");
+// The sample driver sets up a printer the spooler adds, upgrades it when its driver is
+// replaced and tells its job-information plug-in when it is deleted.
+TEST_F(SampleEventsTest, TheDriverHearsTheSpooler) {
+  ASSERT_TRUE(vrax_test::InstallSamplePrinter(u"With"));
+  HANDLE h = vrax_test::OpenSamplePrinter(u"With");
   ASSERT_NE(h, nullptr);
   std::u16string text;
   EXPECT_TRUE(Data(h, u"VRAXPrinterName", &text));
-  EXPECT_EQ(text, u"Hooked");
-  DWORD needed = 0;
-  GetPrinterW(h, 2, nullptr, 0, &needed);
-  std::vector<BYTE> info(needed);
-  ASSERT_TRUE(GetPrinterW(h, 2, info.data(), needed, &needed));
-  const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode;
-  ASSERT_NE(dm, nullptr);
-  EXPECT_EQ(dm->dmSize + dm->dmDriverExtra, 1236);
+  EXPECT_EQ(text, u"With");
+
+  std::u16string identity = u"SPLUserModePrinterDriver";
+  DeletePrinterDataW(h, identity.data());
+  ASSERT_TRUE(ReplaceDriver(h)) << GetLastError();
+  EXPECT_TRUE(Data(h, u"SPLUserModePrinterDriver")) << "the upgrade rewrites it";
+
+  InstallJobInfoFake();
+  ASSERT_TRUE(DeletePrinter(h)) << GetLastError();
+  ClosePrinter(h);
+  EXPECT_NE(JobInfoLog().find("delete 256;delete 257;delete 258;"), std::string::npos)
+      << JobInfoLog();
+}
+
+// On a fresh machine the spooler loads the driver's own library from the driver folder to set
+// the printer up, and stores the default the driver gives: the UI build's whole device mode
+// with its common-settings mark, the same settings an application gets for the printer.
+TEST_F(SampleEventsTest, AddingThePrinterStoresTheDriversOwnDefault) {
+  const std::u16string ui = vrax_test::SampleDriverDirectory() + u"\\VRAXUI.DLL";
+  const DWORD loads = VxpModuleImageLoads(ui.c_str());
+  ASSERT_TRUE(vrax_test::InstallSamplePrinter(u"Fresh"));
+  EXPECT_GT(VxpModuleImageLoads(ui.c_str()), loads);
+  HANDLE h = vrax_test::OpenSamplePrinter(u"Fresh");
+  ASSERT_NE(h, nullptr);
+  std::u16string text;
+  EXPECT_TRUE(Data(h, u"VRAXPrinterName", &text));
+  EXPECT_EQ(text, u"Fresh");
+  std::vector<BYTE> stored = StoredDevmode(h);
+  ASSERT_EQ(stored.size(), 1236u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.data()) + 276, 8),
+            std::string("ZCOMMON", 8));
+  EXPECT_EQ(stored[284], 5);
+
+  const LONG size = DocumentPropertiesW(nullptr, h, nullptr, nullptr, nullptr, 0);
+  ASSERT_EQ(size, 1236);
+  std::vector<BYTE> asked(static_cast<size_t>(size));
+  ASSERT_EQ(DocumentPropertiesW(nullptr, h, nullptr, reinterpret_cast<DEVMODEW*>(asked.data()),
+                                nullptr, DM_OUT_BUFFER),
+            IDOK);
+  // Two parts belong to the hand-out, not to the settings: the capability block the driver
+  // fills for the application (bytes 317-348) and the caller's source byte (1219).
+  auto per_call = [](size_t i) { return (i >= 317 && i <= 348) || i == 1219; };
+  std::string differ;
+  for (size_t i = 0; i < asked.size(); ++i)
+    if (asked[i] != stored[i] && !per_call(i))
+      differ += " " + std::to_string(i) + ":" + std::to_string(stored[i]) + "/" +
+                std::to_string(asked[i]);
+  EXPECT_TRUE(differ.empty()) << "bytes (stored/asked) that differ:" << differ;
+  ClosePrinter(h);
+}
+
+// A printer whose stored default comes from an older minor version of the driver gets it
+// converted by the driver when the driver is replaced.
+TEST_F(SampleEventsTest, ReplacingTheDriverConvertsTheStoredDefault) {
+  ASSERT_TRUE(vrax_test::InstallSamplePrinter(u"Old"));
+  HANDLE h = vrax_test::OpenSamplePrinter(u"Old");
+  ASSERT_NE(h, nullptr);
+  std::vector<BYTE> stored = StoredDevmode(h);
+  ASSERT_EQ(stored.size(), 1236u);
+  uint32_t version = 0;
+  std::memcpy(&version, stored.data() + kVersionAt, sizeof version);
+  ASSERT_GT(version % 100, 0u) << "no older minor version to make";
+  const uint32_t older = version - 1;
+  std::memcpy(stored.data() + kVersionAt, &older, sizeof older);
+  ASSERT_EQ(vrax_install::SetDefaultDevmode(h, reinterpret_cast<DEVMODEW*>(stored.data())),
+            DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(ReadVersion(StoredDevmode(h)), older);
+
+  ASSERT_TRUE(ReplaceDriver(h)) << GetLastError();
+  std::vector<BYTE> converted = StoredDevmode(h);
+  ASSERT_EQ(converted.size(), 1236u);
+  EXPECT_EQ(ReadVersion(converted), version);
+  EXPECT_EQ(converted[284], 5);
   ClosePrinter(h);
 }
 

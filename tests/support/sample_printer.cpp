@@ -20,7 +20,6 @@ bool InstallSamplePrinter(const char16_t* name, const SamplePrinterOptions& opti
                                        VRAX_UIRES_DIR);
   if (!options.helpFile.empty()) req.files.push_back({"", options.helpFile, "help"});
   req.helpFile = options.helpFile;
-  req.runHooks = options.runInstallHooks;
   std::string what;
   DWORD err = vrax_install::InstallPrinter(req, what);
   if (err != ERROR_SUCCESS) {

@@ -1,6 +1,7 @@
 // The sample printer on a test machine, installed the way vraxhost installs it: the built
 // driver libraries and the shipped data files copied into the driver folder under their
-// Windows names, the driver record, then a local printer with a public default device mode.
+// Windows names, the driver record, then a local printer the spooler has its driver set up
+// (initialise event, the driver's default device mode).
 // Needs a current machine (vrax_test::MachineTest). Never touches files outside that machine.
 #pragma once
 
@@ -21,9 +22,6 @@ struct SamplePrinterOptions {
   // Registered as the driver's pHelpFile (a small file is placed in the driver folder);
   // empty: the driver has no help file, as vraxhost installs it.
   std::u16string helpFile = kSampleHelpFile;
-  // Also let the installed UI library take part (printer-initialise event, default device
-  // mode), as vraxhost does. Off by default so a test sees only what it wrote itself.
-  bool runInstallHooks = false;
 };
 
 // Installs the driver (once per machine and driver name; again replaces the record) and the

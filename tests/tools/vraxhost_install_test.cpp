@@ -1,6 +1,6 @@
-// The host's install-event commands end to end: a printer renamed as the spooler does it with
-// the driver following the rename, and a connection to a print server's printer with the
-// add-connection event and the client set-up; the failures each command reports.
+// The host's install commands end to end, each through the spooler only: a printer added (the
+// spooler has the driver set it up), renamed with the driver following the rename, and a
+// connection to a print server's printer with the client set-up; the failures each reports.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -19,8 +19,8 @@ class HostInstallTest : public host_test::HostTest {
     HostTest::SetUp();
     HostRun add = MachineWithPrinter("Sample");
     ASSERT_EQ(add.status, 0) << add.out;
-    // The spooler's two events set the printer up, the shipped lists included.
-    EXPECT_TRUE(Has(add, "initialise event: set up\n")) << add.out;
+    // The driver, called by the spooler, set the printer up, the shipped lists included.
+    EXPECT_TRUE(Has(add, "driver set-up: done\n")) << add.out;
     EXPECT_TRUE(Has(add, "default device mode stored (1236 bytes)\n")) << add.out;
     EXPECT_TRUE(Has(add, "lists: 3 presets, 1 quality entries, 3 stamps, 10 custom sizes\n"))
         << add.out;
@@ -88,11 +88,11 @@ TEST_F(HostInstallTest, RenameFailuresLeaveThePrinterAlone) {
   EXPECT_TRUE(Has(list, "Other\t")) << list.out;
 }
 
-TEST_F(HostInstallTest, ConnectMakesTheServerPrinterAndPlaysTheEvents) {
+TEST_F(HostInstallTest, ConnectMakesTheServerPrinterAndSetsTheClientUp) {
   HostRun connect = Host(M() + "printer connect '\\\\PS1\\Shared' --create");
   ASSERT_EQ(connect.status, 0) << connect.out;
   const char* const kLines[] = {"server printer created\n", "connection added\n",
-                                "add-connection event: set up\n", "client set-up: done\n"};
+                                "client set-up: done\n"};
   size_t at = 0;
   for (const char* line : kLines) {
     const size_t found = connect.out.find(line, at);

@@ -45,33 +45,6 @@ DWORD PlaceFile(const DriverFile& f, const std::u16string& dir, std::string& wha
   return ERROR_CANTWRITE;
 }
 
-// True when the UI library stored the printer's default device mode.
-bool RunHooks(const std::u16string& dir, const Request& r) {
-  HMODULE ui = LoadLibraryW((dir + u"\\" + r.uiFile).c_str());
-  if (!ui) return false;
-  bool stored = false;
-  std::u16string printer = r.printer;
-  // As the spooler does for a new printer: the initialise event, then the driver's default.
-  if (auto ev = reinterpret_cast<PFN_DrvPrinterEvent>(GetProcAddress(ui, "DrvPrinterEvent")))
-    ev(printer.data(), PRINTER_EVENT_INITIALIZE, 0, 0);
-  auto conv = reinterpret_cast<PFN_DrvConvertDevMode>(GetProcAddress(ui, "DrvConvertDevMode"));
-  LONG size = 0;
-  if (conv) conv(printer.data(), nullptr, nullptr, &size, CDM_DRIVER_DEFAULT);
-  if (conv && size >= static_cast<LONG>(sizeof(DEVMODEW)) && size < (1 << 20)) {
-    std::vector<uint8_t> dm(static_cast<size_t>(size));
-    PRINTER_DEFAULTSW pd{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE h = nullptr;
-    if (conv(printer.data(), nullptr, reinterpret_cast<DEVMODEW*>(dm.data()), &size,
-             CDM_DRIVER_DEFAULT) &&
-        OpenPrinterW(printer.data(), &h, &pd)) {
-      stored = SetDefaultDevmode(h, reinterpret_cast<DEVMODEW*>(dm.data())) == ERROR_SUCCESS;
-      ClosePrinter(h);
-    }
-  }
-  FreeLibrary(ui);
-  return stored;
-}
-
 // The generated modules, or the shipped English strings when no generated module is there.
 void AddResourceModules(const std::string& data_dir, const std::string& uires_dir,
                         std::vector<DriverFile>& files) {
@@ -188,8 +161,7 @@ void FillPublicDefaults(DEVMODEW& dm, const char16_t* printer) {
   dm.dmICMMethod = dm.dmICMIntent = dm.dmMediaType = dm.dmDitherType = 1;
 }
 
-DWORD InstallPrinter(const Request& r, std::string& what, bool* default_devmode_stored) {
-  if (default_devmode_stored) *default_devmode_stored = false;
+DWORD InstallPrinter(const Request& r, std::string& what) {
   if (DWORD err = CheckPrinterName(r.printer, what); err != ERROR_SUCCESS) return err;
   std::u16string dir = DriverDirectory();
   if (dir.empty()) {
@@ -240,15 +212,13 @@ DWORD InstallPrinter(const Request& r, std::string& what, bool* default_devmode_
   }
 
   std::u16string printer = r.printer, port = kPortName, proc = u"WinPrint";
-  DEVMODEW dm;
-  FillPublicDefaults(dm, printer.c_str());
   PRINTER_INFO_2W pi{};
   pi.pPrinterName = printer.data();
   pi.pPortName = port.data();
   pi.pDriverName = driver.data();
   pi.pPrintProcessor = proc.data();
   pi.pDatatype = raw.data();
-  pi.pDevMode = &dm;
+  pi.pDevMode = nullptr;  // the driver gives the default
   pi.Attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_QUEUED;
   pi.Priority = pi.DefaultPriority = 1;
   HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
@@ -257,7 +227,6 @@ DWORD InstallPrinter(const Request& r, std::string& what, bool* default_devmode_
     return GetLastError();
   }
   ClosePrinter(h);
-  if (r.runHooks && RunHooks(dir, r) && default_devmode_stored) *default_devmode_stored = true;
   return ERROR_SUCCESS;
 }
 

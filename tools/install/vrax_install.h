@@ -1,6 +1,7 @@
 // Installing the driver on the stand-in machine the way a printer installer does: the driver
 // files copied into the driver folder under their Windows names, the driver record, then a
-// local printer with its port and default device mode. Shared by vraxhost and the tests.
+// local printer with its port; the spooler has the driver set the printer up. Shared by
+// vraxhost and the tests.
 #pragma once
 
 #include <cstddef>
@@ -41,7 +42,6 @@ struct Request {
   std::u16string dataFile = kModelFile;
   std::u16string helpFile;  // empty: the driver has no help file
   bool replace = false;     // remove a printer of the same name first
-  bool runHooks = true;     // let the installed UI library take part (event, default devmode)
 };
 
 // The spool library's name in the driver folder: the renderer looks it up under this name
@@ -62,7 +62,7 @@ std::vector<DriverFile> BuildFiles(const std::string& gr_lib, const std::string&
 // The driver folder of the current machine ("C:\...\drivers\x64\3"), empty when unknown.
 std::u16string DriverDirectory();
 
-// The public default device mode of this driver build, used until the driver supplies its own.
+// The public default device mode of this driver build (for tests that store one themselves).
 void FillPublicDefaults(DEVMODEW& dm, const char16_t* printer);
 
 // ERROR_SUCCESS when the spooler would take the name; else ERROR_INVALID_PRINTER_NAME with
@@ -72,13 +72,13 @@ inline constexpr size_t kMaxPrinterNameChars = 220;
 DWORD CheckPrinterName(const std::u16string& name, std::string& why);
 
 // Installs driver and printer once the name passed CheckPrinterName (nothing is placed
-// otherwise). The model description is checked by the caller (vrax_model_check.h), so that
-// this library links no build of the common library. Returns ERROR_SUCCESS, or an error
-// code with what failed.
-// *default_devmode_stored (when given) tells whether the UI library stored the printer's
-// default device mode; without it the printer keeps the public defaults of FillPublicDefaults.
-DWORD InstallPrinter(const Request& request, std::string& what,
-                     bool* default_devmode_stored = nullptr);
+// otherwise), the way a printer installer does: the files into the driver folder, the driver
+// record (AddPrinterDriverW), then the printer (AddPrinterW with no device mode, so that the
+// spooler raises the driver's initialise event and stores the default device mode the driver
+// gives). The model description is checked by the caller (vrax_model_check.h), so that this
+// library links no build of the common library. Returns ERROR_SUCCESS, or an error code with
+// what failed.
+DWORD InstallPrinter(const Request& request, std::string& what);
 
 // Stores the device mode (its dmSize + dmDriverExtra bytes) as the default of the printer
 // open with administer access: GetPrinterW level 2, then SetPrinterW with it. ERROR_SUCCESS

@@ -47,13 +47,12 @@ int CmdPjl(const Options& opt, const std::vector<std::string>& args);
 
 // Opens the printer for use; prints the error and returns null when it cannot.
 void* OpenForUse(const std::string& name);
-// After an install whose events the UI library did not run: plays the spooler's initialise
-// event and the first default device mode on the common library, stores that device mode as
-// the printer's default, and prints each step. An exit code.
-int PlayInstallEvents(const std::string& name);
+// After `printer add`: what the spooler's install through the driver left, step by step (the
+// driver's set-up of the printer, the default device mode it gave, the lists). An exit code.
+int ReportInstalledPrinter(const std::string& name);
 // Prints the key names the printer's section of the machine's batch file holds ("batch section
 // WHEN: …"), when the machine has that file.
-void PrintBatchSection(void* printer, const char* when);
+void PrintBatchSection(const std::string& printer, const char* when);
 // Prints how many presets, quality entries, stamps and custom sizes the printer's lists hold.
 void PrintListCounts(void* printer);
 

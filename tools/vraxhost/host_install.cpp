@@ -1,52 +1,23 @@
-// vraxhost commands that play the spooler's install events on the driver's common library (the
-// interface build the host links): a printer renamed, a connection to a print server's printer
-// added, and the events after `printer add`. Each step is printed with its result; a failed
-// install names its first failed step.
+// vraxhost commands around the spooler's install of a printer through its driver: what
+// `printer add` left, a printer renamed, a connection to a print server's printer added. The
+// host calls the spooler only, as an administrator's tool does; the spooler calls the driver.
+// Each step is printed with what it returned.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "common/items/dm_layout.h"
-#include "common/store/env_context.h"
 #include "tools/install/vrax_install.h"
 #include "tools/vraxhost/host.h"
-#include "ui64/setup/common/inst_events.h"
-#include "ui64/setup/common/inst_install.h"
 #include "vxp/errors.h"
+#include "vxp/printui.h"
 #include "vxp/spool.h"
+#include "vxp/user.h"
 
 namespace host {
 namespace {
 
-// The step each named install result stands for, and what it sets up.
-struct FailedStep {
-  int result;
-  const char* step;
-  const char* what;
-};
-const FailedStep kFailedSteps[] = {
-    {kInstInitFailedDataFolder, "3", "data folder"},
-    {kInstInitFailedCustomFuncs, "4", "custom functions"},
-    {kInstInitFailedHelpFile, "9", "help file"},
-    {kInstInitFailedLists, "11", "lists"},
-    {kInstInitFailedIdentity, "12", "identity"},
-    {kInstInitFailedBidiSection, "13", "bidi section"},
-    {kInstInitFailedDefaultFiles, "14", "default files"},
-    {kInstInitFailedSettingsBundle, "14.3", "settings bundle"},
-    {kInstInitFailedDeviceItems, "17", "device items"},
-    {kInstInitFailedLogFile, "18", "log file"},
-    {kInstInitFailedDevmode, "19", "device mode"},
-    {kInstInitFailedLockGroups, "22", "lock groups"},
-};
-
-// "set up", "no context", or "step N failed (what)".
-std::string InstallResultText(int result) {
-  if (result == kInstInitDone) return "set up";
-  if (result == kInstInitNoContext) return "no context";
-  for (const FailedStep& s : kFailedSteps)
-    if (s.result == result) return std::string("step ") + s.step + " failed (" + s.what + ")";
-  return "failed (result " + std::to_string(result) + ")";
-}
+constexpr char16_t kVraxPrinterNameValue[] = u"VRAXPrinterName";
+constexpr size_t kNameChars = 261;
 
 HANDLE OpenForAdmin(const std::u16string& name) {
   HANDLE h = nullptr;
@@ -66,56 +37,57 @@ bool SplitConnectionName(const std::string& full, std::string& server, std::stri
   return true;
 }
 
+// The printer data value the driver keeps the name under which it set the printer up; empty
+// when it cannot be read.
+std::u16string SetUpName(HANDLE h) {
+  std::u16string value = kVraxPrinterNameValue, text(kNameChars, u'\0');
+  DWORD type = 0, needed = 0;
+  if (GetPrinterDataW(h, value.data(), &type, reinterpret_cast<LPBYTE>(text.data()),
+                      static_cast<DWORD>(text.size() * sizeof(char16_t)), &needed) != ERROR_SUCCESS)
+    return std::u16string();
+  return std::u16string(text.c_str());
+}
+
+// The driver's next use of a printer, as an application's: a device mode asked for with no
+// input. The driver's entry checks its set-up first. True when the driver answered.
+bool UseThroughDriver(HANDLE h) {
+  const LONG size = DocumentPropertiesW(nullptr, h, nullptr, nullptr, nullptr, 0);
+  if (size < static_cast<LONG>(sizeof(DEVMODEW))) return false;
+  std::vector<uint8_t> out(static_cast<size_t>(size));
+  return DocumentPropertiesW(nullptr, h, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
+                             nullptr, DM_OUT_BUFFER) == IDOK;
+}
+
 }  // namespace
 
-int PlayInstallEvents(const std::string& name) {
-  const std::u16string wide = Wide(name);
-  HANDLE h = OpenForAdmin(wide);
+int ReportInstalledPrinter(const std::string& name) {
+  HANDLE h = OpenForAdmin(Wide(name));
   if (!h) {
     ReportError("printer installed, but cannot open \"" + name + "\"", GetLastError());
     return kExitFailed;
   }
-  PrintBatchSection(h, "before");
-  // The initialise event: a batch install sets the printer up through its own route.
-  if (!InstIsBatchInstallDone(h) && !InstHasBatchSettingsForHandle(h)) {
-    const int result = InstRunInstallEvent(
-        h, nullptr, kInstTypeInitialize,
-        InstEventStamp{kInstStampTypeInstall, kInstStampMachine, false}, true);
-    std::printf("initialise event: %s\n", InstallResultText(result).c_str());
-    if (result != kInstInitDone) {
-      ClosePrinter(h);
-      return kExitFailed;
-    }
-  }
-  // The first default device mode, which the spooler stores as the printer's default. A
-  // printer made for a remote client stamps the machine copy only.
-  const int type =
-      InstHasBatchSettingsForHandle(h) ? kInstTypeBatchConversion : kInstTypeFirstDefault;
-  const int16_t target = wide.find(kInstClientNameMarker) != std::u16string::npos
-                             ? kInstStampMachine
-                             : kInstStampMachineFirst;
-  std::vector<uint8_t> devmode(DmGetDevmodeSize());
-  auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
-  const int result = InstRunInstallEvent(
-      h, dm, type, InstEventStamp{kInstStampTypeInstall, target, false}, true);
-  DWORD err = ERROR_SUCCESS;
-  if (result == kInstInitDone) err = vrax_install::SetDefaultDevmode(h, dm);
+  // The driver's set-up of the new printer leaves its name in the printer data.
+  const bool done = SetUpName(h) == Wide(name);
+  std::printf("driver set-up: %s\n", done ? "done" : "not done");
+  // The default device mode the spooler asked the driver for.
+  DWORD size = 0;
+  GetPrinterW(h, 2, nullptr, 0, &size);
+  std::vector<uint8_t> info(size);
+  const DEVMODEW* dm = nullptr;
+  if (size && GetPrinterW(h, 2, info.data(), size, &size))
+    dm = reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pDevMode;
+  if (dm && dm->dmDriverExtra > 0)
+    std::printf("default device mode stored (%u bytes)\n",
+                unsigned{dm->dmSize} + unsigned{dm->dmDriverExtra});
+  else
+    std::printf("default device mode: none from the driver\n");
   ClosePrinter(h);
-  if (result != kInstInitDone) {
-    std::printf("first default device mode: %s\n", InstallResultText(result).c_str());
-    return kExitFailed;
-  }
-  if (err != ERROR_SUCCESS) {
-    ReportError("printer installed, but its default device mode could not be stored", err);
-    return kExitFailed;
-  }
-  std::printf("default device mode stored (%u bytes)\n", DmGetDevmodeSize());
   if (HANDLE use = OpenForUse(name)) {
-    PrintBatchSection(use, "after");
+    PrintBatchSection(name, "after");
     PrintListCounts(use);
     ClosePrinter(use);
   }
-  return kExitOk;
+  return done && dm ? kExitOk : kExitFailed;
 }
 
 int CmdPrinterRename(const Options& opt, const std::vector<std::string>& args) {
@@ -161,18 +133,15 @@ int CmdPrinterRename(const Options& opt, const std::vector<std::string>& args) {
     ReportError("renamed, but cannot open \"" + new_name + "\"", GetLastError());
     return kExitFailed;
   }
-  int moved = 0;
-  {
-    HostContext ctx(h);
-    if (!ctx.get()) {
-      ReportError("renamed, but no context for \"" + new_name + "\"", GetLastError());
-      ClosePrinter(h);
-      return kExitFailed;
-    }
-    moved = InstSyncRenamedPrinter(ctx.get());
-  }
+  const std::u16string was = SetUpName(h);
+  const bool used = UseThroughDriver(h);
+  const std::u16string now = SetUpName(h);
   ClosePrinter(h);
-  if (moved == 1)
+  if (!used) {
+    ReportError("renamed, but the driver did not answer for \"" + new_name + "\"", GetLastError());
+    return kExitFailed;
+  }
+  if (was != now && now == wide_new)
     std::printf("renamed %s to %s; printer data moved to %s\n", old_name.c_str(),
                 new_name.c_str(), new_name.c_str());
   else
@@ -238,17 +207,12 @@ int CmdPrinterConnect(const Options& opt, const std::vector<std::string>& args) 
     ReportError("connection \"" + full + "\"", GetLastError());
     return kExitFailed;
   }
-  // The spooler's add-connection event (its stamp is written even when the install failed),
-  // then the check the driver's first entry makes: it runs the client set-up.
-  const int event = InstRunInstallEvent(h, nullptr, kInstTypeConnection,
-                                        InstEventStamp{kInstStampTypeInstall, kInstStampMachine,
-                                                       true},
-                                        true);
-  std::printf("add-connection event: %s\n", InstallResultText(event).c_str());
-  const int entry = InstResyncAtEntry(h);
-  std::printf("client set-up: %s\n", entry == 1 ? "done" : "failed");
+  // The spooler told the driver of the connection; the driver's first use of it runs the
+  // client set-up.
+  const bool used = UseThroughDriver(h);
+  std::printf("client set-up: %s\n", used ? "done" : "failed");
   ClosePrinter(h);
-  return event == kInstInitDone && entry == 1 ? kExitOk : kExitFailed;
+  return used ? kExitOk : kExitFailed;
 }
 
 }  // namespace host

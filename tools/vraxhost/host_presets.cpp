@@ -111,13 +111,11 @@ const char* FileResultMeaning(int32_t result) {
 
 }  // namespace
 
-void PrintBatchSection(void* printer, const char* when) {
-  DriverContext* ctx = OpenContext(printer);
-  if (!ctx) return;
+void PrintBatchSection(const std::string& printer, const char* when) {
   WCHAR batch[kEnvPathChars] = {};
+  const std::u16string name = Wide(printer);
   if (InstMakeBatchIniPath(batch, kEnvPathChars) && EnvFileExists(batch))
-    PrintBatchKeys(batch, EnvGetPrinterName(ctx), when);
-  EnvReleaseContextWithType(ctx, kEnvReleaseDestroy);
+    PrintBatchKeys(batch, name.c_str(), when);
 }
 
 void PrintListCounts(void* printer) {

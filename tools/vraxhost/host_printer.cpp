@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/items/dm_layout.h"
-#include "tools/install/check/vrax_default_devmode.h"
 #include "tools/install/check/vrax_model_check.h"
 #include "tools/install/vrax_install.h"
 #include "tools/vraxhost/host.h"
@@ -199,13 +198,11 @@ int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args) {
     return kExitFailed;
   }
   req.dataFile = model_file.name;
-  // The host plays the spooler's install events itself (PlayInstallEvents) so that each step
-  // and the batch section before it are reported; the driver's own hooks would run the same
-  // steps silently.
-  req.runHooks = false;
+  // The spooler installs through the driver: AddPrinterW raises the driver's initialise event
+  // and stores the default device mode the driver gives.
+  PrintBatchSection(name, "before");
   std::string what;
-  bool ui_stored_devmode = false;
-  if (DWORD err = vrax_install::InstallPrinter(req, what, &ui_stored_devmode); err != ERROR_SUCCESS) {
+  if (DWORD err = vrax_install::InstallPrinter(req, what); err != ERROR_SUCCESS) {
     // Only add can take the old printer's place; rename never replaces a printer.
     ReportError(what + " \"" + name + "\"" +
                     (err == ERROR_PRINTER_ALREADY_EXISTS ? " (use --replace)" : ""),
@@ -214,9 +211,7 @@ int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args) {
   }
   std::printf("printer \"%s\" installed with driver \"%s\" in %s\n", name.c_str(),
               Narrow(req.driver.c_str()).c_str(), Narrow(vrax_install::DriverDirectory().c_str()).c_str());
-  // Once the UI library answers the spooler's events, the installer ran them: no second install.
-  if (!ui_stored_devmode) return PlayInstallEvents(name);
-  return kExitOk;
+  return ReportInstalledPrinter(name);
 }
 
 int CmdPrinterList(const Options& opt, const std::vector<std::string>& args) {

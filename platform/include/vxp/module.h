@@ -98,6 +98,9 @@ VXP_API BOOL FreeLibrary(HMODULE module);
 VXP_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR file_name, DWORD size);
 // Null: the host program. Does not count a reference.
 VXP_API HMODULE GetModuleHandleW(LPCWSTR module_name);
+// The loader's record: how often the file at that Windows path (any case) was mapped as an
+// image in this process (a load of a module already mapped is not counted again).
+VXP_API DWORD VxpModuleImageLoads(LPCWSTR file_name);
 
 // ---- Resources (resource.cpp) ----
 #define RT_CURSOR MAKEINTRESOURCEW(1)

@@ -403,6 +403,9 @@ VXP_API DWORD EnumPrinterDataW(HANDLE hPrinter, DWORD dwIndex, LPWSTR pValueName
 
 // ---- Jobs ----
 // Level 1; returns the job id, 0 on failure. The job's bytes go to a file under the root.
+// The printer's driver checks the job first (DevQueryPrintEx): a job it refuses is kept in the
+// queue with JOB_STATUS_BLOCKED_DEVQ and the driver's reason as its status text, gets no
+// data, and the call fails with ERROR_PRINT_CANCELLED.
 VXP_API DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
 VXP_API BOOL StartPagePrinter(HANDLE hPrinter);
 VXP_API BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
@@ -423,8 +426,12 @@ VXP_API BOOL ImpersonatePrinterClient(HANDLE hToken);
 // Each call loads the printer's configuration file (its driver record's pConfigFile), calls
 // the export and frees the library again; a library without the export fails with
 // ERROR_PROC_NOT_FOUND. No spooler lock is held during the call (the library calls back).
-// The spooler's own printer events (add, delete, connections, driver upgrade) reach the
-// library only on machines whose machine.ini sets DriverEvents=1.
+// The spooler's own calls reach the library as Windows' spooler makes them: DrvPrinterEvent
+// when a printer is added (then the driver's default device mode, CDM_DRIVER_DEFAULT, when the
+// caller gave none) or deleted and when a connection is added or removed; DrvUpgradePrinter
+// and the conversion of the stored default device mode (CDM_CONVERT) when a driver record is
+// replaced; DevQueryPrintEx when a document starts (StartDocPrinterW). An input device mode
+// that does not hold its public fields is refused with ERROR_INVALID_PARAMETER.
 //
 // The driver's document-properties call. Mode 0: the device-mode size. Without DM_PROMPT the
 // driver merges without a dialog: IDOK, or its answer when 0 or less. With DM_PROMPT the

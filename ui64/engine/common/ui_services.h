@@ -4,9 +4,8 @@
 // records and lookups, resolutions and device modes. Declarations only; the framework lives in
 // ui_ucf.cpp, strings in ui_strings.cpp, resolution lookups in ui_resolution.cpp, page and
 // control lookups in ui_page_tables.cpp, the change marks and built-in functions in
-// ui_value_change.cpp, the printer default device mode in ui_printer_default.cpp and device
-// capabilities in
-// ui_device_caps.cpp (placeholders there until the engine is built). The static page, control,
+// ui_value_change.cpp, the printer default device mode in ui_printer_default.cpp and the
+// device capabilities in ui_device_caps.cpp. The static page, control,
 // item-size and click-zone tables are generated at build time from ui64/engine/tables/*.tsv.
 // Nothing here may assume the user-interface build: every build links these (the lookups by
 // window and the control-message chain are in ui64/engine/ui_engine.h, the page engine with

@@ -3,8 +3,7 @@
 // store and the item rules of the device-settings reader. Declarations only; every build links
 // them. The module table and the Judge-hook dispatch live in pg_module_table.cpp (the modules'
 // own hooks are declared in pg_module_hooks.h), the rest in the files of their modules
-// (pg_custom_size.cpp, pg_presets.cpp, pg_misc.cpp, pg_chapter_store.cpp), as placeholders
-// until the modules are built.
+// (pg_custom_size.cpp, pg_presets.cpp, pg_misc.cpp, pg_chapter_store.cpp).
 #pragma once
 
 #include <cstddef>

@@ -2,8 +2,7 @@
 // configuration transfer and the plug-in bridges. Declarations only; every build links them.
 // The bodies live where they will be built: inst_batch.cpp (batch-install configuration),
 // inst_defaults.cpp, inst_presets.cpp, inst_model_registry.cpp, bidi_info.cpp, bidi_query.cpp,
-// xfer_remote_config.cpp, api_last_error.cpp, plg_jobinfo.cpp and plg_print_notify.cpp; many
-// are neutral placeholders until installation, the links and the plug-in bridges are built.
+// xfer_remote_config.cpp, api_last_error.cpp, plg_jobinfo.cpp and plg_print_notify.cpp.
 #pragma once
 
 #include <cstddef>
