@@ -140,6 +140,24 @@ TEST_F(SpoolUiTest, DocumentPropertiesRefusals) {
   EXPECT_TRUE(Log().empty());
 }
 
+// An input device mode shorter than the public fields it must hold is refused before the
+// driver sees it, and the caller's output stays as it was.
+TEST_F(SpoolUiTest, DocumentPropertiesRefusesAShortInput) {
+  HANDLE h = Open(kFake);
+  for (WORD size : {WORD(0), WORD(10)}) {
+    DEVMODEW in = dm_, out{};
+    in.dmSize = size;
+    out.dmCopies = 99;
+    SetLastError(0);
+    EXPECT_EQ(DocumentPropertiesW(nullptr, h, nullptr, &out, &in, DM_IN_BUFFER | DM_OUT_BUFFER),
+              -1)
+        << size;
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER)) << size;
+    EXPECT_EQ(out.dmCopies, 99) << size;
+  }
+  EXPECT_TRUE(Log().empty());
+}
+
 // With DM_PROMPT the library's sheet callback is reached through the machine's sheet host,
 // with the header as its INIT parameter; a library that adds no page shows no sheet, reports
 // nothing and the answer is IDCANCEL.

@@ -1,12 +1,18 @@
 // System information: version and version checks, folders and names, locales, clocks and
 // ticks, the Windows-style environment and MulDiv.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
+#include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "tests/support/test_machine.h"
 #include "vxp/errors.h"
+#include "vxp/file.h"
 #include "vxp/machine.h"
 #include "vxp/system.h"
 
@@ -599,6 +605,39 @@ TEST(SystemMath, MulDivRoundsAndRefuses) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
+}
+
+}  // namespace
+
+namespace {
+
+// A new machine's user has a profile folder (the per-user copies of the driver's settings are
+// made below it), and the profile directory the platform names is that folder.
+TEST_F(MachineTest, ANewMachineHasTheUsersProfileFolder) {
+  WCHAR dir[MAX_PATH] = {};
+  DWORD size = MAX_PATH;
+  ASSERT_TRUE(GetUserProfileDirectoryW(nullptr, dir, &size)) << GetLastError();
+  EXPECT_EQ(GetFileAttributesW(dir) & FILE_ATTRIBUTE_DIRECTORY, DWORD(FILE_ATTRIBUTE_DIRECTORY))
+      << GetLastError();
+  EXPECT_TRUE(std::filesystem::is_directory(machine_.root() +
+                                            "/drive/c/Documents and Settings/All Users"));
+}
+
+// Something other than a file at machine.ini (a FIFO) is never waited on: the machine reads as
+// its defaults, and a value is not written over it.
+TEST_F(MachineTest, AMachineIniThatIsNoFileReadsAsTheDefaults) {
+  const std::string ini = machine_.root() + "/machine.ini";
+  ASSERT_EQ(std::remove(ini.c_str()), 0);
+  ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0);
+  const int status = vrax_test::RunInChild([] {
+    alarm(20);  // a hang ends the child, and the test with it
+    WCHAR name[64] = {};
+    DWORD size = 64;
+    if (!GetUserNameW(name, &size) || std::u16string(name) != u"user") return 1;
+    if (VxpSetMachineValue("UserName", "other")) return 2;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace
