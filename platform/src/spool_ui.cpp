@@ -8,6 +8,8 @@
 // that adds the library's sheet callback as its child and keeps the result it reports.
 // Never called with a spooler lock held (the library opens the printer and reads its data
 // itself), and a driver's answer to an event never fails the spooler's own call.
+#include <atomic>
+
 #include "platform/src/spool_internal.h"
 #include "vxp/compstui.h"
 #include "vxp/module.h"
@@ -19,6 +21,9 @@ namespace vxp {
 namespace {
 
 constexpr DWORD kQueryMessageChars = 256;  // room for the driver's reason for refusing a job
+
+// Set only by test fixtures that need a printer its driver never heard of (VxpSkipDriverSetUp).
+std::atomic<bool> g_skip_driver_set_up{false};
 
 // The user-interface library of a driver, loaded for one call and freed with the object.
 class DriverUi {
@@ -207,6 +212,7 @@ std::vector<BYTE> DriverDefaultDevmode(const DriverUi& ui, std::u16string name) 
 }  // namespace
 
 void SplRaisePrinterEvent(std::u16string_view driver, std::u16string printer, int event) {
+  if (g_skip_driver_set_up) return;
   KeepLastError keep;
   DriverUi ui(driver);
   if (auto raise = ui.Get<PFN_DrvPrinterEvent>("DrvPrinterEvent"))
@@ -214,6 +220,7 @@ void SplRaisePrinterEvent(std::u16string_view driver, std::u16string printer, in
 }
 
 void SplRaiseInitialize(HANDLE printer, bool store_default) {
+  if (g_skip_driver_set_up) return;
   KeepLastError keep;
   std::u16string driver, name;
   if (!DriverOfHandle(printer, driver, &name)) return;
@@ -231,6 +238,7 @@ void SplRaiseInitialize(HANDLE printer, bool store_default) {
 }
 
 void SplRaiseUpgrade(std::u16string_view driver) {
+  if (g_skip_driver_set_up) return;
   KeepLastError keep;
   std::string ns = SplNamespaceDir(u"");
   std::u16string old_directory = SplDriverVersionDirectory();
@@ -284,6 +292,10 @@ bool SplQueryPrint(HANDLE printer, std::vector<BYTE> devmode, std::u16string& me
 }  // namespace vxp
 
 using namespace vxp;
+
+VXP_API BOOL VxpSkipDriverSetUp(BOOL skip) {
+  return g_skip_driver_set_up.exchange(skip != FALSE) ? TRUE : FALSE;
+}
 
 VXP_API LONG DocumentPropertiesW(HWND window, HANDLE printer, LPWSTR device_name, DEVMODEW* out,
                                  DEVMODEW* in, DWORD mode) {

@@ -432,10 +432,13 @@ class SampleEventsTest : public vrax_test::MachineTest {
   HMODULE jc_ = nullptr;
 };
 
+// Installed as vraxhost installs it: the spooler has the driver set the printer up.
+const vrax_test::SamplePrinterOptions kSetUpByDriver{.driverSetsUp = true};
+
 // The sample driver sets up a printer the spooler adds, upgrades it when its driver is
 // replaced and tells its job-information plug-in when it is deleted.
 TEST_F(SampleEventsTest, TheDriverHearsTheSpooler) {
-  ASSERT_TRUE(vrax_test::InstallSamplePrinter(u"With"));
+  ASSERT_TRUE(vrax_test::InstallSamplePrinter(u"With", kSetUpByDriver));
   HANDLE h = vrax_test::OpenSamplePrinter(u"With");
   ASSERT_NE(h, nullptr);
   std::u16string text;
@@ -460,7 +463,7 @@ TEST_F(SampleEventsTest, TheDriverHearsTheSpooler) {
 TEST_F(SampleEventsTest, AddingThePrinterStoresTheDriversOwnDefault) {
   const std::u16string ui = vrax_test::SampleDriverDirectory() + u"\\VRAXUI.DLL";
   const DWORD loads = VxpModuleImageLoads(ui.c_str());
-  ASSERT_TRUE(vrax_test::InstallSamplePrinter(u"Fresh"));
+  ASSERT_TRUE(vrax_test::InstallSamplePrinter(u"Fresh", kSetUpByDriver));
   EXPECT_GT(VxpModuleImageLoads(ui.c_str()), loads);
   HANDLE h = vrax_test::OpenSamplePrinter(u"Fresh");
   ASSERT_NE(h, nullptr);
@@ -494,7 +497,7 @@ TEST_F(SampleEventsTest, AddingThePrinterStoresTheDriversOwnDefault) {
 // A printer whose stored default comes from an older minor version of the driver gets it
 // converted by the driver when the driver is replaced.
 TEST_F(SampleEventsTest, ReplacingTheDriverConvertsTheStoredDefault) {
-  ASSERT_TRUE(vrax_test::InstallSamplePrinter(u"Old"));
+  ASSERT_TRUE(vrax_test::InstallSamplePrinter(u"Old", kSetUpByDriver));
   HANDLE h = vrax_test::OpenSamplePrinter(u"Old");
   ASSERT_NE(h, nullptr);
   std::vector<BYTE> stored = StoredDevmode(h);

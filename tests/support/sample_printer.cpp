@@ -21,7 +21,18 @@ bool InstallSamplePrinter(const char16_t* name, const SamplePrinterOptions& opti
   if (!options.helpFile.empty()) req.files.push_back({"", options.helpFile, "help"});
   req.helpFile = options.helpFile;
   std::string what;
+  const BOOL skipped = VxpSkipDriverSetUp(options.driverSetsUp ? FALSE : TRUE);
   DWORD err = vrax_install::InstallPrinter(req, what);
+  VxpSkipDriverSetUp(skipped);
+  if (err == ERROR_SUCCESS && !options.driverSetsUp) {
+    // What the driver would have stored: the public defaults of this build.
+    DEVMODEW dm;
+    vrax_install::FillPublicDefaults(dm, name);
+    HANDLE h = OpenSamplePrinter(name, PRINTER_ALL_ACCESS);
+    err = h ? vrax_install::SetDefaultDevmode(h, &dm) : GetLastError();
+    if (h) ClosePrinter(h);
+    if (err != ERROR_SUCCESS) what = "public default device mode not stored";
+  }
   if (err != ERROR_SUCCESS) {
     ADD_FAILURE() << what << ", error " << err;
     return false;

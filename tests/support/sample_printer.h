@@ -1,7 +1,9 @@
 // The sample printer on a test machine, installed the way vraxhost installs it: the built
 // driver libraries and the shipped data files copied into the driver folder under their
-// Windows names, the driver record, then a local printer the spooler has its driver set up
-// (initialise event, the driver's default device mode).
+// Windows names, the driver record, then a local printer. By default the printer is bare: the
+// spooler's calls into the driver are skipped for the install and the printer gets the public
+// default device mode, so a test sees only what it wrote itself. driverSetsUp installs it as
+// vraxhost does (initialise event, the driver's default device mode, upgrade on a replace).
 // Needs a current machine (vrax_test::MachineTest). Never touches files outside that machine.
 #pragma once
 
@@ -22,6 +24,8 @@ struct SamplePrinterOptions {
   // Registered as the driver's pHelpFile (a small file is placed in the driver folder);
   // empty: the driver has no help file, as vraxhost installs it.
   std::u16string helpFile = kSampleHelpFile;
+  // The spooler has the driver set the printer up, as for every printer vraxhost adds.
+  bool driverSetsUp = false;
 };
 
 // Installs the driver (once per machine and driver name; again replaces the record) and the

@@ -86,15 +86,15 @@ long FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& 
   return -1;
 }
 
-// The sheets run on a printer installed as vraxhost installs it (the driver's install hooks
-// ran: its presets are listed), so a preset applied behind the user's back would show.
+// The sheets run on a printer installed as vraxhost installs it (the driver set it up: its
+// presets are listed), so a preset applied behind the user's back would show.
 class SheetConfirmTest : public UiContextTest {
  protected:
   void SetUp() override {
     UiContextTest::SetUp();
     if (HasFatalFailure()) return;
     vrax_test::SamplePrinterOptions options;
-    options.runInstallHooks = true;
+    options.driverSetsUp = true;
     ASSERT_TRUE(vrax_test::InstallSamplePrinter(kInstalled, options));
     installed_ = Open(kInstalled);
     ASSERT_NE(installed_, nullptr);

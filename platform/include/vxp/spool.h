@@ -401,6 +401,12 @@ VXP_API DWORD EnumPrinterDataW(HANDLE hPrinter, DWORD dwIndex, LPWSTR pValueName
                                LPDWORD pcbValueName, LPDWORD pType, LPBYTE pData, DWORD cbData,
                                LPDWORD pcbData);
 
+// Test fixtures only, never the system's own tools: while set, this process's spooler makes
+// none of its own calls into a driver (printer events, the default device mode of a new
+// printer, upgrade and conversion on a replaced driver), so a fixture can add a printer its
+// driver never set up. Returns the previous setting.
+VXP_API BOOL VxpSkipDriverSetUp(BOOL skip);
+
 // ---- Jobs ----
 // Level 1; returns the job id, 0 on failure. The job's bytes go to a file under the root.
 // The printer's driver checks the job first (DevQueryPrintEx): a job it refuses is kept in the
