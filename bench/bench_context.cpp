@@ -1,5 +1,5 @@
 // Driver-context benchmarks on the sample printer of a fresh stand-in machine, installed the way
-// vraxhost installs it (without the UI library's install hooks): a cold create and release
+// vraxhost installs it (the spooler has the driver set it up): a cold create and release
 // (released with the destroy type, so no parked context is ever reused), and the spooler and
 // registry calls a create makes most, alone; a create served by the reuse cache; the merge of
 // a full device mode. Owns one temporary machine, removed at the end.

@@ -47,7 +47,7 @@ class DrawHostEventsTest : public vrax_test::MachineTest {
     req.dataFile = u"FAKE.VMD";
     req.replace = true;
     std::string what;
-    ASSERT_EQ(vrax_install::InstallPrinter(req, what), DWORD(ERROR_SUCCESS)) << what;
+    ASSERT_EQ(vrax_test::InstallBarePrinter(req, what), DWORD(ERROR_SUCCESS)) << what;
   }
 
   static DWORD TestPage(const DhPageGeometry& page, void*, DhDocument& doc) {

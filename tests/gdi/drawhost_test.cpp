@@ -15,6 +15,7 @@
 
 #include <jpeglib.h>  // after <cstddef> and <cstdio>: it needs size_t and FILE
 
+#include "tests/support/sample_printer.h"
 #include "tests/support/test_machine.h"
 #include "tools/drawhost/dh_host.h"
 #include "tools/install/vrax_install.h"
@@ -55,7 +56,7 @@ class DrawHostTest : public vrax_test::MachineTest {
     req.graphicsFile = u"QXFAKEGR.DLL";
     req.replace = true;
     std::string what;
-    ASSERT_EQ(vrax_install::InstallPrinter(req, what), DWORD(ERROR_SUCCESS)) << what;
+    ASSERT_EQ(vrax_test::InstallBarePrinter(req, what), DWORD(ERROR_SUCCESS)) << what;
   }
 
   std::string DriverFile() {

@@ -10,6 +10,21 @@ namespace vrax_test {
 
 std::u16string SampleDriverDirectory() { return vrax_install::DriverDirectory(); }
 
+DWORD InstallBarePrinter(const vrax_install::Request& request, std::string& what) {
+  const BOOL skipped = VxpSkipDriverSetUp(TRUE);
+  DWORD err = vrax_install::InstallPrinter(request, what);
+  VxpSkipDriverSetUp(skipped);
+  if (err != ERROR_SUCCESS) return err;
+  // What the driver would have stored in its place: the public defaults of this build.
+  DEVMODEW dm;
+  vrax_install::FillPublicDefaults(dm, request.printer.c_str());
+  HANDLE h = OpenSamplePrinter(request.printer.c_str(), PRINTER_ALL_ACCESS);
+  err = h ? vrax_install::SetDefaultDevmode(h, &dm) : GetLastError();
+  if (h) ClosePrinter(h);
+  if (err != ERROR_SUCCESS) what = "the public default device mode was not stored";
+  return err;
+}
+
 bool InstallSamplePrinter(const char16_t* name, const SamplePrinterOptions& options) {
   vrax_install::Request req;
   req.printer = name;
@@ -21,18 +36,8 @@ bool InstallSamplePrinter(const char16_t* name, const SamplePrinterOptions& opti
   if (!options.helpFile.empty()) req.files.push_back({"", options.helpFile, "help"});
   req.helpFile = options.helpFile;
   std::string what;
-  const BOOL skipped = VxpSkipDriverSetUp(options.driverSetsUp ? FALSE : TRUE);
-  DWORD err = vrax_install::InstallPrinter(req, what);
-  VxpSkipDriverSetUp(skipped);
-  if (err == ERROR_SUCCESS && !options.driverSetsUp) {
-    // What the driver would have stored: the public defaults of this build.
-    DEVMODEW dm;
-    vrax_install::FillPublicDefaults(dm, name);
-    HANDLE h = OpenSamplePrinter(name, PRINTER_ALL_ACCESS);
-    err = h ? vrax_install::SetDefaultDevmode(h, &dm) : GetLastError();
-    if (h) ClosePrinter(h);
-    if (err != ERROR_SUCCESS) what = "public default device mode not stored";
-  }
+  DWORD err = options.driverSetsUp ? vrax_install::InstallPrinter(req, what)
+                                   : InstallBarePrinter(req, what);
   if (err != ERROR_SUCCESS) {
     ADD_FAILURE() << what << ", error " << err;
     return false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/test_machine.h"
+#include "tools/install/vrax_install.h"
 #include "vxp/spool.h"
 #include "vxp/types.h"
 
@@ -27,6 +28,11 @@ struct SamplePrinterOptions {
   // The spooler has the driver set the printer up, as for every printer vraxhost adds.
   bool driverSetsUp = false;
 };
+
+// Installs as vrax_install::InstallPrinter does, but bare: the spooler makes none of its calls
+// into the driver for this install (VxpSkipDriverSetUp), and the printer gets the public
+// default device mode of this build (FillPublicDefaults). ERROR_SUCCESS or an error with what.
+DWORD InstallBarePrinter(const vrax_install::Request& request, std::string& what);
 
 // Installs the driver (once per machine and driver name; again replaces the record) and the
 // printer. True on success; a failure is also reported to GoogleTest with its reason.

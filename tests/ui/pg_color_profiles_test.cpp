@@ -55,7 +55,7 @@ class ColorProfileTest : public UiContextTest {
     lang_ = EnvGetLanguageSectionName(ctx_);
     ASSERT_FALSE(ini_.empty());
     ASSERT_FALSE(lang_.empty());
-    // The sample is installed without the install hooks: the settings folder is made here.
+    // The sample is installed bare (no driver set-up): the settings folder is made here.
     std::u16string folder = ini_;
     folder.resize(folder.rfind(u'\\'));
     CreateDirectoryW(folder.c_str(), nullptr);

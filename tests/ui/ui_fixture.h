@@ -43,7 +43,7 @@ inline constexpr const char* kUiExportNames[] = {
     "PrinterProperties",
 };
 
-// The sample printer (installed without the install hooks: no "HelpFileName", no stored
+// The sample printer (installed bare, the driver never set it up: no "HelpFileName", no stored
 // install data, a public-only default device mode of 220 bytes) and VRAXUI.DLL loaded from the
 // machine's driver folder with its exports resolved.
 class UiLibraryTest : public vrax_test::SamplePrinterTest {
