@@ -56,8 +56,12 @@ class CapsTest : public ui_test::UiLibraryTest {
     pi.pDatatype = raw.data();
     pi.Attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_QUEUED;
     pi.Priority = pi.DefaultPriority = 1;
+    // Added with the driver's set-up skipped: the driver would store its default.
+    const BOOL skipped = VxpSkipDriverSetUp(TRUE);
     HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-    EXPECT_NE(added, nullptr) << GetLastError();
+    const DWORD err = GetLastError();
+    VxpSkipDriverSetUp(skipped);
+    EXPECT_NE(added, nullptr) << err;
     if (added) ClosePrinter(added);
     return Open(u"Bare");
   }
