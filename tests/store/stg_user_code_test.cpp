@@ -217,7 +217,10 @@ TEST_F(StgUserCodeTest, PrinterConnectionIsLeftAlone) {
   pi.pDriverName = driver.data();
   ASSERT_TRUE(VxpAddServerPrinter(u"SERVER", &pi));
   std::u16string full = u"\\\\SERVER\\Office";
+  // Made without the driver's connection set-up, so any file found below is the reader's.
+  const BOOL skipped = VxpSkipDriverSetUp(TRUE);
   AddPrinterConnectionW(full.data());
+  VxpSkipDriverSetUp(skipped);
   HANDLE remote = Open(full.c_str());
   ASSERT_NE(remote, nullptr);
   // Even a code the connection's own data would offer is not taken on the client.
