@@ -412,6 +412,9 @@ TEST_F(XferTest, FirstUserImportsTheMirroredListsSecondUserDoesNot) {
 TEST_F(XferTest, ImportThatCannotWriteKeepsTheListsWaiting) {
   ServeSampleServer(1, 1);
   ASSERT_EQ(XferTransferAllOnce(ctx_), 1);
+  // A new machine has the profile folders; without them the user's ini cannot be written.
+  std::error_code gone;
+  std::filesystem::remove_all(machine_.Map(u"C:\\Documents and Settings"), gone);
   EnvResetOsCaches();
   DriverContext* user = EnvCreateContext(printer_, printer_, kEnvFlagUi);   // no profile folder
   ASSERT_NE(user, nullptr);
