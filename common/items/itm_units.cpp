@@ -140,21 +140,27 @@ int32_t ItmSetDisplayLength(DriverContext* ctx, uint32_t item_id, int32_t displa
   return static_cast<int32_t>(dots);
 }
 
-int ItmGetFreeSizeLimitsInUnit(const DriverContext* ctx, uint32_t item_id, int unit,
-                               int32_t* minimum, int32_t* maximum) {
+// The model's custom-size limits of the width or length item, in dots; 0 for any other item.
+static int ModelFreeSizeLimits(const DriverContext* ctx, uint32_t item_id, int32_t* low, int32_t* high) {
   const ModelRecord* model = ctx && ctx->modelRecord ? ctx->modelRecord : &g_EnvModelRecord;
-  if (!IsUnit(unit)) return 0;
-  int32_t low;
-  int32_t high;
   if (item_id == kItmId_wdmFreeSizeWidth) {
-    low = model->customWidthMin;
-    high = model->customWidthMax;
+    *low = model->customWidthMin;
+    *high = model->customWidthMax;
   } else if (item_id == kItmId_wdmFreeSizeLength) {
-    low = model->customLengthMin;
-    high = model->customLengthMax;
+    *low = model->customLengthMin;
+    *high = model->customLengthMax;
   } else {
     return 0;
   }
+  return 1;
+}
+
+int ItmGetFreeSizeLimitsInUnit(const DriverContext* ctx, uint32_t item_id, int unit,
+                               int32_t* minimum, int32_t* maximum) {
+  if (!IsUnit(unit)) return 0;
+  int32_t low;
+  int32_t high;
+  if (!ModelFreeSizeLimits(ctx, item_id, &low, &high)) return 0;
   // Rounded inward as the display-unit limits are: each limit converts back within the dots.
   auto shown = [unit](int32_t dots) {
     return ItmDotsToDisplay(unit, static_cast<uint32_t>(std::max(dots, 0)), kItmBaseResolution);
@@ -175,18 +181,9 @@ int ItmGetFreeSizeLimitsInUnit(const DriverContext* ctx, uint32_t item_id, int u
 
 int ItmGetFreeSizeLimits(const DriverContext* ctx, uint32_t item_id, int32_t* minimum,
                          int32_t* maximum) {
-  const ModelRecord* model = ctx && ctx->modelRecord ? ctx->modelRecord : &g_EnvModelRecord;
   int32_t low;
   int32_t high;
-  if (item_id == kItmId_wdmFreeSizeWidth) {
-    low = model->customWidthMin;
-    high = model->customWidthMax;
-  } else if (item_id == kItmId_wdmFreeSizeLength) {
-    low = model->customLengthMin;
-    high = model->customLengthMax;
-  } else {
-    return 0;
-  }
+  if (!ModelFreeSizeLimits(ctx, item_id, &low, &high)) return 0;
   // Conversions without an item id never write, so the context is only read.
   auto* reader = const_cast<DriverContext*>(ctx);
   if (minimum) *minimum = InwardMinimum(reader, low);
