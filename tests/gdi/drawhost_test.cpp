@@ -406,9 +406,10 @@ TEST_F(DrawHostTest, ImagesLargerThanThePrintableAreaAreRefusedBeforeDecoding) {
   // An all-zero 20,000 x 20,000 PNG compresses to about a megabyte; its header alone is
   // enough to refuse it (the rest of the file is not even there).
   const std::string png = machine_.root() + "/big.png";
-  std::string head("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x4E\x20\0\0\x4E\x20\x08\x02\0\0\0"
-                   "\0\0\0\0",
-                   37);
+  static const char kHead[] =
+      "\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x4E\x20\0\0\x4E\x20\x08\x02\0\0\0"
+      "\0\0\0\0";
+  const std::string head(kHead, sizeof kHead - 1);  // signature, IHDR chunk and its CRC
   vrax_test::TestMachine::WriteFile(png, head);
   EXPECT_EQ(DhBuildImageDocument(png, page, doc), DWORD(ERROR_INVALID_DATA));
 }

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "common/items/itm_table.h"
+#include "common/model/mdl_image.h"
 #include "common/model/mdl_parse.h"
 #include "common/model/mdl_query.h"
 #include "tests/ui/ui_fixture.h"
@@ -65,7 +66,9 @@ class SampleCompleteTest : public ui_test::UiContextTest {
     if (!node) return "no feature";
     int options = 0;
     std::ostringstream out;
-    for (const void* o = node->options; o; o = MdlGetNextOption(node, o)) {
+    // Image records may lie misaligned for their type: read the link by a byte copy.
+    const auto first = reinterpret_cast<const void*>(MdlImgRead<ImgFeature>(node).options);
+    for (const void* o = first; o; o = MdlGetNextOption(node, o)) {
       const uint32_t id = MdlGetOptionId(node, o, nullptr);
       if (id == 0) break;
       ++options;
