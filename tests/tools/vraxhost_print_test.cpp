@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -265,57 +267,150 @@ TEST_F(PrintCommandTest, MonoRasterHalftonesWhereColourFillsSolid) {
   EXPECT_NEAR(halftone, solid, 0.1);
 }
 
-// Every drawing command of a page, checked against the printable area the page has: what it
-// draws (rectangles, path bounds, images, glyph bitmaps, text positions) lies inside.
-void ExpectInside(const JdResult& decoded, int64_t width, int64_t height) {
-  int page = 0;
-  for (const JdRecord& rec : decoded.records)
-    for (const JdCommand& c : rec.commands) {
-      if (c.opcode == kJdOpBeginPage) ++page;
+// The box a page's drawing commands cover, in dots.
+struct Extent {
+  int64_t l = INT64_MAX, t = INT64_MAX, r = INT64_MIN, b = INT64_MIN;
+  int strings = 0;  // device text and glyph strings
+  void Add(int64_t x, int64_t y) {
+    l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+  }
+};
+
+// The page's command streams: the page-data bodies between page end records, and the stream
+// each record's commands read from (a command may run on into the next body).
+struct Streams {
+  std::vector<std::vector<uint8_t>> bytes;
+  std::vector<size_t> of_record;
+  Streams(const std::vector<uint8_t>& job, const JdResult& decoded) {
+    bytes.emplace_back();
+    for (const JdRecord& rec : decoded.records) {
+      if (rec.type == kJdRecPageEnd) bytes.emplace_back();
+      if (rec.type == kJdRecPageData)
+        bytes.back().insert(bytes.back().end(), job.begin() + int64_t(rec.offset) + 8,
+                            job.begin() + int64_t(rec.offset + 8 + rec.length));
+      of_record.push_back(bytes.size() - 1);
+    }
+  }
+};
+
+// Checks every drawing command of each page against the printable area its begin page gives:
+// rectangles, path bounds, images, glyph bitmaps, glyph strings glyph by glyph (sizes from the
+// definitions sent on the page) and device text from its start to its last advance, a cell
+// high. Returns what each page covers.
+std::vector<Extent> ExpectInside(const std::vector<uint8_t>& job, const JdResult& decoded) {
+  const Streams streams(job, decoded);
+  std::vector<Extent> pages;
+  int64_t width = 0, height = 0;
+  std::string font;            // the select in force: its fields
+  int64_t cell = 0, angle = 0;  // of the device font in force
+  std::map<std::pair<std::string, int64_t>, std::pair<int64_t, int64_t>> glyphs;  // sizes
+  for (size_t ri = 0; ri < decoded.records.size(); ++ri)
+    for (const JdCommand& c : decoded.records[ri].commands) {
+      const std::vector<uint8_t>& s = streams.bytes[streams.of_record[ri]];
+      auto u16 = [&](uint64_t p) {
+        return int64_t(s[c.stream_offset + p] | s[c.stream_offset + p + 1] << 8);
+      };
+      auto i16 = [&](uint64_t p) { return int64_t(int16_t(u16(p))); };
       std::map<std::string, int64_t> f;
       for (int i = 0; i < c.field_count; ++i) f[c.fields[i].name] = c.fields[i].value;
-      int64_t l = 0, t = 0, r = 0, b = 0;
+      Extent e;
       switch (c.opcode) {
+        case kJdOpBeginPage:
+          width = f["width"], height = f["length"];
+          pages.emplace_back();
+          glyphs.clear();
+          continue;
+        case kJdOpFontSelect:
+        case kJdOpDownloadFont:
+          font = c.face;
+          for (int i = 0; i < c.field_count; ++i) font += "," + std::to_string(c.fields[i].value);
+          cell = f["height"], angle = f["angle"];
+          continue;
+        case kJdOpGlyphDefine:
+          glyphs[{font, f["code"]}] = {f["width"], f["height"]};
+          continue;
         case kJdOpRect:
         case kJdOpPathCurves:
         case kJdOpPathLines:
-          l = f["left"], t = f["top"], r = f["right"], b = f["bottom"];
+          e.Add(f["left"], f["top"]), e.Add(f["right"], f["bottom"]);
           break;
         case kJdOpImage:
-          l = f["x"], t = f["y"], r = l + f["width"], b = t + f["height"];
+          e.Add(f["x"], f["y"]), e.Add(f["x"] + f["width"], f["y"] + f["height"]);
           break;
         case kJdOpGlyph:
         case kJdOpGlyphOnce:
-          l = f["left"], t = f["top"], r = l + f["width"], b = t + f["height"];
+          e.Add(f["left"], f["top"]), e.Add(f["left"] + f["width"], f["top"] + f["height"]);
           break;
+        case kJdOpGlyphString: {
+          int64_t x = f["x"], y = f["y"];
+          for (int64_t i = 0; i < f["count"]; ++i) {
+            x += i16(36 + 6 * i), y += i16(38 + 6 * i);
+            const auto g = glyphs.find({font, u16(40 + 6 * i)});
+            EXPECT_NE(g, glyphs.end()) << "glyph string of a glyph not defined";
+            if (g == glyphs.end()) continue;
+            e.Add(x, y), e.Add(x + g->second.first, y + g->second.second);
+          }
+          break;
+        }
+        case kJdOpString: {
+          // The pen runs along the font's angle (counter-clockwise, y down); the cell lies a
+          // cell height to the text's down side.
+          const bool per_code = s[c.stream_offset + 2] & kJdStringPerCode;
+          int64_t run = 0;
+          for (int64_t i = 0; i < u16(32); ++i) run += i16(36 + (per_code ? 2 * i : 0));
+          const double a = double(angle) * M_PI / 180, ca = std::cos(a), sa = std::sin(a);
+          for (int along : {0, 1})
+            for (int down : {0, 1})
+              e.Add(std::lround(double(f["x"]) + along * run * ca + down * cell * sa),
+                    std::lround(double(f["y"]) - along * run * sa + down * cell * ca));
+          break;
+        }
         case kJdOpChar:
-        case kJdOpString:
-        case kJdOpGlyphString:
-          l = r = f["x"], t = b = f["y"];
+          e.Add(f["x"], f["y"]);
           break;
         default:
           continue;
       }
-      EXPECT_TRUE(l >= 0 && t >= 0 && r <= width && b <= height)
-          << "page " << page << ": " << JdOpcodeName(c.opcode) << " (" << l << ", " << t << ", "
-          << r << ", " << b << ") outside " << width << " x " << height;
+      EXPECT_TRUE(e.l >= 0 && e.t >= 0 && e.r <= width && e.b <= height)
+          << "page " << pages.size() << ": " << JdOpcodeName(c.opcode) << " (" << e.l << ", "
+          << e.t << ", " << e.r << ", " << e.b << ") outside " << width << " x " << height;
+      if (pages.empty()) continue;
+      pages.back().Add(e.l, e.t), pages.back().Add(e.r, e.b);
+      pages.back().strings += c.opcode == kJdOpString || c.opcode == kJdOpGlyphString;
     }
+  return pages;
 }
 
-// The test page is laid out for the page it is given: on a landscape page nothing falls below
-// or beside the printable area (6818 x 4763 dots of A4 at 600 dpi).
-TEST_F(PrintCommandTest, TheLandscapeTestPageFitsItsPage) {
-  for (const char* orientation : {"1", "2"}) {
-    SCOPED_TRACE(std::string("dmOrientation=") + orientation);
-    const std::string job = dir_ + "/job" + orientation + ".vrx";
-    const auto r = Host(M() + "print P --test-page -O dmOrientation=" + orientation + " -o '" +
-                        job + "'");
+// The test page is laid out for the page it is given, portrait or landscape, on the device-text
+// and the glyph routes: nothing falls outside the printable area (A4 at 600 dpi: 4763 x 6818
+// dots), every one of the 61 lines is sent (a line wholly off the page would not be), and each
+// page's drawing reaches across most of the page both ways (a layout for a tall page, shrunk
+// into a wide one, leaves the right half empty).
+TEST_F(PrintCommandTest, TheTestPageFitsItsPageInEitherOrientation) {
+  struct Case {
+    const char* options;
+    int64_t width, height;
+  } cases[] = {
+      {"-O dmOrientation=1", 4763, 6818},
+      {"-O dmOrientation=2", 6818, 4763},
+      {"-O dmOrientation=1 -O vdmHiddenFunc26=1", 4763, 6818},
+      {"-O dmOrientation=2 -O vdmHiddenFunc26=1", 6818, 4763},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string job = dir_ + "/job.vrx";
+    const auto r = Host(M() + "print P --test-page " + c.options + " -o '" + job + "'");
     ASSERT_EQ(r.status, 0) << r.out;
     const std::vector<uint8_t> bytes = ReadAll(job);
     JdResult decoded;
     ASSERT_TRUE(JdDecode(bytes.data(), bytes.size(), &decoded)) << decoded.error_reason;
-    const bool landscape = std::string(orientation) == "2";
-    ExpectInside(decoded, landscape ? 6818 : 4763, landscape ? 4763 : 6818);
+    const std::vector<Extent> pages = ExpectInside(bytes, decoded);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_GE(pages[0].strings, 61);
+    for (const Extent& e : pages) {
+      EXPECT_GT(e.r - e.l, c.width * 3 / 4);
+      EXPECT_GT(e.b - e.t, c.height * 3 / 4);
+    }
   }
 }
 

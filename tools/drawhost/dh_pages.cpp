@@ -165,24 +165,43 @@ bool StartLayout(const DhPageGeometry& page, const char16_t* name, DhDocument& d
   return true;
 }
 
+// The test page's layouts, in layout units (150 dpi) with their margins. The text goes in one
+// column on a tall page and in two on a wide one; the graphics stack on a tall page and set the
+// star beside the rest on a wide one. Each page takes the layout that needs the least shrinking.
+constexpr double kTextOneColumn[2] = {1180, 1720};
+constexpr double kTextTwoColumns[2] = {1920, 960};
+constexpr double kTextColumnPitch = 900;  // the widest line (12pt serif) is 830 units
+constexpr double kGraphicsStacked[2] = {1180, 1720};
+constexpr double kGraphicsSideBySide[2] = {1660, 1260};
+
+// The factor (at most 1) a layout of w x h units is shrunk by to fit the page.
+double Fit(const DhPageGeometry& page, double scale, const double (&size)[2]) {
+  return std::min({1.0, page.cx / (size[0] * scale), page.cy / (size[1] * scale)});
+}
+
 }  // namespace
 
 DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
-  double scale = 0;
-  if (!StartLayout(page, u"Test page", doc, &scale)) return ERROR_INVALID_PARAMETER;
-  // The layout takes 1180 x 1720 units with its margins; a smaller page (landscape, a short
-  // paper) gets all of it shrunk to fit, text included.
-  const double fit = std::min({1.0, page.cx / (1180 * scale), page.cy / (1720 * scale)});
-  scale *= fit;
+  double base = 0;
+  if (!StartLayout(page, u"Test page", doc, &base)) return ERROR_INVALID_PARAMETER;
+
+  // Page 1: 61 lines of text in two faces and three sizes, and a rotated line. A line names the
+  // size it is printed at (to half a point) when the page shrinks it.
+  const double one = Fit(page, base, kTextOneColumn), two = Fit(page, base, kTextTwoColumns);
+  const int columns = two > one ? 2 : 1;
+  const double fit = std::max(one, two);
+  double scale = base * fit;
   auto px = [&](double v) { return LONG(std::lround(v * scale)); };
   LONG margin = px(60);
-
-  // Page 1: 61 lines of text in two faces and three sizes, and a rotated line.
   DhPage text;
   static const double kSizes[] = {8, 10, 12};  // points
+  constexpr int kLines = 61;
+  const int per_column = (kLines + columns - 1) / columns;
   LONG y = margin;
   double last_em = 0;
-  for (int i = 0; i < 61; ++i) {
+  for (int i = 0; i < kLines; ++i) {
+    if (i % per_column == 0) y = margin, last_em = 0;
+    const LONG x = margin + px(kTextColumnPitch * (i / per_column));
     double em = kSizes[i % 3] * page.dpi / 72.0 * fit;
     y += LONG(std::lround(std::max(em, last_em) * 1.1));  // room for the taller neighbour
     last_em = em;
@@ -190,8 +209,9 @@ DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
     char line[96];
     std::snprintf(line, sizeof line,
                   "Line %02d: %s %gpt - The quick brown fox jumps over the lazy dog", i + 1,
-                  face == VXP_FACE_SANS ? "sans" : "serif", kSizes[i % 3]);
-    text.ops.push_back(Text(face, em, POINTL{margin, y}, Ascii(line)));
+                  face == VXP_FACE_SANS ? "sans" : "serif",
+                  std::round(kSizes[i % 3] * fit * 2) / 2);
+    text.ops.push_back(Text(face, em, POINTL{x, y}, Ascii(line)));
   }
   text.ops.push_back(Text(VXP_FACE_SANS, 14 * page.dpi / 72.0 * fit,
                           POINTL{page.cx - margin, page.cy - margin},
@@ -199,6 +219,10 @@ DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
   doc.pages.push_back(text);
 
   // Page 2: graphics.
+  const double stacked = Fit(page, base, kGraphicsStacked),
+               beside = Fit(page, base, kGraphicsSideBySide);
+  const bool side_by_side = beside > stacked;
+  scale = base * std::max(stacked, beside);
   // The grey image goes 1:1 (64 x 48 device pixels); the others are drawn at a size a reader
   // sees: the colour image stretched, the masked one as large as its disc.
   const LONG disc = std::max<LONG>(px(120), 8);
@@ -287,12 +311,15 @@ DWORD DhBuildTestPage(const DhPageGeometry& page, DhDocument& doc) {
   stretched.target = RECTL{px(600), px(880), px(1100), px(1200)};
   g.ops.push_back(stretched);
 
-  // Clipping to a complex region: a star (alternate fill) over a filled rectangle.
+  // Clipping to a complex region: a star (alternate fill) over a filled rectangle; below the
+  // rest on a tall page, beside it on a wide one.
   DhOp clipped;
   clipped.kind = DH_FILL;
-  clipped.path = {Rect(px(80), px(1260), px(1100), px(1660))};
+  clipped.path = {side_by_side ? Rect(px(1200), px(400), px(1620), px(860))
+                               : Rect(px(80), px(1260), px(1100), px(1660))};
   clipped.brush.rgb = 0xA000A0;
-  clipped.clip_path = {Polygon(Star(590, 1460, 200, scale))};
+  clipped.clip_path = {side_by_side ? Polygon(Star(1410, 620, 200, scale))
+                                    : Polygon(Star(590, 1460, 200, scale))};
   g.ops.push_back(clipped);
   doc.pages.push_back(g);
   return ERROR_SUCCESS;
