@@ -48,6 +48,14 @@ TEST(RecordNames, ColourReservedFieldsAtTopLevel) {
   EXPECT_EQ(offsetof(COLOR, reserved1), 0u);
   EXPECT_EQ(offsetof(COLOR, reserved2), 8u);
   EXPECT_EQ(c.named.dwIndex, 0xA1B2C3D4u);
+  // The members' own record types, as code declares a colour before putting it in.
+  const RGBCOLOR rgb{100, 50, 2};
+  c.rgb = rgb;
+  EXPECT_EQ(c.gen3ch.ch2, 50);
+  CMYKCOLOR cmyk{};
+  cmyk.black = 65535;
+  c.cmyk = cmyk;
+  EXPECT_EQ(c.hifi.channel[6], 0xFF);
 }
 
 TEST(RecordNames, GlyphBitsDeclaresOneRowByte) {

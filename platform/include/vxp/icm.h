@@ -76,19 +76,33 @@ VXP_CHECK_OFFSET(LOGCOLORSPACEW, lcsFilename, 68);
 
 // One colour of TranslateColors: 16-bit channels, 0 to 65535 (CMYK: full ink at 65535).
 #define MAX_COLOR_CHANNELS 8
+struct GRAYCOLOR { WORD gray; };
+struct RGBCOLOR { WORD red, green, blue; };
+struct CMYKCOLOR { WORD cyan, magenta, yellow, black; };
+struct XYZCOLOR { WORD X, Y, Z; };
+struct YxyCOLOR { WORD Y, x, y; };
+struct LabCOLOR { WORD L, a, b; };
+struct GENERIC3CHANNEL { WORD ch1, ch2, ch3; };
+struct NAMEDCOLOR { DWORD dwIndex; };
+struct HiFiCOLOR { BYTE channel[MAX_COLOR_CHANNELS]; };
+// The member types by their own names, and the reserved fields at top level, as Windows has them.
 union COLOR {
-  struct { WORD gray; } gray;
-  struct { WORD red, green, blue; } rgb;
-  struct { WORD cyan, magenta, yellow, black; } cmyk;
-  struct { WORD X, Y, Z; } XYZ;
-  struct { WORD Y, x, y; } Yxy;
-  struct { WORD L, a, b; } Lab;
-  struct { WORD ch1, ch2, ch3; } gen3ch;
-  struct { DWORD dwIndex; } named;
-  struct { BYTE channel[MAX_COLOR_CHANNELS]; } hifi;
+  GRAYCOLOR gray;
+  RGBCOLOR rgb;
+  CMYKCOLOR cmyk;
+  XYZCOLOR XYZ;
+  YxyCOLOR Yxy;
+  LabCOLOR Lab;
+  GENERIC3CHANNEL gen3ch;
+  NAMEDCOLOR named;
+  HiFiCOLOR hifi;
   struct { DWORD reserved1; PVOID reserved2; };
 };
+VXP_CHECK_SIZE(RGBCOLOR, 6);
+VXP_CHECK_SIZE(CMYKCOLOR, 8);
+VXP_CHECK_SIZE(HiFiCOLOR, 8);
 VXP_CHECK_SIZE(COLOR, 16);
+VXP_CHECK_OFFSET(COLOR, reserved1, 0);
 VXP_CHECK_OFFSET(COLOR, reserved2, 8);
 
 using COLORTYPE = ULONG;
