@@ -19,6 +19,7 @@
 #include "tests/support/test_machine.h"
 #include "tools/drawhost/dh_host.h"
 #include "tools/install/vrax_install.h"
+#include "vxp/icm.h"
 #include "vxp/module.h"
 
 namespace {

@@ -38,6 +38,13 @@ struct Hooks {
   DHPDEV pdev = nullptr;  // null: the engine's own drawing, no device behind it
   DEVINFO devinfo{};
   std::vector<std::string>* calls = nullptr;  // DhResult::calls; null records nothing
+  // DrvDitherColor's answers for this PDEV by colour: GDI keeps a realised brush, so a colour
+  // is dithered once, not once a call or a band.
+  struct Dither {
+    ULONG answer = 0;
+    std::vector<ULONG> cells;
+  };
+  mutable std::map<ULONG, Dither> dithers;
   template <typename T>
   T Get(ULONG index) const {
     return reinterpret_cast<T>(fn[index]);
@@ -382,24 +389,34 @@ class OpObjects {
     return parts.brush;
   }
 
-  // A solid colour on a one-bit surface, which cannot show it: the engine asks the driver's
-  // DrvDitherColor, as GDI does for a device that dithers, and paints what it answers: the
-  // driver's own pattern, or the engine's halftone of the colour's grey. Null when the colour
-  // stays solid (*failed false) or the pattern could not be made (*failed true).
+  // A solid colour on a one-bit surface, which shows only black and white: the engine asks the
+  // driver's DrvDitherColor, as GDI does for a device that dithers (its dither size is not
+  // zero), once for each colour, and paints what it answers: the driver's own pattern, or the
+  // engine's halftone of the colour's grey. Null when the colour stays solid (*failed false) or
+  // the pattern could not be made (*failed true).
   BRUSHOBJ* Dither(ULONG rgb, HPALETTE target_palette, BrushParts& parts, bool* failed) {
     *failed = false;
     const Hooks& h = *hooks_;
     auto dither = h.Get<PFN_DrvDitherColor>(INDEX_DrvDitherColor);
+    const ULONG colour = rgb & 0xFFFFFF;
+    const LONG cx = h.devinfo.cxDither, cy = h.devinfo.cyDither;
+    // A dither larger than 64 x 64 is not asked for: the engine holds no pattern that large.
     if (!dither || !h.pdev || target_->iBitmapFormat != BMF_1BPP ||
-        !(h.devinfo.flGraphicsCaps & (GCAPS_COLOR_DITHER | GCAPS_MONO_DITHER)))
+        !(h.devinfo.flGraphicsCaps & (GCAPS_COLOR_DITHER | GCAPS_MONO_DITHER)) || cx <= 0 ||
+        cy <= 0 || cx > 64 || cy > 64 || colour == 0 || colour == 0xFFFFFF)
       return nullptr;
-    const LONG cx = h.devinfo.cxDither >= 2 && h.devinfo.cxDither <= 64 ? h.devinfo.cxDither : 8;
-    const LONG cy = h.devinfo.cyDither >= 2 && h.devinfo.cyDither <= 64 ? h.devinfo.cyDither : 8;
-    std::vector<ULONG> cells(size_t(cx) * size_t(cy), 0);
-    const ULONG answer = dither(h.pdev, DM_MONOCHROME, rgb & 0xFFFFFF, cells.data());
-    char line[64];
-    std::snprintf(line, sizeof line, "DrvDitherColor 0x%06X → %u", rgb & 0xFFFFFF, answer);
-    h.Note(line);
+    auto known = h.dithers.find(colour);
+    if (known == h.dithers.end()) {
+      Hooks::Dither asked;
+      asked.cells.assign(size_t(cx) * size_t(cy), 0);
+      asked.answer = dither(h.pdev, DM_MONOCHROME, colour, asked.cells.data());
+      char line[64];
+      std::snprintf(line, sizeof line, "DrvDitherColor 0x%06X → %u", colour, asked.answer);
+      h.Note(line);
+      known = h.dithers.emplace(colour, std::move(asked)).first;
+    }
+    const ULONG answer = known->second.answer;
+    const std::vector<ULONG>& cells = known->second.cells;
     if (answer != DCR_DRIVER && answer != DCR_HALFTONE) return nullptr;  // DCR_SOLID
     const LONG stride = (cx + 31) / 32 * 4;
     parts.pattern = EngCreateBitmap(SIZEL{cx, cy}, stride, BMF_1BPP, BMF_TOPDOWN, nullptr);
@@ -957,6 +974,7 @@ struct Printing {
     s.so->dhpdev = s.pdev;  // the engine ties the surface to its PDEV
     s.hooks.pdev = s.pdev;
     s.hooks.devinfo = d.devinfo;
+    s.hooks.dithers.clear();  // a new PDEV dithers anew
     s.MakeContext();
     return true;
   }

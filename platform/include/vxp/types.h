@@ -266,11 +266,6 @@ VXP_CHECK_OFFSET(DEVMODEW, dmPanningHeight, 216);
 #define DM_ICMINTENT 0x01000000u
 #define DM_MEDIATYPE 0x02000000u
 #define DM_DITHERTYPE 0x04000000u
-// dmICMMethod: who matches colours.
-#define DMICMMETHOD_NONE 1u
-#define DMICMMETHOD_SYSTEM 2u
-#define DMICMMETHOD_DRIVER 3u
-#define DMICMMETHOD_DEVICE 4u
 #define DM_SPECVERSION 0x0401
 // Values of dmOrientation and a few of dmPaperSize.
 #define DMORIENT_PORTRAIT 1
