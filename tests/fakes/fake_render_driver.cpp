@@ -9,10 +9,14 @@
 //                            modes, geometric wide lines)
 //   VRAX_FAKE_DRV_FAIL=NAME  the entry NAME answers failure (FALSE or null) every time;
 //                            NAME@N only on its Nth call
+//   VRAX_FAKE_DRV_FONTS=1    the device holds one resident font, Mincho (named in its own
+//                            script), and DEVINFO asks the engine to query the count; else
+//                            it reports no device fonts
 // It answers FALSE by design for calls it leaves to the engine: styled (dashed) lines, text
 // under a rotated font, stretched blits; so the engine's fallback is exercised.
 #include <cmath>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +24,7 @@
 
 #include "vxp/eng.h"
 #include "vxp/font.h"
+#include "vxp/icm.h"
 #include "vxp/module.h"
 
 namespace {
@@ -40,6 +45,7 @@ struct FakePdev {
 FILE* g_log = nullptr;
 bool g_raster = false;
 FLONG g_caps = 0;
+bool g_fonts = false;
 std::string g_fail_name;
 int g_fail_call = 0;   // 0: every call
 int g_call_count = 0;  // calls of g_fail_name so far
@@ -128,6 +134,7 @@ DHPDEV FakeEnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG pattern_count, HSURF* pat
   std::memcpy(caps, &gdi, sizeof gdi);
   DEVINFO info{};
   info.flGraphicsCaps = g_caps;
+  info.cFonts = g_fonts ? ULONG(-1) : 0;
   info.iDitherFormat = BMF_24BPP;
   pdev->palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
   info.hpalDefault = pdev->palette;
@@ -340,6 +347,77 @@ BOOL FakeRealizeBrush(BRUSHOBJ* brush, SURFOBJ*, SURFOBJ* pattern, SURFOBJ*, XLA
   return ok;
 }
 
+// ---- Device fonts (VRAX_FAKE_DRV_FONTS=1) ----
+
+// The metrics of the one resident face with its names behind them.
+struct FakeFace {
+  IFIMETRICS ifi;
+  char16_t family[3];
+};
+
+const FakeFace* Face() {
+  static FakeFace face = [] {
+    FakeFace f{};
+    f.ifi.cjThis = sizeof f;
+    f.ifi.dpwszFamilyName = f.ifi.dpwszStyleName = f.ifi.dpwszFaceName =
+        f.ifi.dpwszUniqueName = PTRDIFF(offsetof(FakeFace, family));
+    f.family[0] = u'\u660E';
+    f.family[1] = u'\u671D';
+    return f;
+  }();
+  return &face;
+}
+
+// Face 0 answers the count of faces, as the engine asks when DEVINFO's count is -1.
+PIFIMETRICS FakeQueryFont(DHPDEV, ULONG_PTR, ULONG face, ULONG_PTR* id) {
+  if (id) *id = 0;
+  PIFIMETRICS answer = face == 0   ? reinterpret_cast<PIFIMETRICS>(ULONG_PTR{1})
+                       : face == 1 ? const_cast<IFIMETRICS*>(&Face()->ifi)
+                                   : nullptr;
+  Log("DrvQueryFont face=%u -> %s", face, face == 0 ? "1" : answer ? "metrics" : "null");
+  return answer;
+}
+
+// The glyph set is a stand-in record: the engine only asks whether the face has one.
+PVOID FakeQueryFontTree(DHPDEV, ULONG_PTR, ULONG face, ULONG mode, ULONG_PTR* id) {
+  static ULONG glyph_set[4] = {};
+  if (id) *id = 0;
+  PVOID answer = face == 1 && mode == QFT_GLYPHSET ? glyph_set : nullptr;
+  Log("DrvQueryFontTree face=%u mode=%u -> %s", face, mode, answer ? "given" : "null");
+  return answer;
+}
+
+// Answers the size of its device metrics (124 bytes) for the maximum extents; else an error.
+LONG FakeQueryFontData(DHPDEV, FONTOBJ* font, ULONG mode, ULONG, GLYPHDATA*, PVOID, ULONG) {
+  const ULONG face = font ? font->iFace : 0;
+  const bool device = font && (font->flFontType & FO_TYPE_DEVICE);
+  const LONG answer = face == 1 && device && mode == QFD_MAXEXTENTS ? 124 : LONG(FD_ERROR);
+  Log("DrvQueryFontData face=%u device=%d mode=%u -> %d", face, device ? 1 : 0, mode, answer);
+  return answer;
+}
+
+// ---- Device colour management (with GCAPS_ICM among VRAX_FAKE_DRV_CAPS) ----
+
+int g_transform = 0;  // the one transform the fake hands out
+
+// Logs what the engine gives: the source colour space, the sizes of the source and target
+// profiles, and whether the destination is an ICC profile (its "acsp" signature).
+HANDLE FakeIcmCreateColorTransform(DHPDEV, LOGCOLORSPACEW* space, PVOID, ULONG source_size,
+                                   PVOID dest, ULONG dest_size, PVOID, ULONG target_size, DWORD) {
+  const bool icc =
+      dest && dest_size >= 40 && std::memcmp(static_cast<const BYTE*>(dest) + 36, "acsp", 4) == 0;
+  const bool fail = Fails("DrvIcmCreateColorTransform");
+  Log("DrvIcmCreateColorTransform space=%s source=%u dest=%s target=%u -> %s",
+      space && space->lcsCSType == LCS_sRGB ? "sRGB" : "other", source_size,
+      icc ? "icc" : "none", target_size, fail ? "null" : "transform");
+  return fail ? nullptr : &g_transform;
+}
+
+BOOL FakeIcmDeleteColorTransform(DHPDEV, HANDLE transform) {
+  Log("DrvIcmDeleteColorTransform transform=%s -> TRUE", transform == &g_transform ? "ours" : "other");
+  return TRUE;
+}
+
 // ---- Escapes (reached only through a device context of the drawing host) ----
 
 ULONG FakeEscape(SURFOBJ* so, ULONG escape, ULONG in_size, PVOID, ULONG out_size, PVOID) {
@@ -371,6 +449,11 @@ DRVFN g_hooks[] = {
     FAKE_FN(INDEX_DrvTextOut, FakeTextOut),
     FAKE_FN(INDEX_DrvRealizeBrush, FakeRealizeBrush),
     FAKE_FN(INDEX_DrvEscape, FakeEscape),
+    FAKE_FN(INDEX_DrvQueryFont, FakeQueryFont),
+    FAKE_FN(INDEX_DrvQueryFontTree, FakeQueryFontTree),
+    FAKE_FN(INDEX_DrvQueryFontData, FakeQueryFontData),
+    FAKE_FN(INDEX_DrvIcmCreateColorTransform, FakeIcmCreateColorTransform),
+    FAKE_FN(INDEX_DrvIcmDeleteColorTransform, FakeIcmDeleteColorTransform),
 };
 #undef FAKE_FN
 
@@ -386,6 +469,8 @@ VRAX_EXPORT BOOL DrvEnableDriver(ULONG engine_version, ULONG size, DRVENABLEDATA
   g_caps = caps && *caps
                ? FLONG(std::strtoul(caps, nullptr, 16))
                : GCAPS_BEZIERS | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL | GCAPS_GEOMETRICWIDE;
+  const char* fonts = std::getenv("VRAX_FAKE_DRV_FONTS");
+  g_fonts = fonts && *fonts == '1';
   const char* fail = std::getenv("VRAX_FAKE_DRV_FAIL");
   g_fail_name = fail ? fail : "";
   g_fail_call = 0;

@@ -19,6 +19,7 @@
 #include "tests/support/test_machine.h"
 #include "tools/drawhost/dh_host.h"
 #include "tools/install/vrax_install.h"
+#include "vxp/icm.h"
 #include "vxp/module.h"
 
 namespace {
@@ -66,15 +67,47 @@ class DrawHostTest : public vrax_test::MachineTest {
   static DWORD TestPage(const DhPageGeometry& page, void*, DhDocument& doc) {
     return DhBuildTestPage(page, doc);
   }
+  static DWORD ResetDocument(const DhPageGeometry& page, void*, DhDocument& doc) {
+    return DhBuildResetDocument(page, doc);
+  }
 
   DhStatus Print(bool raster, const char* fail, DhResult& result, DhBuildFunc build = &TestPage,
-                 void* context = nullptr, const std::string& png_prefix = "") {
+                 void* context = nullptr, const std::string& png_prefix = "",
+                 const std::vector<BYTE>& devmode = {}) {
     EnvVar log("VRAX_FAKE_DRV_LOG", log_.c_str());
     EnvVar mode("VRAX_FAKE_DRV_RASTER", raster ? "1" : nullptr);
     EnvVar failing("VRAX_FAKE_DRV_FAIL", fail);
     DhOptions options;
     options.png_prefix = png_prefix;
+    options.devmode = devmode;
     return DhPrint(kPrinter, build, context, options, result);
+  }
+
+  // The printer's default device mode, as the spooler gives it; empty when it has none.
+  static std::vector<BYTE> DefaultDevmode() {
+    std::u16string name = kPrinter;
+    HANDLE printer = nullptr;
+    std::vector<BYTE> devmode;
+    if (!OpenPrinterW(name.data(), &printer, nullptr)) return devmode;
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (needed >= sizeof(PRINTER_INFO_2W) &&
+        GetPrinterW(printer, 2, info.data(), needed, &needed))
+      if (const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode)
+        devmode.assign(reinterpret_cast<const BYTE*>(dm),
+                       reinterpret_cast<const BYTE*>(dm) + dm->dmSize + dm->dmDriverExtra);
+    ClosePrinter(printer);
+    return devmode;
+  }
+
+  // The fake's log lines of the entries whose names start with `prefix`.
+  std::string LoggedCalls(const std::string& prefix) const {
+    std::string out;
+    std::istringstream in(Log());
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(prefix, 0) == 0) out += line + "\n";
+    return out;
   }
 
   std::string Log() const { return vrax_test::TestMachine::ReadFile(log_); }
@@ -168,6 +201,92 @@ TEST_F(DrawHostTest, RasterTestPageCallsMatchGoldenLogAndPagesAreDrawn) {
   cairo_surface_destroy(png);
   EXPECT_GT(dark_above, 200);
   EXPECT_GT(dark_below, 100);
+}
+
+// A device font chosen by name is looked up where GDI's font mapper looks: a device that asks
+// to be queried gives its count, each face's metrics, the chosen face's glyph set and the
+// realised font's extents, once for each PDEV (the reset document makes three); a device that
+// reports no fonts is never asked, and the text goes in the engine's face.
+TEST_F(DrawHostTest, ADeviceFontByNameIsQueriedFromTheDeviceThatHoldsIt) {
+  const std::vector<std::string> held = {
+      "DrvQueryFont 0 → 1 fonts", "DrvQueryFont 1 → \"\u660E\u671D\"",
+      "DrvQueryFontTree 1 glyph set → given", "DrvQueryFontData 1 max extents → 124",
+      "device font \"\u660E\u671D\" → face 1"};
+  const std::string fake_held =
+      "DrvQueryFont face=0 -> 1\nDrvQueryFont face=1 -> metrics\n"
+      "DrvQueryFontTree face=1 mode=3 -> given\nDrvQueryFontData face=1 device=1 mode=3 -> 124\n";
+  for (const char* fonts : {"1", "0"}) {
+    SCOPED_TRACE(std::string("VRAX_FAKE_DRV_FONTS=") + fonts);
+    std::filesystem::remove(log_);
+    EnvVar device_fonts("VRAX_FAKE_DRV_FONTS", fonts);
+    DhResult r;
+    ASSERT_EQ(Print(false, nullptr, r, &ResetDocument), DH_OK) << r.what;
+    EXPECT_EQ(r.pages, 3u);
+    std::vector<std::string> queries;
+    for (const std::string& call : r.calls)
+      if (call.rfind("DrvQuery", 0) == 0 || call.rfind("device font", 0) == 0)
+        queries.push_back(call);
+    std::vector<std::string> expected;
+    std::string fake;
+    for (int pdev = 0; pdev < 3; ++pdev) {
+      if (*fonts == '1') {
+        expected.insert(expected.end(), held.begin(), held.end());
+        fake += fake_held;
+      } else {
+        expected.push_back("device font \"\u660E\u671D\" → not held, drawn in the engine's face");
+      }
+    }
+    EXPECT_EQ(queries, expected);
+    EXPECT_EQ(LoggedCalls("DrvQuery"), fake);
+  }
+}
+
+// Device colour management goes where GDI turns it on: a device mode asking the driver or the
+// device to match colours, on a driver that says it can (GCAPS_ICM). The engine gives the
+// driver sRGB and the device's profile (the first its driver installs) as the device context
+// is made, deletes the transform and makes it again at each ResetDC (the reset document makes
+// two), and deletes it as the context goes. Any other mode or driver gets no call; a driver
+// that makes no transform is printed for all the same, and nothing is deleted.
+TEST_F(DrawHostTest, DeviceColourManagementFollowsTheModeAndTheDriver) {
+  const FLONG paths = GCAPS_BEZIERS | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL | GCAPS_GEOMETRICWIDE;
+  const std::string create =
+      "DrvIcmCreateColorTransform space=sRGB source=0 dest=icc target=0 -> transform\n";
+  const std::string refused =
+      "DrvIcmCreateColorTransform space=sRGB source=0 dest=icc target=0 -> null\n";
+  const std::string remove = "DrvIcmDeleteColorTransform transform=ours -> TRUE\n";
+  const std::string on = create + remove + create + remove + create + remove;
+  struct Case {
+    const char* name;
+    DWORD method;
+    FLONG caps;
+    const char* fail;
+    std::string calls;
+  } cases[] = {
+      {"the driver matches", DMICMMETHOD_DRIVER, paths | GCAPS_ICM, nullptr, on},
+      {"the device matches", DMICMMETHOD_DEVICE, paths | GCAPS_ICM, nullptr, on},
+      {"the system matches", DMICMMETHOD_SYSTEM, paths | GCAPS_ICM, nullptr, ""},
+      {"nobody matches", DMICMMETHOD_NONE, paths | GCAPS_ICM, nullptr, ""},
+      {"the driver cannot", DMICMMETHOD_DRIVER, paths, nullptr, ""},
+      {"no transform made", DMICMMETHOD_DRIVER, paths | GCAPS_ICM, "DrvIcmCreateColorTransform",
+       refused + refused + refused},
+  };
+  const std::vector<BYTE> base = DefaultDevmode();
+  ASSERT_GE(base.size(), sizeof(DEVMODEW));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(log_);
+    std::vector<BYTE> devmode = base;
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    dm->dmICMMethod = c.method;
+    dm->dmFields |= DM_ICMMETHOD;
+    char caps[16];
+    std::snprintf(caps, sizeof caps, "%X", unsigned(c.caps));
+    EnvVar device_caps("VRAX_FAKE_DRV_CAPS", caps);
+    DhResult r;
+    ASSERT_EQ(Print(false, c.fail, r, &ResetDocument, nullptr, "", devmode), DH_OK) << r.what;
+    EXPECT_EQ(r.pages, 3u);
+    EXPECT_EQ(LoggedCalls("DrvIcm"), c.calls);
+  }
 }
 
 // Paths the driver did not claim in its capabilities never reach its path hooks: the engine

@@ -414,7 +414,7 @@ TEST_F(PrintCommandTest, TheTestPageFitsItsPageInEitherOrientation) {
   }
 }
 
-// An application's ResetDC between pages: portrait, landscape, then A5 portrait. The engine
+// An application's ResetDC between pages: A4 portrait, A4 landscape, then Letter portrait. The engine
 // calls DrvResetPDEV in GDI's order, the job goes on as one job with the header again after
 // each reset, each page's begin-page command gives its own orientation, and the previews show
 // it.
@@ -443,10 +443,10 @@ TEST_F(PrintCommandTest, ResetBetweenPagesPrintsEachPageInItsOwnSize) {
       ADD_FAILURE() << "decoder note: " << n.text;
   EXPECT_EQ(headers, 2);
   const std::string text(bytes.begin(), bytes.end());
-  const size_t landscape = text.find("ORIENTATION=LANDSCAPE"), a5 = text.find("PAPER=A5");
+  const size_t landscape = text.find("ORIENTATION=LANDSCAPE"), letter = text.find("PAPER=LETTER");
   EXPECT_NE(landscape, std::string::npos);
-  EXPECT_NE(a5, std::string::npos);
-  EXPECT_LT(landscape, a5);
+  EXPECT_NE(letter, std::string::npos);
+  EXPECT_LT(landscape, letter);
   std::vector<std::pair<int64_t, int64_t>> sizes;
   bool merge_copy = false;  // page 1's stretched blit went with its raster operation
   for (const JdRecord& rec : decoded.records)
@@ -458,13 +458,12 @@ TEST_F(PrintCommandTest, ResetBetweenPagesPrintsEachPageInItsOwnSize) {
   ASSERT_EQ(sizes.size(), 3u);
   EXPECT_LT(sizes[0].first, sizes[0].second) << "page 1 portrait";
   EXPECT_EQ(sizes[1], std::make_pair(sizes[0].second, sizes[0].first)) << "page 2 landscape";
-  // Page 3 is portrait again; its header names A5 (above), but the driver takes the page's
-  // size from its own part of the device mode, which a reset with the public fields alone
-  // leaves at the paper before.
-  EXPECT_EQ(sizes[2], sizes[0]) << "page 3 portrait";
+  // Page 3 is portrait on Letter: the driver merges the public paper into its own part of the
+  // device mode and sizes the page from it (the printable area of Letter at 600 dpi).
+  EXPECT_EQ(sizes[2], std::make_pair(int64_t{4900}, int64_t{6400})) << "page 3 Letter portrait";
   EXPECT_EQ(PngSize(png + "/page-1.png"), std::make_pair(4763, 6818));
   EXPECT_EQ(PngSize(png + "/page-2.png"), std::make_pair(6818, 4763));
-  EXPECT_EQ(PngSize(png + "/page-3.png"), std::make_pair(4763, 6818));
+  EXPECT_EQ(PngSize(png + "/page-3.png"), std::make_pair(4900, 6400));
 }
 
 TEST_F(PrintCommandTest, BadInputIsRefusedWithAMessage) {

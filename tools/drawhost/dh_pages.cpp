@@ -375,7 +375,7 @@ DWORD DhBuildResetDocument(const DhPageGeometry& page, DhDocument& doc) {
   second.orientation = DMORIENT_LANDSCAPE;
   third.layout = &LayOutResetPage<3>;
   third.orientation = DMORIENT_PORTRAIT;
-  third.paper = DMPAPER_A5;
+  third.paper = DMPAPER_LETTER;
   doc.pages = {first, second, third};
   return ERROR_SUCCESS;
 }

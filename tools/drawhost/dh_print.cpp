@@ -17,9 +17,13 @@
 #include <mutex>
 
 #include "tools/drawhost/dh_host.h"
+#include "vxp/file.h"
+#include "vxp/icm.h"
 #include "vxp/module.h"
 #include "vxp/printui.h"
+#include "vxp/rights.h"
 #include "vxp/spool.h"
+#include "vxp/sync.h"
 
 namespace {
 
@@ -34,6 +38,13 @@ struct Hooks {
   DHPDEV pdev = nullptr;  // null: the engine's own drawing, no device behind it
   DEVINFO devinfo{};
   std::vector<std::string>* calls = nullptr;  // DhResult::calls; null records nothing
+  // DrvDitherColor's answers for this PDEV by colour: GDI keeps a realised brush, so a colour
+  // is dithered once, not once a call or a band.
+  struct Dither {
+    ULONG answer = 0;
+    std::vector<ULONG> cells;
+  };
+  mutable std::map<ULONG, Dither> dithers;
   template <typename T>
   T Get(ULONG index) const {
     return reinterpret_cast<T>(fn[index]);
@@ -378,24 +389,34 @@ class OpObjects {
     return parts.brush;
   }
 
-  // A solid colour on a one-bit surface, which cannot show it: the engine asks the driver's
-  // DrvDitherColor, as GDI does for a device that dithers, and paints what it answers: the
-  // driver's own pattern, or the engine's halftone of the colour's grey. Null when the colour
-  // stays solid (*failed false) or the pattern could not be made (*failed true).
+  // A solid colour on a one-bit surface, which shows only black and white: the engine asks the
+  // driver's DrvDitherColor, as GDI does for a device that dithers (its dither size is not
+  // zero), once for each colour, and paints what it answers: the driver's own pattern, or the
+  // engine's halftone of the colour's grey. Null when the colour stays solid (*failed false) or
+  // the pattern could not be made (*failed true).
   BRUSHOBJ* Dither(ULONG rgb, HPALETTE target_palette, BrushParts& parts, bool* failed) {
     *failed = false;
     const Hooks& h = *hooks_;
     auto dither = h.Get<PFN_DrvDitherColor>(INDEX_DrvDitherColor);
+    const ULONG colour = rgb & 0xFFFFFF;
+    const LONG cx = h.devinfo.cxDither, cy = h.devinfo.cyDither;
+    // A dither larger than 64 x 64 is not asked for: the engine holds no pattern that large.
     if (!dither || !h.pdev || target_->iBitmapFormat != BMF_1BPP ||
-        !(h.devinfo.flGraphicsCaps & (GCAPS_COLOR_DITHER | GCAPS_MONO_DITHER)))
+        !(h.devinfo.flGraphicsCaps & (GCAPS_COLOR_DITHER | GCAPS_MONO_DITHER)) || cx <= 0 ||
+        cy <= 0 || cx > 64 || cy > 64 || colour == 0 || colour == 0xFFFFFF)
       return nullptr;
-    const LONG cx = h.devinfo.cxDither >= 2 && h.devinfo.cxDither <= 64 ? h.devinfo.cxDither : 8;
-    const LONG cy = h.devinfo.cyDither >= 2 && h.devinfo.cyDither <= 64 ? h.devinfo.cyDither : 8;
-    std::vector<ULONG> cells(size_t(cx) * size_t(cy), 0);
-    const ULONG answer = dither(h.pdev, DM_MONOCHROME, rgb & 0xFFFFFF, cells.data());
-    char line[64];
-    std::snprintf(line, sizeof line, "DrvDitherColor 0x%06X → %u", rgb & 0xFFFFFF, answer);
-    h.Note(line);
+    auto known = h.dithers.find(colour);
+    if (known == h.dithers.end()) {
+      Hooks::Dither asked;
+      asked.cells.assign(size_t(cx) * size_t(cy), 0);
+      asked.answer = dither(h.pdev, DM_MONOCHROME, colour, asked.cells.data());
+      char line[64];
+      std::snprintf(line, sizeof line, "DrvDitherColor 0x%06X → %u", colour, asked.answer);
+      h.Note(line);
+      known = h.dithers.emplace(colour, std::move(asked)).first;
+    }
+    const ULONG answer = known->second.answer;
+    const std::vector<ULONG>& cells = known->second.cells;
     if (answer != DCR_DRIVER && answer != DCR_HALFTONE) return nullptr;  // DCR_SOLID
     const LONG stride = (cx + 31) / 32 * 4;
     parts.pattern = EngCreateBitmap(SIZEL{cx, cy}, stride, BMF_1BPP, BMF_TOPDOWN, nullptr);
@@ -467,11 +488,13 @@ struct Player {
 
   bool Hooked(FLONG bit, ULONG index) const { return (hooked & bit) && hooks->fn[index]; }
 
-  // The device's font of a family, as GDI's font mapper finds it when a font is realised:
-  // DEVINFO's count (-1: DrvQueryFont answers it for face 0), each face's metrics from
-  // DrvQueryFont, and the chosen face's glyph set from DrvQueryFontTree. 0 when the device
-  // holds no such font; the text is then drawn in the engine's face.
-  ULONG DeviceFont(const std::u16string& family) {
+  // The device's font of the family a text call names, as GDI's font mapper finds it when a
+  // font is realised: DEVINFO's count (-1: DrvQueryFont answers it for face 0), each face's
+  // metrics from DrvQueryFont, the chosen face's glyph set from DrvQueryFontTree, and the
+  // realised font's extents from DrvQueryFontData. 0 when the device holds no such font (or
+  // cannot give its extents); the text is then drawn in the engine's face.
+  ULONG DeviceFont(const DhOp& op) {
+    const std::u16string& family = op.device_face;
     auto known = device_fonts.find(family);
     if (known != device_fonts.end()) return known->second;
     ULONG found = 0;
@@ -500,12 +523,31 @@ struct Player {
                     (glyphs ? "given" : "none"));
         if (!glyphs) found = 0;
       }
+      if (found && !Extents(op, found)) found = 0;
     }
     hooks->Note("device font \"" + Narrow(family) + "\" → " +
                 (found ? "face " + std::to_string(found)
                        : std::string("not held, drawn in the engine's face")));
     device_fonts[family] = found;
     return found;
+  }
+
+  // The realised device font's extents: GDI's font object of the device face (its index, the
+  // device type) at the call's size, given to DrvQueryFontData without a buffer, which answers
+  // the size of the device metrics it holds. False when the driver has no answer.
+  bool Extents(const DhOp& op, ULONG face) {
+    auto data = hooks->Get<PFN_DrvQueryFontData>(INDEX_DrvQueryFontData);
+    if (!data) return false;
+    XFORML em{FLOATL(op.em), 0, 0, FLOATL(-op.em), 0, 0};
+    FONTOBJ* font = VxpEngCreateFont(op.face, &em, 0);
+    if (!font) return false;
+    font->iFace = face;
+    font->flFontType = FO_TYPE_DEVICE;
+    const LONG size = data(hooks->pdev, font, QFD_MAXEXTENTS, HGLYPH_INVALID, nullptr, nullptr, 0);
+    VxpEngDeleteFont(font);
+    hooks->Note("DrvQueryFontData " + std::to_string(face) + " max extents → " +
+                (ULONG(size) == FD_ERROR ? std::string("error") : std::to_string(size)));
+    return ULONG(size) != FD_ERROR && size > 0;
   }
 
   // A path goes to the driver's path hooks only when the driver said it handles what the path
@@ -530,7 +572,7 @@ struct Player {
     if (!op.clip_path.empty() && !op.path.empty() && Empty(Intersect(
             Offset(PathBounds(op.path, op.line_width / 2 + 2), offset), surface_rect)))
       return true;
-    if (op.kind == DH_TEXT && !op.device_face.empty()) DeviceFont(op.device_face);
+    if (op.kind == DH_TEXT && !op.device_face.empty()) DeviceFont(op);
     OpObjects obj;
     if (!obj.Build(op, offset, surface_rect, so, palette, *images, *hooks, false, fonts)) {
       failed = "building a drawing call";
@@ -827,6 +869,41 @@ std::vector<BYTE> TwoCall(F call) {
   return buf;
 }
 
+// The device's colour profile for device colour management: the first colour profile (.icm,
+// .icc or .vcm) among the files its driver installs, a bare name in the driver's folder. Empty
+// when there is none or it cannot be read (up to 4 MB).
+std::vector<BYTE> DeviceProfile(HANDLE printer) {
+  std::vector<BYTE> info = TwoCall([&](BYTE* b, DWORD n, DWORD* need) {
+    return GetPrinterDriverW(printer, nullptr, 3, b, n, need);
+  });
+  if (info.size() < sizeof(DRIVER_INFO_3W)) return {};
+  const auto* d = reinterpret_cast<const DRIVER_INFO_3W*>(info.data());
+  if (!d->pDependentFiles || !d->pDriverPath) return {};
+  std::u16string folder = d->pDriverPath;
+  const size_t slash = folder.find_last_of(u'\\');
+  folder.resize(slash == std::u16string::npos ? 0 : slash + 1);
+  for (const char16_t* f = d->pDependentFiles; *f; f += std::char_traits<char16_t>::length(f) + 1) {
+    std::u16string name = f;
+    std::u16string ext = name.size() > 4 ? name.substr(name.size() - 4) : u"";
+    for (char16_t& c : ext) c = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    if (ext != u".icm" && ext != u".icc" && ext != u".vcm") continue;
+    if (name.find(u'\\') == std::u16string::npos) name = folder + name;
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    std::vector<BYTE> bytes;
+    const DWORD size = GetFileSize(file, nullptr);
+    DWORD read = 0;
+    if (size > 0 && size <= (DWORD(4) << 20)) {
+      bytes.resize(size);
+      if (!ReadFile(file, bytes.data(), size, &read, nullptr) || read != size) bytes.clear();
+    }
+    CloseHandle(file);
+    if (!bytes.empty()) return bytes;
+  }
+  return {};
+}
+
 // What the engine holds of the device between two resets: what DrvEnablePDEV told of it, its
 // palette, and the document's images in its format. Goes before its PDEV is disabled (the
 // images translate to the PDEV's palette).
@@ -863,6 +940,10 @@ struct Printing {
   FontSet fonts;
   Hooks none;
   std::unique_ptr<Player> player, reference;
+  // The device's colour profile (the first one its driver installs), for device colour
+  // management; empty when it has none.
+  std::vector<BYTE> device_profile;
+  HANDLE icm = nullptr;  // the driver's colour transform while device ICM is on
 
   // DrvEnablePDEV and DrvCompletePDEV for the current device mode into `d`; null with the
   // status set.
@@ -893,6 +974,7 @@ struct Printing {
     s.so->dhpdev = s.pdev;  // the engine ties the surface to its PDEV
     s.hooks.pdev = s.pdev;
     s.hooks.devinfo = d.devinfo;
+    s.hooks.dithers.clear();  // a new PDEV dithers anew
     s.MakeContext();
     return true;
   }
@@ -945,6 +1027,45 @@ struct Printing {
     return true;
   }
 
+  // Device colour management, as GDI turns it on for a device context whose device mode asks
+  // the driver or the device to match colours and whose driver said it can (GCAPS_ICM):
+  // DrvIcmCreateColorTransform from sRGB to the device's profile. The transform is the
+  // driver's until the engine deletes it: at ResetDC (then made again from the new mode) and
+  // when the device context goes.
+  void StartIcm() {
+    const auto* dm = devmode.size() >= sizeof(DEVMODEW)
+                         ? reinterpret_cast<const DEVMODEW*>(devmode.data())
+                         : nullptr;
+    auto create =
+        s.hooks.Get<PFN_DrvIcmCreateColorTransform>(INDEX_DrvIcmCreateColorTransform);
+    if (!dm || !(dm->dmFields & DM_ICMMETHOD) ||
+        (dm->dmICMMethod != DMICMMETHOD_DRIVER && dm->dmICMMethod != DMICMMETHOD_DEVICE) ||
+        !(device->devinfo.flGraphicsCaps & GCAPS_ICM) || !create)
+      return;
+    if (device_profile.empty()) {
+      s.hooks.Note("device colour management: no device profile");
+      return;
+    }
+    LOGCOLORSPACEW srgb{};
+    srgb.lcsSignature = LCS_SIGNATURE;
+    srgb.lcsVersion = 0x400;
+    srgb.lcsSize = sizeof srgb;
+    srgb.lcsCSType = LCS_sRGB;
+    srgb.lcsIntent = LCS_GM_IMAGES;
+    icm = create(s.pdev, &srgb, nullptr, 0, device_profile.data(), ULONG(device_profile.size()),
+                 nullptr, 0, 0);
+    s.hooks.Note(std::string("DrvIcmCreateColorTransform → ") + (icm ? "given" : "none"));
+  }
+  void EndIcm() {
+    auto remove =
+        s.hooks.Get<PFN_DrvIcmDeleteColorTransform>(INDEX_DrvIcmDeleteColorTransform);
+    if (!icm || !remove || !s.pdev) return;
+    const BOOL done = remove(s.pdev, icm);
+    s.hooks.Note("DrvIcmDeleteColorTransform → " + std::to_string(done));
+    icm = nullptr;
+  }
+  ~Printing() { EndIcm(); }
+
   // The application's ResetDC before `page`, in GDI's order: the new PDEV, DrvResetPDEV, the
   // old surface and PDEV disabled, the new surface, and DrvStartDoc on it (the driver goes on
   // with the same job).
@@ -982,6 +1103,10 @@ struct Printing {
       return false;
     }
     if (!EnableSurface() || !CheckDevice()) return false;
+    // The reset device context's colour management follows the new mode: the transform the
+    // driver carried to the new PDEV goes, and one is made again when the mode asks.
+    EndIcm();
+    StartIcm();
     s.Event(DOCUMENTEVENT_RESETDCPOST);
     auto start_doc = s.hooks.Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
     std::u16string doc_name = doc.name;
@@ -1190,13 +1315,15 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
 
   DhDocument doc;
   Printing p{s, doc, options, result, name, std::move(devmode), std::make_unique<Device>(),
-             {}, {}, nullptr, nullptr};
+             {}, {}, nullptr, nullptr, {}, nullptr};
   s.hooks.calls = &result.calls;
   s.Event(DOCUMENTEVENT_CREATEDCPRE);  // no device context yet
   if (!(s.pdev = p.EnablePdev(*p.device))) return result.status;
   if (!p.EnableSurface()) return result.status;
   s.Event(DOCUMENTEVENT_CREATEDCPOST);
   if (!p.CheckDevice()) return result.status;
+  p.device_profile = DeviceProfile(s.printer);
+  p.StartIcm();
   if (!build) {
     SetLastError(ERROR_INVALID_DATA);
     SetStatus(result, DH_DOCUMENT_FAILED, "the driver's page size");
@@ -1224,6 +1351,7 @@ DhStatus DhPrint(const char16_t* printer, DhBuildFunc build, void* context,
   s.Event(ok ? DOCUMENTEVENT_ENDDOC : DOCUMENTEVENT_ABORTDOC);
   if (end_doc && s.so) end_doc(s.so, ok ? 0 : ED_ABORTDOC);
   if (ok) s.Event(DOCUMENTEVENT_ENDDOCPOST);
+  p.EndIcm();  // the device context goes
   // The players and the device's images go before the session disables the PDEV.
   p.player.reset();
   p.reference.reset();

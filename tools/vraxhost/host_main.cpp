@@ -45,7 +45,7 @@ const char kUsage[] =
     "  print NAME [--test-page | --reset-document | FILE] [--raster] [-o JOB] [--png DIR]\n"
     "        [-O field=value]...\n"
     "                                      print the test page (the default), the reset\n"
-    "                                      document (portrait, landscape, then A5 portrait,\n"
+    "                                      document (portrait, landscape, then Letter portrait,\n"
     "                                      with ResetDC between the pages) or FILE (a .png or\n"
     "                                      .jpg image, else text) as an application would: the\n"
     "                                      printer's device mode as a print dialog hands it over,\n"

@@ -66,6 +66,12 @@ VXP_CHECK_OFFSET(LOGCOLORSPACEW, lcsFilename, 68);
 #define LCS_GM_IMAGES 4
 #define LCS_GM_ABS_COLORIMETRIC 8
 
+// DEVMODEW dmICMMethod: who matches colours.
+#define DMICMMETHOD_NONE 1u
+#define DMICMMETHOD_SYSTEM 2u
+#define DMICMMETHOD_DRIVER 3u
+#define DMICMMETHOD_DEVICE 4u
+
 // Flags of CreateColorTransformW.
 #define PROOF_MODE 0x00000001u
 #define NORMAL_MODE 0x00000002u
