@@ -141,13 +141,20 @@ LONG RunSheet(PFN_CommonPropertySheetUIW host, HWND owner, SheetCall& call, DWOR
   return answer;
 }
 
-// A driver's event leaves the caller's last error as the spooler's call set it.
-class KeepLastError {
+// Set on this thread while the spooler's own call into a driver runs (the driver calls back).
+thread_local int t_driver_calls = 0;
+
+// A driver's event leaves the caller's last error as the spooler's call set it; it also marks
+// the thread as inside one of the spooler's own driver calls.
+class DriverCallScope {
  public:
-  KeepLastError() : error_(GetLastError()) {}
-  ~KeepLastError() { SetLastError(error_); }
-  KeepLastError(const KeepLastError&) = delete;
-  KeepLastError& operator=(const KeepLastError&) = delete;
+  DriverCallScope() : error_(GetLastError()) { ++t_driver_calls; }
+  ~DriverCallScope() {
+    --t_driver_calls;
+    SetLastError(error_);
+  }
+  DriverCallScope(const DriverCallScope&) = delete;
+  DriverCallScope& operator=(const DriverCallScope&) = delete;
 
  private:
   DWORD error_;
@@ -211,17 +218,37 @@ std::vector<BYTE> DriverDefaultDevmode(const DriverUi& ui, std::u16string name) 
 
 }  // namespace
 
-void SplRaisePrinterEvent(std::u16string_view driver, std::u16string printer, int event) {
+bool SplInDriverCall() { return t_driver_calls > 0; }
+
+void SplRaisePrinterEvent(std::u16string_view driver, std::u16string printer, int event,
+                          LPARAM param) {
   if (g_skip_driver_set_up) return;
-  KeepLastError keep;
+  DriverCallScope keep;
   DriverUi ui(driver);
   if (auto raise = ui.Get<PFN_DrvPrinterEvent>("DrvPrinterEvent"))
-    raise(printer.data(), event, 0, 0);
+    raise(printer.data(), event, 0, param);
+}
+
+void SplRaiseDriverEvent(std::u16string_view driver, DWORD event, DWORD level, LPBYTE info) {
+  if (g_skip_driver_set_up) return;
+  DriverCallScope scope;
+  DriverUi ui(driver);
+  if (auto raise = ui.Get<PFN_DrvDriverEvent>("DrvDriverEvent")) raise(event, level, info, 0);
+}
+
+std::vector<BYTE> SplConvertDevmode(std::u16string_view driver, std::u16string printer,
+                                    std::vector<BYTE> stored) {
+  if (g_skip_driver_set_up || stored.empty()) return {};
+  DriverCallScope keep;
+  DriverUi ui(driver);
+  auto convert = ui.Get<PFN_DrvConvertDevMode>("DrvConvertDevMode");
+  return convert ? ConvertDevmode(convert, std::move(printer), std::move(stored))
+                 : std::vector<BYTE>();
 }
 
 void SplRaiseInitialize(HANDLE printer, bool store_default) {
   if (g_skip_driver_set_up) return;
-  KeepLastError keep;
+  DriverCallScope keep;
   std::u16string driver, name;
   if (!DriverOfHandle(printer, driver, &name)) return;
   DriverUi ui(driver);
@@ -239,7 +266,7 @@ void SplRaiseInitialize(HANDLE printer, bool store_default) {
 
 void SplRaiseUpgrade(std::u16string_view driver) {
   if (g_skip_driver_set_up) return;
-  KeepLastError keep;
+  DriverCallScope keep;
   std::string ns = SplNamespaceDir(u"");
   std::u16string old_directory = SplDriverVersionDirectory();
   DriverUi ui(driver);
@@ -267,7 +294,7 @@ void SplRaiseUpgrade(std::u16string_view driver) {
 }
 
 bool SplQueryPrint(HANDLE printer, std::vector<BYTE> devmode, std::u16string& message) {
-  KeepLastError keep;
+  DriverCallScope keep;
   message.clear();
   std::u16string driver;
   if (!DriverOfHandle(printer, driver, nullptr)) return true;
@@ -360,8 +387,9 @@ VXP_API int DeviceCapabilitiesW(LPCWSTR device, LPCWSTR port, WORD capability, L
     struct Closer {
       HANDLE h;
       ~Closer() {
-        KeepLastError keep;
+        DWORD error = GetLastError();
         ClosePrinter(h);
+        SetLastError(error);
       }
     } closer{printer};
     std::u16string driver;
