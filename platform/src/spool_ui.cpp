@@ -180,14 +180,19 @@ LONG DriverDevmodeSize(PFN_DrvConvertDevMode convert, std::u16string& name) {
 }
 
 // A stored device mode converted by the driver (CDM_CONVERT) into a device mode of its own
-// sizes; empty when the driver refuses or answers with something malformed.
+// sizes; empty when the driver refuses or answers with something malformed. The conversion
+// keeps the output's header and copies the input over the rest, so the header names the
+// driver's sizes and the versions the stored one named: a device mode of another driver
+// version is not taken as the driver's own later, and its settings would be dropped.
 std::vector<BYTE> ConvertDevmode(PFN_DrvConvertDevMode convert, std::u16string name,
                                  std::vector<BYTE> in) {
   LONG size = DriverDevmodeSize(convert, name);
   if (size == 0) return {};
   std::vector<BYTE> buffer(static_cast<size_t>(size));
   auto* out = reinterpret_cast<DEVMODEW*>(buffer.data());
+  const auto* from = reinterpret_cast<const DEVMODEW*>(in.data());  // checked when stored
   out->dmSpecVersion = DM_SPECVERSION;
+  out->dmDriverVersion = from->dmDriverVersion;
   out->dmSize = sizeof(DEVMODEW);
   out->dmDriverExtra = static_cast<WORD>(size - LONG(sizeof(DEVMODEW)));
   LONG written = size;

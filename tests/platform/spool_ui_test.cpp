@@ -710,6 +710,9 @@ TEST_F(SampleEventsTest, ReplacingTheDriverConvertsTheStoredDefault) {
   ASSERT_EQ(converted.size(), 1236u);
   EXPECT_EQ(ReadVersion(converted), version);
   EXPECT_EQ(converted[284], 5);
+  // Still the driver's own: a device mode naming another driver version loses its settings.
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(converted.data())->dmDriverVersion,
+            reinterpret_cast<DEVMODEW*>(stored.data())->dmDriverVersion);
   ClosePrinter(h);
 }
 
@@ -734,6 +737,8 @@ TEST_F(SampleEventsTest, AnOwnDefaultOfAnOlderMinorVersionIsConvertedWhenRead) {
   ASSERT_EQ(converted.size(), 1236u);
   EXPECT_EQ(ReadVersion(converted), version);
   EXPECT_EQ(converted[284], 5);
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(converted.data())->dmDriverVersion,
+            reinterpret_cast<DEVMODEW*>(own.data())->dmDriverVersion);
   EXPECT_EQ(StoredDevmode(h), converted) << "level 2 shows the user's own";
   ClosePrinter(h);
 }
