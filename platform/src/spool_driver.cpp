@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/src/spool_internal.h"
+#include "vxp/printui.h"
 
 namespace vxp {
 namespace {
@@ -162,6 +163,7 @@ DWORD AddDriver(LPWSTR pName, DWORD level, LPBYTE info) {
       {"DependentFiles", Utf16ToUtf8(JoinNames(dep_names))},
       {"MonitorName", text(d.pMonitorName)},
       {"DefaultDataType", text(d.pDefaultDataType)},
+      {"Installed", SplNewId()},
   };
   std::string path = DriverRecordPath(d.pName);
   if (!SplMakeDirs(path.substr(0, path.rfind('/')))) return ERROR_CANTWRITE;
@@ -197,6 +199,7 @@ void ParseDriver(const std::string& text, LoadedDriver& out) {
   d.help_file = get("HelpFile");
   d.monitor = get("MonitorName");
   d.default_datatype = get("DefaultDataType");
+  if (const std::string* installed = SplField(f, "Installed")) d.installed = *installed;
   std::u16string deps = get("DependentFiles");
   for (size_t i = 0; i < deps.size();) {
     size_t e = deps.find(u'|', i);
@@ -205,6 +208,37 @@ void ParseDriver(const std::string& text, LoadedDriver& out) {
     i = e + 1;
   }
   out.ok = true;
+}
+
+// A driver record of level 1, 2 or 3 as GetPrinterDriverW lays it, files with their full paths.
+SplPacker PackDriver(DWORD level, const SplDriver& d, const EnvRow* env) {
+  std::u16string vdir = SplDriverVersionDirectory() + u"\\";
+  auto full = [&](const std::u16string& base) { return base.empty() ? base : vdir + base; };
+  size_t rec = level == 1   ? sizeof(DRIVER_INFO_1W)
+               : level == 2 ? sizeof(DRIVER_INFO_2W)
+                            : sizeof(DRIVER_INFO_3W);
+  SplPacker pk(rec);
+  if (level == 1) {
+    pk.Str(offsetof(DRIVER_INFO_1W, pName), d.name);
+    return pk;
+  }
+  DRIVER_INFO_3W r{};
+  r.cVersion = d.version;
+  pk.Put(0, r.cVersion);
+  pk.Str(offsetof(DRIVER_INFO_3W, pName), d.name);
+  pk.Str(offsetof(DRIVER_INFO_3W, pEnvironment), env->name);
+  pk.Str(offsetof(DRIVER_INFO_3W, pDriverPath), full(d.driver_path));
+  pk.Str(offsetof(DRIVER_INFO_3W, pDataFile), full(d.data_file));
+  pk.Str(offsetof(DRIVER_INFO_3W, pConfigFile), full(d.config_file));
+  if (level == 3) {
+    pk.StrOrNull(offsetof(DRIVER_INFO_3W, pHelpFile), full(d.help_file));
+    std::vector<std::u16string> deps;
+    for (auto& n : d.dependent) deps.push_back(full(n));
+    if (!deps.empty()) pk.MultiStr(offsetof(DRIVER_INFO_3W, pDependentFiles), deps);
+    pk.StrOrNull(offsetof(DRIVER_INFO_3W, pMonitorName), d.monitor);
+    pk.StrOrNull(offsetof(DRIVER_INFO_3W, pDefaultDataType), d.default_datatype);
+  }
+  return pk;
 }
 
 }  // namespace
@@ -247,7 +281,19 @@ VXP_API BOOL AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo,
         !name.empty() && SplLoadDriver(name, old) == ERROR_SUCCESS;
     DWORD err = AddDriver(pName, Level, pDriverInfo);
     if (err != ERROR_SUCCESS) return Fail(err);
-    if (replacing) SplRaiseUpgrade(name);
+    if (replacing) {
+      SplRaiseUpgrade(name);
+      return TRUE;
+    }
+    // A driver new to the machine hears of it with its installed record (level 3).
+    SplDriver added;
+    if (!name.empty() && SplLoadDriver(name, added) == ERROR_SUCCESS) {
+      SplPacker pk = PackDriver(3, added, &kEnvironments[0]);
+      std::vector<BYTE> record(pk.size());
+      DWORD needed = 0;
+      if (pk.Emit(record.data(), DWORD(record.size()), &needed) == ERROR_SUCCESS)
+        SplRaiseDriverEvent(name, DRIVER_EVENT_INITIALIZE, 3, record.data());
+    }
     return TRUE;
   });
 }
@@ -289,34 +335,7 @@ VXP_API BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level
     if (err != ERROR_SUCCESS) return Fail(err);
     SplDriver d;
     if ((err = SplLoadDriver(p.driver, d)) != ERROR_SUCCESS) return Fail(err);
-
-    std::u16string vdir = SplDriverVersionDirectory() + u"\\";
-    auto full = [&](const std::u16string& base) { return base.empty() ? base : vdir + base; };
-    size_t rec = Level == 1   ? sizeof(DRIVER_INFO_1W)
-                 : Level == 2 ? sizeof(DRIVER_INFO_2W)
-                              : sizeof(DRIVER_INFO_3W);
-    SplPacker pk(rec);
-    if (Level == 1) {
-      pk.Str(offsetof(DRIVER_INFO_1W, pName), d.name);
-    } else {
-      DRIVER_INFO_3W r{};
-      r.cVersion = d.version;
-      pk.Put(0, r.cVersion);
-      pk.Str(offsetof(DRIVER_INFO_3W, pName), d.name);
-      pk.Str(offsetof(DRIVER_INFO_3W, pEnvironment), env->name);
-      pk.Str(offsetof(DRIVER_INFO_3W, pDriverPath), full(d.driver_path));
-      pk.Str(offsetof(DRIVER_INFO_3W, pDataFile), full(d.data_file));
-      pk.Str(offsetof(DRIVER_INFO_3W, pConfigFile), full(d.config_file));
-      if (Level == 3) {
-        pk.StrOrNull(offsetof(DRIVER_INFO_3W, pHelpFile), full(d.help_file));
-        std::vector<std::u16string> deps;
-        for (auto& n : d.dependent) deps.push_back(full(n));
-        if (!deps.empty()) pk.MultiStr(offsetof(DRIVER_INFO_3W, pDependentFiles), deps);
-        pk.StrOrNull(offsetof(DRIVER_INFO_3W, pMonitorName), d.monitor);
-        pk.StrOrNull(offsetof(DRIVER_INFO_3W, pDefaultDataType), d.default_datatype);
-      }
-    }
-    err = pk.Emit(pDriverInfo, cbBuf, pcbNeeded);
+    err = PackDriver(Level, d, env).Emit(pDriverInfo, cbBuf, pcbNeeded);
     return err == ERROR_SUCCESS ? TRUE : Fail(err);
   });
 }

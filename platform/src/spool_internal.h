@@ -26,6 +26,7 @@ namespace vxp {
 //   <namespace>/printers/<key>/    printer.ini, devmode.bin, data.txt, data.refused
 //   <namespace>/jobs/              the jobs of the namespace and next.id
 //   connections/<user key>.txt     "\\SERVER\Name" per line, the user's connections
+//   users/<user key>/<id>.devmode  the user's own default device mode of printer <id>
 // A key is the name upper-cased and escaped, so lookups ignore case; the record inside keeps
 // the name as given.
 
@@ -124,6 +125,14 @@ std::vector<BYTE> SplReadDevmode(const std::string& printer_dir);
 // Checks a caller's device mode and copies it (public part + driver part); false if malformed.
 bool SplCopyDevmode(const DEVMODEW* dm, std::vector<BYTE>& out);
 bool SplWriteDevmode(const std::string& printer_dir, const std::vector<BYTE>& dm);
+// The current user's own default device mode of a printer (empty when the user has none) and
+// the installation of the driver it was written for. Kept under <root>/spooler/users/<user
+// key>/, by the printer's id so a rename keeps it. Writing an empty one removes it.
+std::vector<BYTE> SplReadUserDevmode(const std::string& printer_id, std::string& installed);
+bool SplWriteUserDevmode(const std::string& printer_id, const std::vector<BYTE>& dm,
+                         const std::string& installed);
+// A new random id (printers, driver installations).
+std::string SplNewId();
 
 // ---- Drivers ----
 struct SplDriver {
@@ -131,6 +140,9 @@ struct SplDriver {
   std::u16string name, environment, driver_path, data_file, config_file, help_file, monitor,
       default_datatype;
   std::vector<std::u16string> dependent;  // base names
+  // Changes each time the record is written: a user's own device mode remembers the
+  // installation it was written for, and is converted once the driver has been replaced.
+  std::string installed;
 };
 // "C:\WINDOWS\system32\spool\drivers\x64" and its version folder "...\3".
 std::u16string SplDriverDirectory();
@@ -193,8 +205,17 @@ SplDelivery SplDeliverJob(std::u16string_view port, const std::string& data_path
 // library and frees it again; call it with no spooler lock held. The driver's answer to an
 // event is not looked at (a spooler goes on whatever its driver says) and the last error is
 // kept.
-// DrvPrinterEvent(printer, event, 0, 0) of the driver named.
-void SplRaisePrinterEvent(std::u16string_view driver, std::u16string printer, int event);
+// DrvPrinterEvent(printer, event, 0, param) of the driver named.
+void SplRaisePrinterEvent(std::u16string_view driver, std::u16string printer, int event,
+                          LPARAM param = 0);
+// True on a thread inside one of the calls below (the driver calling the spooler back).
+bool SplInDriverCall();
+// DrvDriverEvent(event, level, info, 0) of the driver named, when its library has it.
+void SplRaiseDriverEvent(std::u16string_view driver, DWORD event, DWORD level, LPBYTE info);
+// A stored device mode converted by the named driver (CDM_CONVERT into the driver's own sizes);
+// empty when the driver has no conversion or refuses it.
+std::vector<BYTE> SplConvertDevmode(std::u16string_view driver, std::u16string printer,
+                                    std::vector<BYTE> stored);
 // A printer just added: the initialise event, then, when the caller gave it no device mode,
 // the driver's default device mode (DrvConvertDevMode CDM_DRIVER_DEFAULT) stored as its default.
 void SplRaiseInitialize(HANDLE printer, bool store_default);

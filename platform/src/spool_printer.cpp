@@ -84,13 +84,17 @@ size_t RecordSize(DWORD level) {
     case 4: return sizeof(PRINTER_INFO_4W);
     case 5: return sizeof(PRINTER_INFO_5W);
     case 7: return sizeof(PRINTER_INFO_7W);
+    case 8: return sizeof(PRINTER_INFO_8W);
+    case 9: return sizeof(PRINTER_INFO_9W);
     default: return 0;
   }
 }
 
-// Lays one printer record of a level at off, with its strings and device mode after.
+// Lays one printer record of a level at off, with its strings and device mode after. own is
+// the calling user's own default device mode (levels 2 and 9), null when not looked up.
 void PackPrinter(SplPacker& pk, size_t off, DWORD level, const std::u16string& server,
-                 const SplPrinter& p, const std::string& dir) {
+                 const SplPrinter& p, const std::string& dir,
+                 const std::vector<BYTE>* own = nullptr) {
   std::u16string full = SplFullName(server, p);
   std::u16string server_unc = server.empty() ? u"" : u"\\\\" + server;
   DWORD attrs = Attributes(server, p);
@@ -123,7 +127,7 @@ void PackPrinter(SplPacker& pk, size_t off, DWORD level, const std::u16string& s
       pk.Str(off + offsetof(PRINTER_INFO_2W, pDriverName), p.driver);
       pk.Str(off + offsetof(PRINTER_INFO_2W, pComment), p.comment);
       pk.Str(off + offsetof(PRINTER_INFO_2W, pLocation), p.location);
-      std::vector<BYTE> dm = SplReadDevmode(dir);
+      std::vector<BYTE> dm = own && !own->empty() ? *own : SplReadDevmode(dir);
       if (!dm.empty()) pk.Bytes(off + offsetof(PRINTER_INFO_2W, pDevMode), dm.data(), dm.size());
       pk.Str(off + offsetof(PRINTER_INFO_2W, pSepFile), p.sep_file);
       pk.Str(off + offsetof(PRINTER_INFO_2W, pPrintProcessor), p.print_processor);
@@ -154,6 +158,14 @@ void PackPrinter(SplPacker& pk, size_t off, DWORD level, const std::u16string& s
       r.dwAction = p.object_guid.empty() ? DSPRINT_UNPUBLISH : DSPRINT_PUBLISH;
       pk.Put(off, r);
       pk.StrOrNull(off + offsetof(PRINTER_INFO_7W, pszObjectGUID), p.object_guid);
+      break;
+    }
+    case 8:
+    case 9: {
+      static_assert(offsetof(PRINTER_INFO_8W, pDevMode) == offsetof(PRINTER_INFO_9W, pDevMode));
+      pk.Put(off, PRINTER_INFO_8W{});
+      std::vector<BYTE> dm = level == 8 ? SplReadDevmode(dir) : own ? *own : std::vector<BYTE>();
+      if (!dm.empty()) pk.Bytes(off + offsetof(PRINTER_INFO_8W, pDevMode), dm.data(), dm.size());
       break;
     }
     default: break;
@@ -318,14 +330,42 @@ DWORD ApplyLevel7(const PRINTER_INFO_7W& in, SplPrinter& p) {
   }
 }
 
-DWORD SetPrinterImpl(HANDLE hPrinter, DWORD level, LPBYTE info, DWORD command) {
+// Level 8: the global default device mode; the caller's own one gives way to it.
+DWORD ApplyLevel8(const PRINTER_INFO_8W& in, const SplPrinter& p, const std::string& dir) {
+  std::vector<BYTE> dm;
+  if (!in.pDevMode || !SplCopyDevmode(in.pDevMode, dm)) return ERROR_INVALID_PARAMETER;
+  if (!SplWriteDevmode(dir, dm) || !SplWriteUserDevmode(p.id, {}, {})) return ERROR_CANTWRITE;
+  return ERROR_SUCCESS;
+}
+
+// Level 9: the caller's own default device mode, written for the driver installed now; null
+// removes it. Any user may keep one of their own.
+DWORD ApplyLevel9(const PRINTER_INFO_9W& in, const SplPrinter& p) {
+  std::vector<BYTE> dm;
+  if (in.pDevMode && !SplCopyDevmode(in.pDevMode, dm)) return ERROR_INVALID_PARAMETER;
+  SplDriver d;
+  std::string installed = SplLoadDriver(p.driver, d) == ERROR_SUCCESS ? d.installed : "";
+  return SplWriteUserDevmode(p.id, dm, installed) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+// What a change leaves for the printer's driver to hear, once the spooler lock is released.
+struct SetPrinterEvent {
+  std::u16string driver, printer;
+  PRINTER_EVENT_ATTRIBUTES_INFO attributes{};
+  bool attributes_changed = false;
+};
+
+DWORD SetPrinterImpl(HANDLE hPrinter, DWORD level, LPBYTE info, DWORD command,
+                     SetPrinterEvent& event) {
   auto h = SplGetHandle(hPrinter, kSplPrinter);
   if (!h) return ERROR_INVALID_HANDLE;
-  if (level != 0 && level != 2 && level != 7) return ERROR_INVALID_LEVEL;
-  if (!(h->granted & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
+  if (level != 0 && level != 2 && level != 7 && level != 8 && level != 9)
+    return ERROR_INVALID_LEVEL;
+  if (level != 9 && !(h->granted & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
   if (command > PRINTER_CONTROL_SET_STATUS) return ERROR_INVALID_PRINTER_COMMAND;
-  // A status needs the DWORD that only level 0 passes.
-  if ((level == 0 && command == 0) || (level != 0 && command == PRINTER_CONTROL_SET_STATUS))
+  // A status needs the DWORD that only level 0 passes; the device-mode levels take no command.
+  if ((level == 0 && command == 0) || (level != 0 && command == PRINTER_CONTROL_SET_STATUS) ||
+      ((level == 8 || level == 9) && command != 0))
     return ERROR_INVALID_PRINTER_COMMAND;
   if (level != 0 && !info) return ERROR_INVALID_PARAMETER;
   SplLock lock;
@@ -334,10 +374,23 @@ DWORD SetPrinterImpl(HANDLE hPrinter, DWORD level, LPBYTE info, DWORD command) {
   std::string dir;
   DWORD err = SplResolve(*h, p, dir);
   if (err != ERROR_SUCCESS) return err;
+  if (level == 8) {
+    PRINTER_INFO_8W in;
+    std::memcpy(&in, info, sizeof in);
+    return ApplyLevel8(in, p, dir);
+  }
+  if (level == 9) {
+    PRINTER_INFO_9W in;
+    std::memcpy(&in, info, sizeof in);
+    return ApplyLevel9(in, p);
+  }
+  const DWORD old_attributes = Attributes(h->server, p);
   if (level == 2) {
     PRINTER_INFO_2W in;
     std::memcpy(&in, info, sizeof in);
     if ((err = ApplyLevel2(*h, in, p, dir)) != ERROR_SUCCESS) return err;
+    // A new default for everyone: the caller reads back what was written, not an own one.
+    if (in.pDevMode && !SplWriteUserDevmode(p.id, {}, {})) return ERROR_CANTWRITE;
   } else if (level == 7) {
     PRINTER_INFO_7W in;
     std::memcpy(&in, info, sizeof in);
@@ -350,7 +403,38 @@ DWORD SetPrinterImpl(HANDLE hPrinter, DWORD level, LPBYTE info, DWORD command) {
     std::lock_guard<std::mutex> g(h->lock);
     key = h->key;
   }
-  return SplSavePrinter(h->ns_dir, key, p);
+  if ((err = SplSavePrinter(h->ns_dir, key, p)) != ERROR_SUCCESS) return err;
+  // Only a record of level 2 changes what the printer is; a publishing change is not that.
+  const DWORD new_attributes = Attributes(h->server, p);
+  if (level == 2 && new_attributes != old_attributes) {
+    event.driver = p.driver;
+    event.printer = SplFullName(*h, p);
+    event.attributes = {sizeof(PRINTER_EVENT_ATTRIBUTES_INFO), old_attributes, new_attributes};
+    event.attributes_changed = true;
+  }
+  return ERROR_SUCCESS;
+}
+
+// The caller's own default device mode of the printer, empty when the user has none. One
+// written for an earlier installation of the driver is converted by the driver now and kept
+// so; when the driver refuses, the one stored is handed out and kept for this installation (the
+// driver is asked once, as for the stored defaults at an upgrade). Call with no lock held.
+std::vector<BYTE> OwnDevmode(const SplHandle& h, const SplPrinter& p) {
+  std::string installed;
+  std::vector<BYTE> own = SplReadUserDevmode(p.id, installed);
+  SplDriver d;
+  // The driver reading the printer back while the spooler calls it sees the one stored.
+  if (own.empty() || SplInDriverCall() || SplLoadDriver(p.driver, d) != ERROR_SUCCESS ||
+      d.installed == installed)
+    return own;
+  std::vector<BYTE> converted = SplConvertDevmode(p.driver, SplFullName(h, p), own);
+  if (!converted.empty()) own = std::move(converted);
+  SplLock lock;
+  std::string check;
+  // Only a file still as it was read is replaced (another writer may have set a new one).
+  if (lock.ok() && !SplReadUserDevmode(p.id, check).empty() && check == installed)
+    SplWriteUserDevmode(p.id, own, d.installed);
+  return own;
 }
 
 DWORD OpenPrinterImpl(LPWSTR name, LPHANDLE ph, LPPRINTER_DEFAULTSW def) {
@@ -551,6 +635,7 @@ VXP_API BOOL DeletePrinter(HANDLE hPrinter) {
     if (std::rename(dir.c_str(), gone.c_str()) != 0) return Fail(ERROR_CANTWRITE);
     SplRemoveTree(gone);
     SplPurgeJobs(h->ns_dir, p.id);
+    SplWriteUserDevmode(p.id, {}, {});  // the caller's own default goes with it
     return TRUE;
   });
 }
@@ -586,8 +671,10 @@ VXP_API BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cb
     std::string dir;
     DWORD err = SplResolve(*h, p, dir);
     if (err != ERROR_SUCCESS) return Fail(err);
+    std::vector<BYTE> own;
+    if (Level == 2 || Level == 9) own = OwnDevmode(*h, p);
     SplPacker pk(rec);
-    PackPrinter(pk, 0, Level, h->server, p, dir);
+    PackPrinter(pk, 0, Level, h->server, p, dir, &own);
     err = pk.Emit(pPrinter, cbBuf, pcbNeeded);
     return err == ERROR_SUCCESS ? TRUE : Fail(err);
   });
@@ -595,8 +682,14 @@ VXP_API BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cb
 
 VXP_API BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
-    DWORD err = SetPrinterImpl(hPrinter, Level, pPrinter, Command);
-    return err == ERROR_SUCCESS ? TRUE : Fail(err);
+    SetPrinterEvent event;
+    DWORD err = SetPrinterImpl(hPrinter, Level, pPrinter, Command, event);
+    if (err != ERROR_SUCCESS) return Fail(err);
+    // Committed, and no lock held: the driver hears of the new attributes.
+    if (event.attributes_changed)
+      SplRaisePrinterEvent(event.driver, event.printer, PRINTER_EVENT_ATTRIBUTES_CHANGED,
+                           reinterpret_cast<LPARAM>(&event.attributes));
+    return TRUE;
   });
 }
 

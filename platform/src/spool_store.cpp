@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -43,7 +44,9 @@ std::u16string FieldText(const SplFields& f, std::string_view key) {
   return s ? Utf8ToUtf16(*s) : std::u16string();
 }
 
-std::string NewId() {
+}  // namespace
+
+std::string SplNewId() {
   std::random_device rd;
   unsigned long long v = (static_cast<unsigned long long>(rd()) << 32) ^ rd() ^
                          (static_cast<unsigned long long>(::getpid()) << 16);
@@ -51,8 +54,6 @@ std::string NewId() {
   std::snprintf(buf, sizeof buf, "%016llx", v);
   return buf;
 }
-
-}  // namespace
 
 // ---- Places ----
 std::string SplRootDir() {
@@ -490,7 +491,7 @@ DWORD SplCreatePrinter(const std::string& ns_dir, const PRINTER_INFO_2W* info, s
   if (SplExists(dir)) return ERROR_PRINTER_ALREADY_EXISTS;
   auto text = [](LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); };
   made = SplPrinter{};
-  made.id = NewId();
+  made.id = SplNewId();
   made.name = name;
   made.share = text(info->pShareName);
   made.port = info->pPortName;
@@ -522,22 +523,76 @@ bool SplCopyDevmode(const DEVMODEW* dm, std::vector<BYTE>& out) {
   return true;
 }
 
+namespace {
+
+// A stored device mode's bytes, kept only when they match their own sizes (a damaged file
+// gives no device mode at all).
+void ParseStoredDevmode(std::string_view bytes, std::vector<BYTE>& out) {
+  if (bytes.size() < kDevmodeMin) return;
+  WORD pub, extra;
+  std::memcpy(&pub, bytes.data() + offsetof(DEVMODEW, dmSize), sizeof pub);
+  std::memcpy(&extra, bytes.data() + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+  if (pub < kDevmodeMin || pub > sizeof(DEVMODEW) || size_t(pub) + extra != bytes.size()) return;
+  out.assign(bytes.begin(), bytes.end());
+}
+
+// A user's own device mode file: one line "installed=<driver installation>", then the bytes.
+constexpr std::string_view kUserDevmodeTag = "installed=";
+
+struct UserDevmode {
+  std::vector<BYTE> dm;
+  std::string installed;
+};
+
+void ParseUserDevmode(const std::string& bytes, UserDevmode& out) {
+  size_t eol = bytes.find('\n');
+  if (eol == std::string::npos || bytes.compare(0, kUserDevmodeTag.size(), kUserDevmodeTag) != 0)
+    return;
+  ParseStoredDevmode(std::string_view(bytes).substr(eol + 1), out.dm);
+  if (!out.dm.empty())
+    out.installed = bytes.substr(kUserDevmodeTag.size(), eol - kUserDevmodeTag.size());
+}
+
+// <root>/spooler/users/<user key>/<printer id>.devmode; empty without a machine.
+std::string UserDevmodePath(const std::string& printer_id) {
+  std::string root = SplRootDir();
+  return root.empty() ? root
+                      : root + "/users/" + SplKey(SplUserName()) + "/" + printer_id + ".devmode";
+}
+
+}  // namespace
+
 std::vector<BYTE> SplReadDevmode(const std::string& printer_dir) {
   std::shared_ptr<const std::vector<BYTE>> dm;
   SplReadCached<std::vector<BYTE>>(
       printer_dir + "/devmode.bin", sizeof(DEVMODEW) + 0xFFFF,
-      [](const std::string& bytes, std::vector<BYTE>& out) {
-        if (bytes.size() < kDevmodeMin) return;
-        WORD pub, extra;
-        std::memcpy(&pub, bytes.data() + offsetof(DEVMODEW, dmSize), sizeof pub);
-        std::memcpy(&extra, bytes.data() + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
-        // A file that does not match its own sizes is damaged: the printer has no default then.
-        if (pub < kDevmodeMin || pub > sizeof(DEVMODEW) || size_t(pub) + extra != bytes.size())
-          return;
-        out.assign(bytes.begin(), bytes.end());
-      },
+      [](const std::string& bytes, std::vector<BYTE>& out) { ParseStoredDevmode(bytes, out); },
       dm);
   return dm ? *dm : std::vector<BYTE>();
+}
+
+std::vector<BYTE> SplReadUserDevmode(const std::string& printer_id, std::string& installed) {
+  installed.clear();
+  std::string path = UserDevmodePath(printer_id);
+  if (path.empty()) return {};
+  std::shared_ptr<const UserDevmode> read;
+  SplReadCached<UserDevmode>(path, sizeof(DEVMODEW) + 0xFFFF + 256, ParseUserDevmode, read);
+  if (!read) return {};
+  installed = read->installed;
+  return read->dm;
+}
+
+bool SplWriteUserDevmode(const std::string& printer_id, const std::vector<BYTE>& dm,
+                         const std::string& installed) {
+  std::string path = UserDevmodePath(printer_id);
+  if (path.empty()) return false;
+  if (dm.empty()) {
+    SplForgetParsed(path);
+    return std::remove(path.c_str()) == 0 || errno == ENOENT;
+  }
+  if (!SplMakeDirs(path.substr(0, path.rfind('/')))) return false;
+  return SplWriteAtomic(path, std::string(kUserDevmodeTag) + installed + "\n" +
+                                  std::string(reinterpret_cast<const char*>(dm.data()), dm.size()));
 }
 
 bool SplWriteDevmode(const std::string& printer_dir, const std::vector<BYTE>& dm) {

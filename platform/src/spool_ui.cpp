@@ -141,13 +141,20 @@ LONG RunSheet(PFN_CommonPropertySheetUIW host, HWND owner, SheetCall& call, DWOR
   return answer;
 }
 
-// A driver's event leaves the caller's last error as the spooler's call set it.
-class KeepLastError {
+// Set on this thread while the spooler's own call into a driver runs (the driver calls back).
+thread_local int t_driver_calls = 0;
+
+// A driver's event leaves the caller's last error as the spooler's call set it; it also marks
+// the thread as inside one of the spooler's own driver calls.
+class DriverCallScope {
  public:
-  KeepLastError() : error_(GetLastError()) {}
-  ~KeepLastError() { SetLastError(error_); }
-  KeepLastError(const KeepLastError&) = delete;
-  KeepLastError& operator=(const KeepLastError&) = delete;
+  DriverCallScope() : error_(GetLastError()) { ++t_driver_calls; }
+  ~DriverCallScope() {
+    --t_driver_calls;
+    SetLastError(error_);
+  }
+  DriverCallScope(const DriverCallScope&) = delete;
+  DriverCallScope& operator=(const DriverCallScope&) = delete;
 
  private:
   DWORD error_;
@@ -173,14 +180,19 @@ LONG DriverDevmodeSize(PFN_DrvConvertDevMode convert, std::u16string& name) {
 }
 
 // A stored device mode converted by the driver (CDM_CONVERT) into a device mode of its own
-// sizes; empty when the driver refuses or answers with something malformed.
+// sizes; empty when the driver refuses or answers with something malformed. The conversion
+// keeps the output's header and copies the input over the rest, so the header names the
+// driver's sizes and the versions the stored one named: a device mode of another driver
+// version is not taken as the driver's own later, and its settings would be dropped.
 std::vector<BYTE> ConvertDevmode(PFN_DrvConvertDevMode convert, std::u16string name,
                                  std::vector<BYTE> in) {
   LONG size = DriverDevmodeSize(convert, name);
   if (size == 0) return {};
   std::vector<BYTE> buffer(static_cast<size_t>(size));
   auto* out = reinterpret_cast<DEVMODEW*>(buffer.data());
+  const auto* from = reinterpret_cast<const DEVMODEW*>(in.data());  // checked when stored
   out->dmSpecVersion = DM_SPECVERSION;
+  out->dmDriverVersion = from->dmDriverVersion;
   out->dmSize = sizeof(DEVMODEW);
   out->dmDriverExtra = static_cast<WORD>(size - LONG(sizeof(DEVMODEW)));
   LONG written = size;
@@ -211,17 +223,37 @@ std::vector<BYTE> DriverDefaultDevmode(const DriverUi& ui, std::u16string name) 
 
 }  // namespace
 
-void SplRaisePrinterEvent(std::u16string_view driver, std::u16string printer, int event) {
+bool SplInDriverCall() { return t_driver_calls > 0; }
+
+void SplRaisePrinterEvent(std::u16string_view driver, std::u16string printer, int event,
+                          LPARAM param) {
   if (g_skip_driver_set_up) return;
-  KeepLastError keep;
+  DriverCallScope keep;
   DriverUi ui(driver);
   if (auto raise = ui.Get<PFN_DrvPrinterEvent>("DrvPrinterEvent"))
-    raise(printer.data(), event, 0, 0);
+    raise(printer.data(), event, 0, param);
+}
+
+void SplRaiseDriverEvent(std::u16string_view driver, DWORD event, DWORD level, LPBYTE info) {
+  if (g_skip_driver_set_up) return;
+  DriverCallScope scope;
+  DriverUi ui(driver);
+  if (auto raise = ui.Get<PFN_DrvDriverEvent>("DrvDriverEvent")) raise(event, level, info, 0);
+}
+
+std::vector<BYTE> SplConvertDevmode(std::u16string_view driver, std::u16string printer,
+                                    std::vector<BYTE> stored) {
+  if (g_skip_driver_set_up || stored.empty()) return {};
+  DriverCallScope keep;
+  DriverUi ui(driver);
+  auto convert = ui.Get<PFN_DrvConvertDevMode>("DrvConvertDevMode");
+  return convert ? ConvertDevmode(convert, std::move(printer), std::move(stored))
+                 : std::vector<BYTE>();
 }
 
 void SplRaiseInitialize(HANDLE printer, bool store_default) {
   if (g_skip_driver_set_up) return;
-  KeepLastError keep;
+  DriverCallScope keep;
   std::u16string driver, name;
   if (!DriverOfHandle(printer, driver, &name)) return;
   DriverUi ui(driver);
@@ -239,7 +271,7 @@ void SplRaiseInitialize(HANDLE printer, bool store_default) {
 
 void SplRaiseUpgrade(std::u16string_view driver) {
   if (g_skip_driver_set_up) return;
-  KeepLastError keep;
+  DriverCallScope keep;
   std::string ns = SplNamespaceDir(u"");
   std::u16string old_directory = SplDriverVersionDirectory();
   DriverUi ui(driver);
@@ -267,7 +299,7 @@ void SplRaiseUpgrade(std::u16string_view driver) {
 }
 
 bool SplQueryPrint(HANDLE printer, std::vector<BYTE> devmode, std::u16string& message) {
-  KeepLastError keep;
+  DriverCallScope keep;
   message.clear();
   std::u16string driver;
   if (!DriverOfHandle(printer, driver, nullptr)) return true;
@@ -360,8 +392,9 @@ VXP_API int DeviceCapabilitiesW(LPCWSTR device, LPCWSTR port, WORD capability, L
     struct Closer {
       HANDLE h;
       ~Closer() {
-        KeepLastError keep;
+        DWORD error = GetLastError();
         ClosePrinter(h);
+        SetLastError(error);
       }
     } closer{printer};
     std::u16string driver;

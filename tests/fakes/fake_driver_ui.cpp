@@ -47,10 +47,19 @@ constexpr DWORD kExtra = 8;
 
 }  // namespace
 
-// "printer-event NAME EVENT open=1|0"; TRUE.
-VRAX_EXPORT BOOL DrvPrinterEvent(LPWSTR name, INT event, DWORD, LPARAM) {
-  Log("printer-event " + Narrow(name) + " " + std::to_string(event) +
-      " open=" + std::to_string(CanOpen(name)));
+// "printer-event NAME EVENT open=1|0", with " attributes=OLD>NEW" (hexadecimal) for a change
+// of attributes; TRUE.
+VRAX_EXPORT BOOL DrvPrinterEvent(LPWSTR name, INT event, DWORD, LPARAM param) {
+  std::string line = "printer-event " + Narrow(name) + " " + std::to_string(event) +
+                     " open=" + std::to_string(CanOpen(name));
+  if (event == PRINTER_EVENT_ATTRIBUTES_CHANGED && param) {
+    const auto* info = reinterpret_cast<const PRINTER_EVENT_ATTRIBUTES_INFO*>(param);
+    char text[48];
+    std::snprintf(text, sizeof text, " attributes=%X>%X", unsigned(info->dwOldAttributes),
+                  unsigned(info->dwNewAttributes));
+    line += text;
+  }
+  Log(line);
   return TRUE;
 }
 
@@ -103,6 +112,14 @@ VRAX_EXPORT BOOL DevQueryPrintEx(DEVQUERYPRINT_INFO* info) {
     info->pszErrorStr[n] = 0;
   }
   return FALSE;
+}
+
+// "driver-event EVENT LEVEL NAME CONFIG_FILE"; TRUE.
+VRAX_EXPORT BOOL DrvDriverEvent(DWORD event, DWORD level, LPBYTE info, LPARAM) {
+  auto* d = reinterpret_cast<DRIVER_INFO_3W*>(info);
+  Log("driver-event " + std::to_string(event) + " " + std::to_string(level) + " " +
+      Narrow(d ? d->pName : nullptr) + " " + Narrow(d ? d->pConfigFile : nullptr));
+  return TRUE;
 }
 
 // "upgrade LEVEL NAME OLD_DIRECTORY"; TRUE.

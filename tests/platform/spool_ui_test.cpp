@@ -59,6 +59,18 @@ class SpoolUiTest : public spool_test::SpoolTest {
                   fs::copy_options::overwrite_existing);
   }
 
+  // The printer's record of level 2 written back with the attributes given (as well as those
+  // it had).
+  bool SetAttributes(const char16_t* name, DWORD attributes) {
+    HANDLE h = Open(name, PRINTER_ALL_ACCESS);
+    DWORD needed = 0;
+    GetPrinterW(h, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (!needed || !GetPrinterW(h, 2, info.data(), needed, &needed)) return false;
+    reinterpret_cast<PRINTER_INFO_2W*>(info.data())->Attributes |= attributes;
+    return SetPrinterW(h, 2, info.data(), 0) != 0;
+  }
+
   // The fake's calls so far; Clear() starts a new log.
   Lines Log() const {
     std::ifstream in(machine_.Map(kVersionDir) + "/fake_driver_ui.log");
@@ -78,6 +90,33 @@ class SpoolUiTest : public spool_test::SpoolTest {
     if (!dm) return {};
     auto* p = reinterpret_cast<const BYTE*>(dm);
     return std::vector<BYTE>(p, p + dm->dmSize + dm->dmDriverExtra);
+  }
+
+  // The device mode a printer record of level 2, 8 or 9 carries, whole; empty when it has none.
+  static std::vector<BYTE> LevelDevmode(HANDLE h, DWORD level) {
+    DWORD needed = 0;
+    GetPrinterW(h, level, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (!needed || !GetPrinterW(h, level, info.data(), needed, &needed)) return {{0xEE}};
+    const DEVMODEW* dm = level == 2 ? reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode
+                                    : reinterpret_cast<PRINTER_INFO_8W*>(info.data())->pDevMode;
+    if (!dm) return {};
+    auto* p = reinterpret_cast<const BYTE*>(dm);
+    return std::vector<BYTE>(p, p + dm->dmSize + dm->dmDriverExtra);
+  }
+  // The copies of that device mode, 0 without one (-1 when the record cannot be read).
+  static int LevelCopies(HANDLE h, DWORD level) {
+    std::vector<BYTE> dm = LevelDevmode(h, level);
+    if (dm.size() == 1) return -1;
+    return dm.empty() ? 0 : reinterpret_cast<DEVMODEW*>(dm.data())->dmCopies;
+  }
+  // SetPrinterW of a device-mode level (8 or 9) with a device mode of that many copies (null
+  // for 0).
+  BOOL SetCopies(HANDLE h, DWORD level, short copies, DWORD command = 0) {
+    DEVMODEW dm = dm_;
+    dm.dmCopies = copies;
+    PRINTER_INFO_9W info{copies ? &dm : nullptr};
+    return SetPrinterW(h, level, reinterpret_cast<LPBYTE>(&info), command);
   }
 
   DEVMODEW dm_ = [] {
@@ -258,6 +297,14 @@ TEST_F(SpoolUiTest, EachStepOfTheSpoolerReachesTheDriver) {
          return h && DeletePrinter(h);
        },
        {"printer-event Added 4 open=1"}},  // told while the printer is still there
+      // A record of level 2 that changes the attributes tells the driver the old and new ones;
+      // the same record again, or the user's own device mode, is nothing the driver hears of.
+      {"share the printer", [&] { return SetAttributes(kFake, PRINTER_ATTRIBUTE_SHARED); },
+       {"printer-event Fake 7 open=1 attributes=41>49"}},
+      {"share it again", [&] { return SetAttributes(kFake, PRINTER_ATTRIBUTE_SHARED); }, {}},
+      {"hide it", [&] { return SetAttributes(kFake, PRINTER_ATTRIBUTE_HIDDEN); },
+       {"printer-event Fake 7 open=1 attributes=49>69"}},
+      {"keep an own default", [&] { return SetCopies(Open(kFake), 9, 4) != 0; }, {}},
   };
   for (const Step& s : steps) {
     Clear();
@@ -265,12 +312,23 @@ TEST_F(SpoolUiTest, EachStepOfTheSpoolerReachesTheDriver) {
     EXPECT_EQ(Log(), s.log) << s.what;
   }
   // The converted default replaced the stored one; the other driver's printer kept its own.
-  std::vector<BYTE> fake = DefaultDevmode(kFake), bare = DefaultDevmode(kBare);
+  std::vector<BYTE> fake = LevelDevmode(Open(kFake), 8), bare = DefaultDevmode(kBare);
   ASSERT_EQ(fake.size(), sizeof(DEVMODEW) + 8);
   EXPECT_EQ(reinterpret_cast<DEVMODEW*>(fake.data())->dmCopies, 103);
   EXPECT_EQ(fake.back(), 0xC7);
   ASSERT_EQ(bare.size(), sizeof(DEVMODEW));
   EXPECT_EQ(reinterpret_cast<DEVMODEW*>(bare.data())->dmCopies, 3);
+}
+
+// A driver new to the machine hears of it with its installed record; a replaced one does not
+// (its printers are upgraded instead).
+TEST_F(SpoolUiTest, ADriverAddedHearsOfItOnce) {
+  const std::string config = "C:\\WINDOWS\\system32\\spool\\drivers\\x64\\3\\FAKEUI.DLL";
+  ASSERT_TRUE(InstallDriver(u"Second Fake", u"FAKEUI.DLL")) << GetLastError();
+  EXPECT_EQ(Log(), Lines{"driver-event 1 3 Second Fake " + config});
+  Clear();
+  ASSERT_TRUE(InstallDriver(u"Second Fake", u"FAKEUI.DLL")) << GetLastError();
+  EXPECT_TRUE(Log().empty()) << Log().front();
 }
 
 // A conversion the driver refuses (the fake refuses 13 copies) leaves that printer's stored
@@ -284,6 +342,140 @@ TEST_F(SpoolUiTest, ARefusedConversionKeepsTheStoredDefault) {
   ASSERT_TRUE(InstallDriver(kFakeDriver, u"FAKEUI.DLL")) << GetLastError();
   EXPECT_EQ(DefaultDevmode(u"Kept"), before);
   EXPECT_EQ(reinterpret_cast<DEVMODEW*>(DefaultDevmode(kFake).data())->dmCopies, 103);
+}
+
+// ---- Global and per-user default device modes (levels 8 and 9) ----
+
+// Level 8 is the printer's default for everyone, level 9 the user's own; level 2 shows the
+// user's own when there is one. Any user may keep an own default, only an administrator sets
+// the global one, and setting it (at level 8 or with a device mode at level 2) drops the
+// caller's own. None of it calls the driver while its installation stays the same.
+TEST_F(SpoolUiTest, EachUserMayKeepAnOwnDefaultBesideTheGlobalOne) {
+  HANDLE admin = Open(kFake, PRINTER_ALL_ACCESS);
+  ASSERT_NE(admin, nullptr);
+  EXPECT_EQ(LevelCopies(admin, 8), 3);
+  EXPECT_EQ(LevelCopies(admin, 9), 0) << "no own default yet";
+  EXPECT_EQ(LevelCopies(admin, 2), 3);
+
+  VxpSetMachineValue("Administrator", "0");
+  HANDLE user = Open(kFake);
+  ASSERT_NE(user, nullptr);
+  ASSERT_TRUE(SetCopies(user, 9, 5)) << GetLastError();
+  EXPECT_FALSE(SetCopies(user, 8, 6));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(LevelCopies(user, 9), 5);
+  EXPECT_EQ(LevelCopies(user, 2), 5);
+  EXPECT_EQ(LevelCopies(user, 8), 3);
+
+  // Another user has none; the first one's stays.
+  VxpSetMachineValue("UserName", "other");
+  EXPECT_EQ(LevelCopies(user, 9), 0);
+  EXPECT_EQ(LevelCopies(user, 2), 3);
+  VxpSetMachineValue("UserName", "user");
+  EXPECT_EQ(LevelCopies(user, 9), 5);
+
+  // Removed with a null device mode; kept again, then given way to a new global default.
+  ASSERT_TRUE(SetCopies(user, 9, 0)) << GetLastError();
+  EXPECT_EQ(LevelCopies(user, 9), 0);
+  EXPECT_EQ(LevelCopies(user, 2), 3);
+  ASSERT_TRUE(SetCopies(user, 9, 5)) << GetLastError();
+  VxpSetMachineValue("Administrator", "1");
+  ASSERT_TRUE(SetCopies(admin, 8, 6)) << GetLastError();
+  EXPECT_EQ(LevelCopies(admin, 8), 6);
+  EXPECT_EQ(LevelCopies(admin, 9), 0);
+  EXPECT_EQ(LevelCopies(admin, 2), 6);
+  ASSERT_TRUE(SetCopies(admin, 9, 5)) << GetLastError();
+  ASSERT_TRUE(SetAttributes(kFake, 0));  // level 2 with the device mode it read (the own one)
+  EXPECT_EQ(LevelCopies(admin, 8), 5);
+  EXPECT_EQ(LevelCopies(admin, 9), 0);
+
+  // Renamed, the printer keeps the user's own default; deleted, it takes it along.
+  ASSERT_TRUE(SetCopies(admin, 9, 7)) << GetLastError();
+  {
+    DWORD needed = 0;
+    GetPrinterW(admin, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    ASSERT_TRUE(needed && GetPrinterW(admin, 2, info.data(), needed, &needed));
+    auto* rec = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
+    rec->pPrinterName = const_cast<LPWSTR>(u"Renamed");
+    rec->pDevMode = nullptr;
+    ASSERT_TRUE(SetPrinterW(admin, 2, info.data(), 0)) << GetLastError();
+  }
+  EXPECT_EQ(LevelCopies(admin, 9), 7);
+  EXPECT_TRUE(Log().empty()) << Log().front();
+  ASSERT_TRUE(DeletePrinter(admin)) << GetLastError();
+  EXPECT_TRUE(fs::is_empty(Root() + "/spooler/users/USER"));
+}
+
+TEST_F(SpoolUiTest, DefaultDevmodeLevelsRefuseBadRecords) {
+  HANDLE admin = Open(kFake, PRINTER_ALL_ACCESS);
+  ASSERT_NE(admin, nullptr);
+  ASSERT_TRUE(SetCopies(admin, 9, 5)) << GetLastError();
+  DEVMODEW short_dm = dm_;
+  short_dm.dmSize = 10;
+  PRINTER_INFO_9W short_info{&short_dm};
+  struct Case {
+    const char* what;
+    DWORD level;
+    LPBYTE info;
+    DWORD command;
+    DWORD error;
+  };
+  PRINTER_INFO_8W none{nullptr};
+  for (const Case& c : {
+           Case{"no record, 9", 9, nullptr, 0, ERROR_INVALID_PARAMETER},
+           Case{"no record, 8", 8, nullptr, 0, ERROR_INVALID_PARAMETER},
+           Case{"short device mode, 9", 9, reinterpret_cast<LPBYTE>(&short_info), 0,
+                ERROR_INVALID_PARAMETER},
+           Case{"short device mode, 8", 8, reinterpret_cast<LPBYTE>(&short_info), 0,
+                ERROR_INVALID_PARAMETER},
+           Case{"no device mode, 8", 8, reinterpret_cast<LPBYTE>(&none), 0,
+                ERROR_INVALID_PARAMETER},
+           Case{"a command, 9", 9, reinterpret_cast<LPBYTE>(&none), PRINTER_CONTROL_PAUSE,
+                ERROR_INVALID_PRINTER_COMMAND},
+           Case{"level 10", 10, reinterpret_cast<LPBYTE>(&none), 0, ERROR_INVALID_LEVEL},
+       }) {
+    SetLastError(0);
+    EXPECT_FALSE(SetPrinterW(admin, c.level, c.info, c.command)) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+  }
+  EXPECT_EQ(LevelCopies(admin, 9), 5);
+  EXPECT_EQ(LevelCopies(admin, 8), 3);
+  // A short buffer gets the size and nothing written.
+  DWORD needed = 0;
+  std::vector<BYTE> small(sizeof(PRINTER_INFO_9W) + 8, 0xAB);
+  EXPECT_FALSE(GetPrinterW(admin, 9, small.data(), DWORD(small.size()), &needed));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_GE(needed, sizeof(PRINTER_INFO_9W) + sizeof(DEVMODEW));
+  EXPECT_EQ(small.front(), 0xAB);
+}
+
+// A user's own default written for an earlier installation of the driver is converted by the
+// driver when first read after the driver was replaced, and kept so; one the driver refuses
+// to convert (the fake refuses 13 copies) is handed out as it was. Either way the driver is
+// asked once.
+TEST_F(SpoolUiTest, AnOwnDefaultOfAReplacedDriverIsConvertedWhenRead) {
+  struct Case {
+    short copies;
+    short read;
+    BYTE last;  // the private part's last byte
+  };
+  for (Case c : {Case{5, 105, 0xC7}, Case{13, 13, 0}}) {
+    SCOPED_TRACE(c.copies);
+    HANDLE user = Open(kFake);
+    ASSERT_TRUE(SetCopies(user, 9, c.copies)) << GetLastError();
+    ASSERT_TRUE(InstallDriver(kFakeDriver, u"FAKEUI.DLL")) << GetLastError();
+    Clear();
+    std::vector<BYTE> own = LevelDevmode(user, 9);
+    EXPECT_EQ(Log(), (Lines{"convert Fake 4 size=0 out=0", "convert Fake 1 size=228 out=1"}));
+    ASSERT_GE(own.size(), sizeof(DEVMODEW));
+    EXPECT_EQ(reinterpret_cast<DEVMODEW*>(own.data())->dmCopies, c.read);
+    EXPECT_EQ(own.size() == sizeof(DEVMODEW) ? 0 : own.back(), c.last);
+    Clear();
+    EXPECT_EQ(LevelDevmode(user, 9), own);
+    EXPECT_EQ(LevelDevmode(user, 2), own);
+    EXPECT_TRUE(Log().empty()) << Log().front();
+  }
 }
 
 // ---- The print-time check ----
@@ -410,13 +602,15 @@ class SampleEventsTest : public vrax_test::MachineTest {
     return AddPrinterDriverExW(nullptr, 3, record.data(), APD_COPY_NEW_FILES);
   }
 
-  // The printer's stored default device mode, whole; empty when it has none.
-  static std::vector<BYTE> StoredDevmode(HANDLE printer) {
+  // The printer's stored default device mode (level 2, or 9 for the user's own), whole; empty
+  // when it has none.
+  static std::vector<BYTE> StoredDevmode(HANDLE printer, DWORD level = 2) {
     DWORD needed = 0;
-    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    GetPrinterW(printer, level, nullptr, 0, &needed);
     std::vector<BYTE> info(needed);
-    if (!needed || !GetPrinterW(printer, 2, info.data(), needed, &needed)) return {};
-    const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode;
+    if (!needed || !GetPrinterW(printer, level, info.data(), needed, &needed)) return {};
+    const DEVMODEW* dm = level == 2 ? reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode
+                                    : reinterpret_cast<PRINTER_INFO_9W*>(info.data())->pDevMode;
     if (!dm) return {};
     auto* p = reinterpret_cast<const BYTE*>(dm);
     return std::vector<BYTE>(p, p + dm->dmSize + dm->dmDriverExtra);
@@ -516,6 +710,36 @@ TEST_F(SampleEventsTest, ReplacingTheDriverConvertsTheStoredDefault) {
   ASSERT_EQ(converted.size(), 1236u);
   EXPECT_EQ(ReadVersion(converted), version);
   EXPECT_EQ(converted[284], 5);
+  // Still the driver's own: a device mode naming another driver version loses its settings.
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(converted.data())->dmDriverVersion,
+            reinterpret_cast<DEVMODEW*>(stored.data())->dmDriverVersion);
+  ClosePrinter(h);
+}
+
+// A user's own default written by an older minor version of the driver is converted by the
+// driver when the user first reads it after the driver was replaced.
+TEST_F(SampleEventsTest, AnOwnDefaultOfAnOlderMinorVersionIsConvertedWhenRead) {
+  ASSERT_TRUE(vrax_test::InstallSamplePrinter(u"Own", kSetUpByDriver));
+  HANDLE h = vrax_test::OpenSamplePrinter(u"Own");
+  ASSERT_NE(h, nullptr);
+  std::vector<BYTE> own = StoredDevmode(h);
+  ASSERT_EQ(own.size(), 1236u);
+  const uint32_t version = ReadVersion(own);
+  ASSERT_GT(version % 100, 0u) << "no older minor version to make";
+  const uint32_t older = version - 1;
+  std::memcpy(own.data() + kVersionAt, &older, sizeof older);
+  PRINTER_INFO_9W info{reinterpret_cast<DEVMODEW*>(own.data())};
+  ASSERT_TRUE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&info), 0)) << GetLastError();
+  ASSERT_EQ(ReadVersion(StoredDevmode(h, 9)), older) << "kept as given while the driver stays";
+
+  ASSERT_TRUE(ReplaceDriver(h)) << GetLastError();
+  std::vector<BYTE> converted = StoredDevmode(h, 9);
+  ASSERT_EQ(converted.size(), 1236u);
+  EXPECT_EQ(ReadVersion(converted), version);
+  EXPECT_EQ(converted[284], 5);
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(converted.data())->dmDriverVersion,
+            reinterpret_cast<DEVMODEW*>(own.data())->dmDriverVersion);
+  EXPECT_EQ(StoredDevmode(h), converted) << "level 2 shows the user's own";
   ClosePrinter(h);
 }
 

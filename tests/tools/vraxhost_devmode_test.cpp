@@ -222,3 +222,32 @@ TEST_F(HostTest, MainJobShowsTheDefaultDevmodeAndPrintsTheTestPage) {
 }
 
 }  // namespace
+
+// The printer's global default and the user's own, read and set as an application does
+// (GetPrinterW and SetPrinterW levels 8 and 9): the user has none until one is set, and
+// dropping it leaves the global one.
+TEST_F(DevmodeTest, DefaultsShowsAndSetsTheGlobalAndTheUsersOwn) {
+  const std::string global = "global default (level 8): 1236 bytes";
+  HostRun shown = Host(M() + "printer defaults Sample");
+  ASSERT_EQ(shown.status, 0) << shown.out;
+  EXPECT_NE(shown.out.find(global), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("the user's own default (level 9): none"), std::string::npos)
+      << shown.out;
+
+  const std::string file = dir_ + "/own.devmode";
+  ASSERT_EQ(Devmode("--out '" + file + "'").status, 0);
+  HostRun set = Host(M() + "printer defaults Sample --user '" + file + "'");
+  ASSERT_EQ(set.status, 0) << set.out;
+  EXPECT_NE(set.out.find("SetPrinterW level 9: done"), std::string::npos) << set.out;
+  EXPECT_NE(set.out.find("the user's own default (level 9): 1236 bytes"), std::string::npos)
+      << set.out;
+
+  HostRun dropped = Host(M() + "printer defaults Sample --drop-user");
+  ASSERT_EQ(dropped.status, 0) << dropped.out;
+  EXPECT_NE(dropped.out.find("the user's own default (level 9): none"), std::string::npos)
+      << dropped.out;
+  EXPECT_NE(dropped.out.find(global), std::string::npos) << dropped.out;
+
+  EXPECT_NE(Host(M() + "printer defaults").status, 0);
+  EXPECT_NE(Host(M() + "printer defaults Sample --user '" + dir_ + "/missing'").status, 0);
+}

@@ -38,6 +38,7 @@ int CmdPrinterImport(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterPresets(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterPreset(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterDevmode(const Options& opt, const std::vector<std::string>& args);
+int CmdPrinterDefaults(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterCaps(const Options& opt, const std::vector<std::string>& args);
 int CmdPrinterProperties(const Options& opt, const std::vector<std::string>& args);
 int CmdApiCaps(const Options& opt, const std::vector<std::string>& args);

@@ -362,6 +362,81 @@ int CmdPrinterDevmode(const Options& opt, const std::vector<std::string>& args) 
   return rc;
 }
 
+namespace {
+
+// One line for the device mode of a printer record of level 8 or 9, as the spooler gives it.
+bool PrintDefaultLevel(HANDLE printer, DWORD level, const char* what) {
+  DWORD needed = 0;
+  GetPrinterW(printer, level, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  if (needed < sizeof(PRINTER_INFO_8W) ||
+      !GetPrinterW(printer, level, info.data(), needed, &needed)) {
+    ReportError(std::string("GetPrinterW level ") + std::to_string(level), GetLastError());
+    return false;
+  }
+  // Levels 8 and 9 are the same single pointer.
+  const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_8W*>(info.data())->pDevMode;
+  if (!dm) {
+    std::printf("%s (level %u): none\n", what, unsigned(level));
+    return true;
+  }
+  std::printf("%s (level %u): %u bytes, driver version 0x%04X, copies %d, paper %d, "
+              "orientation %d\n",
+              what, unsigned(level), unsigned(dm->dmSize) + dm->dmDriverExtra,
+              unsigned(dm->dmDriverVersion), dm->dmCopies, dm->dmPaperSize, dm->dmOrientation);
+  return true;
+}
+
+}  // namespace
+
+int CmdPrinterDefaults(const Options& opt, const std::vector<std::string>& args) {
+  std::string name, path;
+  DWORD level = 0;  // 8: --global FILE, 9: --user FILE or --drop-user
+  for (size_t i = 0; i < args.size(); ++i) {
+    if ((args[i] == "--user" || args[i] == "--global") && i + 1 < args.size() && level == 0) {
+      level = args[i] == "--user" ? 9 : 8;
+      path = args[++i];
+    } else if (args[i] == "--drop-user" && level == 0) {
+      level = 9;
+    } else if (name.empty() && args[i].rfind("--", 0) != 0) {
+      name = args[i];
+    } else {
+      std::fprintf(stderr, "vraxhost: printer defaults: unexpected '%s'\n", args[i].c_str());
+      return kExitUsage;
+    }
+  }
+  if (name.empty()) {
+    std::fprintf(stderr, "vraxhost: printer defaults needs a printer name\n");
+    return kExitUsage;
+  }
+  if (!UseMachine(opt)) return kExitFailed;
+  std::unique_ptr<uint8_t[]> incoming;
+  if (!path.empty() && !ReadDevmodeFile(path, incoming)) return kExitFailed;
+  std::u16string w = Wide(name);
+  HANDLE h = nullptr;
+  // The global default is the administrator's; a user's own needs only the right to print.
+  PRINTER_DEFAULTSW access{nullptr, nullptr, level == 8 ? PRINTER_ALL_ACCESS : PRINTER_ACCESS_USE};
+  if (!OpenPrinterW(w.data(), &h, &access)) {
+    ReportError("printer \"" + name + "\"", GetLastError());
+    return kExitFailed;
+  }
+  int rc = kExitOk;
+  if (level != 0) {
+    PRINTER_INFO_9W info{reinterpret_cast<DEVMODEW*>(incoming.get())};
+    const bool set = SetPrinterW(h, level, reinterpret_cast<LPBYTE>(&info), 0) != 0;
+    std::printf("SetPrinterW level %u: %s\n", unsigned(level), set ? "done" : "refused");
+    if (!set) {
+      ReportError("SetPrinterW", GetLastError());
+      rc = kExitFailed;
+    }
+  }
+  if (!PrintDefaultLevel(h, 8, "global default") ||
+      !PrintDefaultLevel(h, 9, "the user's own default"))
+    rc = kExitFailed;
+  ClosePrinter(h);
+  return rc;
+}
+
 int PrintMergedDevmode(void* printer, const std::string& name, DEVMODEW* incoming,
                        const char* out_path) {
   int rc = kExitOk;

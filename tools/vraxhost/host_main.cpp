@@ -64,6 +64,10 @@ const char kUsage[] =
     "                                      merge a device mode (or none) into the printer's\n"
     "                                      defaults and show the result; --out writes the\n"
     "                                      resulting device mode (readable by its owner only)\n"
+    "  printer defaults NAME [--user FILE | --global FILE | --drop-user]\n"
+    "                                      show the global default device mode (GetPrinterW\n"
+    "                                      level 8) and the user's own (level 9); set one of\n"
+    "                                      them from a device-mode file first (SetPrinterW)\n"
     "  printer properties NAME [--document] [--page N] [--set CONTROL=VALUE]... [--apply]\n"
     "                    [--answer N]... [--sub-dialog ok|cancel] [--test-page] --png DIR\n"
     "                                      open the printer's property sheet (or a document's)\n"
@@ -230,6 +234,7 @@ int main(int argc, char** argv) {
   if (group == "printer" && verb == "presets") return CmdPrinterPresets(opt, rest);
   if (group == "printer" && verb == "preset") return CmdPrinterPreset(opt, rest);
   if (group == "printer" && verb == "devmode") return CmdPrinterDevmode(opt, rest);
+  if (group == "printer" && verb == "defaults") return CmdPrinterDefaults(opt, rest);
   if (group == "printer" && verb == "caps") return CmdPrinterCaps(opt, rest);
   if (group == "printer" && verb == "properties") return CmdPrinterProperties(opt, rest);
   if (group == "api" && verb == "caps") return CmdApiCaps(opt, rest);

@@ -31,6 +31,11 @@
 #define PRINTER_EVENT_DELETE_CONNECTION 2
 #define PRINTER_EVENT_INITIALIZE 3
 #define PRINTER_EVENT_DELETE 4
+#define PRINTER_EVENT_ATTRIBUTES_CHANGED 7  // lParam: PRINTER_EVENT_ATTRIBUTES_INFO
+
+// ---- DrvDriverEvent events ----
+#define DRIVER_EVENT_INITIALIZE 1
+#define DRIVER_EVENT_DELETE 2
 
 // ---- DrvConvertDevMode modes ----
 #define CDM_CONVERT 1
@@ -156,6 +161,15 @@ struct DEVQUERYPRINT_INFO {
 };
 using PDEVQUERYPRINT_INFO = DEVQUERYPRINT_INFO*;
 VXP_CHECK_SIZE(DEVQUERYPRINT_INFO, 40);
+
+// PRINTER_EVENT_ATTRIBUTES_CHANGED's parameter: the printer's attributes before and after.
+struct PRINTER_EVENT_ATTRIBUTES_INFO {
+  DWORD cbSize;           // 0
+  DWORD dwOldAttributes;  // 4
+  DWORD dwNewAttributes;  // 8
+};
+VXP_CHECK_SIZE(PRINTER_EVENT_ATTRIBUTES_INFO, 12);
+VXP_CHECK_OFFSET(PRINTER_EVENT_ATTRIBUTES_INFO, dwNewAttributes, 8);
 VXP_CHECK_OFFSET(DEVQUERYPRINT_INFO, Level, 2);
 VXP_CHECK_OFFSET(DEVQUERYPRINT_INFO, hPrinter, 8);
 VXP_CHECK_OFFSET(DEVQUERYPRINT_INFO, pDevMode, 16);
@@ -201,6 +215,7 @@ using PFN_DrvDocumentEvent = INT (*)(HANDLE printer, HDC dc, INT code, ULONG in_
                                      ULONG out_size, PVOID out);
 using PFN_DrvPrinterEvent = BOOL (*)(LPWSTR printer_name, INT event, DWORD flags, LPARAM param);
 using PFN_DrvUpgradePrinter = BOOL (*)(DWORD level, LPBYTE info);
+using PFN_DrvDriverEvent = BOOL (*)(DWORD event, DWORD level, LPBYTE info, LPARAM param);
 using PFN_DrvConvertDevMode = BOOL (*)(LPWSTR printer_name, DEVMODEW* in, DEVMODEW* out,
                                        LONG* size, DWORD mode);
 using PFN_DevQueryPrintEx = BOOL (*)(DEVQUERYPRINT_INFO* info);

@@ -219,6 +219,18 @@ using PPRINTER_INFO_7W = PRINTER_INFO_7W*;
 VXP_CHECK_SIZE(PRINTER_INFO_7W, 16);
 VXP_CHECK_OFFSET(PRINTER_INFO_7W, dwAction, 8);
 
+// Level 8: the printer's global default device mode, set by an administrator for every user.
+struct PRINTER_INFO_8W {
+  DEVMODEW* pDevMode;  // 0
+};
+VXP_CHECK_SIZE(PRINTER_INFO_8W, 8);
+
+// Level 9: the calling user's own default device mode (null when the user has none).
+struct PRINTER_INFO_9W {
+  DEVMODEW* pDevMode;  // 0
+};
+VXP_CHECK_SIZE(PRINTER_INFO_9W, 8);
+
 struct DRIVER_INFO_1W {
   LPWSTR pName;  // 0
 };
@@ -364,10 +376,18 @@ VXP_API BOOL DeletePrinter(HANDLE hPrinter);
 // "\\SERVER" for a server handle.
 VXP_API BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault);
 VXP_API BOOL ClosePrinter(HANDLE hPrinter);
-// Levels 1, 2, 4, 5, 7. Level 2's pDevMode and every string point into the caller's buffer.
+// Levels 1, 2, 4, 5, 7, 8, 9. Device modes and strings point into the caller's buffer.
+// Level 8 gives the global default device mode, level 9 the calling user's own (null when the
+// user has none), level 2 the user's own when there is one, else the global one. A user's own
+// device mode written for an earlier installation of the printer's driver is first converted
+// by the driver (DrvConvertDevMode CDM_CONVERT) and kept so; one the driver refuses to convert
+// is handed out as it was.
 VXP_API BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf,
                          LPDWORD pcbNeeded);
-// Level 0 (Command PRINTER_CONTROL_*), 2 and 7; all need PRINTER_ACCESS_ADMINISTER.
+// Level 0 (Command PRINTER_CONTROL_*), 2, 7 and 8 need PRINTER_ACCESS_ADMINISTER; level 9 any
+// handle. Level 8 sets the global default device mode (not null) and drops the caller's own;
+// level 2 with a device mode does the same; level 9 sets the caller's own, null removes it.
+// A change of attributes at level 2 raises the driver's PRINTER_EVENT_ATTRIBUTES_CHANGED.
 VXP_API BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 // Levels 1, 2, 4; PRINTER_ENUM_LOCAL, PRINTER_ENUM_CONNECTIONS, PRINTER_ENUM_NAME ("\\SERVER").
 VXP_API BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
