@@ -122,6 +122,33 @@ void BM_GetPrinterData(benchmark::State& state) {
   }
 }
 
+// Every value of the printer's driver data walked by index, as an undo copy or a listing
+// reads it: the cost should follow the number of values, not its square.
+void BM_EnumPrinterData(benchmark::State& state) {
+  HANDLE printer = TheMachine().printer;
+  DWORD name_max = 0, data_max = 0;
+  if (EnumPrinterDataW(printer, 0, nullptr, 0, &name_max, nullptr, nullptr, 0, &data_max) !=
+      ERROR_SUCCESS) {
+    state.SkipWithError("no printer data");
+    return;
+  }
+  std::vector<WCHAR> name(name_max / sizeof(WCHAR) + 1);
+  std::vector<BYTE> data(data_max + 1);
+  DWORD count = 0;
+  for (auto _ : state) {
+    count = 0;
+    for (DWORD index = 0;; ++index) {
+      DWORD name_bytes = 0, type = 0, data_bytes = 0;
+      if (EnumPrinterDataW(printer, index, name.data(), static_cast<DWORD>(name.size() * 2),
+                           &name_bytes, &type, data.data(), static_cast<DWORD>(data.size()),
+                           &data_bytes) != ERROR_SUCCESS)
+        break;
+      ++count;
+    }
+  }
+  state.counters["values"] = count;
+}
+
 // One registry value of the machine hive read through an open key.
 void BM_RegQueryValue(benchmark::State& state) {
   TheMachine();
@@ -148,6 +175,7 @@ BENCHMARK(BM_ContextReuse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergeFullDevmode)->Arg(0x02000008)->Arg(0x04000008)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetPrinter2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetPrinterData)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnumPrinterData)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegQueryValue)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -381,25 +381,29 @@ DWORD EnumImpl(HANDLE hPrinter, DWORD index, LPWSTR name, DWORD cb_name, LPDWORD
   std::string dir;
   DWORD err = SplResolve(*h, p, dir);
   if (err != ERROR_SUCCESS) return err;
-  std::vector<Value> all, values;
-  if ((err = LoadValues(dir, all)) != ERROR_SUCCESS) return err;
-  for (auto& v : all)
-    if (WEqualNoCase(v.key, kDriverDataKey)) values.push_back(std::move(v));
+  // The shared parse, not a copy: a caller walks every index, and a copy per call made the
+  // walk quadratic in the printer's data.
+  std::shared_ptr<const LoadedValues> loaded;
+  if ((err = LoadShared(dir, loaded)) != ERROR_SUCCESS) return err;
+  if (!loaded) return ERROR_NO_MORE_ITEMS;
+  std::vector<const Value*> values;
+  for (const Value& v : loaded->values)
+    if (WEqualNoCase(v.key, kDriverDataKey)) values.push_back(&v);
   if (values.empty()) return ERROR_NO_MORE_ITEMS;
   auto name_bytes = [](const Value& v) { return (v.name.size() + 1) * sizeof(WCHAR); };
   if (cb_name == 0 && cb_data == 0) {
     // Sizing call: the largest name and data of the printer, whatever the index.
     size_t max_name = 0, max_data = 0;
-    for (auto& v : values) {
-      max_name = std::max(max_name, name_bytes(v));
-      max_data = std::max(max_data, v.data.size());
+    for (const Value* v : values) {
+      max_name = std::max(max_name, name_bytes(*v));
+      max_data = std::max(max_data, v->data.size());
     }
     *pcb_name = static_cast<DWORD>(max_name);
     if (pcb_data) *pcb_data = static_cast<DWORD>(max_data);
     return ERROR_SUCCESS;
   }
   if (index >= values.size()) return ERROR_NO_MORE_ITEMS;
-  const Value& v = values[index];
+  const Value& v = *values[index];
   *pcb_name = static_cast<DWORD>(name_bytes(v));
   if (pcb_data) *pcb_data = static_cast<DWORD>(v.data.size());
   // The data is wanted unless the caller passed neither a buffer nor a size for it.
