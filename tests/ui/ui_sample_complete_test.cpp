@@ -130,15 +130,12 @@ TEST_F(SampleCompleteTest, EveryListControlOffersItsOptions) {
 // the sample model draws. A picture given to one of them takes it off this list.
 constexpr const char* kNoPictureYet = "an unnamed picture the sample model draws nothing in yet";
 constexpr Exempt kNoPicture[] = {
-    {1001, 2707, kNoPictureYet},
     {1001, 2015, kNoPictureYet},
     {1001, 2021, kNoPictureYet},
     {1001, 2018, kNoPictureYet},
-    {1002, 2708, kNoPictureYet},
     {1002, 2045, kNoPictureYet},
     {1002, 2051, kNoPictureYet},
     {1002, 3203, kNoPictureYet},
-    {1002, 2055, kNoPictureYet},
     {1002, 2056, kNoPictureYet},
     {1002, 2057, kNoPictureYet},
     {1003, 2426, kNoPictureYet},

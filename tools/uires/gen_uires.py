@@ -383,6 +383,21 @@ def draw_picture(cv, look):
     if style == "print-quality":
         draw_quality(cv, arg)
         return
+    if style == "colour":
+        # Three overlapping drops: cyan, magenta and yellow, or three greys.
+        tones = (BLUE, RED, AMBER) if arg == "colour" else (DARK, GREY, LIGHT)
+        for n, (cx, cy) in enumerate(((11, 12), (21, 12), (16, 21))):
+            for y in range(cy - 7, cy + 7):
+                for x in range(cx - 7, cx + 7):
+                    if (x - cx) ** 2 + (y - cy) ** 2 <= 42:
+                        cv.fill(x, y, x + 1, y + 1, tones[n])
+        return
+    if style == "copies":
+        for n in range(3):                        # three sets, each a little lower and right
+            x0, y0 = 3 + n * 5, 2 + n * 5
+            page_sheet(cv, x0, y0, x0 + 16, y0 + 20)
+            cv.fill(x0 + 11, y0 + 16, x0 + 14, y0 + 18, BLUE)
+        return
     if style == "mark-staple":
         cv.fill(1, 0, w, h - 1, RED)
         return
@@ -1137,6 +1152,10 @@ class Build:
             return ("orient", style[7:])
         if style in ("button-edit", "button-save"):
             return ("button", style[7:])
+        if style in ("colour-colour", "colour-grey"):
+            return ("colour", style[7:])
+        if style == "copies":
+            return ("copies", None)
         if style.startswith("quality-"):
             return ("print-quality", style[8:])
         if style not in table:
