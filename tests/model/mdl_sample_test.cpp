@@ -106,14 +106,14 @@ TEST_F(SampleTest, DeclaresTheRulesOfTheModel) {
   vrax_test::TestMachine::WriteFile(machine_.Map(kMachineModel), ReadBytes(kSamplePath));
   ModelParseState* state = MdlParseModelFile(kMachineModel);
   ASSERT_NE(state, nullptr);
-  // Judges 1-28 in file order; the bad lines (numbers 0, 30-33, indented or broken) left
+  // Judges 1-29 in file order; the bad lines (numbers 0, 30-33, indented or broken) left
   // nothing behind.
   int32_t expected = 1;
   for (const RuleBlock* judge = state->judges; judge != nullptr; judge = judge->next) {
     EXPECT_EQ(judge->number, expected++);
     EXPECT_EQ(MdlCheckJudgeCode(judge->code, judge->codeSize), 1);
   }
-  EXPECT_EQ(expected, 29);
+  EXPECT_EQ(expected, 30);
   // One Judge inlines another (StapleOn uses HasFinisher).
   const RuleBlock* stapleOn = MdlFindJudgeByNumber(state, 4);
   const RuleBlock* hasFinisher = MdlFindJudgeByNumber(state, 1);
@@ -136,7 +136,7 @@ TEST_F(SampleTest, DeclaresTheRulesOfTheModel) {
     ++records;
   }
   ASSERT_NE(last, nullptr);
-  EXPECT_EQ(records, 52);
+  EXPECT_EQ(records, 56);
   EXPECT_EQ(last->uiItem, 320);
   EXPECT_EQ(last->changeTransacts, 5u);
   // The job header: all five command groups, device fonts and a cartridge.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -594,6 +595,159 @@ TEST_F(UiResourceModuleTest, ModulesAreDependentFiles) {
   }
   for (const char16_t* m : {kLanguageModules[0], kLanguageModules[1], kSecondModule})
     EXPECT_EQ(modules.count(m), 1u) << Narrow(m);
+}
+
+// Inputs and lists whose dialog gives them no label, and why.
+struct Unlabelled {
+  uint16_t page;
+  uint16_t control;
+  const char* reason;
+};
+constexpr const char* kPresetList = "the preset list shows each preset's own name";
+constexpr const char* kPresetCombo =
+    "the page's preset combo heads it, above the edit-presets and save-preset buttons";
+constexpr const char* kFileDialog =
+    "a classic open/save dialog: its lists stand under the name edit and the folder text";
+constexpr const char* kNoLabelYet =
+    "no label in the generated template yet: its static stands elsewhere or there is none";
+constexpr Unlabelled kUnlabelled[] = {
+    {1001, 2001, kPresetList},
+    {1002, 2036, kPresetCombo},
+    {1003, 2078, kPresetCombo},
+    {1003, 2602, kNoLabelYet},
+    {1003, 2085, kNoLabelYet},
+    {1003, 2467, kNoLabelYet},
+    {1004, 2095, kPresetCombo},
+    {1004, 2476, kNoLabelYet},
+    {1004, 2477, kNoLabelYet},
+    {1005, 2109, kPresetCombo},
+    {1011, 2164, kNoLabelYet},
+    {1011, 2166, kNoLabelYet},
+    {1009, 2384, kNoLabelYet},
+    {1007, 2139, kPresetList},
+    {1007, 2146, kNoLabelYet},
+    {1017, 2364, kNoLabelYet},
+    {1017, 2400, kNoLabelYet},
+    {1017, 2394, kNoLabelYet},
+    {1017, 2398, kNoLabelYet},
+    {1019, 3060, kNoLabelYet},
+    {1019, 3108, kNoLabelYet},
+    {1019, 3058, kNoLabelYet},
+    {1019, 3059, kNoLabelYet},
+    {1019, 3107, kNoLabelYet},
+    {1020, 2248, kNoLabelYet},
+    {1021, 2278, kNoLabelYet},
+    {1038, 2276, kNoLabelYet},
+    {4004, 2385, kNoLabelYet},
+    {4004, 2384, kNoLabelYet},
+    {1024, 2349, kNoLabelYet},
+    {1044, 2800, kNoLabelYet},
+    {1034, 2486, kNoLabelYet},
+    {1034, 2485, kNoLabelYet},
+    {4015, 1121, kFileDialog},
+    {4015, 1152, kFileDialog},
+    {4016, 2914, kNoLabelYet},
+    {4020, 2996, kNoLabelYet},
+    {4021, 2999, kNoLabelYet},
+    {4024, 3031, kNoLabelYet},
+    {4024, 3034, kNoLabelYet},
+    {4024, 3037, kNoLabelYet},
+    {4025, 3047, kNoLabelYet},
+    {4025, 3050, kNoLabelYet},
+    {4027, 3086, kNoLabelYet},
+    {4028, 3100, kNoLabelYet},
+    {4028, 3105, kNoLabelYet},
+    {4029, 3110, kNoLabelYet},
+    {4030, 3134, kNoLabelYet},
+    {4032, 3164, kNoLabelYet},
+    {4034, 3227, kNoLabelYet},
+    {4034, 3225, kNoLabelYet},
+    {1035, 2490, kNoLabelYet},
+    {1035, 2494, kNoLabelYet},
+    {1035, 2489, kNoLabelYet},
+    {1035, 2491, kNoLabelYet},
+    {1041, 2684, kNoLabelYet},
+    {1041, 2691, kNoLabelYet},
+    {1065, 2817, kNoLabelYet},
+    {1033, 2457, kNoLabelYet},
+    {4001, 1120, kFileDialog},
+    {4001, 1121, kFileDialog},
+    {4002, 1120, kFileDialog},
+    {4002, 1121, kFileDialog},
+    {4003, 1120, kFileDialog},
+    {4003, 1121, kFileDialog},
+    {4007, 1120, kFileDialog},
+    {4007, 1121, kFileDialog},
+    {4008, 1120, kFileDialog},
+    {4008, 1121, kFileDialog},
+    {4009, 1120, kFileDialog},
+    {4009, 1121, kFileDialog},
+};
+
+bool IsLabelItem(const TemplateItem& t) {
+  if (t.text.empty()) return false;
+  if (t.cls == u"#130") return (t.style & 0x1F) != SS_BITMAP;
+  return t.cls == u"#128";   // a check box, radio button or group frame says what follows
+}
+
+// Every edit, combo and list of every page has a label: a text on its row to its left, the
+// text just above it, or the frame it stands first in. Those without are listed with a reason.
+TEST_F(UiResourceModuleTest, EveryInputAndListHasALabel) {
+  std::ostringstream faults;
+  std::set<std::pair<uint16_t, uint16_t>> lacking;
+  for (int64_t p = 0; p < Pages().count; ++p) {
+    const PageDesc& page = Pages().rows[p];
+    DialogTemplate dlg;
+    ASSERT_TRUE(Dialog(languages_[0], page.dialogId, dlg)) << page.dialogId;
+    for (int i = 0; i < page.controlCount; ++i) {
+      const ControlDesc* c = UiGetPageControl(const_cast<PageDesc*>(&page), i);
+      switch (c->kind) {
+        case 42: case 43: case 47: case 48: case 49: case 50: case 61: case 63: case 105: break;
+        default: continue;
+      }
+      auto self = std::find_if(dlg.items.begin(), dlg.items.end(),
+                               [&](const TemplateItem& t) { return t.id == c->controlId; });
+      if (self == dlg.items.end()) continue;   // the holds-its-controls test reports it
+      const RECT r = self->rect;
+      const LONG first_line = r.top + 12;
+      bool labelled = false;
+      const TemplateItem* above = nullptr;
+      const TemplateItem* frame = nullptr;
+      for (const TemplateItem& t : dlg.items) {
+        if (&t == &*self) continue;
+        const bool group = t.cls == u"#128" && (t.style & 0xF) == BS_GROUPBOX;
+        if (group) {
+          if (t.rect.left <= r.left && t.rect.top <= r.top && t.rect.right >= r.right &&
+              t.rect.bottom >= r.top && (!frame || t.rect.top > frame->rect.top))
+            frame = &t;
+          continue;
+        }
+        const bool row = t.rect.top < first_line && r.top < t.rect.bottom;
+        if (row && t.rect.right <= r.left + 2 && IsLabelItem(t)) labelled = true;
+        const bool over = t.rect.left < r.right && r.left < t.rect.right &&
+                          t.rect.bottom <= r.top + 1;
+        if (over && (!above || t.rect.bottom > above->rect.bottom)) above = &t;
+      }
+      if (above && IsLabelItem(*above) && r.top - above->rect.bottom <= 6) labelled = true;
+      // The first control of a titled frame: nothing of the frame stands above it.
+      if (frame && !frame->text.empty() && (!above || above->rect.bottom <= frame->rect.top))
+        labelled = true;
+      if (labelled) continue;
+      lacking.insert({page.dialogId, c->controlId});
+      const bool listed = std::any_of(std::begin(kUnlabelled), std::end(kUnlabelled),
+                                      [&](const Unlabelled& u) {
+                                        return u.page == page.dialogId &&
+                                               u.control == c->controlId;
+                                      });
+      if (!listed)
+        faults << "    {" << page.dialogId << ", " << c->controlId << ", \"kind " << c->kind
+               << "\"},\n";
+    }
+  }
+  EXPECT_EQ(faults.str(), "");
+  for (const Unlabelled& u : kUnlabelled)
+    EXPECT_TRUE(lacking.count({u.page, u.control}))
+        << "page " << u.page << " control " << u.control << " now has a label";
 }
 
 }  // namespace

@@ -18,6 +18,9 @@
 #include "common/model/mdl_query.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui64/engine/common/ui_services.h"
+#include "ui64/engine/ui_controls.h"
+#include "ui64/pages/pg_pictures.h"
+#include "vxp/gdi_user.h"
 
 namespace {
 
@@ -59,6 +62,22 @@ class SampleCompleteTest : public ui_test::UiContextTest {
     WCHAR buf[256] = {};
     UiLoadString(ctx_, id, buf, 256, 0);
     return buf;
+  }
+  // Whether the control's model feature has an option whose picture loads from the
+  // resource modules.
+  bool LoadsAPicture(const ControlDesc* c) {
+    const FeatureNode* node = MdlFindFeatureByItem(static_cast<uint16_t>(c->uiNumber), ctx_);
+    if (!node || c->uiNumber == 0) return false;
+    const auto first = reinterpret_cast<const void*>(MdlImgRead<ImgFeature>(node).options);
+    for (const void* o = first; o; o = MdlGetNextOption(node, o)) {
+      const uint32_t id = MdlGetOptionId(node, o, nullptr);
+      if (id == 0) break;
+      if (HBITMAP bitmap = PgLoadBitmapById(ctx_, id)) {
+        DeleteObject(bitmap);
+        return true;
+      }
+    }
+    return false;
   }
   // What the control misses, or empty when it has all it shows.
   std::string Missing(const ControlDesc* c) {
@@ -104,6 +123,149 @@ TEST_F(SampleCompleteTest, EveryListControlOffersItsOptions) {
   for (const Exempt& lack : kLacks)
     EXPECT_TRUE(lacking.count({lack.page, lack.control}))
         << "page " << lack.page << " control " << lack.control << " is no longer lacking";
+}
+
+// Picture controls whose picture the sample printer's model does not give yet: pictures that
+// no Part names a content for (their symbols carry only the control id) and that no feature of
+// the sample model draws. A picture given to one of them takes it off this list.
+constexpr const char* kNoPictureYet = "an unnamed picture the sample model draws nothing in yet";
+constexpr Exempt kNoPicture[] = {
+    {1001, 2015, kNoPictureYet},
+    {1001, 2021, kNoPictureYet},
+    {1001, 2018, kNoPictureYet},
+    {1002, 2045, kNoPictureYet},
+    {1002, 2051, kNoPictureYet},
+    {1002, 3203, kNoPictureYet},
+    {1002, 2056, kNoPictureYet},
+    {1002, 2057, kNoPictureYet},
+    {1003, 2426, kNoPictureYet},
+    {1003, 2974, kNoPictureYet},
+    {1042, 2738, kNoPictureYet},
+    {1006, 3166, kNoPictureYet},
+    {1006, 2564, kNoPictureYet},
+    {1010, 3019, kNoPictureYet},
+    {1010, 2150, kNoPictureYet},
+    {1010, 3205, kNoPictureYet},
+    {1010, 2512, kNoPictureYet},
+    {1010, 2513, kNoPictureYet},
+    {1011, 2162, kNoPictureYet},
+    {1011, 3207, kNoPictureYet},
+    {1011, 2172, kNoPictureYet},
+    {1011, 2174, kNoPictureYet},
+    {1015, 2191, kNoPictureYet},
+    {1012, 2179, kNoPictureYet},
+    {1012, 2180, kNoPictureYet},
+    {1014, 2187, kNoPictureYet},
+    {1014, 2189, kNoPictureYet},
+    {1014, 2188, kNoPictureYet},
+    {1017, 2677, kNoPictureYet},
+    {1017, 2678, kNoPictureYet},
+    {1017, 3077, kNoPictureYet},
+    {1017, 3078, kNoPictureYet},
+    {1017, 3080, kNoPictureYet},
+    {1017, 3079, kNoPictureYet},
+    {1018, 2231, kNoPictureYet},
+    {1018, 2235, kNoPictureYet},
+    {1018, 2239, kNoPictureYet},
+    {1038, 2249, kNoPictureYet},
+    {1024, 3182, kNoPictureYet},
+    {1024, 2504, kNoPictureYet},
+    {1024, 2507, kNoPictureYet},
+    {1024, 3198, kNoPictureYet},
+    {1030, 2430, kNoPictureYet},
+    {1030, 2432, kNoPictureYet},
+    {1030, 2433, kNoPictureYet},
+    {1030, 2434, kNoPictureYet},
+    {1030, 2528, kNoPictureYet},
+    {1030, 2529, kNoPictureYet},
+    {1044, 2777, kNoPictureYet},
+    {1044, 2778, kNoPictureYet},
+    {1044, 2801, kNoPictureYet},
+    {1044, 2806, kNoPictureYet},
+    {1031, 2441, kNoPictureYet},
+    {1031, 2445, kNoPictureYet},
+    {1031, 2446, kNoPictureYet},
+    {1031, 2530, kNoPictureYet},
+    {1031, 2531, kNoPictureYet},
+    {1043, 2749, kNoPictureYet},
+    {1043, 2751, kNoPictureYet},
+    {1043, 2757, kNoPictureYet},
+    {1043, 2742, kNoPictureYet},
+    {1043, 2743, kNoPictureYet},
+    {1043, 2744, kNoPictureYet},
+    {4014, 2843, kNoPictureYet},
+    {4014, 2844, kNoPictureYet},
+    {4014, 2850, kNoPictureYet},
+    {4014, 2853, kNoPictureYet},
+    {4014, 2854, kNoPictureYet},
+    {4016, 2925, kNoPictureYet},
+    {4016, 2926, kNoPictureYet},
+    {4017, 2968, kNoPictureYet},
+    {4017, 2931, kNoPictureYet},
+    {4017, 2967, kNoPictureYet},
+    {4017, 2969, kNoPictureYet},
+    {4017, 2943, kNoPictureYet},
+    {4018, 2980, kNoPictureYet},
+    {4018, 2981, kNoPictureYet},
+    {4024, 3039, kNoPictureYet},
+    {4025, 3054, kNoPictureYet},
+    {4025, 3161, kNoPictureYet},
+    {4025, 3056, kNoPictureYet},
+    {4025, 3162, kNoPictureYet},
+    {4026, 3064, kNoPictureYet},
+    {4026, 3065, kNoPictureYet},
+    {4027, 3085, kNoPictureYet},
+    {4028, 3094, kNoPictureYet},
+    {4028, 3095, kNoPictureYet},
+    {4028, 3097, kNoPictureYet},
+    {4028, 3098, kNoPictureYet},
+    {4028, 3102, kNoPictureYet},
+    {4028, 3103, kNoPictureYet},
+    {4030, 3124, kNoPictureYet},
+    {4030, 3125, kNoPictureYet},
+    {4033, 3208, kNoPictureYet},
+    {1041, 2699, kNoPictureYet},
+    {1041, 2700, kNoPictureYet},
+    {1041, 3081, kNoPictureYet},
+    {1041, 3082, kNoPictureYet},
+    {1041, 3084, kNoPictureYet},
+    {1041, 3083, kNoPictureYet},
+    {4013, 2838, kNoPictureYet},
+    {4013, 2839, kNoPictureYet},
+};
+
+// Every picture control draws a picture of its feature, and every push button whose caption
+// table entry gives it no text draws its feature's picture instead: a control that shows
+// nothing must be listed above with its reason.
+TEST_F(SampleCompleteTest, EveryPictureAndPictureButtonShowsAPicture) {
+  const PageTable& pages = g_UiStaticPageTable;
+  std::ostringstream faults;
+  std::set<std::pair<uint16_t, uint16_t>> lacking;
+  int picture_buttons = 0;
+  for (int64_t p = 0; p < pages.count; ++p) {
+    const PageDesc& page = pages.rows[p];
+    for (int i = 0; i < page.controlCount; ++i) {
+      const ControlDesc* c = UiGetPageControl(const_cast<PageDesc*>(&page), i);
+      bool wants_picture = c->kind == kUiKindPicture;
+      if (c->kind == kUiKindPushButton && c->controlId > 9) {
+        wants_picture = UiFindControlCaption(ctx_, c) == kUiCaptionNone;
+        UiClearControlCaption(ctx_);
+        if (wants_picture) ++picture_buttons;
+      }
+      if (!wants_picture) continue;
+      if (LoadsAPicture(c)) continue;
+      lacking.insert({page.dialogId, c->controlId});
+      if (!Listed(kNoPicture, std::size(kNoPicture), page.dialogId, c->controlId))
+        faults << "page " << page.dialogId << " control " << c->controlId << " (kind "
+               << c->kind << "): no picture\n";
+    }
+  }
+  // The caption table's picture buttons: the edit-presets and save-preset buttons.
+  EXPECT_EQ(picture_buttons, 15);
+  EXPECT_EQ(faults.str(), "");
+  for (const Exempt& lack : kNoPicture)
+    EXPECT_TRUE(lacking.count({lack.page, lack.control}))
+        << "page " << lack.page << " control " << lack.control << " now shows a picture";
 }
 
 // The strings the pages and their dialogs name outside the tables: the preset sheet's commit

@@ -269,6 +269,71 @@ def draw_printer(cv, zones):
             raise TableError(f"zone {z} lies outside the {w} x {h} printer picture")
 
 
+def draw_orientation(cv, which):
+    """A page in portrait or landscape with a large letter A on it."""
+    w, h = cv.w, cv.h
+    pw, ph = (w * 2 // 3, h - 4) if which == "portrait" else (w - 4, h * 2 // 3)
+    x0, y0 = (w - pw) // 2, (h - ph) // 2
+    cv.box(x0, y0, x0 + pw, y0 + ph, WHITE)
+    cx, top, bottom = w // 2, y0 + ph // 5, y0 + ph - ph // 5
+    half = (bottom - top) // 2
+    cv.line(cx - half, bottom, cx, top, BLUE)
+    cv.line(cx - half + 1, bottom, cx + 1, top, BLUE)
+    cv.line(cx, top, cx + half, bottom, BLUE)
+    cv.line(cx + 1, top, cx + half + 1, bottom, BLUE)
+    mid = (top + bottom) // 2 + 2
+    cv.fill(cx - half // 2, mid, cx + half // 2 + 2, mid + 1, BLUE)
+
+
+def draw_button_icon(cv, which):
+    """The preset buttons: a list of presets with a pen (edit) or with an arrow into it
+    (save)."""
+    w, h = cv.w, cv.h
+    cv.box(3, 3, w - 9, h - 3, WHITE)
+    for y in range(8, h - 6, 6):
+        cv.fill(6, y, 9, y + 3, BLUE)
+        cv.fill(11, y + 1, w - 13, y + 2, GREY)
+    if which == "edit":
+        for i in range(12):                       # a pen lying across the list
+            x, y = w - 6 - i, 8 + i + 4
+            cv.fill(x - 2, y - 2, x + 2, y + 1, AMBER)
+        cv.line(w - 18, 24, w - 20, 27, BLACK)
+        cv.fill(w - 5, 9, w - 2, 12, RED)
+    else:
+        cv.fill(w - 8, 4, w - 4, 18, RED)         # an arrow down into the list
+        for i in range(6):
+            cv.fill(w - 12 + i, 18 + i, w - i, 19 + i, RED)
+
+
+def draw_quality(cv, which):
+    """A page showing what a print quality is for: text, fine text, draft, a photo, a chart
+    or a line drawing."""
+    w, h = cv.w, cv.h
+    x0, x1, y0, y1 = 4, w - 4, 2, h - 2
+    cv.box(x0, y0, x1, y1, WHITE)
+    if which in ("standard", "fine", "draft"):
+        step = {"standard": 4, "fine": 3, "draft": 4}[which]
+        colour = LIGHT if which == "draft" else BLACK
+        for y in range(y0 + 4, y1 - 3, step):
+            cv.fill(x0 + 3, y, x1 - 3 - (6 if (y // step) % 3 == 2 else 0), y + (1 if which != "standard" else 2), colour)
+    elif which == "photo":
+        cv.fill(x0 + 2, y0 + 2, x1 - 2, y1 - 2, PALE)
+        cv.fill(x1 - 10, y0 + 5, x1 - 6, y0 + 9, AMBER)
+        for i in range(10):
+            cv.fill(x0 + 2 + i, y1 - 4 - i, x0 + 22 - i, y1 - 3 - i, DARK)
+        cv.fill(x0 + 2, y1 - 4, x1 - 2, y1 - 2, DARK)
+    elif which == "graphics":
+        for n, (hgt, colour) in enumerate(((10, BLUE), (18, RED), (14, AMBER), (22, BLUE))):
+            x = x0 + 3 + n * 5
+            cv.fill(x, y1 - 3 - hgt, x + 4, y1 - 3, colour)
+    else:                                          # cad: lines and a circle of a drawing
+        cv.frame(x0 + 3, y0 + 4, x1 - 3, y1 - 10, BLUE)
+        cv.line(x0 + 3, y0 + 4, x1 - 4, y1 - 11, BLUE)
+        cv.line(x0 + 3, y1 - 6, x1 - 3, y1 - 6, BLACK)
+        cv.line(x0 + 3, y1 - 7, x0 + 3, y1 - 5, BLACK)
+        cv.line(x1 - 4, y1 - 7, x1 - 4, y1 - 5, BLACK)
+
+
 def draw_picture(cv, look):
     """A plain pictogram by style: a page, an N-up layout, two sides, finishing marks."""
     style, arg = look
@@ -308,6 +373,30 @@ def draw_picture(cv, look):
         return
     if style == "sheet":
         page_sheet(cv, 1, 1, w - 1, h - 1)
+        return
+    if style == "orient":
+        draw_orientation(cv, arg)
+        return
+    if style == "button":
+        draw_button_icon(cv, arg)
+        return
+    if style == "print-quality":
+        draw_quality(cv, arg)
+        return
+    if style == "colour":
+        # Three overlapping drops: cyan, magenta and yellow, or three greys.
+        tones = (BLUE, RED, AMBER) if arg == "colour" else (DARK, GREY, LIGHT)
+        for n, (cx, cy) in enumerate(((11, 12), (21, 12), (16, 21))):
+            for y in range(cy - 7, cy + 7):
+                for x in range(cx - 7, cx + 7):
+                    if (x - cx) ** 2 + (y - cy) ** 2 <= 42:
+                        cv.fill(x, y, x + 1, y + 1, tones[n])
+        return
+    if style == "copies":
+        for n in range(3):                        # three sets, each a little lower and right
+            x0, y0 = 3 + n * 5, 2 + n * 5
+            page_sheet(cv, x0, y0, x0 + 16, y0 + 20)
+            cv.fill(x0 + 11, y0 + 16, x0 + 14, y0 + 18, BLUE)
         return
     if style == "mark-staple":
         cv.fill(1, 0, w, h - 1, RED)
@@ -473,6 +562,15 @@ EDIT_KINDS = {61, 63}
 SECRET_EDITS = {2988, 2996, 2999, 3006}
 # The settings summaries: read-only edits of several lines that the summary module fills.
 SUMMARY_EDITS = {2148, 2248}
+# Labels that stand after their input in the control order: (page, label) -> input. The
+# label takes the input's words and is laid out before it.
+LABEL_FOR = {(1002, 2035): 2388, (1002, 2418): 2421, (1003, 2077): 2389,
+             (1004, 2094): 2390, (1005, 2108): 2391}
+# Buttons whose caption is a picture only (the engine's caption table gives them no text):
+# square enough for their 32 x 32 picture, side by side.
+PICTURE_BUTTONS = {2002, 2037, 2038, 2079, 2080, 2096, 2097, 2114, 2115, 2714, 2715, 2922,
+                   2923, 3114, 3115}
+PICTURE_BUTTON_W, PICTURE_BUTTON_H = 28, 23
 SUMMARY_HEIGHT = 88
 # Setting items that hold a secret: an edit bound to one never shows it in clear. 1551 is the
 # password-input dialog's text, an item without a field name.
@@ -581,6 +679,11 @@ def lay_out_page(page, rows, sizes):
     lay = Layout(label_w + INPUT_W)
     buttons = [c for c in rows if c.kind == 21 and c.id <= 9]
     body = [c for c in rows if c not in buttons]
+    for c in [c for c in body if (page["id"], c.id) in LABEL_FOR]:
+        target = next((t for t in body if t.id == LABEL_FOR[(page["id"], c.id)]), None)
+        if target is not None:
+            body.remove(c)
+            body.insert(body.index(target), c)
     i = 0
     while i < len(body):
         c = body[i]
@@ -651,6 +754,16 @@ def lay_out_page(page, rows, sizes):
                 pic.rect = (x, y, min(pw, w), ph)
                 x += min(pw, w) + 4
             i += len(row)
+            continue
+        if c.kind == 21 and c.id in PICTURE_BUTTONS:
+            run = [c]
+            while i + len(run) < len(body) and body[i + len(run)].id in PICTURE_BUTTONS:
+                run.append(body[i + len(run)])
+            x, y = lay.place(PICTURE_BUTTON_H + 2)
+            for b in run:
+                b.rect = (x, y, PICTURE_BUTTON_W, PICTURE_BUTTON_H)
+                x += PICTURE_BUTTON_W + 4
+            i += len(run)
             continue
         h = row_height(c, sizes)
         x, y = lay.place(h)
@@ -868,6 +981,12 @@ class Build:
             for i, ctl in enumerate(rows):
                 if ctl.kind in (1, 4, 21, 22, 41):
                     ctl.text = self.label(ctl)
+            by_id = {c.id: c for c in rows}
+            for ctl in rows:
+                target = by_id.get(LABEL_FOR.get((page["id"], ctl.id)))
+                if ctl.kind == 1 and target is not None:
+                    us, fr = self.label(target)
+                    ctl.text = (us + ":", fr + " :")
             # A label without words of its own names the input it stands before.
             for i, ctl in enumerate(rows):
                 nxt = rows[i + 1] if i + 1 < len(rows) else None
@@ -1029,6 +1148,16 @@ class Build:
         }
         if style == "printer":
             return ("printer", None)
+        if style in ("orient-portrait", "orient-landscape"):
+            return ("orient", style[7:])
+        if style in ("button-edit", "button-save"):
+            return ("button", style[7:])
+        if style in ("colour-colour", "colour-grey"):
+            return ("colour", style[7:])
+        if style == "copies":
+            return ("copies", None)
+        if style.startswith("quality-"):
+            return ("print-quality", style[8:])
         if style not in table:
             raise TableError(f"data/uires/pictures.tsv: unknown picture style '{style}'")
         return table[style]
@@ -1057,6 +1186,9 @@ def module_of(bitmap_id):
 
 def control_line(ctl, lang_index):
     cls, style = CONTROL_CLASS.get((ctl.page["id"], ctl.id), KIND_CLASS[ctl.kind])
+    if ctl.kind == 21 and ctl.id in PICTURE_BUTTONS:
+        # The engine paints the picture: the button is drawn by its owner.
+        style = "BS_OWNERDRAW | WS_TABSTOP"
     text = ctl.text[lang_index] if ctl.kind in (1, 4, 21, 22, 41) else ""
     x, y, w, h = ctl.rect
     if ctl.kind == 21 and ctl.id == 1:
