@@ -363,13 +363,48 @@ TEST_F(PrintCommandTest, ResetBetweenPagesPrintsEachPageInItsOwnSize) {
   ASSERT_EQ(sizes.size(), 3u);
   EXPECT_LT(sizes[0].first, sizes[0].second) << "page 1 portrait";
   EXPECT_EQ(sizes[1], std::make_pair(sizes[0].second, sizes[0].first)) << "page 2 landscape";
-  // Page 3 is portrait again; its header names A5 (above), but the driver takes the page's
-  // size from its own part of the device mode, which a reset with the public fields alone
-  // leaves at the paper before.
-  EXPECT_EQ(sizes[2], sizes[0]) << "page 3 portrait";
+  // Page 3 is portrait again on the A5 its header names.
+  EXPECT_EQ(sizes[2], std::make_pair(int64_t{3298}, int64_t{4763})) << "page 3 A5 portrait";
   EXPECT_EQ(PngSize(png + "/page-1.png"), std::make_pair(4763, 6818));
   EXPECT_EQ(PngSize(png + "/page-2.png"), std::make_pair(6818, 4763));
-  EXPECT_EQ(PngSize(png + "/page-3.png"), std::make_pair(4763, 6818));
+  EXPECT_EQ(PngSize(png + "/page-3.png"), std::make_pair(3298, 4763));
+}
+
+// Every paper the sample printer offers prints at its own size at both resolutions and in
+// both orientations: A5 and B5 landscape among them (the begin page holds the printable area).
+TEST_F(PrintCommandTest, EachPaperPrintsAtItsOwnSize) {
+  const struct {
+    int paper, dpi, orientation;
+    int64_t width, length;
+  } kCases[] = {
+      {11, 600, 1, 3298, 4763},   {11, 600, 2, 4763, 3298},   // A5
+      {11, 1200, 1, 6596, 9525},  {11, 1200, 2, 9525, 6596},
+      {13, 600, 1, 4101, 5873},   {13, 600, 2, 5873, 4101},   // B5
+      {13, 1200, 1, 8202, 11746}, {13, 1200, 2, 11746, 8202},
+      {9, 600, 1, 4763, 6818},                                // A4
+  };
+  const std::string job = dir_ + "/job.vrx";
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(testing::Message() << "paper " << k.paper << " at " << k.dpi << " orientation "
+                                    << k.orientation);
+    const auto r = Host(M() + "print P --test-page -O dmPaperSize=" + std::to_string(k.paper) +
+                        " -O dmPrintQuality=" + std::to_string(k.dpi) +
+                        " -O dmOrientation=" + std::to_string(k.orientation) + " -o '" + job +
+                        "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<uint8_t> bytes = ReadAll(job);
+    JdResult decoded;
+    ASSERT_TRUE(JdDecode(bytes.data(), bytes.size(), &decoded)) << decoded.error_reason;
+    int pages = 0;
+    for (const JdRecord& rec : decoded.records)
+      for (const JdCommand& c : rec.commands)
+        if (c.opcode == kJdOpBeginPage) {
+          ++pages;
+          EXPECT_EQ(c.fields[0].value, k.width);
+          EXPECT_EQ(c.fields[1].value, k.length);
+        }
+    EXPECT_GT(pages, 0);
+  }
 }
 
 TEST_F(PrintCommandTest, BadInputIsRefusedWithAMessage) {
