@@ -190,13 +190,45 @@ int32_t ClampToLimits(DriverContext* ctx, uint32_t item_id, int32_t dots) {
   return dots;
 }
 
+// The margin of a paper the model gives no page value for: 4.2 mm, as its metric papers have.
+constexpr int64_t kDerivedMarginTenthsMm = 42;
+
+// 0.1 mm to dots at the resolution, to the nearest dot.
+int32_t TenthsMmToDots(int64_t tenths, int64_t dpi) {
+  return static_cast<int32_t>((tenths * dpi + 127) / 254);
+}
+
+// A model paper without a page value for this resolution and orientation is still printed at
+// its own size: the area comes from its millimetre size (turned in landscape) and the usual
+// margin. Without this the geometry of the previous paper would stay, an A4 page for an A5 job.
+int32_t DerivedAreaOfOption(DriverContext* ctx, uint16_t option_id, RECT* area,
+                            int32_t size[2]) {
+  const FeatureNode* node = PaperFeature(ctx);
+  ImgPageOption option{};
+  if (!node || !FindPaperOption(ctx, node, option_id, &option)) return 0;
+  const int64_t dpi = Resolution(ctx, kItmId_vdmDstResolutionW);
+  if (option.paperWidth <= 0 || option.paperLength <= 0 || dpi <= 0) return 0;
+  int32_t width = TenthsMmToDots(option.paperWidth, dpi);
+  int32_t length = TenthsMmToDots(option.paperLength, dpi);
+  if (Orientation(ctx) == kLandscape) std::swap(width, length);
+  const int32_t margin = TenthsMmToDots(kDerivedMarginTenthsMm, dpi);
+  if (width <= 2 * margin || length <= 2 * margin) return 0;
+  *area = RECT{margin, margin, width - margin, length - margin};
+  size[0] = width;
+  size[1] = length;
+  return 1;
+}
+
 // The printable area of the paper value as the item's value map shows it.
 int32_t AreaOfPaper(DriverContext* ctx, const SettingItem* row, int32_t paper, RECT* area,
                     int32_t size[2]) {
   *area = RECT{};
   size[0] = size[1] = 0;
   auto shown = static_cast<uint16_t>(ItmMapToShownValue(ctx, row, static_cast<uint16_t>(paper)));
-  return CapGetPrintableArea(ctx, area, size, shown);
+  if (CapGetPrintableArea(ctx, area, size, shown)) return 1;
+  // A custom paper takes its size elsewhere; only its margins come from here.
+  if (paper == kTypedSizePaper || DmIsFreeSizePaper(paper, ctx)) return 0;
+  return DerivedAreaOfOption(ctx, shown, area, size);
 }
 
 bool IsPaperSizeAllowed(DriverContext* ctx, int32_t paper) {

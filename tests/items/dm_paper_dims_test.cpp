@@ -1,6 +1,6 @@
-// Paper dimensions and printable areas on the sample model: the page values at 600 and 1200
-// dpi (portrait-only, 1200-only and colour-conditioned entries), the custom-size records, the
-// output paper, and the size match with its tolerance.
+// Paper dimensions and printable areas on the sample model with some page values taken out: the
+// page values at 600 and 1200 dpi (portrait-only, 1200-only and colour-conditioned entries), the
+// custom-size records, the output paper, and the size match with its tolerance.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,13 +20,13 @@ namespace {
 
 using eval_test::ModelContext;
 using eval_test::WholeText;
-using mdl_image_test::kSamplePath;
-using mdl_image_test::ReadBytes;
+using mdl_image_test::GappedSampleText;
 
 constexpr int32_t kUntouched = -7;
 
+// B5 with portrait entries only, A5 with 1200 dpi entries only.
 struct Sample : ModelContext {
-  Sample() : ModelContext(WholeText{ReadBytes(kSamplePath)}) {}
+  Sample() : ModelContext(WholeText{GappedSampleText()}) {}
 };
 
 TEST(PaperDims, PrintableAreaFollowsResolutionOrientationAndCondition) {
@@ -300,7 +300,7 @@ TEST(PaperDims, OutputPaperValuesAgainstTheModel) {
 // Rules in force decide: a hidden output paper is refused (and so never matched by size), a
 // greyed one stays allowed.
 TEST(PaperDims, HiddenOutputPaperIsRefusedGreyedIsAllowed) {
-  std::string text = ReadBytes(kSamplePath);
+  std::string text = GappedSampleText();
   text +=
       "*Judge 40=IsMono: QLX_IDC_PRESET_CHOICE_COLOR == IDS_COLOR_MONOCHROME\r\n"
       "*Item 40=OutOptions: { {IDS_PAPER_LETTER IsMono NULL NULL} "

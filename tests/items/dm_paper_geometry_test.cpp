@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <string>
 
 #include "common/base/context.h"
 #include "common/items/dm_layout.h"
@@ -41,7 +42,8 @@ constexpr uint32_t kDst[6] = {kItmId_vdmDstPaperLengthDot,    kItmId_vdmDstPaper
 // The sample model at 600 dpi, metric display, with the stored sizes counted as loaded and
 // every geometry and public size item at a recognisable value.
 struct Sample : ModelContext {
-  explicit Sample(uint64_t orientation = 1) : ModelContext(WholeText{ReadBytes(kSamplePath)}) {
+  explicit Sample(uint64_t orientation = 1, const std::string& text = ReadBytes(kSamplePath))
+      : ModelContext(WholeText{text}) {
     Set(kItmId_vdmDstResolutionW, 600);
     Set(kItmId_vdmDstResolutionH, 600);
     Set(kItmId_dmOrientation, orientation);
@@ -155,6 +157,45 @@ TEST(PaperGeometry, SourceOfModelPapers) {
        kOtherField | kSizeBits},
   };
   for (const auto& k : kCases) RunSrc(k);
+}
+
+// A paper the model gives no page value for at the resolution and orientation is sized from
+// its millimetres with the usual margin, as the sample model's own rows are, and never keeps the
+// paper before (an A4 page for an A5 job); a page value the model has is taken as it is.
+TEST(PaperGeometry, APaperWithoutAPageValueIsSizedFromItsMillimetres) {
+  const struct {
+    const char* name;
+    int32_t paper;
+    uint64_t dpi, orientation;
+    uint64_t geometry[6];
+    uint64_t publicLength, publicWidth;
+  } kCases[] = {
+      {"A5 600", 11, 600, 1, {4961, 3496, 4763, 3298, 99, 99}, 2100, 1480},
+      {"A5 600 landscape", 11, 600, 2, {3496, 4961, 3298, 4763, 99, 99}, 1480, 2100},
+      {"A5 1200: the model's row", 11, 1200, 1, {9921, 6992, 9525, 6596, 198, 198}, 2100, 1480},
+      {"B5 1200 landscape: the portrait row turned", 13, 1200, 2,
+       {8598, 12142, 8202, 11746, 198, 198}, 1820, 2570},
+  };
+  const std::string gapped = mdl_image_test::GappedSampleText();
+  ASSERT_NE(gapped, ReadBytes(kSamplePath));
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    for (const std::string* text : {&gapped, static_cast<const std::string*>(nullptr)}) {
+      SCOPED_TRACE(text ? "without the page value" : "the shipped model, which has it");
+      Sample m(k.orientation, text ? *text : ReadBytes(kSamplePath));
+      ASSERT_NE(m.ctx.modelImage, nullptr);
+      m.Set(kItmId_vdmDstResolutionW, k.dpi);
+      m.Set(kItmId_vdmDstResolutionH, k.dpi);
+      m.Set(kItmId_dmPaperSize, static_cast<uint64_t>(k.paper));
+      m.Set(kItmId_vdmOutPaperSize, 1024);
+      DmSetSrcPaperGeometry(k.paper, kItmId_dmPaperSize, &m.ctx, DmGetDevmode(&m.ctx));
+      m.ExpectGeometry(kSrc, k.geometry);
+      EXPECT_EQ(m.Get(kItmId_dmPaperLength), k.publicLength);
+      EXPECT_EQ(m.Get(kItmId_dmPaperWidth), k.publicWidth);
+      DmSetDstPaperGeometry(1024, kItmId_vdmOutPaperSize, &m.ctx, DmGetDevmode(&m.ctx));
+      m.ExpectGeometry(kDst, k.geometry);
+    }
+  }
 }
 
 int AnswerPaperGeometry(DriverContext*, uint32_t code, void* record, void*) {

@@ -32,6 +32,22 @@ inline std::string ReadBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// The sample model's text with the page values of A5 at 600 dpi and of B5 in landscape taken
+// out: a model that describes a paper at one resolution or orientation only.
+inline std::string GappedSampleText() {
+  std::string text = ReadBytes(kSamplePath);
+  for (const char* gone :
+       {"IDS_PAPER_A5: 600 IDC_ORIENTATION_", "IDS_PAPER_B5: 600 IDC_ORIENTATION_LANDSCAPE",
+        "IDS_PAPER_B5: 1200 IDC_ORIENTATION_LANDSCAPE"}) {
+    for (size_t at; (at = text.find(gone)) != std::string::npos;) {
+      const size_t begin = text.rfind('\n', at) + 1;  // npos + 1 is 0: the first line
+      const size_t end = text.find('\n', at);
+      text.erase(begin, end == std::string::npos ? std::string::npos : end + 1 - begin);
+    }
+  }
+  return text;
+}
+
 // The unrelocated image of a model text (null when it does not compile).
 inline ImagePtr Build(const std::string& text) {
   return ImagePtr(MdlBuildImage(MdlParseModelBuffer(text.data(), static_cast<uint32_t>(text.size()))));

@@ -430,6 +430,37 @@ TEST_F(HostTest, DecodeExitCodes) {
 }
 
 
+// A job file larger than a device or pipe may send (256 MiB) is read at its size: the driver's
+// unpacked raster jobs are that large. One page with a 1-bit image of 32768 x 70000 pixels, its
+// rows left as a hole in the file so that writing it is quick.
+TEST_F(HostTest, DecodeReadsAJobFileLargerThanAStreamMayBe) {
+  constexpr uint32_t kWidth = 32768, kRows = 70000, kRowBytes = kWidth / 8;
+  constexpr uint64_t kPixels = uint64_t{kRowBytes} * kRows;
+  Cmd image(32, 64);
+  image.U32(4, static_cast<uint32_t>(64 + kPixels)).U32(16, kWidth).U32(20, kRows);
+  image.U32(32, kWidth).U32(36, kRows).U32(48, kWidth).U32(52, kRows);
+  for (size_t i = 59; i < 62; ++i) image.U8(i, 0xFF);  // palette: black, white
+  Job head;
+  head.OpenPage().Data({job_test::BeginPage(4760, 6814, 600, 600), image});
+  head.Framed(245, Bytes(), kPixels);
+  Job tail;
+  tail.Data({job_test::EndPage()}).Rec(241, std::string("@PJL EOJ\r\n"));
+  const std::string path = dir_ + "/large.spl";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(head.b.data()),
+              static_cast<std::streamsize>(head.b.size()));
+    out.seekp(static_cast<std::streamoff>(head.b.size() + kPixels));
+    out.write(reinterpret_cast<const char*>(tail.b.data()),
+              static_cast<std::streamsize>(tail.b.size()));
+    ASSERT_TRUE(out.good());
+  }
+  ASSERT_GT(head.b.size() + kPixels, uint64_t{256} << 20);
+  HostRun r = Host("decode '" + path + "'");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("\nclean: 7 records, 1 page, 3 commands\n"), std::string::npos) << r.out;
+}
+
 // ---- text records and begin-page values ----
 
 std::vector<std::string> Notes(const JdResult& r) {

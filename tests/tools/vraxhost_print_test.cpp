@@ -466,6 +466,43 @@ TEST_F(PrintCommandTest, ResetBetweenPagesPrintsEachPageInItsOwnSize) {
   EXPECT_EQ(PngSize(png + "/page-3.png"), std::make_pair(4900, 6400));
 }
 
+// Every paper the sample printer offers prints at its own size at both resolutions and in
+// both orientations: A5 and B5 landscape among them (the begin page holds the printable area).
+TEST_F(PrintCommandTest, EachPaperPrintsAtItsOwnSize) {
+  const struct {
+    int paper, dpi, orientation;
+    int64_t width, length;
+  } kCases[] = {
+      {11, 600, 1, 3298, 4763},   {11, 600, 2, 4763, 3298},   // A5
+      {11, 1200, 1, 6596, 9525},  {11, 1200, 2, 9525, 6596},
+      {13, 600, 1, 4101, 5873},   {13, 600, 2, 5873, 4101},   // B5
+      {13, 1200, 1, 8202, 11746}, {13, 1200, 2, 11746, 8202},
+      {9, 600, 1, 4763, 6818},                                // A4
+  };
+  const std::string job = dir_ + "/job.vrx";
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(testing::Message() << "paper " << k.paper << " at " << k.dpi << " orientation "
+                                    << k.orientation);
+    const auto r = Host(M() + "print P --test-page -O dmPaperSize=" + std::to_string(k.paper) +
+                        " -O dmPrintQuality=" + std::to_string(k.dpi) +
+                        " -O dmOrientation=" + std::to_string(k.orientation) + " -o '" + job +
+                        "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<uint8_t> bytes = ReadAll(job);
+    JdResult decoded;
+    ASSERT_TRUE(JdDecode(bytes.data(), bytes.size(), &decoded)) << decoded.error_reason;
+    int pages = 0;
+    for (const JdRecord& rec : decoded.records)
+      for (const JdCommand& c : rec.commands)
+        if (c.opcode == kJdOpBeginPage) {
+          ++pages;
+          EXPECT_EQ(c.fields[0].value, k.width);
+          EXPECT_EQ(c.fields[1].value, k.length);
+        }
+    EXPECT_GT(pages, 0);
+  }
+}
+
 TEST_F(PrintCommandTest, BadInputIsRefusedWithAMessage) {
   std::ofstream(dir_ + "/note.txt") << "one line\n";
   const std::string note = " '" + dir_ + "/note.txt'";

@@ -132,11 +132,15 @@ bool DialogDevmode(void* printer, const std::vector<FieldOverride>& overrides,
 int PrintMergedDevmode(void* printer, const std::string& name, ::DEVMODEW* incoming,
                        const char* out_path);
 
-// The largest job `decode` and `print --png` read: the whole job is held in memory to be listed
-// and drawn.
+// The most `decode` and `print --png` read from a device or pipe, whose end is not known
+// beforehand: the whole job is held in memory to be listed and drawn.
 constexpr size_t kMaxJobFileBytes = size_t(256) << 20;
-// Reads a whole file of at most limit bytes; false with errno set when it cannot be opened or
-// read, EFBIG when it holds more (a device or pipe is read up to the limit, never further).
+// The largest regular file they read: its size is known before reading, and raster jobs the
+// driver writes unpacked pass the stream bound.
+constexpr uint64_t kMaxJobRegularFileBytes = uint64_t(4) << 30;
+// Reads a whole file; false with errno set when it cannot be opened or read, EFBIG when it
+// holds too much. A regular file is taken at its size up to kMaxJobRegularFileBytes; a device
+// or pipe is read up to `limit`, never further.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes,
                    size_t limit = kMaxJobFileBytes);
 // Draws every page of a decoded job into DIR/page-N.png (DIR made when missing), naming each

@@ -2,6 +2,8 @@
 // example a stored job's data file) record by record and command by command, and says where the
 // first malformed byte is. With --png it also draws every page the way the printer would print
 // it, one PNG a page, so that a person can look at them.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +23,18 @@ namespace host {
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, size_t limit) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
+  struct stat st;
+  if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (size > kMaxJobRegularFileBytes) {
+      std::fclose(f);
+      errno = EFBIG;
+      return false;
+    }
+    // The file may still grow while it is read: the bound stays.
+    limit = static_cast<size_t>(std::max<uint64_t>(limit, kMaxJobRegularFileBytes));
+    bytes->reserve(bytes->size() + static_cast<size_t>(size));
+  }
   uint8_t buf[65536];
   size_t n;
   bool over = false;
@@ -102,7 +116,10 @@ int CmdDecode(const Options&, const std::vector<std::string>& args) {
                          : errno == EFBIG  ? ERROR_FILE_TOO_LARGE
                                            : ERROR_READ_FAULT;
     if (code == ERROR_FILE_TOO_LARGE)
-      std::fprintf(stderr, "vraxhost: decode: a job holds at most %zu MiB\n",
+      std::fprintf(stderr,
+                   "vraxhost: decode: a job file holds at most %llu MiB, a device or pipe "
+                   "%zu MiB\n",
+                   static_cast<unsigned long long>(kMaxJobRegularFileBytes >> 20),
                    kMaxJobFileBytes >> 20);
     ReportError(path, code);
     return kExitUsage;
