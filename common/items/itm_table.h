@@ -92,10 +92,10 @@ enum ItemTextKind : uint64_t {
   kItmTextChapter = 11,         // vdmFuncSelectChapter
   kItmTextDitherFileName = 12,  // wdmDitherFileName
   kItmTextPageForm = 13,        // vdmHFPageForm
-  // No item of this build carries the next three; the job header's expander still knows them.
+  // No item of this build carries kind 8; the job header's expander still knows it.
   kItmTextStripped = 8,         // the item's text without '-', '(' and ')'
-  kItmTextColourFile1 = 101,    // colour-matching file by model, mode and media
-  kItmTextColourFile2 = 102,    // colour-matching file by mode, or the user's profile
+  kItmTextColourFile1 = 101,    // vdmColorMatchingMode: file by model, mode and media
+  kItmTextColourFile2 = 102,    // wdmColorMatching*: file by mode, or the user's profile
 };
 
 // ---- Records ----

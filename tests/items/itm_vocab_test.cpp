@@ -120,7 +120,7 @@ TEST(ItmVocabulary, ValueMapsAndStateBits) {
     const SettingItemStatic& r = g_ItmStaticItems[k];
     uint64_t s = r.stateBits;
     EXPECT_TRUE(s == 0 || s == 0x4 || s == 0x10 || s == 0x40 || s == 0x44) << r.id;
-    EXPECT_LE(r.textKind, 13u) << r.id;
+    EXPECT_TRUE(r.textKind <= 13u || r.textKind == 101u || r.textKind == 102u) << r.id;
     EXPECT_LE(r.storeKind, 2u) << r.id;
     if (!r.valueMap) continue;
     ++maps;
@@ -336,7 +336,8 @@ TEST(ItmVocabulary, StoreKindsSectionsAndKeys) {
 TEST(ItmVocabulary, ValueTextKindsAndClasses) {
   const std::pair<uint32_t, uint64_t> kinds[] = {{210, 1}, {98, 2}, {99, 2}, {1, 3}, {697, 5},
                                                  {992, 6}, {993, 7}, {96, 9}, {97, 10}, {69, 11},
-                                                 {1250, 12}, {111, 13}, {8, 0}};
+                                                 {1250, 12}, {111, 13}, {8, 0},
+                                                 {133, 101}, {961, 102}, {962, 102}, {963, 102}};
   for (auto [id, kind] : kinds) EXPECT_EQ(Row(id).textKind, kind) << id;
   const std::pair<uint32_t, uint64_t> states[] = {{13, 0x4},   {118, 0x44}, {117, 0x40}, {38, 0x10},
                                                   {929, 0x40}, {1098, 0x40}, {10287, 0x4}, {8, 0},

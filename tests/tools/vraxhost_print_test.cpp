@@ -120,6 +120,56 @@ TEST_F(PrintCommandTest, DuplexAndNupChoicesHoldInBothOrientations) {
   }
 }
 
+// The colour-matching mode names the colour-matching files in the job header: the general
+// file and the image file by mode and media, and the file of each object (text, lines, images)
+// by mode; modes 0 and 131 name none for the general files.
+TEST_F(PrintCommandTest, TheColourMatchingModeNamesItsFilesInTheJobHeader) {
+  const char* kKeys[] = {"COLORMATCHFILE", "IMAGEMATCHFILE", "TEXTPROFILE", "LINEPROFILE",
+                         "IMAGEPROFILE"};
+  const struct {
+    const char* options;
+    const char* files[5];  // by key; null: no line
+  } kCases[] = {
+      {"", {"151", "152", "151", "151", "151"}},
+      {"-O vdmColorMatchingMode=2", {"152", "152", "152", "152", "152"}},
+      {"-O vdmColorMatchingMode=6 -O vdmMediaType=2", {"154", "154", "153", "153", "153"}},
+      {"-O vdmColorMatchingMode=128 -O vdmMediaType=2", {"153", "154", "153", "151", "152"}},
+      {"-O vdmColorMatchingMode=130", {"151", "152", "153", "151", "152"}},
+      {"-O vdmColorMatchingMode=131", {nullptr, nullptr, nullptr, nullptr, "152"}},
+      {"-O vdmColorMatchingMode=0", {nullptr, nullptr, nullptr, nullptr, nullptr}},
+  };
+  const std::string job = dir_ + "/job.vrx";
+  const std::string directory = "C:\\WINDOWS\\system32\\spool\\drivers\\x64\\3\\";
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.options);
+    const auto r = Host(M() + "print P --test-page " + k.options + " -o '" + job + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<uint8_t> bytes = ReadAll(job);
+    JdResult decoded;
+    ASSERT_TRUE(JdDecode(bytes.data(), bytes.size(), &decoded)) << decoded.error_reason;
+    std::map<std::string, std::vector<std::string>> header, elsewhere;
+    for (const JdRecord& record : decoded.records) {
+      if (record.type != kJdRecJobHeader && record.type != kJdRecPageHeader &&
+          record.type != kJdRecPageTrailer)
+        continue;
+      auto& into = record.type == kJdRecJobHeader ? header : elsewhere;
+      for (const JdTextLine& line :
+           JdSplitTextLines(bytes.data() + record.offset + kJdRecordHeaderSize, record.length))
+        if (line.pjl && line.command == "SET") into[line.key].push_back(line.value);
+    }
+    for (int i = 0; i < 5; ++i) {
+      SCOPED_TRACE(kKeys[i]);
+      EXPECT_EQ(elsewhere.count(kKeys[i]), 0u);
+      if (k.files[i] == nullptr) {
+        EXPECT_EQ(header.count(kKeys[i]), 0u);
+        continue;
+      }
+      const std::vector<std::string> want = {"\"" + directory + "QX99C" + k.files[i] + ".vcm\""};
+      EXPECT_EQ(header[kKeys[i]], want);
+    }
+  }
+}
+
 // Prints running at once on one machine share the document name; each must report and copy
 // the job its own driver wrote, never another's or one not yet written.
 TEST_F(PrintCommandTest, ConcurrentPrintsEachReportAndCopyTheirOwnJob) {

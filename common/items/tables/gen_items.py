@@ -77,6 +77,14 @@ def ident(where, text, what):
     return text
 
 
+# 0-13, or 101 and 102: the colour-matching file names of the job header.
+def text_kind(where, cell):
+    kind = num(where, cell, 0, 102)
+    if 13 < kind < 101:
+        fail(where, 'value-text kind %d is neither 0-13 nor 101-102' % kind)
+    return kind
+
+
 def load(table_dir):
     p = lambda name: os.path.join(table_dir, name)
     items = []
@@ -85,7 +93,7 @@ def load(table_dir):
             where=where, id=num(where, c[0], 1, 0xFFFF), ui=num(where, c[1], 0, 0xFFFF),
             type=num(where, c[2], 1, 47), size=num(where, c[3], 1, 0xFFFF), area=num(where, c[4], 1, 3),
             offset=num(where, c[5], 0, 0xFFFF), store=num(where, c[6], 0, 2), section=opt(c[7]), key=opt(c[8]),
-            map=opt(c[9]), textkind=num(where, c[10], 0, 13), state=num(where, c[11], 0, 0x3FF),
+            map=opt(c[9]), textkind=text_kind(where, c[10]), state=num(where, c[11], 0, 0x3FF),
             field=opt(c[12]), symbol=opt(c[13])))
     maps = {}
     for where, c in read_tsv(p('valuemaps.tsv'), 4):
