@@ -49,6 +49,10 @@ inline BYTE* EngRow(const SURFOBJ* so, LONG y) {
 }
 ULONG EngGetPixel(const SURFOBJ* so, LONG x, LONG y);
 void EngSetPixel(const SURFOBJ* so, LONG x, LONG y, ULONG value);
+// Pixels x .. x + count - 1 of row y, read into or written from values: one format switch a
+// row, so whole-row work does not pay a call and a switch per pixel.
+void EngGetRow(const SURFOBJ* so, LONG x, LONG y, LONG count, ULONG* values);
+void EngSetRow(const SURFOBJ* so, LONG x, LONG y, LONG count, const ULONG* values);
 // The default reading of a surface's pixels as colour when no palette is known.
 ULONG EngDefaultToRgb(ULONG format, ULONG value);
 ULONG EngDefaultFromRgb(ULONG format, ULONG rgb);

@@ -199,6 +199,67 @@ void EngSetPixel(const SURFOBJ* so, LONG x, LONG y, ULONG v) {
   }
 }
 
+void EngGetRow(const SURFOBJ* so, LONG x, LONG y, LONG count, ULONG* values) {
+  const BYTE* row = EngRow(so, y);
+  switch (so->iBitmapFormat) {
+    case BMF_1BPP:
+      for (LONG i = 0; i < count; ++i, ++x) values[i] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+      break;
+    case BMF_4BPP:
+      for (LONG i = 0; i < count; ++i, ++x)
+        values[i] = (x & 1) ? row[x >> 1] & 0xF : row[x >> 1] >> 4;
+      break;
+    case BMF_8BPP:
+      for (LONG i = 0; i < count; ++i) values[i] = row[x + i];
+      break;
+    case BMF_16BPP:
+      for (LONG i = 0; i < count; ++i, ++x)
+        values[i] = ULONG(row[2 * x]) | (ULONG(row[2 * x + 1]) << 8);
+      break;
+    case BMF_24BPP:
+      for (LONG i = 0; i < count; ++i, ++x) {
+        const BYTE* p = row + 3 * x;
+        values[i] = ULONG(p[0]) | (ULONG(p[1]) << 8) | (ULONG(p[2]) << 16);
+      }
+      break;
+    default: std::memcpy(values, row + 4 * size_t(x), 4 * size_t(count)); break;
+  }
+}
+
+void EngSetRow(const SURFOBJ* so, LONG x, LONG y, LONG count, const ULONG* values) {
+  BYTE* row = EngRow(so, y);
+  switch (so->iBitmapFormat) {
+    case BMF_1BPP:
+      for (LONG i = 0; i < count; ++i, ++x) {
+        const BYTE bit = BYTE(0x80 >> (x & 7));
+        row[x >> 3] = (values[i] & 1) ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit);
+      }
+      break;
+    case BMF_4BPP:
+      for (LONG i = 0; i < count; ++i, ++x)
+        row[x >> 1] = (x & 1) ? BYTE((row[x >> 1] & 0xF0) | (values[i] & 0xF))
+                              : BYTE((row[x >> 1] & 0x0F) | ((values[i] & 0xF) << 4));
+      break;
+    case BMF_8BPP:
+      for (LONG i = 0; i < count; ++i) row[x + i] = BYTE(values[i]);
+      break;
+    case BMF_16BPP:
+      for (LONG i = 0; i < count; ++i, ++x) {
+        row[2 * x] = BYTE(values[i]);
+        row[2 * x + 1] = BYTE(values[i] >> 8);
+      }
+      break;
+    case BMF_24BPP:
+      for (LONG i = 0; i < count; ++i, ++x) {
+        row[3 * x] = BYTE(values[i]);
+        row[3 * x + 1] = BYTE(values[i] >> 8);
+        row[3 * x + 2] = BYTE(values[i] >> 16);
+      }
+      break;
+    default: std::memcpy(row + 4 * size_t(x), values, 4 * size_t(count)); break;
+  }
+}
+
 ULONG EngDefaultToRgb(ULONG format, ULONG v) {
   switch (format) {
     case BMF_1BPP: return v ? 0xFFFFFF : 0;

@@ -273,22 +273,29 @@ bool UgConvert(const UgBitmap& src, const RECT& area, const UgBitmap& target, CO
   const LONG x0 = std::max(area.left, all.left), x1 = std::min(area.right, all.right);
   const LONG y0 = std::max(area.top, all.top), y1 = std::min(area.bottom, all.bottom);
   if (x0 >= x1 || y0 >= y1) return true;
-  std::vector<ULONG> row(size_t(x1 - x0));
+  // A row like the one before it (the zero rows a short file leaves, a plain background)
+  // is written again as converted, not converted again.
+  const LONG n = x1 - x0;
+  const size_t count = static_cast<size_t>(n);
+  std::vector<ULONG> in(count), before(count), row(count);
   ULONG last_in = 0, last_out = convert(0);
   for (LONG sy = y0; sy < y1; ++sy) {
-    for (LONG sx = x0; sx < x1; ++sx) row[size_t(sx - x0)] = EngGetPixel(src.so, sx, sy);
-    for (ULONG& v : row) {
-      if (!table.empty()) {
-        v = table[v < table.size() ? v : 0];
-      } else if (v != last_in) {
-        last_in = v;
-        v = last_out = convert(v);
-      } else {
-        v = last_out;
+    EngGetRow(src.so, x0, sy, n, in.data());
+    if (sy == y0 || in != before) {
+      for (size_t i = 0; i < in.size(); ++i) {
+        const ULONG v = in[i];
+        if (!table.empty()) {
+          row[i] = table[v < table.size() ? v : 0];
+        } else if (v != last_in) {
+          last_in = v;
+          row[i] = last_out = convert(v);
+        } else {
+          row[i] = last_out;
+        }
       }
+      in.swap(before);
     }
-    const LONG y = sy - area.top;
-    for (LONG sx = x0; sx < x1; ++sx) EngSetPixel(out.so, sx - area.left, y, row[size_t(sx - x0)]);
+    EngSetRow(out.so, x0 - area.left, sy - area.top, n, row.data());
   }
   return true;
 }

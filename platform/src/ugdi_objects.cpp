@@ -334,8 +334,11 @@ VXP_API HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
         const LONG w = src->so->sizlBitmap.cx, h = src->so->sizlBitmap.cy;
         auto copy = UgNewBitmap(w, h, src->Format(), true);
         if (!copy) return nullptr;
-        for (LONG y = 0; y < h; ++y)
-          for (LONG x = 0; x < w; ++x) EngSetPixel(copy->so, x, y, EngGetPixel(src->so, x, y));
+        std::vector<ULONG> row(static_cast<size_t>(w));
+        for (LONG y = 0; y < h; ++y) {
+          EngGetRow(src->so, 0, y, w, row.data());
+          EngSetRow(copy->so, 0, y, w, row.data());
+        }
         if (EngPaletteFrom(src->palette)) {
           EngPalette* p = EngPaletteFrom(src->palette);
           copy->palette = EngCreatePalette(p->mode, ULONG(p->colors.size()), p->colors.data(),

@@ -179,6 +179,51 @@ TEST(UgdiBlt, IndexedDibUsesItsColourTable) {
   EXPECT_EQ(c.At(7, 0), RGB(0, 255, 0));
 }
 
+TEST(UgdiBlt, DibRowsAlikeAndUnlikeEachLandAsTheirOwn) {
+  // Rows of indexes (0 blue, 1 red), some equal to the row before: every depth, drawn at an
+  // odd column so packed pixels start inside a byte.
+  const int rows[5][5] = {
+      {1, 0, 1, 0, 1}, {1, 0, 1, 0, 1}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {1, 1, 0, 0, 1}};
+  const char* expect[5] = {"RBRBR", "RBRBR", "BBBBB", "BBBBB", "RRBBR"};
+  for (WORD bpp : {1, 4, 8, 24, 32}) {
+    SCOPED_TRACE(bpp);
+    struct {
+      BITMAPINFOHEADER h;
+      RGBQUAD colors[2];
+    } info{};
+    info.h.biSize = sizeof(BITMAPINFOHEADER);
+    info.h.biWidth = 5;
+    info.h.biHeight = -5;
+    info.h.biPlanes = 1;
+    info.h.biBitCount = bpp;
+    info.h.biClrUsed = bpp <= 8 ? 2 : 0;
+    info.colors[0] = RGBQUAD{255, 0, 0, 0};  // blue
+    info.colors[1] = RGBQUAD{0, 0, 255, 0};  // red
+    const size_t stride = ((5 * bpp + 31) / 32) * 4;
+    std::vector<BYTE> bits(stride * 5);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 5; ++x) {
+        BYTE* row = bits.data() + stride * size_t(y);
+        const int v = rows[y][x];
+        if (bpp == 1) row[x / 8] |= BYTE(v << (7 - x % 8));
+        if (bpp == 4) row[x / 2] |= BYTE(v << (x % 2 ? 0 : 4));
+        if (bpp == 8) row[x] = BYTE(v);
+        if (bpp >= 24) {
+          BYTE* p = row + size_t(x) * (bpp / 8);
+          p[0] = v ? 0 : 255;  // blue, green, red
+          p[2] = v ? 255 : 0;
+        }
+      }
+    Canvas c;
+    ASSERT_EQ(SetDIBitsToDevice(c.dc(), 3, 2, 5, 5, 0, 0, 0, 5, bits.data(),
+                                reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
+              5);
+    for (int y = 0; y < 5; ++y) EXPECT_EQ(c.Row(2 + y, 3, 8), expect[y]) << "row " << y;
+    EXPECT_EQ(c.Row(1, 2, 9), "WWWWWWW");
+    EXPECT_EQ(c.Row(7, 2, 9), "WWWWWWW");
+  }
+}
+
 TEST(UgdiBlt, MonochromeAndColourConvertTheGdiWay) {
   Canvas colour;
   HDC mono = CreateCompatibleDC(colour.dc());
