@@ -273,15 +273,18 @@ bool UgConvert(const UgBitmap& src, const RECT& area, const UgBitmap& target, CO
   const LONG x0 = std::max(area.left, all.left), x1 = std::min(area.right, all.right);
   const LONG y0 = std::max(area.top, all.top), y1 = std::min(area.bottom, all.bottom);
   if (x0 >= x1 || y0 >= y1) return true;
-  // A row like the one before it (the zero rows a short file leaves, a plain background)
-  // is written again as converted, not converted again.
+  // A row whose bytes are those of the row before it (the zero rows a short file leaves, a
+  // plain background) is written again as converted, not read and converted again.
   const LONG n = x1 - x0;
-  const size_t count = static_cast<size_t>(n);
-  std::vector<ULONG> in(count), before(count), row(count);
+  const size_t first_byte = size_t(x0) * sbpp / 8;
+  const size_t row_bytes = (size_t(x1) * sbpp + 7) / 8 - first_byte;
+  std::vector<ULONG> in(static_cast<size_t>(n)), row(static_cast<size_t>(n));
   ULONG last_in = 0, last_out = convert(0);
+  const BYTE* before = nullptr;
   for (LONG sy = y0; sy < y1; ++sy) {
-    EngGetRow(src.so, x0, sy, n, in.data());
-    if (sy == y0 || in != before) {
+    const BYTE* bytes = EngRow(src.so, sy) + first_byte;
+    if (!before || row_bytes == 0 || std::memcmp(bytes, before, row_bytes) != 0) {
+      EngGetRow(src.so, x0, sy, n, in.data());
       for (size_t i = 0; i < in.size(); ++i) {
         const ULONG v = in[i];
         if (!table.empty()) {
@@ -293,8 +296,8 @@ bool UgConvert(const UgBitmap& src, const RECT& area, const UgBitmap& target, CO
           row[i] = last_out;
         }
       }
-      in.swap(before);
     }
+    before = bytes;
     EngSetRow(out.so, x0 - area.left, sy - area.top, n, row.data());
   }
   return true;

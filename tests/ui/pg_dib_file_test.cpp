@@ -124,6 +124,7 @@ TEST_F(PgDibFileTest, RefusesHeadersThatDoNotFit) {
       {"absurd width", kAtWidth, 1000000, 0},
       {"absurd height", kAtHeight, 0x7FFFFFFF, 0},
       {"row size x height beyond any picture", kAtWidth, 0x4000, 0},
+      {"one-bit sides of more pixels than a picture may have", kAtWidth, 0x3FFF, 0},
       {"more used colours than the bit count has", kAtClrUsed, 300, 0},
       {"unknown bit count", kAtBitCount, 7, 0},
       {"colour table longer than the file", kAtClrUsed, 200, 0},
@@ -143,6 +144,11 @@ TEST_F(PgDibFileTest, RefusesHeadersThatDoNotFit) {
       pg_test::PutU32(&bytes, kAtHeight, 0x4000);
       pg_test::PutU16(&bytes, kAtBitCount, 32);
       pg_test::PutU32(&bytes, kAtClrUsed, 0);
+    }
+    if (c.at == kAtWidth && c.value == 0x3FFF) {  // 32 MiB of bits, a gigabyte when loaded
+      pg_test::PutU32(&bytes, kAtHeight, 0x4000);
+      pg_test::PutU16(&bytes, kAtBitCount, 1);
+      pg_test::PutU32(&bytes, kAtClrUsed, 2);
     }
     if (c.truncate) bytes.resize(c.truncate);
     int32_t width = -1, height = -1;

@@ -22,6 +22,9 @@ constexpr DWORD kInvalidFileSize = 0xFFFFFFFF;
 // Larger pictures than any page shows are refused before memory is asked for them.
 constexpr int32_t kMaxSide = 0x4000;
 constexpr uint64_t kMaxPixelBytes = 64ull << 20;
+// The loaded bitmap has the display's depth (32 bits), whatever the file's: its pixels are
+// bounded too, so a one-bit file cannot ask for gigabytes.
+constexpr uint64_t kMaxPixels = 32ull << 20;
 
 struct DibFileInfo {
   BITMAPINFOHEADER header;
@@ -52,7 +55,8 @@ HBITMAP ReadDib(HANDLE file, int32_t* width, int32_t* height) {
     return nullptr;
   }
   // Rows stored top-down (a negative height) are refused like absurd sizes.
-  if (h.biWidth <= 0 || h.biHeight <= 0 || h.biWidth > kMaxSide || h.biHeight > kMaxSide) {
+  if (h.biWidth <= 0 || h.biHeight <= 0 || h.biWidth > kMaxSide || h.biHeight > kMaxSide ||
+      static_cast<uint64_t>(h.biWidth) * static_cast<uint64_t>(h.biHeight) > kMaxPixels) {
     return nullptr;
   }
   uint32_t colors = 0;
