@@ -21,7 +21,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/src/internal.h"
@@ -258,8 +261,19 @@ bool FindCaseless(const std::string& dir, const std::string& comp, std::string& 
   return ok;
 }
 
+bool StampOfPath(const std::string& path, FileStamp& stamp) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  stamp = FileStamp(st);
+  return true;
+}
+// The files a parse read, each with the version it read.
+using FileStamps = std::vector<std::pair<std::string, FileStamp>>;
+
 // Only a regular file is read; opened non-blocking, so a FIFO in its place is refused at once.
-bool ReadWholeFile(const std::string& path, size_t cap, std::vector<BYTE>& out, DWORD& err) {
+// read_stamps, when given, is told which version of the file was read.
+bool ReadWholeFile(const std::string& path, size_t cap, std::vector<BYTE>& out, DWORD& err,
+                   FileStamps* read_stamps = nullptr) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     err = ERROR_MOD_NOT_FOUND;
@@ -276,6 +290,7 @@ bool ReadWholeFile(const std::string& path, size_t cap, std::vector<BYTE>& out, 
     err = ERROR_BAD_FORMAT;
     return false;
   }
+  if (read_stamps) read_stamps->emplace_back(path, FileStamp(st));
   out.resize(static_cast<size_t>(st.st_size));
   size_t got = 0;
   while (got < out.size()) {
@@ -290,7 +305,8 @@ bool ReadWholeFile(const std::string& path, size_t cap, std::vector<BYTE>& out, 
 }
 
 // A data file named relative to the resource file's folder: no drive, no root, no "..".
-bool ReadDataFile(const std::string& folder, const std::u16string& rel, std::vector<BYTE>& out) {
+bool ReadDataFile(const std::string& folder, const std::u16string& rel, std::vector<BYTE>& out,
+                  FileStamps& read_stamps) {
   if (rel.empty() || rel.find(u':') != std::u16string::npos || rel[0] == u'\\' || rel[0] == u'/')
     return false;
   std::string path = folder;
@@ -307,7 +323,7 @@ bool ReadDataFile(const std::string& folder, const std::u16string& rel, std::vec
     path += "/" + found;
   }
   DWORD err = 0;
-  return ReadWholeFile(path, kMaxDataBytes, out, err);
+  return ReadWholeFile(path, kMaxDataBytes, out, err, &read_stamps);
 }
 
 // ---- DIALOG and MENU blocks, BITMAP / ICON / CURSOR files ----
@@ -566,6 +582,7 @@ bool MenuFlags(Cursor& c, WORD& flags) {
 
 struct Parser {
   std::string folder;
+  FileStamps read;  // the data files read, for the parse cache
   std::map<uint32_t, std::u16string> strings;
   ResourceTable table;
   size_t total = 0;
@@ -727,7 +744,7 @@ struct Parser {
     e.type.id = type;
     std::u16string rel;
     if (!ParseResName(c.Token(), false, e.name) || !ParseQuoted(c, rel) || !c.AtEnd() ||
-        !ReadDataFile(folder, rel, e.data))
+        !ReadDataFile(folder, rel, e.data, read))
       return false;
     if (type == 2) {
       if (e.data.size() < 14 + 12 || e.data[0] != 'B' || e.data[1] != 'M') return false;
@@ -780,7 +797,7 @@ struct Parser {
       c.SkipBlanks();
       if (c.at < c.s.size() && c.s[c.at] == '"') {
         std::u16string rel;
-        if (!ParseQuoted(c, rel) || !c.AtEnd() || !ReadDataFile(folder, rel, e.data))
+        if (!ParseQuoted(c, rel) || !c.AtEnd() || !ReadDataFile(folder, rel, e.data, read))
           return false;
       } else {
         if (c.AtEnd()) return false;
@@ -906,6 +923,38 @@ bool FindString(const ResourceTable& t, UINT id, const WCHAR*& text, size_t& len
 
 BYTE g_empty_resource[1];  // what an empty resource's data address points at
 
+// Parsed files by path. A string lookup loads and frees a resource module each time, so a
+// process would otherwise parse one file many times over; a file that changed since, or any
+// data file it names, is parsed again.
+struct ParsedFile {
+  FileStamps files;  // the file itself first, then its data files
+  std::shared_ptr<const ResourceTable> table;
+};
+constexpr size_t kMaxParsedFiles = 16;
+std::mutex g_parsed_lock;
+std::map<std::string, ParsedFile>& Parsed() {
+  static auto* parsed = new std::map<std::string, ParsedFile>;  // outlives every module
+  return *parsed;
+}
+
+// A file changed less than this long ago is not kept: a second change within the file
+// system's time step would leave its stamp as it was.
+constexpr time_t kSettledSeconds = 2;
+bool Settled(const FileStamps& files) {
+  const time_t now = time(nullptr);
+  for (const auto& [path, stamp] : files)
+    if (stamp.mtime.tv_sec + kSettledSeconds > now) return false;
+  return true;
+}
+
+bool StillCurrent(const FileStamps& files) {
+  for (const auto& [path, stamp] : files) {
+    FileStamp now;
+    if (!StampOfPath(path, now) || !(now == stamp)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ResourceFileLooksLike(const char* head, size_t n) {
@@ -918,9 +967,21 @@ bool ResourceFileLooksLike(const char* head, size_t n) {
 DWORD ResourceRead(const std::string& linux_path, std::shared_ptr<const ResourceTable>& table,
                    size_t& bad_line) {
   bad_line = 0;
+  {
+    std::lock_guard<std::mutex> hold(g_parsed_lock);
+    auto it = Parsed().find(linux_path);
+    if (it != Parsed().end()) {
+      if (StillCurrent(it->second.files)) {
+        table = it->second.table;
+        return ERROR_SUCCESS;
+      }
+      Parsed().erase(it);
+    }
+  }
   std::vector<BYTE> bytes;
   DWORD err = 0;
-  if (!ReadWholeFile(linux_path, kMaxFileBytes, bytes, err)) return err;
+  FileStamps files;
+  if (!ReadWholeFile(linux_path, kMaxFileBytes, bytes, err, &files)) return err;
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!ResourceFileLooksLike(text.data(), text.size())) return ERROR_BAD_EXE_FORMAT;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -956,6 +1017,11 @@ DWORD ResourceRead(const std::string& linux_path, std::shared_ptr<const Resource
   }
   parser->BuildStringBlocks();
   table = std::make_shared<const ResourceTable>(std::move(parser->table));
+  files.insert(files.end(), parser->read.begin(), parser->read.end());
+  if (!Settled(files)) return ERROR_SUCCESS;
+  std::lock_guard<std::mutex> hold(g_parsed_lock);
+  if (Parsed().size() >= kMaxParsedFiles) Parsed().clear();
+  Parsed()[linux_path] = ParsedFile{std::move(files), table};
   return ERROR_SUCCESS;
 }
 

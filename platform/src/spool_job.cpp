@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <map>
+#include <mutex>
 
 #include "platform/src/spool_internal.h"
 
@@ -391,13 +393,48 @@ DWORD SplCountJobs(const std::string& ns_dir, const std::string& printer_id) {
   unsigned long kept = 0;
   if (ScopedRecall(name, kept)) return static_cast<DWORD>(kept);
   const unsigned long long since = WritesSoFar();
+  // A job never moves to another printer: a job file this process has read before and that
+  // is the same file still is counted by the printer read then, so a count opens only the
+  // job files written since (each printer query counts, and the store keeps every job).
+  struct Owner {
+    FileStamp stamp;
+    std::string printer_id;
+  };
+  static std::mutex owners_lock;
+  static auto* owners = new std::map<std::string, Owner>;  // by job file; never freed
   DWORD n = 0;
+  std::map<std::string, Owner> seen;
   for (DWORD id : JobIds(ns_dir)) {
-    SplFields f;
-    DWORD ignored;
-    if (ReadJob(ns_dir, id, f, ignored) && SplField(f, "PrinterId") &&
-        *SplField(f, "PrinterId") == printer_id)
-      ++n;
+    const std::string path = JobBase(ns_dir, id) + ".job";
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) continue;
+    const FileStamp stamp(st);
+    std::string owner;
+    {
+      std::lock_guard<std::mutex> hold(owners_lock);
+      auto it = owners->find(path);
+      if (it != owners->end() && it->second.stamp == stamp) owner = it->second.printer_id;
+    }
+    if (owner.empty()) {
+      SplFields f;
+      DWORD ignored;
+      if (!ReadJob(ns_dir, id, f, ignored) || !SplField(f, "PrinterId")) continue;
+      owner = *SplField(f, "PrinterId");
+      // Settling an abandoned job rewrites it: the stamp is taken again after the read.
+      if (::stat(path.c_str(), &st) == 0) seen[path] = Owner{FileStamp(st), owner};
+    } else {
+      seen[path] = Owner{stamp, owner};
+    }
+    if (owner == printer_id) ++n;
+  }
+  {
+    // Only the jobs of this folder listing are kept for it: removed jobs leave the map.
+    std::lock_guard<std::mutex> hold(owners_lock);
+    const std::string prefix = JobsDir(ns_dir) + "/";
+    for (auto it = owners->lower_bound(prefix);
+         it != owners->end() && it->first.compare(0, prefix.size(), prefix) == 0;)
+      it = seen.count(it->first) ? std::next(it) : owners->erase(it);
+    for (auto& [path, owner] : seen) (*owners)[path] = std::move(owner);
   }
   ScopedKeep(name, n, since);
   return n;

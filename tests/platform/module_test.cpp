@@ -1,10 +1,12 @@
 // The module loader (ELF modules with DllMain, resource modules, data-file loads, search,
 // reference counts, exit-time detach) and the resource calls over our resource format.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -388,6 +390,52 @@ TEST_F(ResourceTest, LoadStringW) {
     EXPECT_EQ(n, c.error ? 0 : static_cast<int>(std::u16string(c.text).size()));
     EXPECT_EQ(GetLastError(), c.error);
     EXPECT_EQ(buf[c.buffer_max], u'#') << "past the end";
+  }
+}
+
+// A module loaded again after its file or a data file it names changed has the new
+// resources, whether the change came at once or long after the file was last written.
+TEST_F(ResourceTest, LoadedAgainAfterAChangeItHasTheNewResources) {
+  const std::string res = machine_.Map(kResPath);
+  const std::string data = machine_.Map(u"C:\\res\\SUB\\DATA.BIN");
+  auto age = [](const std::string& path) {  // as if written an hour ago
+    struct timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  auto text = [](HMODULE m) {
+    WCHAR buf[16] = {};
+    LoadStringW(m, 1, buf, 16);
+    return std::u16string(buf);
+  };
+  auto bytes = [](HMODULE m) {
+    HRSRC r = FindResourceW(m, u"LOGO", u"MYTYPE");
+    if (!r) return std::string();
+    return std::string(static_cast<const char*>(LockResource(LoadResource(m, r))),
+                       SizeofResource(m, r));
+  };
+  for (bool aged : {false, true}) {
+    SCOPED_TRACE(aged ? "files written long before" : "files just written");
+    std::string resources = kResources;
+    const size_t at = resources.find("Hello");
+    Write(kResPath, resources);
+    Write(u"C:\\res\\SUB\\DATA.BIN", std::string("\x01\x02\x03\x04", 4));
+    if (aged) age(res), age(data);
+    FreeLibrary(module_);
+    module_ = LoadLibraryW(kResPath);
+    ASSERT_NE(module_, nullptr);
+    EXPECT_EQ(text(module_), u"Hello");
+    FreeLibrary(module_);
+    resources.replace(at, 5, "Howdy");  // the same size
+    Write(kResPath, resources);
+    module_ = LoadLibraryW(kResPath);
+    ASSERT_NE(module_, nullptr);
+    EXPECT_EQ(text(module_), u"Howdy");
+    if (aged) age(res);
+    FreeLibrary(module_);
+    Write(u"C:\\res\\SUB\\DATA.BIN", std::string("\x05\x06\x07\x08", 4));
+    module_ = LoadLibraryW(kResPath);
+    ASSERT_NE(module_, nullptr);
+    EXPECT_EQ(bytes(module_), std::string("\x05\x06\x07\x08", 4));
   }
 }
 

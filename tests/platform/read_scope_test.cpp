@@ -190,4 +190,36 @@ TEST_F(ReadScopeTest, JobCountFollowsOwnJobsAtOnceAndOthersAfterTheScope) {
   End();
 }
 
+// Outside a scope each count looks again: jobs of two printers started and removed here and
+// in another process are counted by their own printer every time (a count may keep what it
+// read of a job file only while that file is unchanged).
+TEST_F(ReadScopeTest, JobCountsFollowJobsStartedAndRemovedHereAndElsewhere) {
+  HANDLE lobby = AddLocal(u"Lobby");
+  ASSERT_NE(lobby, nullptr) << GetLastError();
+  PRINTER_DEFAULTSW def{nullptr, nullptr, PRINTER_ACCESS_USE};
+  HANDLE passing = nullptr;  // its document is left open: closing it removes the job
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &passing, &def));
+  ASSERT_NE(StartJob(passing), 0u);
+  ASSERT_NE(StartJob(lobby), 0u);
+  EXPECT_EQ(Jobs(office_), 1u);
+  EXPECT_EQ(Jobs(lobby), 1u);
+  // Another process adds a job to each printer and leaves them spooling.
+  int status = vrax_test::RunInChild([] {
+    PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+    HANDLE office = nullptr, lobby = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(u"Office"), &office, &use) ||
+        !OpenPrinterW(const_cast<LPWSTR>(u"Lobby"), &lobby, &use))
+      return 1;
+    return StartJob(office) != 0 && StartJob(lobby) != 0 ? 0 : 2;
+  });
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(Jobs(office_), 2u);
+  EXPECT_EQ(Jobs(lobby), 2u);
+  ASSERT_TRUE(ClosePrinter(passing));
+  EXPECT_EQ(Jobs(office_), 1u);
+  ASSERT_NE(StartJob(Open(u"Lobby")), 0u);  // a handle holds one document at a time
+  EXPECT_EQ(Jobs(lobby), 3u);
+  EXPECT_EQ(Jobs(office_), 1u);
+}
+
 }  // namespace
