@@ -3,6 +3,7 @@
 // dither on indexed targets), and the span filler behind path fills. Pixel values are worked
 // in the target's format: the source goes through the translation first, as in the engine.
 // Never writes outside the target surface, the clip or the source's extent.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -112,24 +113,40 @@ VXP_API BOOL EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ*
                       size_t(r.right - r.left) * px);
       return TRUE;
     }
+    // Row by row: each surface's row is read (and the target's written) with one format
+    // switch, and the translation is asked once per run of one source value.
+    const bool source_only = !use_mask && fg == 0xCC;  // a plain copy: the target is not read
+    std::vector<ULONG> srow, mrow, drow;
+    ULONG last_raw = 0, last_s = EngXlate1(xlate, 0);
     for (const RECTL& r : EngClipRects(clip, area)) {
+      const LONG n = r.right - r.left;
+      const size_t count = static_cast<size_t>(n);
+      srow.resize(count), mrow.resize(count), drow.resize(count);
       for (LONG y = r.top; y < r.bottom; ++y) {
-        for (LONG x = r.left; x < r.right; ++x) {
-          ULONG s = 0;
-          if (use_src) {
-            ULONG raw = overlap ? snapshot[size_t(y - area.top) * size_t(aw) +
-                                           size_t(x - area.left)]
-                                : EngGetPixel(source, source_point->x + x - trg.left,
-                                              source_point->y + y - trg.top);
-            s = EngXlate1(xlate, raw);
+        if (use_src) {
+          if (overlap) {
+            const ULONG* snap =
+                snapshot.data() + size_t(y - area.top) * size_t(aw) + size_t(r.left - area.left);
+            std::copy(snap, snap + count, srow.begin());
+          } else {
+            EngGetRow(source, source_point->x + r.left - trg.left, source_point->y + y - trg.top,
+                      n, srow.data());
           }
-          ULONG rop3 = fg;
-          if (use_mask && !EngGetPixel(mask, mpt.x + x - trg.left, mpt.y + y - trg.top))
-            rop3 = bg;
-          ULONG p = use_pat ? pat.Sample(x, y) : 0;
-          ULONG d = EngGetPixel(target, x, y);
-          EngSetPixel(target, x, y, EngRop3(rop3, p, s, d) & pmask);
+          for (ULONG& v : srow) {
+            if (v != last_raw) last_raw = v, last_s = EngXlate1(xlate, v);
+            v = last_s;
+          }
         }
+        if (use_mask) EngGetRow(mask, mpt.x + r.left - trg.left, mpt.y + y - trg.top, n, mrow.data());
+        if (!source_only) EngGetRow(target, r.left, y, n, drow.data());
+        for (size_t i = 0; i < count; ++i) {
+          const ULONG rop3 = use_mask && !mrow[i] ? bg : fg;
+          const ULONG p = use_pat ? pat.Sample(r.left + LONG(i), y) : 0;
+          const ULONG s = use_src ? srow[i] : 0;
+          drow[i] = (rop3 == 0xCC ? s : rop3 == 0xAA ? drow[i] : EngRop3(rop3, p, s, drow[i])) &
+                    pmask;
+        }
+        EngSetRow(target, r.left, y, n, drow.data());
       }
     }
     return TRUE;
