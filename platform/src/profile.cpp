@@ -16,7 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -275,7 +279,7 @@ void SplitLines(std::string_view body, std::vector<std::string_view>& lines) {
 
 // Reads and splits the file. ERROR_FILE_NOT_FOUND when it does not exist; only a regular file
 // is read (a FIFO or device would block or never end).
-DWORD LoadIni(const std::string& path, Ini& ini) {
+DWORD LoadIni(const std::string& path, Ini& ini, FileStamp* stamp = nullptr) {
   // Inside a read scope a file found missing once is not opened again.
   struct stat known {};
   if (InReadScope()) {
@@ -293,6 +297,7 @@ DWORD LoadIni(const std::string& path, Ini& ini) {
     ::close(fd);
     return ERROR_NOT_ENOUGH_MEMORY;
   }
+  if (stamp) *stamp = FileStamp(st);
   std::string bytes;
   bytes.resize(static_cast<size_t>(st.st_size));
   size_t got = 0;
@@ -413,15 +418,68 @@ class FileLock {
   int fd_ = -1;
 };
 
-// Reads the file for a query. Returns ERROR_SUCCESS, or the reason it reads as empty.
+// A file read for queries: its lines and their parse.
+struct ReadIni {
+  Ini ini;
+  std::vector<Entry> entries;
+};
+
+// Files read for queries, by path. A query reads one key, and a driver reads a file key by
+// key, so each file is read and parsed once while it stays as it was: a query looks at the
+// file's stamp (once per read scope) and takes the parse kept under it. A file changed in the
+// last two seconds is not kept: a second change within the file system's time step could
+// leave its stamp as it was.
+struct KeptIni {
+  FileStamp stamp;
+  UINT acp = 0;
+  std::shared_ptr<const ReadIni> read;
+};
+constexpr size_t kMaxKeptInis = 64;
+constexpr time_t kSettledSeconds = 2;
+std::mutex g_kept_lock;
+std::map<std::string, KeptIni>& Kept() {
+  static auto* kept = new std::map<std::string, KeptIni>;  // outlives every caller
+  return *kept;
+}
+
+// Reads the file for a query. Returns ERROR_SUCCESS, or the reason it reads as empty (then
+// the read has no lines).
 template <class C>
-DWORD OpenForRead(const C* file, Ini& ini) {
-  InitCodePage(ini);
+DWORD OpenForRead(const C* file, std::shared_ptr<const ReadIni>& out) {
+  auto read = std::make_shared<ReadIni>();
+  InitCodePage(read->ini);
+  const UINT acp = read->ini.acp;
   std::u16string full;
   std::string linux_path;
-  DWORD err = ResolveIni(file ? Wide(ini.acp, file) : std::u16string(u"win.ini"), full, linux_path);
-  if (err == ERROR_SUCCESS) err = LoadIni(linux_path, ini);
-  if (err != ERROR_SUCCESS) ini.lines.clear();
+  DWORD err = ResolveIni(file ? Wide(acp, file) : std::u16string(u"win.ini"), full, linux_path);
+  if (err == ERROR_SUCCESS) {
+    struct stat st;
+    if (ScopedStat(linux_path, st) == 0 && S_ISREG(st.st_mode)) {
+      std::lock_guard<std::mutex> hold(g_kept_lock);
+      auto it = Kept().find(linux_path);
+      if (it != Kept().end() && it->second.acp == acp && it->second.stamp == FileStamp(st)) {
+        out = it->second.read;
+        return ERROR_SUCCESS;
+      }
+    }
+    FileStamp stamp;
+    err = LoadIni(linux_path, read->ini, &stamp);
+    if (err == ERROR_SUCCESS) {
+      read->entries = ParseAll(read->ini);
+      std::lock_guard<std::mutex> hold(g_kept_lock);
+      if (stamp.mtime.tv_sec + kSettledSeconds <= time(nullptr)) {
+        if (Kept().size() >= kMaxKeptInis) Kept().clear();
+        Kept()[linux_path] = KeptIni{stamp, acp, read};
+      } else {
+        Kept().erase(linux_path);
+      }
+    }
+  }
+  if (err != ERROR_SUCCESS) {
+    read->ini.lines.clear();
+    read->entries.clear();
+  }
+  out = std::move(read);
   return err;
 }
 
@@ -637,9 +695,10 @@ DWORD GetStringT(const C* raw_app, const C* raw_key, const C* def, C* buf, DWORD
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  Ini ini;
-  DWORD err = OpenForRead(file, ini);
-  std::vector<Entry> entries = ParseAll(ini);
+  std::shared_ptr<const ReadIni> read;
+  DWORD err = OpenForRead(file, read);
+  const Ini& ini = read->ini;
+  const std::vector<Entry>& entries = read->entries;
   using Str = std::basic_string<C>;
   if (!app || !key) {
     if (!app && err != ERROR_SUCCESS) {
@@ -716,9 +775,10 @@ UINT GetIntT(const C* raw_app, const C* raw_key, INT def, const C* file) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return static_cast<UINT>(def);
   }
-  Ini ini;
-  DWORD err = OpenForRead(file, ini);
-  std::vector<Entry> entries = ParseAll(ini);
+  std::shared_ptr<const ReadIni> read;
+  DWORD err = OpenForRead(file, read);
+  const Ini& ini = read->ini;
+  const std::vector<Entry>& entries = read->entries;
   Section sec = FirstSection(ini, entries, Wide(ini.acp, app));
   size_t at = sec.header == kNone ? kNone : FindKey(ini, entries, sec, Wide(ini.acp, key));
   if (at == kNone) {
@@ -742,9 +802,17 @@ DWORD GetSectionT(const C* raw_app, C* buf, DWORD size, const C* file) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  Ini ini;
-  DWORD err = app ? OpenForRead(file, ini) : ERROR_INVALID_PARAMETER;
-  std::vector<Entry> entries = ParseAll(ini);
+  std::shared_ptr<const ReadIni> read;
+  DWORD err = ERROR_INVALID_PARAMETER;
+  if (app) {
+    err = OpenForRead(file, read);
+  } else {
+    auto none = std::make_shared<ReadIni>();
+    InitCodePage(none->ini);
+    read = std::move(none);
+  }
+  const Ini& ini = read->ini;
+  const std::vector<Entry>& entries = read->entries;
   std::vector<std::basic_string<C>> items;
   Section sec = app ? FirstSection(ini, entries, Wide(ini.acp, app)) : Section{kNone, kNone};
   if (sec.header != kNone) {

@@ -3,10 +3,14 @@
 // and the temporary files of atomic writes.
 #include "vxp/profile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -471,6 +475,44 @@ TEST_F(ProfileTest, CodePage932RoundTrip) {
   ASSERT_TRUE(WritePrivateProfileStringA("\x95\x5C\x83\x5D", "k", "\x83\x5D", kIniA));
   EXPECT_EQ(GetPrivateProfileStringW(sec, u"k", u"", w, 32, kIni), 1u);
   EXPECT_EQ(std::u16string(w), u"ゾ");
+}
+
+// A file read before may be served from what was read while it stays as it was; every
+// change shows at the next read: bytes written on disk at once or long after, a write through
+// the profile calls, the file removed, the code page changed.
+TEST_F(ProfileTest, ReadsSeeEveryChangeOfAFileReadBefore) {
+  const std::string path = IniLinux();
+  auto age = [&] {  // as if last written an hour ago
+    struct timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  auto value = [] {
+    WCHAR w[32];
+    GetPrivateProfileStringW(u"s", u"k", u"none", w, 32, kIni);
+    return std::u16string(w);
+  };
+  TestMachine::WriteFile(path, "[s]\r\nk=one\r\n");
+  age();
+  EXPECT_EQ(value(), u"one");
+  EXPECT_EQ(value(), u"one");
+  TestMachine::WriteFile(path, "[s]\r\nk=two\r\n");  // the same size, at once
+  EXPECT_EQ(value(), u"two");
+  age();
+  EXPECT_EQ(value(), u"two");
+  EXPECT_EQ(GetPrivateProfileIntW(u"s", u"n", 7, kIni), 7u);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"six", kIni));
+  EXPECT_EQ(value(), u"six");
+  age();
+  EXPECT_EQ(value(), u"six");
+  // The same bytes read under another code page give that code page's text.
+  TestMachine::WriteFile(path, "[s]\r\nk=\x83\x5C\r\n");
+  age();
+  EXPECT_EQ(value(), u"\u0192\\");
+  ASSERT_TRUE(VxpSetMachineValue("ANSICodePage", "932"));
+  EXPECT_EQ(value(), u"\u30BD");
+  ASSERT_TRUE(VxpSetMachineValue("ANSICodePage", "1252"));
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  EXPECT_EQ(value(), u"none");
 }
 
 TEST_F(ProfileTest, TwoProcessesWritingLoseNothing) {
