@@ -435,6 +435,7 @@ struct KeptIni {
   std::shared_ptr<const ReadIni> read;
 };
 constexpr size_t kMaxKeptInis = 64;
+constexpr size_t kMaxKeptBytes = size_t(1) << 20;  // a larger file is read each time
 constexpr time_t kSettledSeconds = 2;
 std::mutex g_kept_lock;
 std::map<std::string, KeptIni>& Kept() {
@@ -467,7 +468,8 @@ DWORD OpenForRead(const C* file, std::shared_ptr<const ReadIni>& out) {
     if (err == ERROR_SUCCESS) {
       read->entries = ParseAll(read->ini);
       std::lock_guard<std::mutex> hold(g_kept_lock);
-      if (stamp.mtime.tv_sec + kSettledSeconds <= time(nullptr)) {
+      if (stamp.mtime.tv_sec + kSettledSeconds <= time(nullptr) &&
+          read->ini.body.size() <= kMaxKeptBytes) {
         if (Kept().size() >= kMaxKeptInis) Kept().clear();
         Kept()[linux_path] = KeptIni{stamp, acp, read};
       } else {

@@ -931,6 +931,7 @@ struct ParsedFile {
   std::shared_ptr<const ResourceTable> table;
 };
 constexpr size_t kMaxParsedFiles = 16;
+constexpr size_t kMaxParsedBytes = 16u << 20;  // a larger module is parsed at each load
 std::mutex g_parsed_lock;
 std::map<std::string, ParsedFile>& Parsed() {
   static auto* parsed = new std::map<std::string, ParsedFile>;  // outlives every module
@@ -1018,7 +1019,7 @@ DWORD ResourceRead(const std::string& linux_path, std::shared_ptr<const Resource
   parser->BuildStringBlocks();
   table = std::make_shared<const ResourceTable>(std::move(parser->table));
   files.insert(files.end(), parser->read.begin(), parser->read.end());
-  if (!Settled(files)) return ERROR_SUCCESS;
+  if (!Settled(files) || bytes.size() + parser->total > kMaxParsedBytes) return ERROR_SUCCESS;
   std::lock_guard<std::mutex> hold(g_parsed_lock);
   if (Parsed().size() >= kMaxParsedFiles) Parsed().clear();
   Parsed()[linux_path] = ParsedFile{std::move(files), table};
