@@ -73,6 +73,21 @@ class PropertiesTest : public HostTest {
   std::string Png(const std::string& png, int page) const {
     return dir_ + "/" + png + "/page-" + std::to_string(page) + ".png";
   }
+  // Installs the finisher as a user does: its row of the device sheet's options list clicked,
+  // then OK. True when the printer's settings hold it.
+  bool InstallFinisher() {
+    HostRun r = DriverPages("--page 1 --set 2164=#0 --apply", "options");
+    EXPECT_EQ(r.status, 0) << r.out;
+    HostRun show = Host(M() + "printer show '" + std::string(kPrinter) + "'");
+    std::istringstream in(show.out);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string name, eq, value;
+      if (words >> name >> eq >> value && name == "vdmOutputOption2TypeFinMF" && eq == "=")
+        return value == "1";
+    }
+    return false;
+  }
 };
 
 TEST_F(PropertiesTest, WritesEveryPageOfTheSheetAsPng) {
@@ -242,6 +257,15 @@ TEST_F(PropertiesTest, ApplyPrintsTheDeviceModeAsPrinterDevmodeDoes) {
 constexpr int kDocumentPages = 8;
 constexpr int kFinishingPage = 4;  // 1004, the fourth page of the document sheet
 
+// The value printed for a device-mode field, or "" when the run printed none.
+std::string Field(const std::string& out, const std::string& name) {
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(name + " = ", 0) == 0) return line.substr(name.size() + 3);
+  }
+  return "";
+}
+
 // The message boxes a run listed, in order.
 std::vector<std::string> Boxes(const std::string& out) {
   std::vector<std::string> boxes;
@@ -320,23 +344,21 @@ TEST_F(PropertiesTest, OkOnTheDriversSheetHandsTheDeviceModeBack) {
   }
 }
 
-// A staple type other than none: its Transact sorts the sets and names the finishing page; the
-// page then shows collate greyed by its Judge.
+// A staple type other than none, with the finisher installed: its Transact sorts the sets and
+// names the finishing page, which is the page the choice is made on, so the sheet stays as it
+// is (no dialog over it, no box); the page then shows collate greyed by its Judge.
 TEST_F(PropertiesTest, StapleChoiceShowsTheFinishingPagesChanges) {
-  // The sample printer has no finisher by default, so its rules hide every staple type but
-  // "none". The device sheet's apply stores what its pages change, but the sample's options
-  // list (control 2164) offers nothing to install yet.
-  GTEST_SKIP() << "needs the finisher installed through the device sheet's options list";
+  ASSERT_TRUE(InstallFinisher());
   const std::string page = "--document --page " + std::to_string(kFinishingPage);
   HostRun base = DriverPages(page, "base");
   ASSERT_EQ(base.status, 0) << base.out;
   HostRun staple = DriverPages(page + " --set 2100=#1 --apply", "staple");
   ASSERT_EQ(staple.status, 0) << staple.out;
   EXPECT_NE(Pixels(Png("staple", kFinishingPage)), Pixels(Png("base", kFinishingPage)));
-  // The finishing page was asked for by the rule (the sub-dialog stand-in's box).
-  const std::vector<std::string> boxes = Boxes(staple.out);
-  ASSERT_EQ(boxes.size(), 1u) << staple.out;
-  EXPECT_NE(boxes[0].find("dialog 1004"), std::string::npos) << boxes[0];
+  EXPECT_TRUE(Boxes(staple.out).empty()) << staple.out;
+  EXPECT_EQ(staple.out.find("sub-dialog"), std::string::npos) << staple.out;
+  EXPECT_EQ(Field(staple.out, "vdmStapleType"), "1") << staple.out;
+  EXPECT_EQ(Field(staple.out, "vdmSortType"), "1") << staple.out;
   // Collate cannot be changed while stapling.
   HostRun collate = DriverPages(page + " --set 2100=#1 --set 2106=0", "collate");
   EXPECT_EQ(collate.status, 1) << collate.out;
@@ -400,15 +422,6 @@ TEST_F(PropertiesTest, PunchAlertIsAnsweredAndRefusesTheChange) {
   const std::vector<uint32_t> bands = DifferingBands(shown, before);
   EXPECT_LE(bands.size(), 2u) << "more than the preset's name changed";
   for (uint32_t height : bands) EXPECT_LE(height, 24u) << "more than the preset's name changed";
-}
-
-// The value printed for a device-mode field, or "" when the run printed none.
-std::string Field(const std::string& out, const std::string& name) {
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(name + " = ", 0) == 0) return line.substr(name.size() + 3);
-  }
-  return "";
 }
 
 // Changes made on the document sheet's pages as a user makes them reach the device mode the
