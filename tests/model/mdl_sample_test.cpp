@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "common/model/mdl_dump.h"
 #include "common/model/mdl_judge.h"
@@ -106,14 +107,17 @@ TEST_F(SampleTest, DeclaresTheRulesOfTheModel) {
   vrax_test::TestMachine::WriteFile(machine_.Map(kMachineModel), ReadBytes(kSamplePath));
   ModelParseState* state = MdlParseModelFile(kMachineModel);
   ASSERT_NE(state, nullptr);
-  // Judges 1-29 in file order; the bad lines (numbers 0, 30-33, indented or broken) left
-  // nothing behind.
-  int32_t expected = 1;
+  // Judges 1-29 and the job header's 34 and 35 in file order; the bad lines (numbers 0, 30-33,
+  // indented or broken) left nothing behind.
+  std::vector<int32_t> numbers, expected;
+  for (int32_t n = 1; n <= 29; ++n) expected.push_back(n);
+  expected.push_back(34);
+  expected.push_back(35);
   for (const RuleBlock* judge = state->judges; judge != nullptr; judge = judge->next) {
-    EXPECT_EQ(judge->number, expected++);
+    numbers.push_back(judge->number);
     EXPECT_EQ(MdlCheckJudgeCode(judge->code, judge->codeSize), 1);
   }
-  EXPECT_EQ(expected, 30);
+  EXPECT_EQ(numbers, expected);
   // One Judge inlines another (StapleOn uses HasFinisher).
   const RuleBlock* stapleOn = MdlFindJudgeByNumber(state, 4);
   const RuleBlock* hasFinisher = MdlFindJudgeByNumber(state, 1);

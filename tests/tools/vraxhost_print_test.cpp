@@ -105,6 +105,8 @@ TEST_F(PrintCommandTest, DuplexAndNupChoicesHoldInBothOrientations) {
       {"-O dmDuplex=2", "@PJL SET BINDING=LONGEDGE\r\n"},
       {"-O dmDuplex=3", "@PJL SET BINDING=SHORTEDGE\r\n"},
       {"-O vdmFuncSelectNup=1 -O vdmNUPPOSTKind=1 -O vdmNUPType=1", "@PJL SET NUP=2\r\n"},
+      // The type kept while pages per sheet is off prints one up.
+      {"-O vdmNUPPOSTKind=1 -O vdmNUPType=1", "@PJL SET NUP=1\r\n"},
   };
   const std::string job = dir_ + "/job.vrx";
   for (const auto& k : kCases) {

@@ -9,11 +9,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/tools/host_fixture.h"
+#include "tools/jobdecode/jd_opcodes.h"
+#include "tools/jobdecode/jd_reader.h"
 
 namespace {
 
@@ -72,6 +78,21 @@ class PropertiesTest : public HostTest {
   }
   std::string Png(const std::string& png, int page) const {
     return dir_ + "/" + png + "/page-" + std::to_string(page) + ".png";
+  }
+  // Installs the finisher as a user does: its row of the device sheet's options list clicked,
+  // then OK. True when the printer's settings hold it.
+  bool InstallFinisher() {
+    HostRun r = DriverPages("--page 1 --set 2164=#0 --apply", "options");
+    EXPECT_EQ(r.status, 0) << r.out;
+    HostRun show = Host(M() + "printer show '" + std::string(kPrinter) + "'");
+    std::istringstream in(show.out);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string name, eq, value;
+      if (words >> name >> eq >> value && name == "vdmOutputOption2TypeFinMF" && eq == "=")
+        return value == "1";
+    }
+    return false;
   }
 };
 
@@ -242,6 +263,15 @@ TEST_F(PropertiesTest, ApplyPrintsTheDeviceModeAsPrinterDevmodeDoes) {
 constexpr int kDocumentPages = 8;
 constexpr int kFinishingPage = 4;  // 1004, the fourth page of the document sheet
 
+// The value printed for a device-mode field, or "" when the run printed none.
+std::string Field(const std::string& out, const std::string& name) {
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(name + " = ", 0) == 0) return line.substr(name.size() + 3);
+  }
+  return "";
+}
+
 // The message boxes a run listed, in order.
 std::vector<std::string> Boxes(const std::string& out) {
   std::vector<std::string> boxes;
@@ -320,23 +350,21 @@ TEST_F(PropertiesTest, OkOnTheDriversSheetHandsTheDeviceModeBack) {
   }
 }
 
-// A staple type other than none: its Transact sorts the sets and names the finishing page; the
-// page then shows collate greyed by its Judge.
+// A staple type other than none, with the finisher installed: its Transact sorts the sets and
+// names the finishing page, which is the page the choice is made on, so the sheet stays as it
+// is (no dialog over it, no box); the page then shows collate greyed by its Judge.
 TEST_F(PropertiesTest, StapleChoiceShowsTheFinishingPagesChanges) {
-  // The sample printer has no finisher by default, so its rules hide every staple type but
-  // "none". The device sheet's apply stores what its pages change, but the sample's options
-  // list (control 2164) offers nothing to install yet.
-  GTEST_SKIP() << "needs the finisher installed through the device sheet's options list";
+  ASSERT_TRUE(InstallFinisher());
   const std::string page = "--document --page " + std::to_string(kFinishingPage);
   HostRun base = DriverPages(page, "base");
   ASSERT_EQ(base.status, 0) << base.out;
   HostRun staple = DriverPages(page + " --set 2100=#1 --apply", "staple");
   ASSERT_EQ(staple.status, 0) << staple.out;
   EXPECT_NE(Pixels(Png("staple", kFinishingPage)), Pixels(Png("base", kFinishingPage)));
-  // The finishing page was asked for by the rule (the sub-dialog stand-in's box).
-  const std::vector<std::string> boxes = Boxes(staple.out);
-  ASSERT_EQ(boxes.size(), 1u) << staple.out;
-  EXPECT_NE(boxes[0].find("dialog 1004"), std::string::npos) << boxes[0];
+  EXPECT_TRUE(Boxes(staple.out).empty()) << staple.out;
+  EXPECT_EQ(staple.out.find("sub-dialog"), std::string::npos) << staple.out;
+  EXPECT_EQ(Field(staple.out, "vdmStapleType"), "1") << staple.out;
+  EXPECT_EQ(Field(staple.out, "vdmSortType"), "1") << staple.out;
   // Collate cannot be changed while stapling.
   HostRun collate = DriverPages(page + " --set 2100=#1 --set 2106=0", "collate");
   EXPECT_EQ(collate.status, 1) << collate.out;
@@ -400,15 +428,6 @@ TEST_F(PropertiesTest, PunchAlertIsAnsweredAndRefusesTheChange) {
   const std::vector<uint32_t> bands = DifferingBands(shown, before);
   EXPECT_LE(bands.size(), 2u) << "more than the preset's name changed";
   for (uint32_t height : bands) EXPECT_LE(height, 24u) << "more than the preset's name changed";
-}
-
-// The value printed for a device-mode field, or "" when the run printed none.
-std::string Field(const std::string& out, const std::string& name) {
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(name + " = ", 0) == 0) return line.substr(name.size() + 3);
-  }
-  return "";
 }
 
 // Changes made on the document sheet's pages as a user makes them reach the device mode the
@@ -534,6 +553,135 @@ TEST_F(PropertiesTest, SetsReachSettledPagesAndSurviveOk) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(Field(r.out, c.field), c.value) << r.out;
   }
+}
+
+// The "name = value" lines of a run's device mode.
+std::vector<std::string> DevmodeLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(" = ") != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+// The print options that hand over the fields in which one device mode differs from another,
+// as an application hands over what the sheet gave it (a text field cannot be given this way).
+std::string Overrides(const std::string& plain, const std::string& changed) {
+  const std::vector<std::string> before = DevmodeLines(plain);
+  std::string options;
+  for (const std::string& line : DevmodeLines(changed)) {
+    if (std::find(before.begin(), before.end(), line) != before.end()) continue;
+    const size_t eq = line.find(" = ");
+    const std::string value = line.substr(eq + 3);
+    if (value.empty() || value[0] == '"') continue;
+    options += " -O " + line.substr(0, eq) + "=" + value;
+  }
+  return options;
+}
+
+// The PJL SET lines of a job's header: the values of each key.
+std::map<std::string, std::vector<std::string>> JobHeader(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  std::map<std::string, std::vector<std::string>> header;
+  JdResult decoded;
+  EXPECT_TRUE(JdDecode(bytes.data(), bytes.size(), &decoded)) << decoded.error_reason;
+  for (const JdRecord& record : decoded.records) {
+    if (record.type != kJdRecJobHeader) continue;
+    for (const JdTextLine& line :
+         JdSplitTextLines(bytes.data() + record.offset + kJdRecordHeaderSize, record.length))
+      if (line.pjl && line.command == "SET") header[line.key].push_back(line.value);
+  }
+  return header;
+}
+
+class SheetToJobTest : public PropertiesTest {
+ protected:
+  // The header of the test page printed with the options.
+  std::map<std::string, std::vector<std::string>> Print(const std::string& options) {
+    const std::string job = dir_ + "/job.vrx";
+    HostRun r = Host(M() + "print '" + std::string(kPrinter) + "' --test-page" + options +
+                     " -o '" + job + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    return JobHeader(job);
+  }
+};
+
+// A setting made on the document sheet as a user makes it reaches the device mode the sheet
+// hands back and, handed to a print as an application hands it over, the job's header: each
+// header line is the one the setting asks for, where the plain job has another.
+TEST_F(SheetToJobTest, EachSettingReachesTheDeviceModeAndTheJobHeader) {
+  struct Case {
+    const char* setting;
+    bool finisher;     // needs the finisher installed
+    int page;          // of the document sheet
+    const char* sets;  // what the user does on the page
+    std::vector<std::pair<const char*, const char*>> fields;  // of the device mode
+    std::vector<std::pair<const char*, const char*>> header;  // PJL SET key, value
+  };
+  const Case kCases[] = {
+      {"paper size", false, 1, "--set 2017=A3", {{"dmPaperSize", "8"}}, {{"PAPER", "A3"}}},
+      {"paper source", false, 1, "--set '2007=Tray 2'", {{"dmDefaultSource", "3"}},
+       {{"MEDIASOURCE", "TRAY2"}}},
+      {"media type", false, 1, "--set '2009=Thick 1'", {{"vdmMediaType", "259"}},
+       {{"MEDIATYPE", "THICK1"}}},
+      {"monochrome", false, 1, "--set '2013=Black and White'", {{"dmColor", "1"}},
+       {{"RENDERMODE", "GRAYSCALE"}}},
+      {"fine quality", false, 7, "--set 2126=1",
+       {{"dmPrintQuality", "1200"}, {"dmYResolution", "1200"}, {"vdmDstResolutionW", "1200"}},
+       {{"RESOLUTION", "1200"}}},
+      {"duplex", false, 3, "--answer 6 --set 2086=1",
+       {{"dmDuplex", "2"}, {"vdmFuncSelectDuplex", "1"}},
+       {{"DUPLEX", "ON"}, {"BINDING", "LONGEDGE"}}},
+      {"2 pages per sheet", false, 3, "--set 2082=1 --set 2085=#1",
+       {{"vdmFuncSelectNup", "1"}, {"vdmNUPType", "1"}}, {{"NUP", "2"}}},
+      {"copies", false, 1, "--set 2029=3", {{"dmCopies", "3"}}, {{"COPIES", "3"}}},
+      {"horizontal scale", false, 1, "--set 2020=150", {{"vdmScaleH", "150"}},
+       {{"PAPERSCALEW", "150"}, {"PAPERSCALEH", "100"}}},
+      {"vertical scale", false, 1, "--set 2415=80", {{"vdmScaleV", "80"}},
+       {{"PAPERSCALEW", "100"}, {"PAPERSCALEH", "80"}}},
+      {"output tray", true, 1, "--set '2011=Finmf Upper'", {{"vdmOutputTrayID", "22"}},
+       {{"OUTBIN", "FINISHERUPPER"}}},
+      {"staple", true, 4, "--set 2100=#1", {{"vdmStapleType", "1"}, {"vdmSortType", "1"}},
+       {{"STAPLE", "LEFTTOP"}}},
+  };
+  for (bool finisher : {false, true}) {
+    if (finisher) {
+      ASSERT_TRUE(InstallFinisher());
+    }
+    HostRun plain = DriverPages("--document --apply", "plain");
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    auto plain_header = Print("");
+    for (const Case& c : kCases) {
+      if (c.finisher != finisher) continue;
+      SCOPED_TRACE(c.setting);
+      HostRun r = DriverPages("--document --page " + std::to_string(c.page) + " " + c.sets +
+                                  " --apply",
+                              "set");
+      ASSERT_EQ(r.status, 0) << r.out;
+      for (const auto& [field, value] : c.fields) EXPECT_EQ(Field(r.out, field), value) << field;
+      const std::string overrides = Overrides(plain.out, r.out);
+      auto header = Print(overrides);
+      for (const auto& [key, value] : c.header) {
+        EXPECT_EQ(header[key], std::vector<std::string>{value}) << key << " after" << overrides;
+        EXPECT_NE(plain_header[key], std::vector<std::string>{value}) << key;
+      }
+    }
+  }
+}
+
+// Pages per sheet turned off again keeps the type the list shows, but the job is printed one
+// up: the type goes to the printer only while the function is on.
+TEST_F(SheetToJobTest, PagesPerSheetTurnedOffPrintsOneUp) {
+  HostRun plain = DriverPages("--document --apply", "plain");
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  HostRun r = DriverPages("--document --page 3 --set 2082=1 --set 2085=#1 --set 2082=0 --apply",
+                          "off");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Field(r.out, "vdmNUPType"), "1") << r.out;
+  EXPECT_EQ(Field(r.out, "vdmFuncSelectNup"), "") << r.out;  // 0 is not printed
+  auto header = Print(Overrides(plain.out, r.out));
+  EXPECT_EQ(header["NUP"], std::vector<std::string>{"1"});
 }
 
 TEST_F(PropertiesTest, AnswerTakesAMessageBoxAnswer) {

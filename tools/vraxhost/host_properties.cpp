@@ -198,10 +198,28 @@ bool ApplySet(HWND control, const SetRequest& set) {
     if (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) {
       SendMessageW(control, LB_SETSEL, FALSE, -1);
       SendMessageW(control, LB_SETSEL, TRUE, at);
-    } else {
-      SendMessageW(control, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+      if (style & LBS_NOTIFY) Notify(control, LBN_SELCHANGE);
+      return true;
     }
-    if (style & LBS_NOTIFY) Notify(control, LBN_SELCHANGE);
+    // Clicked on the row as a user clicks it: the press selects it and the release is what a
+    // check list (the installable options) switches the row on; setting the selection alone
+    // would install nothing.
+    RECT row{}, client{};
+    GetClientRect(control, &client);
+    const auto rect = [&] {
+      return SendMessageW(control, LB_GETITEMRECT, static_cast<WPARAM>(at),
+                          reinterpret_cast<LPARAM>(&row)) != LB_ERR;
+    };
+    if (!rect() || row.top < client.top || row.bottom > client.bottom) {
+      SendMessageW(control, LB_SETTOPINDEX, static_cast<WPARAM>(at), 0);
+      if (!rect()) return refuse("the row cannot be shown");
+    }
+    const auto point = static_cast<LPARAM>(
+        MakeWparam(static_cast<unsigned>((row.left + row.right) / 2) & 0xFFFF,
+                   static_cast<unsigned>((row.top + row.bottom) / 2) & 0xFFFF));
+    SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    SendMessageW(control, WM_LBUTTONUP, 0, point);
+    if (SendMessageW(control, LB_GETCURSEL, 0, 0) != at) return refuse("the page kept its state");
     return true;
   }
   if (SameClass(cls, WC_TRACKBARW)) {

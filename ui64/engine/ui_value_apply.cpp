@@ -77,6 +77,19 @@ void ReselectPreset(DriverContext* ctx, PageDesc* page) {
 // that the rule cannot open it again from inside.
 void RunRulePage(DriverContext* ctx, PageDesc* page, const FeatureNode* node,
                  uint16_t page_id) {
+  // A page the open sheet already shows is brought to the front instead: run as a dialog over
+  // itself it would take a second window, and the sheet's own page would hang on it.
+  PageDesc* named = UiFindPage(ctx, page_id);
+  if (named && named->window && IsWindow(named->window) && page->window &&
+      GetParent(named->window) == GetParent(page->window)) {
+    if (named != page) {
+      HWND sheet = GetParent(page->window);
+      const LRESULT index =
+          SendMessageW(sheet, PSM_HWNDTOINDEX, reinterpret_cast<WPARAM>(named->window), 0);
+      if (index >= 0) SendMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
+    }
+    return;
+  }
   ctx->work->changeGuard = 1;
   ctx->work->changeGuardNode = node;
   if (UiRunSubDialog(ctx, page->window, page_id, kRuleSubDialogMode) ==
