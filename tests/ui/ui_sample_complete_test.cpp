@@ -126,8 +126,8 @@ TEST_F(SampleCompleteTest, EveryListControlOffersItsOptions) {
 }
 
 // Picture controls whose picture the sample printer's model does not give yet: pictures that
-// no Part names a content for (their symbols carry only the control id) and that no feature of
-// the sample model draws. A picture given to one of them takes it off this list.
+// nothing in the pages names a content for (their symbols carry only the control id) and that
+// no feature of the sample model draws. A picture given to one of them takes it off this list.
 constexpr const char* kNoPictureYet = "an unnamed picture the sample model draws nothing in yet";
 constexpr Exempt kNoPicture[] = {
     {1001, 2015, kNoPictureYet},
