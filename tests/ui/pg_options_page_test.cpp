@@ -425,6 +425,12 @@ TEST_F(OptionsPageTest, OptionRowsShowTheirStateAndTheRemoteRowsTheirGreying) {
   const std::vector<COLORREF> on = DrawRow(ctx_, page_, list_, 13295, kWidth, kHeight);
   EXPECT_NE(on, off);
   EXPECT_EQ(on[corner], window);
+  // The 13-pixel box stands clear of the text, which starts twice the text height in: nothing
+  // else is drawn between them (a staple picture under the box's id once covered the text).
+  for (const std::vector<COLORREF>* pixels : {&off, &on})
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 14; x < 24; ++x)
+        ASSERT_EQ((*pixels)[size_t(y * kWidth + x)], window) << x << ", " << y;
 
   for (uint32_t remote : {0u, 1u}) {
     ItmSetShownValue(ctx_, kItmId_vdmOutputOptionTypeRemote, remote);

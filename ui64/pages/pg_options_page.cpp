@@ -21,9 +21,10 @@
 
 namespace {
 
-// Check-list pictures of the option rows.
-constexpr uint16_t kBoxOff = 7001;
-constexpr uint16_t kBoxOffGrey = 7002;
+// Check-list pictures of the option rows. The unchecked boxes are 7007 and 7008, as in every
+// check list: 7001 and 7002 name staple pictures in the bitmap table.
+constexpr uint16_t kBoxOff = 7007;
+constexpr uint16_t kBoxOffGrey = 7008;
 constexpr uint16_t kBoxOn = 7003;
 constexpr uint16_t kBoxOnGrey = 7004;
 constexpr uint32_t kBoxFlags = 1;
