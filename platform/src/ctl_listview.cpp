@@ -275,11 +275,29 @@ struct ListView : CtlBase {
           CtlRaised(dc, rest);
         }
       }
+      const bool owner_draw = (CtlStyle(w) & LVS_OWNERDRAWFIXED) != 0;
       for (int i = top; i < Count(); ++i) {
         RECT row = ItemRect(w, i);
         if (row.top >= rc.bottom) break;
         const Item& it = items[static_cast<size_t>(i)];
         bool sel = showSel && (it.state & LVIS_SELECTED);
+        if (owner_draw) {
+          // The owner draws the whole row, every column, as a report-mode owner-drawn list.
+          DRAWITEMSTRUCT di{};
+          di.CtlType = ODT_LISTVIEW;
+          di.CtlID = static_cast<UINT>(GetDlgCtrlID(w));
+          di.itemID = static_cast<UINT>(i);
+          di.itemAction = ODA_DRAWENTIRE;
+          di.itemState = ((it.state & LVIS_SELECTED) ? ODS_SELECTED : 0) |
+                         (focused && (it.state & LVIS_FOCUSED) ? ODS_FOCUS : 0) |
+                         (enabled ? 0 : ODS_DISABLED);
+          di.hwndItem = w;
+          di.hDC = dc;
+          di.rcItem = row;
+          di.itemData = static_cast<ULONG_PTR>(it.param);
+          if (HWND owner = GetParent(w)) SendMessageW(owner, WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+          continue;
+        }
         int x = 0;
         size_t ncol = std::max<size_t>(columns.size(), 1);
         for (size_t c = 0; c < ncol; ++c) {

@@ -366,6 +366,39 @@ TEST_F(ListViewTest, CheckBoxesAreTheStateImage) {
   EXPECT_EQ(SendMessageW(lv_, LVM_GETITEMSTATE, 0, LVIS_STATEIMAGEMASK), static_cast<LRESULT>(INDEXTOSTATEIMAGEMASK(2)));
 }
 
+// An owner-drawn report hands each visible row to its parent, with the row's state; a plain
+// one draws its rows itself.
+TEST_F(ListViewTest, OwnerDrawnReportRowsAreDrawnByTheParent) {
+  for (DWORD style : {DWORD{LVS_OWNERDRAWFIXED}, DWORD{0}}) {
+    SCOPED_TRACE(style);
+    if (lv_) DestroyWindow(lv_);
+    Report(style | LVS_SHOWSELALWAYS);
+    Add(u"Tray 1", u"A4", 11);
+    Add(u"Tray 2", u"A3", 12);
+    SetState(1, LVIS_SELECTED, LVIS_SELECTED);
+    Take();
+    std::vector<std::string> rows;  // type, row, data and the row's top of each draw
+    Script().hook = [&rows](HWND, UINT m, WPARAM, LPARAM l, LRESULT* answer) {
+      if (m != WM_DRAWITEM) return false;
+      const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
+      rows.push_back(std::to_string(di->CtlType) + "/" + std::to_string(di->itemID) + "/" +
+                     std::to_string(di->itemData) + "/" + std::to_string(di->itemState) + "/" +
+                     std::to_string(di->rcItem.right - di->rcItem.left));
+      *answer = TRUE;
+      return true;
+    };
+    InvalidateRect(lv_, nullptr, TRUE);
+    UpdateWindow(lv_);
+    Script().hook = nullptr;
+    const std::string selected = std::to_string(ODS_SELECTED);
+    // Both columns of 100 pixels: the whole row is the owner's to draw.
+    const std::vector<std::string> want =
+        style ? std::vector<std::string>{"102/0/11/0/200", "102/1/12/" + selected + "/200"}
+              : std::vector<std::string>{};
+    EXPECT_EQ(rows, want);
+  }
+}
+
 TEST_F(ListViewTest, IconModeLaysItemsInAGrid) {
   lv_ = Control(WC_LISTVIEWW, u"", LVS_ICON, 10, 10, 300, 200, 50);
   for (int i = 0; i < 5; ++i) Add(u"item", u"", i);

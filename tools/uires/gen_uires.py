@@ -552,8 +552,8 @@ KIND_CLASS = {
 # Controls whose window is not their kind's usual class: the installable-options page shows
 # its trays in a report-mode list view (tray, paper size, orientation, media).
 CONTROL_CLASS = {
-    (1011, 2166): ("LISTVIEW", "LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER"
-                               " | WS_TABSTOP"),
+    (1011, 2166): ("LISTVIEW", "LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS"
+                               " | LVS_OWNERDRAWFIXED | WS_BORDER | WS_TABSTOP"),
 }
 INPUT_KINDS = {43, 48, 61, 63}
 EDIT_KINDS = {61, 63}

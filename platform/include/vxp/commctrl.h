@@ -69,6 +69,7 @@ using HIMAGELIST = VxpImageListTag*;
 #define ODT_COMBOBOX 3u
 #define ODT_BUTTON 4u
 #define ODT_STATIC 5u
+#define ODT_LISTVIEW 102u
 #define ODA_DRAWENTIRE 0x0001u
 #define ODA_SELECT 0x0002u
 #define ODA_FOCUS 0x0004u
