@@ -95,9 +95,14 @@ TEST_F(PrintCommandTest, OverridesReachTheJobAsADialogSetsThem) {
   EXPECT_EQ(PngSize(png + "/page-1.png"), std::make_pair(6818, 4763));
 }
 
-// The duplex and N-up types read their landscape pictures while the page is landscape: the
-// choice asked for reaches the job header in both orientations.
-TEST_F(PrintCommandTest, DuplexAndNupChoicesHoldInBothOrientations) {
+// The duplex, N-up, staple and punch types read their landscape pictures while the page is
+// landscape: the choice asked for reaches the job header in both orientations. Staple and
+// punch need the finisher, installed as a user installs it (its row on the installable-options
+// list; the finisher brings its punch unit).
+TEST_F(PrintCommandTest, TwoBlockChoicesHoldInBothOrientations) {
+  const auto installed =
+      Host(M() + "printer properties P --page 1 --set 2164=#0 --apply --png '" + dir_ + "/opt'");
+  ASSERT_EQ(installed.status, 0) << installed.out;
   const struct {
     const char* options;
     const char* header;  // a line of the job's PJL header
@@ -107,32 +112,6 @@ TEST_F(PrintCommandTest, DuplexAndNupChoicesHoldInBothOrientations) {
       {"-O vdmFuncSelectNup=1 -O vdmNUPPOSTKind=1 -O vdmNUPType=1", "@PJL SET NUP=2\r\n"},
       // The type kept while pages per sheet is off prints one up.
       {"-O vdmNUPPOSTKind=1 -O vdmNUPType=1", "@PJL SET NUP=1\r\n"},
-  };
-  const std::string job = dir_ + "/job.vrx";
-  for (const auto& k : kCases) {
-    for (const char* orientation : {"1", "2"}) {
-      SCOPED_TRACE(std::string(k.options) + " dmOrientation=" + orientation);
-      const auto r = Host(M() + "print P --test-page -O dmOrientation=" + orientation + " " +
-                          k.options + " -o '" + job + "'");
-      ASSERT_EQ(r.status, 0) << r.out;
-      const std::vector<uint8_t> bytes = ReadAll(job);
-      const std::string text(bytes.begin(), bytes.end());
-      EXPECT_NE(text.find(k.header), std::string::npos);
-    }
-  }
-}
-
-// With the finisher installed as a user installs it (its row on the installable-options list;
-// the finisher brings its punch unit), staple and punch choices reach the job header in either
-// orientation, where the landscape choices are the second block of their value maps.
-TEST_F(PrintCommandTest, StapleAndPunchChoicesHoldInBothOrientations) {
-  const auto installed =
-      Host(M() + "printer properties P --page 1 --set 2164=#0 --apply --png '" + dir_ + "/opt'");
-  ASSERT_EQ(installed.status, 0) << installed.out;
-  const struct {
-    const char* options;
-    const char* header;  // a line of the job's PJL header
-  } kCases[] = {
       {"-O vdmFuncSelectStaple=1 -O vdmStapleType=1", "@PJL SET STAPLE=LEFTTOP\r\n"},
       {"-O vdmFuncSelectStaple=1 -O vdmStapleType=67", "@PJL SET STAPLE=LEFTDUAL\r\n"},
       {"-O vdmFuncSelectPunch=1 -O vdmPunchType=3", "@PJL SET PUNCH=LEFT2\r\n"},
