@@ -608,68 +608,63 @@ constexpr const char* kPresetCombo =
     "the page's preset combo heads it, above the edit-presets and save-preset buttons";
 constexpr const char* kFileDialog =
     "a classic open/save dialog: its lists stand under the name edit and the folder text";
-constexpr const char* kNoLabelYet =
-    "no label in the generated template yet: its static stands elsewhere or there is none";
+constexpr const char* kSameSetting =
+    "an alias of a labelled control's setting (another view of its list, or its size in "
+    "another unit): that control's label names both";
+constexpr const char* kOneSetting =
+    "the third of the three edits bound to one size; the static over the first names all three";
+constexpr const char* kPrintTypeEdit =
+    "a print type's own file-name or password edit, read for that type only: the page has no "
+    "static for it, and a generated label would stay shown if the edit is hidden";
+constexpr const char* kNotKnown =
+    "bound to no setting item and named by number only: what it holds is not known, so no "
+    "label is guessed";
+constexpr const char* kNupPictures =
+    "the pages-per-sheet pictures: the Pages per sheet box and Page order stand before them, "
+    "and the column wraps in between";
+constexpr const char* kCaptionNames =
+    "the dialog's one input: its caption names it";
+
 constexpr Unlabelled kUnlabelled[] = {
     {1001, 2001, kPresetList},
     {1002, 2036, kPresetCombo},
     {1003, 2078, kPresetCombo},
-    {1003, 2602, kNoLabelYet},
-    {1003, 2085, kNoLabelYet},
-    {1003, 2467, kNoLabelYet},
+    {1003, 2085, kNupPictures},
+    {1003, 2467, kSameSetting},
     {1004, 2095, kPresetCombo},
-    {1004, 2476, kNoLabelYet},
-    {1004, 2477, kNoLabelYet},
+    {1004, 2476, kSameSetting},
+    {1004, 2477, kSameSetting},
     {1005, 2109, kPresetCombo},
-    {1011, 2164, kNoLabelYet},
-    {1011, 2166, kNoLabelYet},
-    {1009, 2384, kNoLabelYet},
     {1007, 2139, kPresetList},
-    {1007, 2146, kNoLabelYet},
-    {1017, 2364, kNoLabelYet},
-    {1017, 2400, kNoLabelYet},
-    {1017, 2394, kNoLabelYet},
-    {1017, 2398, kNoLabelYet},
-    {1019, 3060, kNoLabelYet},
-    {1019, 3108, kNoLabelYet},
-    {1019, 3058, kNoLabelYet},
-    {1019, 3059, kNoLabelYet},
-    {1019, 3107, kNoLabelYet},
-    {1020, 2248, kNoLabelYet},
-    {1021, 2278, kNoLabelYet},
-    {1038, 2276, kNoLabelYet},
-    {4004, 2385, kNoLabelYet},
-    {4004, 2384, kNoLabelYet},
-    {1024, 2349, kNoLabelYet},
-    {1044, 2800, kNoLabelYet},
-    {1034, 2486, kNoLabelYet},
-    {1034, 2485, kNoLabelYet},
+    {1017, 2400, kSameSetting},
+    {1017, 2394, kSameSetting},
+    {1017, 2398, kSameSetting},
+    {1019, 3060, kPrintTypeEdit},
+    {1019, 3108, kPrintTypeEdit},
+    {1019, 3058, kPrintTypeEdit},
+    {1019, 3059, kPrintTypeEdit},
+    {1019, 3107, kPrintTypeEdit},
+    {1021, 2278, kSameSetting},
+    {1034, 2486, kNotKnown},
+    {1034, 2485, kNotKnown},
     {4015, 1121, kFileDialog},
     {4015, 1152, kFileDialog},
-    {4016, 2914, kNoLabelYet},
-    {4020, 2996, kNoLabelYet},
-    {4021, 2999, kNoLabelYet},
-    {4024, 3031, kNoLabelYet},
-    {4024, 3034, kNoLabelYet},
-    {4024, 3037, kNoLabelYet},
-    {4025, 3047, kNoLabelYet},
-    {4025, 3050, kNoLabelYet},
-    {4027, 3086, kNoLabelYet},
-    {4028, 3100, kNoLabelYet},
-    {4028, 3105, kNoLabelYet},
-    {4029, 3110, kNoLabelYet},
-    {4030, 3134, kNoLabelYet},
-    {4032, 3164, kNoLabelYet},
-    {4034, 3227, kNoLabelYet},
-    {4034, 3225, kNoLabelYet},
-    {1035, 2490, kNoLabelYet},
-    {1035, 2494, kNoLabelYet},
-    {1035, 2489, kNoLabelYet},
-    {1035, 2491, kNoLabelYet},
-    {1041, 2684, kNoLabelYet},
-    {1041, 2691, kNoLabelYet},
-    {1065, 2817, kNoLabelYet},
-    {1033, 2457, kNoLabelYet},
+    {4016, 2914, kNotKnown},
+    {4024, 3031, kNotKnown},
+    {4024, 3034, kNotKnown},
+    {4024, 3037, kNotKnown},
+    {4025, 3047, kNotKnown},
+    {4025, 3050, kNotKnown},
+    {4027, 3086, kCaptionNames},
+    {4030, 3134, kNotKnown},
+    {4034, 3227, kNotKnown},
+    {4034, 3225, kNotKnown},
+    {1035, 2494, kNotKnown},
+    {1035, 2489, kNotKnown},
+    {1035, 2491, kNotKnown},
+    {1041, 2684, kOneSetting},
+    {1041, 2691, kOneSetting},
+    {1065, 2817, kCaptionNames},
     {4001, 1120, kFileDialog},
     {4001, 1121, kFileDialog},
     {4002, 1120, kFileDialog},

@@ -566,6 +566,12 @@ SUMMARY_EDITS = {2148, 2248}
 # label takes the input's words and is laid out before it.
 LABEL_FOR = {(1002, 2035): 2388, (1002, 2418): 2421, (1003, 2077): 2389,
              (1004, 2094): 2390, (1005, 2108): 2391}
+# Inputs the page gives no static: the generator puts a label of their own words before them.
+# Its id is -1, no control of the page's table: nothing binds it, and it stays shown if the
+# input is hidden, so only inputs the pages keep shown belong here.
+OWN_LABEL = {(1007, 2146), (1024, 2349), (1038, 2274), (1038, 2276), (1044, 2800), (4028, 3100),
+             (4028, 3105), (4029, 3110)}
+OWN_LABEL_ID = 0xFFFF
 # Buttons whose caption is a picture only (the engine's caption table gives them no text):
 # square enough for their 32 x 32 picture, side by side.
 PICTURE_BUTTONS = {2002, 2037, 2038, 2079, 2080, 2096, 2097, 2114, 2115, 2714, 2715, 2922,
@@ -714,6 +720,14 @@ def lay_out_page(page, rows, sizes):
                 i += 3
                 continue
             nxt.rect = (x + label_w, y, w, 80 if nxt.kind in (43, 48) else 12)
+            i += 2
+            continue
+        if c.kind == 1 and nxt and nxt.kind in LIST_KINDS:
+            # A label over its list: one place, so a column never wraps between them.
+            h = row_height(nxt, sizes)
+            x, y = lay.place(11 + h)
+            c.rect = (x, y, lay.inner_w(), 10)
+            nxt.rect = (x, y + 11, lay.inner_w(), h - 2)
             i += 2
             continue
         if c.kind in SPIN_KINDS | BAR_KINDS:
@@ -995,6 +1009,11 @@ class Build:
                     us, fr = self.label(nxt)
                     if us:
                         ctl.text = (us + ":", fr + " :")
+            for ctl in [c for c in rows if (page["id"], c.id) in OWN_LABEL]:
+                label = Control(ctl.line, page, OWN_LABEL_ID, 1, "-", 0, 0, 0)
+                us, fr = self.label(ctl)
+                label.text = (us + ":", fr + " :")
+                rows.insert(rows.index(ctl), label)
         for sid, ctl in sorted({**self.hint_ids, **self.mark_ids}.items()):
             if sid in self.strings:
                 fail(self.tables / "controls.tsv", ctl.line,
