@@ -631,6 +631,7 @@ constexpr Unlabelled kUnlabelled[] = {
     {1003, 2078, kPresetCombo},
     {1003, 2085, kNupPictures},
     {1003, 2467, kSameSetting},
+    {1003, 2602, kNotKnown},
     {1004, 2095, kPresetCombo},
     {1004, 2476, kSameSetting},
     {1004, 2477, kSameSetting},
