@@ -148,6 +148,28 @@ TEST(ExcLines, TheChangeList) {
   EXPECT_EQ(none.t.length, 0);
 }
 
+// A base of 20,000 lines and a new text of as many, generated: the change list names exactly
+// the changed lines, in the new text's order, the first line of a name counting. Each text is
+// read once however many names it holds (looking each name up by reading the base again took
+// minutes for such a session).
+TEST(ExcLines, TheChangeListOfALargeBaseIsReadOnce) {
+  NEED_VOCABULARY();
+  constexpr int kLines = 20000;
+  std::string base, now, want;
+  for (int i = 0; i < kLines; ++i) {
+    const std::string name = "V" + std::to_string(i);
+    base += Line(name, "OLD");
+    const bool changed = i % 1000 == 7;
+    now += Line(name, changed ? "NEW" : "OLD");
+    if (changed) want += Line(name, "NEW");
+  }
+  base += Line("V7", "NEW");  // a later line of a name does not count
+  now += std::string(1, '\0');
+  ScopedText t;
+  ExcDiffLines(&t.t, base.c_str(), now.data(), nullptr);
+  EXPECT_EQ(t.str(), want);
+}
+
 TEST_F(ExcSessionTest, TheRebuiltBaseIsNormalised) {
   NEED_VOCABULARY();
   const std::string base = "  @PJL SET\tTRAY   =  TRAY1\t\r\n" + Line("NOSUCH", "X") +

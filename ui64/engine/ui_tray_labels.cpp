@@ -39,12 +39,14 @@ const SettingItem* ControlItem(DriverContext* ctx, const ControlDesc* control) {
   return ItmFindByUiNumber(ctx, static_cast<uint16_t>(control->uiNumber));
 }
 
-// The string of a setting's value as the choice control of that list shows it.
-void ListText(DriverContext* ctx, uint16_t choice_id, uint32_t item_id, WCHAR* text) {
+// The string of a setting's value as the choice control of that list shows it, into text of
+// capacity characters.
+void ListText(DriverContext* ctx, uint16_t choice_id, uint32_t item_id, WCHAR* text,
+              int capacity) {
   const ControlDesc* choice = UiFindControl(ctx, nullptr, choice_id);
   const auto shown = ItmMapToShownValue(ctx, ControlItem(ctx, choice),
                                         ItmGetValue(ctx, item_id, nullptr));
-  UiLoadString(ctx, static_cast<UINT>(shown), text, kTextChars, 1);
+  UiLoadString(ctx, static_cast<UINT>(shown), text, capacity, 1);
 }
 
 int TextWidth(HDC dc, const WCHAR* text) {
@@ -95,7 +97,7 @@ void Paint(DriverContext* ctx, PageDesc* page, ControlDesc* control, HWND window
   WCHAR tail[kTextChars] = {};
   if (variant == 0) {
     tail[0] = u'/';
-    ListText(ctx, kCtlMediaChoice, kItmId_vdmTray1Media + tray, tail + 1);
+    ListText(ctx, kCtlMediaChoice, kItmId_vdmTray1Media + tray, tail + 1, kTextChars - 1);
   }
   UiTrayLabelLayout layout{};
   UiLayoutTrayLabel(client, TextWidth(dc, name), text_height,
@@ -105,7 +107,7 @@ void Paint(DriverContext* ctx, PageDesc* page, ControlDesc* control, HWND window
   DrawTextW(dc, name, -1, &layout.name, kLine | DT_LEFT);
   if (with_paper) {
     WCHAR paper[kTextChars] = {};
-    ListText(ctx, kCtlPaperChoice, kItmId_vdmTray1Paper + tray, paper);
+    ListText(ctx, kCtlPaperChoice, kItmId_vdmTray1Paper + tray, paper, kTextChars);
     DrawTextW(dc, paper, -1, &layout.paper, kLine | DT_LEFT | DT_END_ELLIPSIS);
   }
   if (with_mark) {
