@@ -106,6 +106,9 @@ struct FileStamp {
   explicit FileStamp(const struct stat& st)
       : dev(st.st_dev), ino(st.st_ino), size(st.st_size), mtime(st.st_mtim), ctime(st.st_ctim) {}
   bool exists() const { return size >= 0; }
+  // Whether the file was last written long enough ago for a parse to be kept under this stamp:
+  // a second write within the file system's time step would leave a younger stamp as it was.
+  bool settled() const;
   bool operator==(const FileStamp& o) const {
     return dev == o.dev && ino == o.ino && size == o.size && SameTime(mtime, o.mtime) &&
            SameTime(ctime, o.ctime);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -27,6 +28,11 @@ bool IsDir(const std::string& p) {
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool FileStamp::settled() const {
+  constexpr time_t kSettledSeconds = 2;
+  return exists() && mtime.tv_sec + kSettledSeconds <= time(nullptr);
 }
 
 namespace {

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <deque>
 #include <map>
 #include <memory>
@@ -436,7 +435,6 @@ struct KeptIni {
 };
 constexpr size_t kMaxKeptInis = 64;
 constexpr size_t kMaxKeptBytes = size_t(1) << 20;  // a larger file is read each time
-constexpr time_t kSettledSeconds = 2;
 std::mutex g_kept_lock;
 std::map<std::string, KeptIni>& Kept() {
   static auto* kept = new std::map<std::string, KeptIni>;  // outlives every caller
@@ -468,8 +466,7 @@ DWORD OpenForRead(const C* file, std::shared_ptr<const ReadIni>& out) {
     if (err == ERROR_SUCCESS) {
       read->entries = ParseAll(read->ini);
       std::lock_guard<std::mutex> hold(g_kept_lock);
-      if (stamp.mtime.tv_sec + kSettledSeconds <= time(nullptr) &&
-          read->ini.body.size() <= kMaxKeptBytes) {
+      if (stamp.settled() && read->ini.body.size() <= kMaxKeptBytes) {
         if (Kept().size() >= kMaxKeptInis) Kept().clear();
         Kept()[linux_path] = KeptIni{stamp, acp, read};
       } else {
@@ -809,9 +806,7 @@ DWORD GetSectionT(const C* raw_app, C* buf, DWORD size, const C* file) {
   if (app) {
     err = OpenForRead(file, read);
   } else {
-    auto none = std::make_shared<ReadIni>();
-    InitCodePage(none->ini);
-    read = std::move(none);
+    read = std::make_shared<ReadIni>();
   }
   const Ini& ini = read->ini;
   const std::vector<Entry>& entries = read->entries;

@@ -21,7 +21,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -939,13 +938,9 @@ std::map<std::string, ParsedFile>& Parsed() {
   return *parsed;
 }
 
-// A file changed less than this long ago is not kept: a second change within the file
-// system's time step would leave its stamp as it was.
-constexpr time_t kSettledSeconds = 2;
 bool Settled(const FileStamps& files) {
-  const time_t now = time(nullptr);
   for (const auto& [path, stamp] : files)
-    if (stamp.mtime.tv_sec + kSettledSeconds > now) return false;
+    if (!stamp.settled()) return false;
   return true;
 }
 

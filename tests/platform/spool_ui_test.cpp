@@ -696,8 +696,7 @@ TEST_F(SampleEventsTest, ReplacingTheDriverConvertsTheStoredDefault) {
   ASSERT_NE(h, nullptr);
   std::vector<BYTE> stored = StoredDevmode(h);
   ASSERT_EQ(stored.size(), 1236u);
-  uint32_t version = 0;
-  std::memcpy(&version, stored.data() + kVersionAt, sizeof version);
+  const uint32_t version = ReadVersion(stored);
   ASSERT_GT(version % 100, 0u) << "no older minor version to make";
   const uint32_t older = version - 1;
   std::memcpy(stored.data() + kVersionAt, &older, sizeof older);
