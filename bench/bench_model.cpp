@@ -86,8 +86,7 @@ struct Machine {
     root = pattern;
     VxpSetMachineRoot(pattern);
     CreateDirectoryW(u"C:\\BENCH", nullptr);
-    // The source tree from this file's own path (bench/ lies beside data/).
-    std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path();
+    std::filesystem::path source = VRAX_SOURCE_DIR;
     std::string sample = ReadLinux((source / "data" / "QX19M170.VMD").string());
     if (sample.empty()) std::abort();
     std::string synth = SyntheticModel(sample, size_t{1} << 20);
