@@ -3,6 +3,7 @@
 // it up), and the printer opened. Owns the root, removed when the machine goes.
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -28,6 +29,13 @@ struct BenchMachine {
                                          VRAX_SOURCE_DIR "/data/QX19M170.VMD", VRAX_SPL_LIB);
     std::string what;
     if (vrax_install::InstallPrinter(req, what) != ERROR_SUCCESS) std::abort();
+    // A printer in use was installed a while ago: the stand-in keeps a parse of a stored file
+    // only once it has stood unchanged for a moment, so the files are aged as a day would.
+    const auto aged = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(10);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      std::error_code ignored;
+      if (entry.is_regular_file(ignored)) std::filesystem::last_write_time(entry, aged, ignored);
+    }
     std::u16string name = printer_name;
     PRINTER_DEFAULTSW pd{nullptr, nullptr, PRINTER_ALL_ACCESS};
     if (!OpenPrinterW(name.data(), &printer, &pd)) std::abort();
