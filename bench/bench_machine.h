@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "common/model/mdl_load.h"
 #include "common/store/env_context_cache.h"
@@ -29,13 +30,9 @@ struct BenchMachine {
                                          VRAX_SOURCE_DIR "/data/QX19M170.VMD", VRAX_SPL_LIB);
     std::string what;
     if (vrax_install::InstallPrinter(req, what) != ERROR_SUCCESS) std::abort();
-    // A printer in use was installed a while ago: the stand-in keeps a parse of a stored file
-    // only once it has stood unchanged for a moment, so the files are aged as a day would.
-    const auto aged = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(10);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-      std::error_code ignored;
-      if (entry.is_regular_file(ignored)) std::filesystem::last_write_time(entry, aged, ignored);
-    }
+    // A printer in use was installed a while ago: the stand-in trusts a stored file's stamp to
+    // keep its parse only once the file has stood unchanged for two seconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     std::u16string name = printer_name;
     PRINTER_DEFAULTSW pd{nullptr, nullptr, PRINTER_ALL_ACCESS};
     if (!OpenPrinterW(name.data(), &printer, &pd)) std::abort();

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 #include "ui64/engine/common/ui_services.h"
 
@@ -108,9 +109,10 @@ DriverContext* ItmGetTemplateContext() { return &s_template; }
 
 const SettingItemStaticTable* ItmGetStaticItemTable() { return &s_staticItems; }
 
-SettingItemTable* ItmCopyItemTable() {
-  auto* block = static_cast<ItemTableBlock*>(std::calloc(1, sizeof(ItemTableBlock)));
-  if (!block) return nullptr;
+namespace {
+
+// Fills a zeroed block from the static rows, its pointers into itself.
+void FillItemTable(ItemTableBlock* block) {
   block->header.count = s_staticItems.count;
   block->header.rows = block->rows;
   for (int32_t k = 0; k < kItmItemCount; ++k) {
@@ -130,6 +132,29 @@ SettingItemTable* ItmCopyItemTable() {
     to.refs->fieldName = from.fieldName;
     to.notifyFlags = 0;
   }
+}
+
+// Every context starts from the same table: it is filled once per process, and each copy
+// only points its rows at its own references.
+const ItemTableBlock* ItemTablePrototype() {
+  static const ItemTableBlock* const prototype = [] {
+    auto* block = static_cast<ItemTableBlock*>(std::calloc(1, sizeof(ItemTableBlock)));
+    if (block) FillItemTable(block);
+    return block;
+  }();
+  return prototype;
+}
+
+}  // namespace
+
+SettingItemTable* ItmCopyItemTable() {
+  const ItemTableBlock* prototype = ItemTablePrototype();
+  if (!prototype) return nullptr;
+  auto* block = static_cast<ItemTableBlock*>(std::malloc(sizeof(ItemTableBlock)));
+  if (!block) return nullptr;
+  std::memcpy(static_cast<void*>(block), prototype, sizeof(ItemTableBlock));
+  block->header.rows = block->rows;
+  for (int32_t k = 0; k < kItmItemCount; ++k) block->rows[k].refs = &block->refs[k];
   return &block->header;
 }
 

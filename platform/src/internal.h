@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "vxp/errors.h"
 #include "vxp/text.h"
@@ -128,6 +130,35 @@ bool InReadScope();
 unsigned long long WritesSoFar();
 bool ScopedRecall(const std::string& name, unsigned long& value);
 void ScopedKeep(const std::string& name, unsigned long value, unsigned long long since);
+// A number for what the thread may keep now: 0 outside a read scope; inside one, a number this
+// thread never had before, that changes when the scope ends or this process writes. A memo
+// tagged with it is good while ReadScopeEpoch() returns the same number.
+unsigned long long ReadScopeEpoch();
+// Values a thread worked out inside a read scope, by key, forgotten when the epoch changes.
+// Take the epoch before the work and Keep with it: a write during the work keeps nothing.
+template <class Key, class Value, class Hash = std::hash<Key>>
+class ScopeMemo {
+ public:
+  const Value* Find(const Key& key) {
+    const unsigned long long now = ReadScopeEpoch();
+    if (now == 0 || now != epoch_) return nullptr;
+    auto it = map_.find(key);
+    return it == map_.end() ? nullptr : &it->second;
+  }
+  void Keep(const Key& key, Value value, unsigned long long since) {
+    const unsigned long long now = ReadScopeEpoch();
+    if (now == 0 || now != since) return;
+    if (now != epoch_) {
+      map_.clear();
+      epoch_ = now;
+    }
+    map_.insert_or_assign(key, std::move(value));
+  }
+
+ private:
+  unsigned long long epoch_ = 0;
+  std::unordered_map<Key, Value, Hash> map_;
+};
 // Notes a write when it goes out of scope, on every return path.
 struct WriteNote {
   WriteNote() = default;

@@ -220,11 +220,21 @@ std::string MachineRootUnchecked() {
 }
 
 std::string MachineGetString(std::string_view key, std::string_view def) {
+  // Asked for on every text conversion (the code pages): inside a read scope each value is
+  // looked up once.
+  static thread_local ScopeMemo<std::string, std::pair<bool, std::string>> memo;
+  const std::string name(key);
+  if (const auto* kept = memo.Find(name)) return kept->first ? kept->second : std::string(def);
+  const unsigned long long since = ReadScopeEpoch();
   MachineState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
   RefreshLocked(s);
   for (auto& kv : s.values)
-    if (EqNoCase(kv.first, key)) return kv.second;
+    if (EqNoCase(kv.first, key)) {
+      memo.Keep(name, {true, kv.second}, since);
+      return kv.second;
+    }
+  memo.Keep(name, {false, std::string()}, since);
   return std::string(def);
 }
 
@@ -310,6 +320,7 @@ VXP_API void VxpSetMachineRoot(const char* linux_root) {
   s.root_set = linux_root != nullptr;
   s.root_override = linux_root ? linux_root : "";
   s.cached_root = "\x01";  // force a re-read
+  NoteWrite();  // what a read scope kept was of the other machine
 }
 
 VXP_API DWORD VxpGetMachineRoot(char* buffer, DWORD capacity) {

@@ -238,9 +238,27 @@ std::string_view Unquote(std::string_view v) {
 DWORD ResolveIni(std::u16string name, std::u16string& full, std::string& linux_path) {
   if (name.empty()) return ERROR_PATH_NOT_FOUND;
   if (name.find_first_of(u"\\/:") == std::u16string::npos) name = u"C:\\WINDOWS\\" + name;
+  // A driver reads its files key by key: inside a read scope a whole path is mapped once (a
+  // relative one depends on the current folder, so it is mapped each time).
+  struct Resolved {
+    DWORD err;
+    std::u16string full;
+    std::string linux_path;
+  };
+  static thread_local ScopeMemo<std::u16string, Resolved> memo;
+  const bool whole = name.size() > 2 && name[1] == u':' && (name[2] == u'\\' || name[2] == u'/');
+  if (whole) {
+    if (const Resolved* r = memo.Find(name)) {
+      full = r->full;
+      linux_path = r->linux_path;
+      return r->err;
+    }
+  }
+  const unsigned long long since = ReadScopeEpoch();
   DWORD err = PathCanonical(name, full);
-  if (err != ERROR_SUCCESS) return err;
-  return PathMap(full, linux_path);
+  if (err == ERROR_SUCCESS) err = PathMap(full, linux_path);
+  if (whole) memo.Keep(name, Resolved{err, full, linux_path}, since);
+  return err;
 }
 
 DWORD ErrnoToError(int e) {
@@ -417,10 +435,41 @@ class FileLock {
   int fd_ = -1;
 };
 
-// A file read for queries: its lines and their parse.
+// A file read for queries: its lines and their parse. A parse that is kept also has an index
+// of the first key of each name in the first section of each name (the ones readers see), by
+// "SECTION\nKEY" in upper case.
 struct ReadIni {
   Ini ini;
   std::vector<Entry> entries;
+  bool indexed = false;
+  std::unordered_map<std::u16string, size_t> first_key;
+
+  void Index() {
+    std::unordered_map<std::u16string, bool> seen_section;
+    std::u16string section;
+    bool first = false;  // whether the current section is the first of its name
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const Entry& e = entries[i];
+      if (e.kind == Kind::kSection) {
+        section = WToUpper(Decode(ini, e.name));
+        first = seen_section.emplace(section, true).second;
+      } else if (e.kind == Kind::kKey && first) {
+        first_key.emplace(section + u'\n' + WToUpper(Decode(ini, e.name)), i);
+      }
+    }
+    indexed = true;
+  }
+  // The line of the key readers see, or kNone.
+  size_t Find(const std::u16string& app, const std::u16string& key) const {
+    if (!indexed) {
+      Section sec = FirstSection(ini, entries, app);
+      return sec.header == kNone ? kNone : FindKey(ini, entries, sec, key);
+    }
+    // A name with a line break cannot be in a file's line.
+    if (app.find(u'\n') != std::u16string::npos) return kNone;
+    auto it = first_key.find(WToUpper(app) + u'\n' + WToUpper(key));
+    return it == first_key.end() ? kNone : it->second;
+  }
 };
 
 // Files read for queries, by path. A query reads one key, and a driver reads a file key by
@@ -445,9 +494,7 @@ std::map<std::string, KeptIni>& Kept() {
 // the read has no lines).
 template <class C>
 DWORD OpenForRead(const C* file, std::shared_ptr<const ReadIni>& out) {
-  auto read = std::make_shared<ReadIni>();
-  InitCodePage(read->ini);
-  const UINT acp = read->ini.acp;
+  const UINT acp = GetACP();
   std::u16string full;
   std::string linux_path;
   DWORD err = ResolveIni(file ? Wide(acp, file) : std::u16string(u"win.ini"), full, linux_path);
@@ -461,14 +508,20 @@ DWORD OpenForRead(const C* file, std::shared_ptr<const ReadIni>& out) {
         return ERROR_SUCCESS;
       }
     }
+  }
+  auto read = std::make_shared<ReadIni>();
+  InitCodePage(read->ini);
+  if (err == ERROR_SUCCESS) {
     FileStamp stamp;
     err = LoadIni(linux_path, read->ini, &stamp);
     if (err == ERROR_SUCCESS) {
       read->entries = ParseAll(read->ini);
+      const bool keep = stamp.settled() && read->ini.body.size() <= kMaxKeptBytes;
+      if (keep) read->Index();
       std::lock_guard<std::mutex> hold(g_kept_lock);
-      if (stamp.settled() && read->ini.body.size() <= kMaxKeptBytes) {
+      if (keep) {
         if (Kept().size() >= kMaxKeptInis) Kept().clear();
-        Kept()[linux_path] = KeptIni{stamp, acp, read};
+        Kept()[linux_path] = KeptIni{stamp, read->ini.acp, read};
       } else {
         Kept().erase(linux_path);
       }
@@ -726,8 +779,7 @@ DWORD GetStringT(const C* raw_app, const C* raw_key, const C* def, C* buf, DWORD
     if (err != ERROR_SUCCESS) SetLastError(err);
     return PutList(ini, items, buf, size);
   }
-  Section sec = FirstSection(ini, entries, Wide(ini.acp, app));
-  size_t at = sec.header == kNone ? kNone : FindKey(ini, entries, sec, Wide(ini.acp, key));
+  size_t at = read->Find(Wide(ini.acp, app), Wide(ini.acp, key));
   Str out;
   if (at != kNone) {
     FromFile(ini, Unquote(entries[at].value), out);
@@ -778,8 +830,7 @@ UINT GetIntT(const C* raw_app, const C* raw_key, INT def, const C* file) {
   DWORD err = OpenForRead(file, read);
   const Ini& ini = read->ini;
   const std::vector<Entry>& entries = read->entries;
-  Section sec = FirstSection(ini, entries, Wide(ini.acp, app));
-  size_t at = sec.header == kNone ? kNone : FindKey(ini, entries, sec, Wide(ini.acp, key));
+  size_t at = read->Find(Wide(ini.acp, app), Wide(ini.acp, key));
   if (at == kNone) {
     SetLastError(err != ERROR_SUCCESS ? err : ERROR_FILE_NOT_FOUND);
     return static_cast<UINT>(def);

@@ -27,11 +27,13 @@ struct Answer {
 struct Scope {
   int depth = 0;
   unsigned long long writes = 0;  // g_writes when the answers below were taken
+  unsigned long long epoch = 0;   // ReadScopeEpoch's number for the answers below
   std::unordered_map<std::string, Answer> answers;
   std::unordered_map<std::string, unsigned long> kept;  // ScopedKeep's values, by name
 };
 
 thread_local Scope t_scope;
+thread_local unsigned long long t_epochs = 0;  // numbers handed out on this thread
 
 // The write count, after forgetting what was taken before the last write.
 unsigned long long Current(Scope& s) {
@@ -40,6 +42,7 @@ unsigned long long Current(Scope& s) {
     s.answers.clear();
     s.kept.clear();
     s.writes = now;
+    s.epoch = ++t_epochs;
   }
   return now;
 }
@@ -68,6 +71,13 @@ void NoteWrite() { g_writes.fetch_add(1, std::memory_order_acq_rel); }
 
 bool InReadScope() { return t_scope.depth > 0; }
 
+unsigned long long ReadScopeEpoch() {
+  Scope& s = t_scope;
+  if (s.depth == 0) return 0;
+  Current(s);
+  return s.epoch;
+}
+
 int ScopedStat(const std::string& path, struct stat& st) {
   Scope& s = t_scope;
   if (s.depth == 0) return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
@@ -89,7 +99,10 @@ int ScopedStat(const std::string& path, struct stat& st) {
 
 }  // namespace vxp
 
-void VxpBeginReadScope(void) { ++vxp::t_scope.depth; }
+void VxpBeginReadScope(void) {
+  vxp::Scope& s = vxp::t_scope;
+  if (s.depth++ == 0) s.epoch = ++vxp::t_epochs;
+}
 
 void VxpEndReadScope(void) {
   vxp::Scope& s = vxp::t_scope;

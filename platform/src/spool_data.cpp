@@ -199,10 +199,16 @@ struct LoadedValues {
   std::unordered_map<std::u16string, size_t> index;
 };
 
-std::u16string FoldedPair(std::u16string_view key, std::u16string_view name) {
-  std::u16string folded = WToUpper(key);
+void FoldPairInto(std::u16string& folded, std::u16string_view key, std::u16string_view name) {
+  folded.clear();
+  for (char16_t c : key) folded += WUpper(c);
   folded += u'\0';
-  folded += WToUpper(name);
+  for (char16_t c : name) folded += WUpper(c);
+}
+
+std::u16string FoldedPair(std::u16string_view key, std::u16string_view name) {
+  std::u16string folded;
+  FoldPairInto(folded, key, name);
   return folded;
 }
 
@@ -306,14 +312,24 @@ DWORD GetImpl(HANDLE hPrinter, LPCWSTR key, LPCWSTR name, LPDWORD type, LPBYTE d
     if (!ServerValue(name, v)) return ERROR_FILE_NOT_FOUND;
     return CopyOut(v, type, data, size, needed);
   }
-  SplPrinter p;
   std::string dir;
-  DWORD err = SplResolve(*h, p, dir);
+  DWORD err = SplResolveDir(*h, dir);
   if (err != ERROR_SUCCESS) return err;
+  // A driver reads its settings value by value: inside a read scope the printer's values are
+  // looked up once, and the lookup name is folded into a buffer the thread keeps.
+  static thread_local ScopeMemo<std::string, std::shared_ptr<const LoadedValues>> memo;
   std::shared_ptr<const LoadedValues> loaded;
-  if ((err = LoadShared(dir, loaded)) != ERROR_SUCCESS) return err;
+  if (const auto* kept = memo.Find(dir)) {
+    loaded = *kept;
+  } else {
+    const unsigned long long since = ReadScopeEpoch();
+    if ((err = LoadShared(dir, loaded)) != ERROR_SUCCESS) return err;
+    memo.Keep(dir, loaded, since);
+  }
   if (!loaded) return ERROR_FILE_NOT_FOUND;
-  auto found = loaded->index.find(FoldedPair(key, name));
+  static thread_local std::u16string folded;
+  FoldPairInto(folded, key, name);
+  auto found = loaded->index.find(folded);
   if (found == loaded->index.end()) return ERROR_FILE_NOT_FOUND;
   return CopyOut(loaded->values[found->second], type, data, size, needed);
 }
@@ -377,9 +393,8 @@ DWORD EnumImpl(HANDLE hPrinter, DWORD index, LPWSTR name, DWORD cb_name, LPDWORD
   auto h = SplGetHandle(hPrinter, kSplPrinter);
   if (!h) return ERROR_INVALID_HANDLE;
   if (!pcb_name || (!pcb_data && (data || cb_data))) return ERROR_INVALID_PARAMETER;
-  SplPrinter p;
   std::string dir;
-  DWORD err = SplResolve(*h, p, dir);
+  DWORD err = SplResolveDir(*h, dir);
   if (err != ERROR_SUCCESS) return err;
   // The shared parse, not a copy: a caller walks every index, and a copy per call made the
   // walk quadratic in the printer's data.

@@ -329,13 +329,28 @@ VXP_API BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level
     const EnvRow* env = FindEnvironment(pEnvironment);
     if (!env) return Fail(ERROR_INVALID_ENVIRONMENT);
     if (env != &kEnvironments[0]) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
+    // A driver asks for its record many times while it builds one context: inside a read
+    // scope the record of a printer is read and packed once per level.
+    static thread_local ScopeMemo<std::string, SplPacker> memo;
+    std::string name;
+    {
+      std::lock_guard<std::mutex> g(h->lock);
+      name = std::to_string(Level) + '\n' + h->ns_dir + '\n' + h->key + '\n' + h->id;
+    }
+    if (const SplPacker* kept = memo.Find(name)) {
+      DWORD err = kept->Emit(pDriverInfo, cbBuf, pcbNeeded);
+      return err == ERROR_SUCCESS ? TRUE : Fail(err);
+    }
+    const unsigned long long since = ReadScopeEpoch();
     SplPrinter p;
     std::string dir;
     DWORD err = SplResolve(*h, p, dir);
     if (err != ERROR_SUCCESS) return Fail(err);
     SplDriver d;
     if ((err = SplLoadDriver(p.driver, d)) != ERROR_SUCCESS) return Fail(err);
-    err = PackDriver(Level, d, env).Emit(pDriverInfo, cbBuf, pcbNeeded);
+    SplPacker packed = PackDriver(Level, d, env);
+    err = packed.Emit(pDriverInfo, cbBuf, pcbNeeded);
+    memo.Keep(name, std::move(packed), since);
     return err == ERROR_SUCCESS ? TRUE : Fail(err);
   });
 }

@@ -177,6 +177,9 @@ std::shared_ptr<SplHandle> SplGetHandle(HANDLE h, SplRole role);
 // The printer behind a handle, found again by its id after a rename; ERROR_PRINTER_DELETED
 // when it is gone.
 DWORD SplResolve(SplHandle& h, SplPrinter& p, std::string& printer_dir);
+// SplResolve for a caller that needs only the printer's folder: inside a read scope the
+// folder of a handle is found once.
+DWORD SplResolveDir(SplHandle& h, std::string& printer_dir);
 // The name the caller sees: "Name" locally, "\\SERVER\Name" through a server.
 std::u16string SplFullName(const SplHandle& h, const SplPrinter& p);
 std::u16string SplFullName(std::u16string_view server, const SplPrinter& p);

@@ -635,6 +635,34 @@ DWORD SplResolve(SplHandle& h, SplPrinter& p, std::string& printer_dir) {
   return ERROR_PRINTER_DELETED;
 }
 
+DWORD SplResolveDir(SplHandle& h, std::string& printer_dir) {
+  // By handle; the printer's key and id are compared too, so a handle opened again at the
+  // same address, or one whose printer was renamed, is never given another folder.
+  struct Kept {
+    std::string key, id, dir;
+  };
+  static thread_local ScopeMemo<const SplHandle*, Kept> memo;
+  if (const Kept* kept = memo.Find(&h)) {
+    std::lock_guard<std::mutex> g(h.lock);
+    if (kept->key == h.key && kept->id == h.id) {
+      printer_dir = kept->dir;
+      return ERROR_SUCCESS;
+    }
+  }
+  const unsigned long long since = ReadScopeEpoch();
+  std::string key, id;
+  {
+    std::lock_guard<std::mutex> g(h.lock);
+    key = h.key;
+    id = h.id;
+  }
+  SplPrinter p;
+  DWORD err = SplResolve(h, p, printer_dir);
+  // Found by a rename: the handle now names the new key, which the next call compares.
+  if (err == ERROR_SUCCESS && p.id == id) memo.Keep(&h, Kept{key, id, printer_dir}, since);
+  return err;
+}
+
 std::u16string SplFullName(std::u16string_view server, const SplPrinter& p) {
   if (server.empty()) return p.name;
   return u"\\\\" + std::u16string(server) + u"\\" + p.name;

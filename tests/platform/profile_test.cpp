@@ -311,17 +311,26 @@ TEST_F(ProfileTest, DocumentedBehaviourInWAndAForms) {
       EXPECT_EQ(FileOrNone(), c.want ? c.want : "<none>") << "A form";
       continue;
     }
-    std::u16string wbuf;
-    EXPECT_EQ(ReadW(c, wbuf), c.ret);
-    std::string abuf;
-    EXPECT_EQ(ReadA(c, abuf), c.ret) << "A form";
-    if (c.want) {
-      std::string want = Bytes(c.want);
-      want.pop_back();
-      EXPECT_EQ(wbuf.substr(0, want.size()), Widen(want));
-      EXPECT_EQ(abuf.substr(0, want.size()), want) << "A form";
+    // Read as just written, then as a file that stood unchanged long enough for its parse
+    // and index to be kept, twice.
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round == 0 ? "fresh file" : "aged file");
+      if (round == 1 && c.file) {
+        struct timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, IniLinux().c_str(), times, 0), 0);
+      }
+      std::u16string wbuf;
+      EXPECT_EQ(ReadW(c, wbuf), c.ret);
+      std::string abuf;
+      EXPECT_EQ(ReadA(c, abuf), c.ret) << "A form";
+      if (c.want) {
+        std::string want = Bytes(c.want);
+        want.pop_back();
+        EXPECT_EQ(wbuf.substr(0, want.size()), Widen(want));
+        EXPECT_EQ(abuf.substr(0, want.size()), want) << "A form";
+      }
+      EXPECT_EQ(FileOrNone(), c.file ? c.file : "<none>") << "a read changed the file";
     }
-    EXPECT_EQ(FileOrNone(), c.file ? c.file : "<none>") << "a read changed the file";
   }
 }
 

@@ -2,7 +2,12 @@
 // this process (on any thread) is seen at once, and a change another process made is seen once
 // the outermost scope ends. Run over the stores a driver reads while it builds a context: an
 // ini file that does not exist yet, printer data, the printer record and a registry value; and
-// the job count of the printer record, which a scope keeps once worked out.
+// the job count of the printer record, which a scope keeps once worked out; an ini file kept
+// parsed because it stood unchanged, and a machine value.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <functional>
 #include <string>
 #include <thread>
@@ -10,13 +15,16 @@
 
 #include "tests/platform/spool_fixture.h"
 #include "vxp/profile.h"
+#include "vxp/machine.h"
 #include "vxp/registry.h"
+#include "vxp/system.h"
 
 namespace {
 
 using spool_test::SpoolTest;
 
 constexpr WCHAR kIni[] = u"C:\\WINDOWS\\scope.ini";
+constexpr WCHAR kAgedIni[] = u"C:\\WINDOWS\\aged.ini";
 constexpr WCHAR kKey[] = u"SOFTWARE\\VraxScope";
 
 std::string Narrow(const WCHAR* s) { return spool_test::Utf16(s); }
@@ -62,6 +70,27 @@ const std::vector<Store>& Stores() {
          return Narrow(buf);
        },
        [](HANDLE, const WCHAR* v) { return WritePrivateProfileStringW(u"S", u"K", v, kIni) != 0; }},
+      {"ini file that stood unchanged",
+       [](HANDLE) {
+         WCHAR buf[64] = {};
+         GetPrivateProfileStringW(u"S", u"K", u"none", buf, 64, kAgedIni);
+         return Narrow(buf);
+       },
+       [](HANDLE, const WCHAR* v) {
+         if (!WritePrivateProfileStringW(u"S", u"K", v, kAgedIni)) return false;
+         // As if written long ago: its parse may now be kept under the file's stamp.
+         char linux_path[1024];
+         if (VxpMapPath(kAgedIni, linux_path, sizeof linux_path) == 0) return false;
+         struct timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+         return utimensat(AT_FDCWD, linux_path, times, 0) == 0;
+       }},
+      {"machine value",
+       [](HANDLE) {
+         WCHAR buf[64] = {};
+         DWORD size = 64;
+         return GetComputerNameW(buf, &size) ? Narrow(buf) : std::string("none");
+       },
+       [](HANDLE, const WCHAR* v) { return VxpSetMachineValue("ComputerName", Narrow(v).c_str()) != 0; }},
       {"printer data",
        [](HANDLE h) {
          WCHAR buf[64] = {};
