@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -76,17 +77,34 @@ bool EqNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-int HexDigit(char c) {
+constexpr int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
+// HexDigit of every byte value.
+constexpr auto kHexValue = [] {
+  std::array<int8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) t[b] = static_cast<int8_t>(HexDigit(static_cast<char>(b)));
+  return t;
+}();
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no NUL.
 bool ValidUtf8(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
+    // Eight ASCII bytes without a NUL at a time: a module is nearly all ASCII.
+    while (i + 8 <= s.size()) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      const uint64_t high = 0x8080808080808080ull;
+      const bool has_zero = ((w - 0x0101010101010101ull) & ~w & high) != 0;
+      if ((w & high) != 0 || has_zero) break;
+      i += 8;
+    }
+    if (i >= s.size()) break;
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c == 0) return false;
     if (c < 0x80) {
@@ -180,7 +198,14 @@ struct Cursor {
   std::string_view Token() {
     SkipBlanks();
     size_t b = at;
-    while (at < s.size() && !IsBlank(s[at])) ++at;
+    // A picture's hex is one token of a megabyte: its end is searched for, not stepped to.
+    const char* from = s.data() + at;
+    const size_t n = s.size() - at;
+    const void* space = std::memchr(from, ' ', n);
+    const void* tab = std::memchr(from, '\t', space ? static_cast<const char*>(space) - from : n);
+    const char* end = tab ? static_cast<const char*>(tab)
+                          : space ? static_cast<const char*>(space) : from + n;
+    at += static_cast<size_t>(end - from);
     return s.substr(b, at - b);
   }
 };
@@ -801,13 +826,20 @@ struct Parser {
           return false;
       } else {
         if (c.AtEnd()) return false;
+        // Pictures are most of a module's text: each byte pair is decoded through a table
+        // into room made once for the line.
+        e.data.reserve((c.s.size() - c.at) / 2);
         while (!c.AtEnd()) {
           std::string_view t = c.Token();
           if (t.size() % 2) return false;
+          const size_t at = e.data.size();
+          e.data.resize(at + t.size() / 2);
+          BYTE* out = e.data.data() + at;
           for (size_t k = 0; k < t.size(); k += 2) {
-            int hi = HexDigit(t[k]), lo = HexDigit(t[k + 1]);
-            if (hi < 0 || lo < 0) return false;
-            e.data.push_back(static_cast<BYTE>(hi * 16 + lo));
+            const int hi = kHexValue[static_cast<unsigned char>(t[k])];
+            const int lo = kHexValue[static_cast<unsigned char>(t[k + 1])];
+            if ((hi | lo) < 0) return false;
+            *out++ = static_cast<BYTE>(hi * 16 + lo);
           }
         }
       }

@@ -340,7 +340,7 @@ const char kResources[] =
     "STRING 0x20 \"hex id\"\t\r\n"
     "STRING 3 \"\"\r\n"
     "STRING 65535 \"last\"\r\n"
-    "RCDATA RCDATA 5 0A0B 0C\r\n"
+    "RCDATA RCDATA 5 0A0B\t0C\r\n"  // tokens apart by a tab
     "RCDATA MyType Logo \"sub\\\\Data.bin\"\r\n"
     "RCDATA 300 0x10 FF\r\n"
     "RCDATA DIALOG 101 00\n";  // the last line with LF only
@@ -649,6 +649,11 @@ TEST_F(ModuleTest, MalformedResourceFilesFailWithTheLine) {
       {h + "RCDATA 10 1 ZZ\n", ERROR_BAD_FORMAT, 2},
       {h + "RCDATA 10 1\n", ERROR_BAD_FORMAT, 2},
       {h + "RCDATA 10 0 00\n", ERROR_BAD_FORMAT, 2},
+      // Faults past a long run of plain ASCII, which the reader steps over in words.
+      {h + "STRING 1 \"" + std::string(21, 'a') + std::string("\0", 1) + "b\"\n", ERROR_BAD_FORMAT, 2},
+      {h + "STRING 1 \"" + std::string(21, 'a') + "\xC0\xAF\"\n", ERROR_BAD_FORMAT, 2},
+      {h + "RCDATA 10 1 " + std::string(64, '0') + "0G\n", ERROR_BAD_FORMAT, 2},
+      {h + "RCDATA 10 1 " + std::string(64, '0') + "\t0\n", ERROR_BAD_FORMAT, 2},
       {h + "RCDATA 1bad 1 00\n", ERROR_BAD_FORMAT, 2},
       {h + "RCDATA " + std::string(300, 'N') + " 1 00\n", ERROR_BAD_FORMAT, 2},
       {h + "RCDATA STRING 1 00\n", ERROR_BAD_FORMAT, 2},
