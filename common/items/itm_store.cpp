@@ -378,7 +378,11 @@ void ItmSetShownValueOrText(DriverContext* ctx, uint32_t item_id, uint64_t value
   }
   WCHAR local[kWorkScratchChars];
   WCHAR* buffer = ctx->work ? ctx->work->scratchText : local;
-  UiLoadString(ctx, static_cast<UINT>(value), buffer, kWorkScratchChars, 1);
+  // A text item's value is a string id; 0 names no string (the resource modules hold none),
+  // so a text without a default starts empty without the resource module being read: a
+  // printing process would otherwise load the whole UI module for nothing.
+  buffer[0] = 0;
+  if (value != 0) UiLoadString(ctx, static_cast<UINT>(value), buffer, kWorkScratchChars, 1);
   ItmSetItemText(ctx, row, buffer);
 }
 

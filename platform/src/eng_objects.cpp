@@ -68,15 +68,25 @@ std::vector<RECTL> EngBands(ULONG count, const RECTL* rects) {
   }
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  // A sweep down the bands: a rectangle joins the rectangles in force at its top and leaves
+  // at its bottom, so a clip path of many thin rectangles costs no pass over all of them per
+  // band. A rectangle covers a whole band or none of it: every top and bottom is a band edge.
+  std::sort(in.begin(), in.end(), [](const RECTL& a, const RECTL& b) { return a.top < b.top; });
+  std::vector<RECTL> active;
+  size_t next = 0;
   std::vector<RECTL> out;
+  std::vector<std::pair<LONG, LONG>> spans, merged;
   size_t prev_first = 0, prev_count = 0;
   for (size_t b = 0; b + 1 < ys.size(); ++b) {
     LONG y0 = ys[b], y1 = ys[b + 1];
-    std::vector<std::pair<LONG, LONG>> spans;
-    for (const RECTL& r : in)
-      if (r.top <= y0 && r.bottom >= y1) spans.emplace_back(r.left, r.right);
+    while (next < in.size() && in[next].top <= y0) active.push_back(in[next++]);
+    active.erase(std::remove_if(active.begin(), active.end(),
+                                [y0](const RECTL& r) { return r.bottom <= y0; }),
+                 active.end());
+    spans.clear();
+    for (const RECTL& r : active) spans.emplace_back(r.left, r.right);
     std::sort(spans.begin(), spans.end());
-    std::vector<std::pair<LONG, LONG>> merged;
+    merged.clear();
     for (auto& s : spans) {
       if (!merged.empty() && s.first <= merged.back().second)
         merged.back().second = std::max(merged.back().second, s.second);

@@ -1,5 +1,7 @@
 // Engine objects as a driver reads them: path enumeration in 28.4 fixed point, clip regions
 // and their enumeration, brushes and their realisation, transforms.
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "tests/gdi/eng_fixture.h"
@@ -156,6 +158,55 @@ TEST(EngClip, RectangleAndComplexRegionsEnumerate) {
 
   ULONG small[1];
   EXPECT_FALSE(CLIPOBJ_bEnum(co, 2, small));  // no room even for the count
+  EngDeleteClip(co);
+}
+
+// Random overlapping rectangles: the bands cover exactly the pixels of their union, do not
+// overlap, run top to bottom and left to right without touching spans in a band, and no two
+// bands that meet have the same spans.
+TEST(EngClip, BandsCoverExactlyTheUnionOfOverlappingRectangles) {
+  constexpr int kSide = 40;
+  std::mt19937 random(12345);
+  CLIPOBJ* co = EngCreateClip();
+  ASSERT_NE(co, nullptr);
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(trial);
+    std::vector<RECTL> in(2 + random() % 12);
+    bool want[kSide][kSide] = {};
+    for (RECTL& r : in) {
+      LONG x0 = random() % kSide, x1 = random() % kSide, y0 = random() % kSide,
+           y1 = random() % kSide;
+      r = RECTL{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+      for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.left; x < r.right; ++x) want[y][x] = true;
+    }
+    ASSERT_TRUE(VxpEngSetClipRects(co, static_cast<ULONG>(in.size()), in.data()));
+    std::vector<RECTL> bands;
+    if (co->iDComplexity == DC_COMPLEX) {
+      bands = EnumRects(co, CD_RIGHTDOWN, 7);
+    } else if (co->iDComplexity == DC_RECT) {
+      bands.push_back(co->rclBounds);
+    }
+    int have[kSide][kSide] = {};
+    for (size_t i = 0; i < bands.size(); ++i) {
+      const RECTL& b = bands[i];
+      ASSERT_LT(b.left, b.right);
+      ASSERT_LT(b.top, b.bottom);
+      for (LONG y = b.top; y < b.bottom; ++y)
+        for (LONG x = b.left; x < b.right; ++x) ++have[y][x];
+      if (i == 0) continue;
+      const RECTL& a = bands[i - 1];
+      if (a.top == b.top) {
+        EXPECT_EQ(a.bottom, b.bottom);
+        EXPECT_LT(a.right, b.left) << "spans of a band touch or are out of order";
+      } else {
+        EXPECT_LE(a.bottom, b.top) << "bands out of order";
+      }
+    }
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x)
+        ASSERT_EQ(have[y][x], want[y][x] ? 1 : 0) << "pixel " << x << "," << y;
+  }
   EngDeleteClip(co);
 }
 

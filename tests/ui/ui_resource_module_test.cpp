@@ -431,6 +431,18 @@ TEST_F(UiResourceModuleTest, NamedStringsLoadInBothLanguages) {
 
 // The number-range decoration fills exactly two "%s" places, and prints any other text as it
 // stands: its strings must hold the two places and no other '%'.
+// A text setting's value 0 means no text, and the driver does not look it up: no module may
+// give string 0 a meaning.
+TEST_F(UiResourceModuleTest, NoModuleHoldsStringZero) {
+  std::vector<HMODULE> all = languages_;
+  all.push_back(second_);
+  for (HMODULE m : all) {
+    WCHAR buf[8] = {u'x'};
+    EXPECT_EQ(LoadStringW(m, 0, buf, 8), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
+  }
+}
+
 TEST_F(UiResourceModuleTest, RangeFormatsHoldTwoPlaces) {
   for (HMODULE m : languages_) {
     for (UINT id = 13273; id <= 13276; ++id) {
