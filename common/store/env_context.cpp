@@ -298,7 +298,9 @@ DriverContext* BuildNew(HANDLE printer, HANDLE printer2, uint16_t mode, uint32_t
 }  // namespace
 
 WCHAR* EnvDupPrinterName(HANDLE printer) {
-  auto* info = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(printer, 2));
+  // Level 4 holds the same full name without the device mode and job count level 2 packs:
+  // every create asks for the name, a reused context included.
+  auto* info = static_cast<PRINTER_INFO_4W*>(EnvGetPrinterInfo(printer, 4));
   WCHAR* name = nullptr;
   if (info && info->pPrinterName) {
     size_t len = VxpWcsLen(info->pPrinterName);
