@@ -24,6 +24,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -421,6 +422,27 @@ const ClassRow kClasses[] = {
     {"LISTVIEW", 0, u"SysListView32"},
 };
 
+// The value of a style name, without case. A module names a style some five thousand times, so
+// the names are found through an index made once.
+bool StyleValue(std::string_view name, uint32_t& value) {
+  static const auto* const index = [] {
+    auto* m = new std::unordered_map<std::string, uint32_t>;
+    for (const auto& row : kStyles) {
+      std::string upper(row.name);
+      for (char& ch : upper) ch = AsciiUpper(ch);
+      m->emplace(std::move(upper), row.value);  // the first row of a name wins, as before
+    }
+    return m;
+  }();
+  char upper[64];
+  if (name.size() > sizeof upper) return false;
+  for (size_t i = 0; i < name.size(); ++i) upper[i] = AsciiUpper(name[i]);
+  auto it = index->find(std::string(upper, name.size()));
+  if (it == index->end()) return false;
+  value = it->second;
+  return true;
+}
+
 // "WS_CHILD | WS_VISIBLE | 0x10 | NOT WS_TABSTOP": names and numbers joined by '|'.
 bool ParseStyle(std::string_view t, uint32_t& out, uint32_t start = 0) {
   out = start;
@@ -441,11 +463,7 @@ bool ParseStyle(std::string_view t, uint32_t& out, uint32_t start = 0) {
     if (part.empty()) return false;
     uint32_t v = 0;
     bool found = ParseNumber(part, 0xFFFFFFFFu, v);
-    for (const auto& row : kStyles)
-      if (!found && EqNoCase(part, row.name)) {
-        v = row.value;
-        found = true;
-      }
+    if (!found) found = StyleValue(part, v);
     if (!found) return false;
     if (negate)
       out &= ~v;
