@@ -40,12 +40,13 @@ const SettingItem* ControlItem(DriverContext* ctx, const ControlDesc* control) {
 }
 
 // The string of a setting's value as the choice control of that list shows it, into text of
-// capacity characters.
+// capacity characters. A sheet without the choice (the document sheet's Settings page) maps the
+// value by the tray's own item: its stored number is no string id.
 void ListText(DriverContext* ctx, uint16_t choice_id, uint32_t item_id, WCHAR* text,
               int capacity) {
   const ControlDesc* choice = UiFindControl(ctx, nullptr, choice_id);
-  const auto shown = ItmMapToShownValue(ctx, ControlItem(ctx, choice),
-                                        ItmGetValue(ctx, item_id, nullptr));
+  const SettingItem* row = choice ? ControlItem(ctx, choice) : ItmFindById(ctx, item_id);
+  const auto shown = ItmMapToShownValue(ctx, row, ItmGetValue(ctx, item_id, nullptr));
   UiLoadString(ctx, static_cast<UINT>(shown), text, capacity, 1);
 }
 
