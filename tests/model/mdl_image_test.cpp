@@ -398,8 +398,10 @@ TEST(MdlImageBuild, SerialiseNeverWritesPastTheBuffer) {
 TEST(MdlImageBuild, OutOfMemoryDuringLayoutFailsCleanly) {
   std::string text = ReadBytes(kSamplePath);
   // Allocations after the parse fail one by one later each round; every failure frees all.
+  // The bound only stops a build that never succeeds: it is far above the sample's count of
+  // allocations (one or more per feature), which grows with the model.
   bool built = false;
-  for (int32_t extra = 0; extra < 200 && !built; ++extra) {
+  for (int32_t extra = 0; extra < 5000 && !built; ++extra) {
     ModelParseState* state = MdlParseModelBuffer(text.data(), static_cast<uint32_t>(text.size()));
     ASSERT_NE(state, nullptr);
     MdlTestFailAllocAfter(extra);

@@ -140,7 +140,7 @@ TEST_F(SampleTest, DeclaresTheRulesOfTheModel) {
     ++records;
   }
   ASSERT_NE(last, nullptr);
-  EXPECT_EQ(records, 56);
+  EXPECT_EQ(records, 64);
   EXPECT_EQ(last->uiItem, 320);
   EXPECT_EQ(last->changeTransacts, 5u);
   // The job header: all five command groups, device fonts and a cartridge.

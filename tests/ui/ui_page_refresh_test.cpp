@@ -305,6 +305,29 @@ TEST_F(UiRefreshPageTest, ControlOnAnotherTabIsHidden) {
   EXPECT_EQ(UiFindControl(ctx_, page, 2016)->state & kUiStateHideMask, 1);
 }
 
+// The Settings page names the trays of the whole range; the sample model hides the labels of
+// the trays the sample printer lacks and keeps trays 1 and 2 and the bypass.
+TEST_F(UiRefreshPageTest, SettingsPageShowsOnlyTheTraysOfThePrinter) {
+  PageDesc* page = OpenPage(1010);
+  ASSERT_NE(page, nullptr);
+  Bind(page);
+  UiRefreshPage(ctx_, page, 1);
+  const struct {
+    uint16_t label;
+    int hidden;
+  } kCases[] = {{2410, 0}, {2412, 0}, {2411, 0}, {2413, 1}, {2538, 1},
+                {2770, 1}, {2539, 1}, {2566, 1}, {2540, 1}};
+  for (const auto& c : kCases) {
+    const ControlDesc* label = UiFindControl(ctx_, page, c.label);
+    ASSERT_NE(label, nullptr) << c.label;
+    EXPECT_EQ(label->state & kUiStateHideMask, c.hidden) << c.label;
+    if (label->window) {
+      EXPECT_EQ((GetWindowLongW(label->window, GWL_STYLE) & WS_VISIBLE) != 0, c.hidden == 0)
+          << c.label;
+    }
+  }
+}
+
 TEST_F(UiRefreshPageTest, FocusLeavesADisabledControl) {
   PageDesc* page = OpenPage(1001);
   ASSERT_NE(page, nullptr);

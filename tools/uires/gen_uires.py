@@ -334,6 +334,391 @@ def draw_quality(cv, which):
         cv.line(x1 - 4, y1 - 7, x1 - 4, y1 - 5, BLACK)
 
 
+# ---- small pictograms (32 x 32) of the pictures that illustrate a setting or a group ----
+# One style for all: white sheets with a black edge (page_sheet), blue for what the setting
+# moves or measures, amber for a coloured sheet (a cover, a slip sheet, a chapter tab), red
+# for a mark, light and dark grey for the printer's own parts.
+
+def arrow(cv, x0, y0, x1, y1, c=BLUE, both=False):
+    """A straight arrow with a head at (x1, y1), and at (x0, y0) too when both."""
+    cv.line(x0, y0, x1, y1, c)
+    ends = ((x1, y1, x0, y0), (x0, y0, x1, y1)) if both else ((x1, y1, x0, y0),)
+    for hx, hy, fx, fy in ends:
+        dx = (hx > fx) - (hx < fx)
+        dy = (hy > fy) - (hy < fy)
+        for i in range(1, 4):
+            if dx and not dy:
+                cv.fill(hx - dx * i, hy - i, hx - dx * i + 1, hy + i + 1, c)
+            elif dy and not dx:
+                cv.fill(hx - i, hy - dy * i, hx + i + 1, hy - dy * i + 1, c)
+            else:
+                cv.fill(hx - dx * i, hy, hx - dx * i + 1, hy + 1, c)
+                cv.fill(hx, hy - dy * i, hx + 1, hy - dy * i + 1, c)
+
+
+def letter_a(cv, x0, y0, x1, y1, c=BLUE):
+    """A letter A filling the box: what is up on a page."""
+    cx = (x0 + x1) // 2
+    cv.line(x0, y1, cx, y0, c)
+    cv.line(cx, y0, x1, y1, c)
+    cv.fill(x0 + (x1 - x0) // 4 + 1, (y0 + y1) // 2 + 1, x1 - (x1 - x0) // 4, (y0 + y1) // 2 + 2, c)
+
+
+def tray(cv, top, sheet=WHITE):
+    """A paper tray seen from the front, with a sheet of the colour in it."""
+    cv.box(6, top - 1, 26, top + 5, sheet, DARK)
+    cv.box(3, top + 4, 29, top + 11, LIGHT, DARK)
+    cv.fill(13, top + 7, 19, top + 8, DARK)
+
+
+def printer_small(cv, top=6):
+    cv.box(4, top + 6, 28, top + 20, LIGHT, DARK)          # body
+    cv.box(8, top, 24, top + 7, WHITE, DARK)               # sheet going in
+    cv.fill(20, top + 9, 25, top + 11, BLUE)               # panel
+    cv.box(7, top + 14, 25, top + 17, WHITE, DARK)         # output slot
+
+
+def sheet_stack(cv, x0, y0, w, h, n, step, colours=()):
+    """n sheets, each step lower and right of the one before; colours[i] paints sheet i."""
+    for i in range(n):
+        x, y = x0 + i * step, y0 + i * step
+        colour = colours[i] if i < len(colours) else None
+        if colour is None:
+            page_sheet(cv, x, y, x + w, y + h)
+        else:
+            cv.box(x, y, x + w, y + h, colour)
+
+
+def set_of(cv, front=None, back=None, printed_front=True, printed_back=False):
+    """A document of three sheets seen from the side of its front: a coloured front or back
+    cover (amber), printed (text lines) or blank."""
+    colours = [front, None, back]
+    sheet_stack(cv, 3, 2, 18, 21, 3, 4, colours)
+    for i, (colour, printed) in enumerate(((front, printed_front), (back, printed_back))):
+        if colour is None or not printed:
+            continue
+        x, y = 3 + (0 if i == 0 else 8), 2 + (0 if i == 0 else 8)
+        for ly in range(y + 4, y + 19, 4):
+            cv.fill(x + 3, ly, x + 15, ly + 1, DARK)
+
+
+def sorted_stacks(cv, groups):
+    """Stacks of sheets side by side; each sheet shows its page number in dots along the
+    strip the sheet before it leaves uncovered."""
+    x = 2
+    for pages in groups:
+        for i, number in enumerate(pages):
+            y = 2 + i * 6
+            cv.box(x, y, x + 13, y + 28 - 6 * (len(pages) - 1), WHITE)
+            for d in range(number):
+                cv.fill(x + 3 + d * 3, y + 2, x + 5 + d * 3, y + 4, BLUE)
+        x += 16
+
+
+def icon_paper_size(cv, landscape=False):
+    """A sheet with its height and width measured, standing or lying as the orientation."""
+    if landscape:
+        page_sheet(cv, 2, 7, 25, 24)
+        arrow(cv, 29, 7, 29, 23, BLUE, True)
+        arrow(cv, 2, 28, 24, 28, BLUE, True)
+    else:
+        page_sheet(cv, 6, 2, 22, 26)
+        arrow(cv, 26, 2, 26, 25, BLUE, True)
+        arrow(cv, 6, 29, 21, 29, BLUE, True)
+
+
+def icon_output_size(cv):
+    cv.frame(2, 2, 22, 29, GREY)
+    page_sheet(cv, 14, 12, 29, 29)
+    arrow(cv, 5, 5, 13, 13)
+
+
+def icon_scale(cv):
+    cv.frame(2, 2, 29, 29, GREY)
+    page_sheet(cv, 3, 14, 15, 29)
+    arrow(cv, 12, 16, 27, 4)
+
+
+def icon_scale_v(cv):
+    page_sheet(cv, 4, 2, 20, 29)
+    arrow(cv, 25, 2, 25, 28, BLUE, True)
+
+
+def icon_scale_h(cv):
+    page_sheet(cv, 2, 9, 29, 24)
+    arrow(cv, 2, 4, 28, 4, BLUE, True)
+
+
+def icon_tray_in(cv):
+    tray(cv, 16)
+    arrow(cv, 16, 13, 16, 2)
+
+
+def icon_tray_insert(cv):
+    tray(cv, 16, AMBER)
+    arrow(cv, 16, 13, 16, 2)
+
+
+def icon_tray_out(cv):
+    arrow(cv, 16, 2, 16, 12)
+    cv.box(6, 15, 26, 18, WHITE, DARK)
+    cv.box(3, 18, 29, 24, LIGHT, DARK)
+
+
+def icon_post_trays(cv):
+    for top in (2, 11, 20):
+        cv.box(8, top, 24, top + 3, WHITE, DARK)
+        cv.box(4, top + 3, 28, top + 8, LIGHT, DARK)
+        cv.fill(14, top + 5, 18, top + 6, DARK)
+
+
+def icon_feed(cv, edge):
+    """A sheet in a tray going in by its short or long edge (the edge first is blue)."""
+    tray(cv, 20)
+    if edge == "short":
+        cv.box(10, 1, 22, 18, WHITE)
+        cv.fill(10, 1, 22, 3, BLUE)
+    else:
+        cv.box(5, 5, 27, 17, WHITE)
+        cv.fill(5, 5, 27, 7, BLUE)
+
+
+def icon_face(cv, side):
+    """A sheet on the output tray: printed side up (text lines) or down (blank back)."""
+    cv.box(4, 21, 28, 27, LIGHT, DARK)
+    cv.box(6, 4, 26, 20, WHITE)
+    if side == "up":
+        for y in range(7, 18, 3):
+            cv.fill(9, y, 23, y + 1, DARK)
+        letter_a(cv, 12, 7, 20, 17)
+    else:
+        cv.fill(7, 5, 25, 19, LIGHT)
+
+
+def icon_rotate(cv):
+    cv.box(7, 6, 23, 28, WHITE)
+    letter_a(cv, 10, 10, 20, 24)
+    for i in range(10):                           # a curved arrow over the top right corner
+        cv.fill(20 + i // 2, 2 + i // 3, 22 + i // 2, 3 + i // 3, RED)
+    arrow(cv, 27, 4, 27, 12, RED)
+
+
+def icon_upright(cv):
+    cv.box(7, 4, 25, 28, WHITE)
+    letter_a(cv, 10, 8, 22, 24)
+
+
+def icon_shift(cv, direction):
+    cv.box(4, 3, 26, 29, WHITE)
+    if direction == "h":
+        cv.fill(11, 8, 23, 24, PALE)
+        arrow(cv, 6, 16, 21, 16)
+    elif direction == "v":
+        cv.fill(8, 12, 22, 26, PALE)
+        arrow(cv, 15, 5, 15, 23)
+    else:
+        cv.fill(11, 11, 24, 27, PALE)
+        arrow(cv, 6, 6, 18, 18)
+
+
+def icon_margin(cv):
+    page_sheet(cv, 6, 2, 26, 29)
+    cv.fill(7, 3, 11, 28, PALE)
+    for y in (8, 15, 22):
+        cv.fill(8, y, 10, y + 2, DARK)            # binding holes in the margin
+
+
+def icon_crop_marks(cv):
+    page_sheet(cv, 8, 8, 24, 24)
+    for x, y in ((8, 8), (24, 8), (8, 24), (24, 24)):
+        cv.fill(x - 7 if x == 8 else x + 1, y, x - 1 if x == 8 else x + 8, y + 1, RED)
+        cv.fill(x, y - 7 if y == 8 else y + 1, x + 1, y - 1 if y == 8 else y + 8, RED)
+
+
+def icon_creep(cv):
+    """A booklet seen from its open edge: the inner sheets stand out further."""
+    for i, (x1, y) in enumerate(((20, 4), (24, 10), (28, 16))):
+        cv.box(3, y, x1, y + 10, WHITE)
+        cv.fill(x1 - 3, y + 4, x1 - 1, y + 6, BLUE)
+    arrow(cv, 20, 29, 28, 29, BLUE)
+
+
+def icon_extensions(cv):
+    """A puzzle piece: functions added to the driver."""
+    cv.box(5, 9, 23, 27, PALE, BLUE)
+    cv.box(11, 3, 17, 10, PALE, BLUE)
+    cv.box(22, 15, 28, 21, PALE, BLUE)
+    cv.fill(12, 9, 16, 10, PALE)
+    cv.fill(22, 16, 23, 20, PALE)
+
+
+def icon_printer(cv):
+    printer_small(cv)
+
+
+def icon_printer_link(cv):
+    printer_small(cv, 9)
+    arrow(cv, 6, 3, 26, 3, BLUE, True)
+
+
+def icon_copier(cv):
+    cv.box(4, 12, 28, 26, LIGHT, DARK)            # body
+    cv.box(3, 8, 29, 12, GREY, DARK)              # glass and lid
+    cv.box(9, 2, 23, 9, WHITE)                    # the original on the glass
+    cv.box(7, 20, 25, 23, WHITE, DARK)            # the copy coming out
+
+
+def icon_protect(cv, look):
+    page_sheet(cv, 5, 2, 27, 29)
+    if look in ("printed", "shield"):
+        for y in range(5, 27, 3):                 # the pattern hidden in the print
+            for x in range(8 + (y // 3) % 2, 25, 3):
+                cv.fill(x, y, x + 1, y + 1, GREY)
+    if look in ("copied", "shield"):
+        cv.fill(9, 12, 24, 19, WHITE)
+        for x in range(10, 23, 4):                # the word a copy brings out
+            cv.fill(x, 14, x + 3, 18, RED)
+
+
+def icon_covers(cv, look):
+    if look == "front":
+        set_of(cv, front=AMBER)
+    elif look == "both":
+        set_of(cv, front=AMBER, back=AMBER, printed_back=True)
+    elif look == "blank":
+        set_of(cv, front=AMBER, printed_front=False)
+    elif look == "back":
+        set_of(cv, back=AMBER, printed_back=False)
+    elif look == "back-outside":
+        set_of(cv, back=AMBER, printed_back=True)
+    elif look == "back-inside":
+        set_of(cv, back=AMBER, printed_back=False)
+        cv.fill(12, 12, 28, 13, DARK)             # the inside print shows at the back's edge
+    elif look == "reverse":
+        set_of(cv, front=AMBER, printed_front=False)
+        arrow(cv, 27, 2, 27, 12, RED, True)      # the cover turned over
+    elif look == "all":
+        set_of(cv, front=AMBER, back=AMBER)
+        cv.fill(11, 16, 25, 18, BLUE)             # a slip sheet between the pages
+
+
+def icon_slip(cv, look):
+    sheet_stack(cv, 3, 2, 18, 21, 3, 4, [None, AMBER, None])
+    if look == "printed":                       # its print shows above the page before it
+        cv.fill(9, 8, 24, 9, DARK)
+
+
+def icon_chapter(cv):
+    """Sheets with a chapter's first page standing out as a tab."""
+    sheet_stack(cv, 3, 2, 18, 21, 3, 4)
+    cv.box(21, 7, 27, 13, AMBER)
+
+
+def icon_sort(cv, how):
+    if how == "off":
+        sorted_stacks(cv, [[1, 1, 1]])
+    elif how == "collate":
+        sorted_stacks(cv, [[1, 2], [1, 2]])
+    else:
+        sorted_stacks(cv, [[1, 1], [2, 2]])
+
+
+def icon_adjust(cv):
+    """A page with three adjusting sliders: a quality the user makes."""
+    page_sheet(cv, 4, 2, 24, 29)
+    for n, x in enumerate((9, 15, 21)):
+        cv.fill(x, 6, x + 1, 26, DARK)
+        y = (10, 18, 13)[n]
+        cv.box(x - 2, y, x + 3, y + 4, BLUE, BLUE)
+
+
+def icon_display(cv):
+    cv.box(3, 3, 29, 22, PALE, DARK)              # a screen
+    cv.box(6, 7, 26, 19, WHITE, GREY)             # a dialog on it
+    cv.fill(13, 22, 19, 26, DARK)
+    cv.fill(8, 26, 24, 28, DARK)
+
+
+def icon_view(cv, how):
+    """The sheet's look: tabs along the top, or a preset list on the left."""
+    cv.box(2, 6, 30, 28, WHITE, DARK)
+    if how == "tab":
+        for x in (2, 10, 18):
+            cv.box(x, 2, x + 8, 7, PALE if x else WHITE, DARK)
+        cv.fill(3, 6, 9, 7, WHITE)
+    else:
+        cv.box(2, 6, 12, 28, PALE, DARK)
+        for y in (10, 15, 20):
+            cv.fill(4, y, 10, y + 2, BLUE)
+    for y in (12, 17, 22):
+        cv.fill(15 if how != "tab" else 6, y, 27, y + 1, GREY)
+
+
+def icon_master(cv):
+    page_sheet(cv, 5, 2, 25, 29)
+    cv.frame(14, 18, 23, 27, RED)                 # the master mark
+    cv.fill(16, 21, 21, 24, RED)
+
+
+def icon_numbered(cv):
+    sheet_stack(cv, 3, 2, 18, 21, 3, 4)
+    for n in range(3):                            # one, two, three marks on the copies
+        cv.fill(14 + 2 * n, 25, 15 + 2 * n, 28, RED)
+
+
+def icon_overlay(cv, where):
+    """An image laid on a page of text: over the text, or under it (the text stays whole)."""
+    page_sheet(cv, 4, 2, 28, 29)
+    lines = [y for y in range(6, 27, 3)]
+    if where == "front":
+        cv.fill(10, 9, 23, 22, BLUE)
+    else:
+        cv.fill(10, 9, 23, 22, PALE)
+        for y in lines:
+            cv.fill(8, y, 25, y + 1, DARK)
+
+
+def icon_density(cv):
+    """A page printed at three densities, light to dark."""
+    page_sheet(cv, 5, 2, 27, 29)
+    for n, colour in enumerate((LIGHT, GREY, DARK)):
+        cv.fill(9, 6 + n * 7, 23, 11 + n * 7, colour)
+
+
+ICONS = {
+    "paper-size": icon_paper_size,
+    "paper-size-landscape": lambda cv: icon_paper_size(cv, True), "output-size": icon_output_size, "scale": icon_scale,
+    "scale-v": icon_scale_v, "scale-h": icon_scale_h, "tray-in": icon_tray_in,
+    "tray-insert": icon_tray_insert, "tray-out": icon_tray_out, "post-trays": icon_post_trays,
+    "feed-short": lambda cv: icon_feed(cv, "short"), "feed-long": lambda cv: icon_feed(cv, "long"),
+    "face-up": lambda cv: icon_face(cv, "up"), "face-down": lambda cv: icon_face(cv, "down"),
+    "rotate": icon_rotate, "upright": icon_upright,
+    "shift": lambda cv: icon_shift(cv, "d"), "shift-h": lambda cv: icon_shift(cv, "h"),
+    "shift-v": lambda cv: icon_shift(cv, "v"), "margin": icon_margin,
+    "crop-marks": icon_crop_marks, "creep": icon_creep, "extensions": icon_extensions,
+    "printer-small": icon_printer, "printer-link": icon_printer_link, "copier": icon_copier,
+    "protect": lambda cv: icon_protect(cv, "shield"),
+    "protect-printed": lambda cv: icon_protect(cv, "printed"),
+    "protect-copied": lambda cv: icon_protect(cv, "copied"),
+    "cover-front": lambda cv: icon_covers(cv, "front"),
+    "cover-both": lambda cv: icon_covers(cv, "both"),
+    "cover-blank": lambda cv: icon_covers(cv, "blank"),
+    "cover-back": lambda cv: icon_covers(cv, "back"),
+    "back-outside": lambda cv: icon_covers(cv, "back-outside"),
+    "back-inside": lambda cv: icon_covers(cv, "back-inside"),
+    "cover-reverse": lambda cv: icon_covers(cv, "reverse"),
+    "covers": lambda cv: icon_covers(cv, "all"),
+    "slip-blank": lambda cv: icon_slip(cv, "blank"),
+    "slip-printed": lambda cv: icon_slip(cv, "printed"), "chapter": icon_chapter,
+    "sort-off": lambda cv: icon_sort(cv, "off"), "sort-collate": lambda cv: icon_sort(cv, "collate"),
+    "sort-group": lambda cv: icon_sort(cv, "group"), "adjust": icon_adjust,
+    "display": icon_display, "view-tab": lambda cv: icon_view(cv, "tab"),
+    "view-preset": lambda cv: icon_view(cv, "preset"), "master": icon_master,
+    "numbered": icon_numbered, "overlay-front": lambda cv: icon_overlay(cv, "front"),
+    "overlay-behind": lambda cv: icon_overlay(cv, "behind"), "density": icon_density,
+}
+
+
 def draw_picture(cv, look):
     """A plain pictogram by style: a page, an N-up layout, two sides, finishing marks."""
     style, arg = look
@@ -382,6 +767,11 @@ def draw_picture(cv, look):
         return
     if style == "print-quality":
         draw_quality(cv, arg)
+        return
+    if style == "icon":
+        if (w, h) != (32, 32):
+            raise TableError(f"the pictogram '{arg}' is drawn at 32 x 32, not {w} x {h}")
+        ICONS[arg](cv)
         return
     if style == "colour":
         # Three overlapping drops: cyan, magenta and yellow, or three greys.
@@ -566,6 +956,12 @@ SUMMARY_EDITS = {2148, 2248}
 # label takes the input's words and is laid out before it.
 LABEL_FOR = {(1002, 2035): 2388, (1002, 2418): 2421, (1003, 2077): 2389,
              (1004, 2094): 2390, (1005, 2108): 2391}
+# Controls laid out together in this order where the first of them stands: the Settings
+# page's labels of the sample printer's trays (1, 2 and the bypass).
+LAY_OUT_TOGETHER = {1010: (2410, 2412, 2411)}
+# Controls laid out after all others of their page: the Settings page's labels of the trays the
+# sample printer lacks, which its model hides; at the end their room leaves no gap.
+LAY_OUT_LAST = {1010: (2413, 2538, 2770, 2539, 2566, 2540)}
 # Inputs the page gives no static: the generator puts a label of their own words before them.
 # Its id is -1, no control of the page's table: nothing binds it, and it stays shown if the
 # input is hidden, so only inputs the pages keep shown belong here.
@@ -690,6 +1086,14 @@ def lay_out_page(page, rows, sizes):
         if target is not None:
             body.remove(c)
             body.insert(body.index(target), c)
+    together = [next(c for c in body if c.id == cid)
+                for cid in LAY_OUT_TOGETHER.get(page["id"], ()) if any(c.id == cid for c in body)]
+    if together:
+        at = min(body.index(c) for c in together)
+        body = [c for c in body if c not in together]
+        body[at:at] = together
+    last = [c for c in body if c.id in LAY_OUT_LAST.get(page["id"], ())]
+    body = [c for c in body if c not in last] + last
     i = 0
     while i < len(body):
         c = body[i]
@@ -1177,6 +1581,8 @@ class Build:
             return ("copies", None)
         if style.startswith("quality-"):
             return ("print-quality", style[8:])
+        if style in ICONS:
+            return ("icon", style)
         if style not in table:
             raise TableError(f"data/uires/pictures.tsv: unknown picture style '{style}'")
         return table[style]

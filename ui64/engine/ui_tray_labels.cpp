@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint16_t kPageTrayNames = 1010;   // its labels carry their own text
 constexpr uint16_t kCtlPaperChoice = 2168;
-constexpr uint16_t kCtlMediaChoice = 2170;
 constexpr UINT kStrNameSeparator = 854;
 constexpr uint32_t kPictureOrientA = 6193;
 constexpr uint32_t kPictureOrientB = 6194;
@@ -33,18 +32,12 @@ constexpr UiTrayLabel kTrayLabels[kUiTrayLabelCount + 1] = {
     {2719, 4},  {2811, 29}, {0, 0},
 };
 
-const SettingItem* ControlItem(DriverContext* ctx, const ControlDesc* control) {
-  if (!control) return nullptr;
-  if (control->row) return ItmFindById(ctx, static_cast<uint32_t>(control->row->id));
-  return ItmFindByUiNumber(ctx, static_cast<uint16_t>(control->uiNumber));
-}
-
-// The string of a setting's value as the choice control of that list shows it, into text of
-// capacity characters.
-void ListText(DriverContext* ctx, uint16_t choice_id, uint32_t item_id, WCHAR* text,
-              int capacity) {
-  const ControlDesc* choice = UiFindControl(ctx, nullptr, choice_id);
-  const auto shown = ItmMapToShownValue(ctx, ControlItem(ctx, choice),
+// The string of a tray's paper or media setting, into text of capacity characters: the stored
+// number is mapped by the tray's own item to the string id the lists show (the options page's
+// paper and media lists are bound to no map of their own: through them, a stored media number
+// was taken for a string id and the label read "Collate:").
+void ListText(DriverContext* ctx, uint32_t item_id, WCHAR* text, int capacity) {
+  const auto shown = ItmMapToShownValue(ctx, ItmFindById(ctx, item_id),
                                         ItmGetValue(ctx, item_id, nullptr));
   UiLoadString(ctx, static_cast<UINT>(shown), text, capacity, 1);
 }
@@ -82,11 +75,12 @@ void Paint(DriverContext* ctx, PageDesc* page, ControlDesc* control, HWND window
   } else {
     UiLoadString(ctx, static_cast<UINT>(ItmGetControlShownValue(ctx, control)), name,
                  kTextChars, 1);
-    if (variant != 2) {
-      WCHAR separator[kTextChars] = {};
-      UiLoadString(ctx, kStrNameSeparator, separator, kTextChars, 1);
-      VxpWcsCat(name, kTextChars, separator);  // cut to the buffer
-    }
+  }
+  if (variant != 2) {
+    // The name and the paper after it are two texts; the separator keeps them apart.
+    WCHAR separator[kTextChars] = {};
+    UiLoadString(ctx, kStrNameSeparator, separator, kTextChars, 1);
+    VxpWcsCat(name, kTextChars, separator);  // cut to the buffer
   }
   SIZE metrics{};
   GetTextExtentPoint32W(dc, u"M", 1, &metrics);
@@ -97,7 +91,7 @@ void Paint(DriverContext* ctx, PageDesc* page, ControlDesc* control, HWND window
   WCHAR tail[kTextChars] = {};
   if (variant == 0) {
     tail[0] = u'/';
-    ListText(ctx, kCtlMediaChoice, kItmId_vdmTray1Media + tray, tail + 1, kTextChars - 1);
+    ListText(ctx, kItmId_vdmTray1Media + tray, tail + 1, kTextChars - 1);
   }
   UiTrayLabelLayout layout{};
   UiLayoutTrayLabel(client, TextWidth(dc, name), text_height,
@@ -107,7 +101,7 @@ void Paint(DriverContext* ctx, PageDesc* page, ControlDesc* control, HWND window
   DrawTextW(dc, name, -1, &layout.name, kLine | DT_LEFT);
   if (with_paper) {
     WCHAR paper[kTextChars] = {};
-    ListText(ctx, kCtlPaperChoice, kItmId_vdmTray1Paper + tray, paper, kTextChars);
+    ListText(ctx, kItmId_vdmTray1Paper + tray, paper, kTextChars);
     DrawTextW(dc, paper, -1, &layout.paper, kLine | DT_LEFT | DT_END_ELLIPSIS);
   }
   if (with_mark) {
