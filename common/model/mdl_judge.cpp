@@ -157,15 +157,18 @@ int32_t MdlScanRuleToken(MdlTextBuffer* value, MdlRuleToken* token) {
   uint32_t kept = end - pos;
   token->length = kept;
   if (kept > static_cast<uint32_t>(kMdlRuleTokenChars)) kept = kMdlRuleTokenChars;
-  // Tokens are short: a plain loop copies and blanks them for less than the calls would cost.
+  // Tokens are short (names run to 30 characters and more): eight bytes a step, inline,
+  // copy and blank them for less than calls to memcpy and memset would cost. Every read and
+  // write stays inside the run and the token's room.
   char* source = text + pos;
+  uint32_t run = end - pos;
   uint32_t i = 0;
-  for (; i < kept; ++i) {
-    token->text[i] = source[i];
-    source[i] = ' ';
-  }
+  for (; i + 8 <= kept; i += 8) std::memcpy(token->text + i, source + i, 8);
+  for (; i < kept; ++i) token->text[i] = source[i];
   token->text[kept] = 0;
-  for (; i < end - pos; ++i) source[i] = ' ';
+  constexpr uint64_t kBlanks = 0x2020202020202020u;
+  for (i = 0; i + 8 <= run; i += 8) std::memcpy(source + i, &kBlanks, 8);
+  for (; i < run; ++i) source[i] = ' ';
   value->cursor = end;
   return tokenClass;
 }
