@@ -142,6 +142,10 @@ int32_t MdlScanRuleToken(MdlTextBuffer* value, MdlRuleToken* token) {
       tokenClass = kMdlTokenNumber;
     } else {
       tokenClass = kMdlTokenName;
+      // The text's bytes before its length are read by the run; its terminator ends it
+      // (a buffer whose length says less is read on byte by byte).
+      uint32_t held = value->length <= value->capacity ? value->length : 0;
+      if (end < held) end += MdlKeywordRunLength(text + end, held - end);
       while (MdlHasClass(static_cast<uint8_t>(text[end]), kMdlClassKeyword)) ++end;
     }
   } else if (first == '(' || first == ')' || first == '{' || first == '}') {

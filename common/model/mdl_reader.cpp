@@ -53,6 +53,18 @@ constexpr ByteClassTable MakeByteClasses() {
 
 constexpr ByteClassTable kByteClasses = MakeByteClasses();
 
+// The keyword class is two ranges of ASCII, so a run of it is found by range tests.
+constexpr uint8_t kKeywordLow1 = '/', kKeywordHigh1 = '9', kKeywordLow2 = '@', kKeywordHigh2 = 'z';
+constexpr bool KeywordClassIsTheRanges() {
+  for (int b = 0; b < 256; ++b) {
+    bool inRanges = (b >= kKeywordLow1 && b <= kKeywordHigh1) ||
+                    (b >= kKeywordLow2 && b <= kKeywordHigh2);
+    if (((kByteClasses.bits[b] & kMdlClassKeyword) != 0) != inRanges) return false;
+  }
+  return true;
+}
+static_assert(KeywordClassIsTheRanges());
+
 std::atomic<int32_t> g_failAfter{-1};
 
 }  // namespace
@@ -330,6 +342,29 @@ static uint32_t ValueRunLength(const MdlReader* reader, const uint8_t* at, uint3
   }
 #endif
   while (count < limit && !IsValueStop(reader, at[count])) ++count;
+  return count;
+}
+
+uint32_t MdlKeywordRunLength(const char* text, uint32_t limit) {
+  uint32_t count = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes a step. Signed byte compares: bytes of 0x80 or more are negative and fall
+  // outside both ranges, as they fall outside the class.
+  const __m128i low1 = _mm_set1_epi8(static_cast<char>(kKeywordLow1 - 1));
+  const __m128i high1 = _mm_set1_epi8(static_cast<char>(kKeywordHigh1 + 1));
+  const __m128i low2 = _mm_set1_epi8(static_cast<char>(kKeywordLow2 - 1));
+  const __m128i high2 = _mm_set1_epi8(static_cast<char>(kKeywordHigh2 + 1));
+  for (; count + 16 <= limit; count += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + count));
+    __m128i in1 = _mm_and_si128(_mm_cmpgt_epi8(bytes, low1), _mm_cmplt_epi8(bytes, high1));
+    __m128i in2 = _mm_and_si128(_mm_cmpgt_epi8(bytes, low2), _mm_cmplt_epi8(bytes, high2));
+    auto outside = static_cast<uint32_t>(~_mm_movemask_epi8(_mm_or_si128(in1, in2)) & 0xFFFF);
+    if (outside != 0) return count + static_cast<uint32_t>(__builtin_ctz(outside));
+  }
+#endif
+  while (count < limit && MdlHasClass(static_cast<uint8_t>(text[count]), kMdlClassKeyword)) {
+    ++count;
+  }
   return count;
 }
 
