@@ -107,14 +107,25 @@ void MdlAddDiagnostic(MdlDiagnostics* list, uint32_t line, int32_t reason) {
 
 // ---- Memory ----
 
+// Blocks up to this size come from malloc and are cleared here (see MdlAllocZeroed).
+constexpr size_t kSmallBlock = 1024;
+
 void* MdlAllocZeroed(size_t bytes) {
   int32_t left = g_failAfter.load(std::memory_order_relaxed);
   if (left == 0) return nullptr;
   if (left > 0) g_failAfter.store(left - 1, std::memory_order_relaxed);
   if (bytes == 0) bytes = 1;
-  // calloc for small blocks too: compilers turn a malloc followed by a clear into this call
-  // anyway, and keeping the two apart made compiles no faster.
-  return std::calloc(1, bytes);
+  // The C library's calloc never takes a block from its per-thread cache of freed small
+  // blocks, while malloc does: a parse takes and gives back tens of thousands of records of a
+  // few dozen bytes. Large blocks keep calloc, which gets fresh pages zeroed for free.
+  if (bytes > kSmallBlock) return std::calloc(1, bytes);
+  void* block = std::malloc(bytes);
+  if (block == nullptr) return nullptr;
+  // Hides from the compiler that the block is malloc's, so it does not merge the clear below
+  // and the call back into calloc.
+  asm("" : "+r"(block));
+  std::memset(block, 0, bytes);
+  return block;
 }
 
 void MdlFree(void* block) { std::free(block); }
