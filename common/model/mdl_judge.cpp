@@ -164,15 +164,20 @@ int32_t MdlScanRuleToken(MdlTextBuffer* value, MdlRuleToken* token) {
   // Tokens are short (names run to 30 characters and more): eight bytes a step, inline,
   // copy and blank them for less than calls to memcpy and memset would cost. Every read and
   // write stays inside the run and the token's room.
+  // One loop copies and blanks, so it is not turned into calls either.
   char* source = text + pos;
-  uint32_t run = end - pos;
-  uint32_t i = 0;
-  for (; i + 8 <= kept; i += 8) std::memcpy(token->text + i, source + i, 8);
-  for (; i < kept; ++i) token->text[i] = source[i];
-  token->text[kept] = 0;
   constexpr uint64_t kBlanks = 0x2020202020202020u;
-  for (i = 0; i + 8 <= run; i += 8) std::memcpy(source + i, &kBlanks, 8);
-  for (; i < run; ++i) source[i] = ' ';
+  uint32_t i = 0;
+  for (; i + 8 <= kept; i += 8) {
+    std::memcpy(token->text + i, source + i, 8);
+    std::memcpy(source + i, &kBlanks, 8);
+  }
+  for (; i < kept; ++i) {
+    token->text[i] = source[i];
+    source[i] = ' ';
+  }
+  token->text[kept] = 0;
+  for (; i < end - pos; ++i) source[i] = ' ';  // the rest of a cut token
   value->cursor = end;
   return tokenClass;
 }
