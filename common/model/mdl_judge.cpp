@@ -142,6 +142,10 @@ int32_t MdlScanRuleToken(MdlTextBuffer* value, MdlRuleToken* token) {
       tokenClass = kMdlTokenNumber;
     } else {
       tokenClass = kMdlTokenName;
+      // The text's bytes before its length are read by the run; its terminator ends it
+      // (a buffer whose length says less is read on byte by byte).
+      uint32_t held = value->length <= value->capacity ? value->length : 0;
+      if (end < held) end += MdlKeywordRunLength(text + end, held - end);
       while (MdlHasClass(static_cast<uint8_t>(text[end]), kMdlClassKeyword)) ++end;
     }
   } else if (first == '(' || first == ')' || first == '{' || first == '}') {
@@ -157,15 +161,26 @@ int32_t MdlScanRuleToken(MdlTextBuffer* value, MdlRuleToken* token) {
   uint32_t kept = end - pos;
   token->length = kept;
   if (kept > static_cast<uint32_t>(kMdlRuleTokenChars)) kept = kMdlRuleTokenChars;
-  // Tokens are short: a plain loop copies and blanks them for less than the calls would cost.
+  // Tokens are short (names run to 30 characters and more): eight bytes a step, inline,
+  // copy and blank them for less than calls to memcpy and memset would cost. Every read and
+  // write stays inside the run and the token's room. The copy is taken before the blanks are
+  // written, so a run of 8 bytes or more ends with one step overlapping the one before.
   char* source = text + pos;
-  uint32_t i = 0;
-  for (; i < kept; ++i) {
-    token->text[i] = source[i];
-    source[i] = ' ';
+  uint32_t run = end - pos;
+  if (kept >= 8) {
+    for (uint32_t i = 0; i + 8 < kept; i += 8) std::memcpy(token->text + i, source + i, 8);
+    std::memcpy(token->text + kept - 8, source + kept - 8, 8);
+  } else {
+    for (uint32_t i = 0; i < kept; ++i) token->text[i] = source[i];
   }
   token->text[kept] = 0;
-  for (; i < end - pos; ++i) source[i] = ' ';
+  constexpr uint64_t kBlanks = 0x2020202020202020u;
+  if (run >= 8) {
+    for (uint32_t i = 0; i + 8 < run; i += 8) std::memcpy(source + i, &kBlanks, 8);
+    std::memcpy(source + run - 8, &kBlanks, 8);
+  } else {
+    for (uint32_t i = 0; i < run; ++i) source[i] = ' ';
+  }
   value->cursor = end;
   return tokenClass;
 }
@@ -219,6 +234,8 @@ static_assert(PrefixLengthsMatch());
 
 static const BlockRefPrefix* FindRefPrefix(const char* token) {
   for (const BlockRefPrefix& row : kRefPrefixes) {
+    // Most tokens are names that begin like no prefix: one byte tells.
+    if (token[0] != row.prefix[0]) continue;
     // strncmp(token, prefix, length) == 0 by hand: the prefix holds no zero byte, so a
     // shorter token stops the loop at its terminator.
     size_t i = 0;

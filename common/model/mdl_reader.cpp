@@ -7,6 +7,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/store/env_lang.h"
 #include "vxp/file.h"
@@ -50,6 +53,18 @@ constexpr ByteClassTable MakeByteClasses() {
 
 constexpr ByteClassTable kByteClasses = MakeByteClasses();
 
+// The keyword class is two ranges of ASCII, so a run of it is found by range tests.
+constexpr uint8_t kKeywordLow1 = '/', kKeywordHigh1 = '9', kKeywordLow2 = '@', kKeywordHigh2 = 'z';
+constexpr bool KeywordClassIsTheRanges() {
+  for (int b = 0; b < 256; ++b) {
+    bool inRanges = (b >= kKeywordLow1 && b <= kKeywordHigh1) ||
+                    (b >= kKeywordLow2 && b <= kKeywordHigh2);
+    if (((kByteClasses.bits[b] & kMdlClassKeyword) != 0) != inRanges) return false;
+  }
+  return true;
+}
+static_assert(KeywordClassIsTheRanges());
+
 std::atomic<int32_t> g_failAfter{-1};
 
 }  // namespace
@@ -92,14 +107,25 @@ void MdlAddDiagnostic(MdlDiagnostics* list, uint32_t line, int32_t reason) {
 
 // ---- Memory ----
 
+// Blocks up to this size come from malloc and are cleared here (see MdlAllocZeroed).
+constexpr size_t kSmallBlock = 1024;
+
 void* MdlAllocZeroed(size_t bytes) {
   int32_t left = g_failAfter.load(std::memory_order_relaxed);
   if (left == 0) return nullptr;
   if (left > 0) g_failAfter.store(left - 1, std::memory_order_relaxed);
   if (bytes == 0) bytes = 1;
-  // calloc for small blocks too: compilers turn a malloc followed by a clear into this call
-  // anyway, and keeping the two apart made compiles no faster.
-  return std::calloc(1, bytes);
+  // The C library's calloc never takes a block from its per-thread cache of freed small
+  // blocks, while malloc does: a parse takes and gives back tens of thousands of records of a
+  // few dozen bytes. Large blocks keep calloc, which gets fresh pages zeroed for free.
+  if (bytes > kSmallBlock) return std::calloc(1, bytes);
+  void* block = std::malloc(bytes);
+  if (block == nullptr) return nullptr;
+  // Hides from the compiler that the block is malloc's, so it does not merge the clear below
+  // and the call back into calloc.
+  asm("" : "+r"(block));
+  std::memset(block, 0, bytes);
+  return block;
 }
 
 void MdlFree(void* block) { std::free(block); }
@@ -154,6 +180,11 @@ void FillLeadBytes(uint8_t* bits) {
   }
 }
 
+// The bytes below 0x80 MdlReadValue looks at by themselves; the other value stops are bytes of
+// 0x80 or more. The run scan below finds its candidates from this list alone.
+constexpr uint8_t kValueStopBytes[] = {'\n', '\r', '"', '(', ')', '{', '}', '%'};
+static_assert(sizeof(kValueStopBytes) == 8);
+
 }  // namespace
 
 static MdlReader* NewReader(const uint8_t* view, uint32_t size, uint32_t ownsView) {
@@ -166,7 +197,7 @@ static MdlReader* NewReader(const uint8_t* view, uint32_t size, uint32_t ownsVie
   reader->lineAtCounted = 1;
   // Until the lead bytes are known, every byte that could be one is looked at by itself.
   std::memset(reader->valueStops + 0x80, 1, 0x80);
-  for (uint8_t byte : {'\n', '\r', '"', '(', ')', '{', '}', '%'}) reader->valueStops[byte] = 1;
+  for (uint8_t byte : kValueStopBytes) reader->valueStops[byte] = 1;
   return reader;
 }
 
@@ -296,6 +327,56 @@ static bool IsLeadByte(MdlReader* reader, uint8_t byte) {
 
 static bool IsValueStop(const MdlReader* reader, uint8_t byte) {
   return reader->valueStops[byte] != 0;
+}
+
+// The bytes before the first value stop among the `limit` bytes at `at` (limit when none is).
+static uint32_t ValueRunLength(const MdlReader* reader, const uint8_t* at, uint32_t limit) {
+  uint32_t count = 0;
+#if defined(__SSE2__)
+  // Values run to hundreds of bytes between stops: sixteen bytes a step. A candidate is a
+  // byte of the list or any byte of 0x80 or more; the table decides about each, since only
+  // lead bytes stop once they are known. No read reaches past `limit`.
+  __m128i stops[8];
+  for (int k = 0; k < 8; ++k) stops[k] = _mm_set1_epi8(static_cast<char>(kValueStopBytes[k]));
+  for (; count + 16 <= limit; count += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + count));
+    auto pair = [&](int k) {
+      return _mm_or_si128(_mm_cmpeq_epi8(bytes, stops[k]), _mm_cmpeq_epi8(bytes, stops[k + 1]));
+    };
+    __m128i hit = _mm_or_si128(_mm_or_si128(pair(0), pair(2)), _mm_or_si128(pair(4), pair(6)));
+    // movemask of the bytes themselves gives their top bits: the bytes of 0x80 or more.
+    auto candidates = static_cast<uint32_t>(_mm_movemask_epi8(hit) | _mm_movemask_epi8(bytes));
+    for (; candidates != 0; candidates &= candidates - 1) {
+      uint32_t k = static_cast<uint32_t>(__builtin_ctz(candidates));
+      if (IsValueStop(reader, at[count + k])) return count + k;
+    }
+  }
+#endif
+  while (count < limit && !IsValueStop(reader, at[count])) ++count;
+  return count;
+}
+
+uint32_t MdlKeywordRunLength(const char* text, uint32_t limit) {
+  uint32_t count = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes a step. Signed byte compares: bytes of 0x80 or more are negative and fall
+  // outside both ranges, as they fall outside the class.
+  const __m128i low1 = _mm_set1_epi8(static_cast<char>(kKeywordLow1 - 1));
+  const __m128i high1 = _mm_set1_epi8(static_cast<char>(kKeywordHigh1 + 1));
+  const __m128i low2 = _mm_set1_epi8(static_cast<char>(kKeywordLow2 - 1));
+  const __m128i high2 = _mm_set1_epi8(static_cast<char>(kKeywordHigh2 + 1));
+  for (; count + 16 <= limit; count += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + count));
+    __m128i in1 = _mm_and_si128(_mm_cmpgt_epi8(bytes, low1), _mm_cmplt_epi8(bytes, high1));
+    __m128i in2 = _mm_and_si128(_mm_cmpgt_epi8(bytes, low2), _mm_cmplt_epi8(bytes, high2));
+    auto outside = static_cast<uint32_t>(~_mm_movemask_epi8(_mm_or_si128(in1, in2)) & 0xFFFF);
+    if (outside != 0) return count + static_cast<uint32_t>(__builtin_ctz(outside));
+  }
+#endif
+  while (count < limit && MdlHasClass(static_cast<uint8_t>(text[count]), kMdlClassKeyword)) {
+    ++count;
+  }
+  return count;
 }
 
 // ---- Text buffers ----
@@ -537,8 +618,7 @@ int32_t MdlReadValue(MdlTextBuffer* value, MdlReader* reader, uint8_t* current) 
       // None of the rules below applies to such a byte, whatever the state: each is appended
       // and the next one read. So a whole run of them goes in at once.
       const uint8_t* run = reader->cursor;
-      uint32_t count = 0;
-      while (count < reader->remaining && !IsValueStop(reader, run[count])) ++count;
+      uint32_t count = ValueRunLength(reader, run, reader->remaining);
       if (AppendRun(value, byte, run, count) != kMdlReadOk) return kMdlReadNoMemory;
       if (EndRun(reader, current, count) != kMdlReadOk) return kMdlReadEnd;
       continue;

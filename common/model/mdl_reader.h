@@ -240,6 +240,8 @@ void MdlScanQuoted(char* text, uint32_t* decodedLength, uint32_t* consumed, uint
 char* MdlReadQuotedString(MdlTextBuffer* buffer, uint8_t* next);
 // The same, widened in the machine's ANSI code page (MdlFree it).
 WCHAR* MdlReadQuotedWideString(MdlTextBuffer* buffer, uint8_t* next);
+// The keyword-class bytes at the start of the `limit` bytes of text (limit when all are).
+uint32_t MdlKeywordRunLength(const char* text, uint32_t limit);
 // `0`-`9` 0-9, `a`-`f` 10-15, any other byte its code minus 55 (`A`-`F` 10-15).
 int32_t MdlHexDigitValue(uint8_t byte);
 

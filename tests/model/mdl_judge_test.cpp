@@ -517,6 +517,29 @@ TEST(RuleTokens, OverlongRunIsConsumedWholeAndCut) {
   EXPECT_EQ(tokens[1].text, "next");
 }
 
+// Names are found and copied many bytes at a time: every length, ended by each kind of byte
+// just outside the keyword class, gives the whole name and blanks exactly what it consumed.
+TEST(RuleTokens, NamesOfEveryLengthEndWhereTheClassEnds) {
+  const char enders[] = {'.', ':', '?', ' ', '{', '(', '=', '\x80', '\x7F', '\0'};
+  for (size_t length = 1; length <= 40; ++length) {
+    std::string name;
+    for (size_t i = 0; i < length; ++i) name += "Az_9/@`"[i % 7];
+    for (char ender : enders) {
+      std::string text = name + std::string(1, ender) + "tail";
+      MdlTextBuffer buffer{};
+      ASSERT_EQ(MdlInitBuffer(&buffer), 1);
+      ASSERT_EQ(MdlSetBufferText(&buffer, text.c_str()), 0);
+      MdlRuleToken token;
+      EXPECT_EQ(MdlScanRuleToken(&buffer, &token), kMdlTokenName);
+      EXPECT_EQ(std::string(token.text), name) << length << " " << int{ender};
+      EXPECT_EQ(buffer.cursor, length);
+      EXPECT_EQ(std::string(buffer.text, length), std::string(length, ' '));
+      EXPECT_EQ(std::string(buffer.text + length), text.c_str() + length);
+      MdlFreeBufferText(&buffer);
+    }
+  }
+}
+
 TEST(RuleTokens, NumberTokens) {
   struct Case {
     const char* text;

@@ -145,6 +145,27 @@ TEST(MdlStatementSplit, LongValueGrowsBuffer) {
   MdlCloseReader(reader);
 }
 
+// Values are scanned for their stops many bytes at a time: a stop is seen wherever it falls in
+// a run, at the start, on either side of a step and at the end of the data.
+TEST(MdlStatementSplit, StopsAnywhereInLongRuns) {
+  for (size_t k = 0; k <= 40; ++k) {
+    std::string run(k, 'v');
+    for (const char* lineEnd : {"\n", "\r"}) {
+      std::string value =
+          run + "(" + run + ")" + run + "\"" + run + "%\"" + run + "\"" + run + "{" + run + "}";
+      EXPECT_EQ(ReadAll("*A: " + value + lineEnd + "*B: " + run + "\n"),
+                (std::vector<RawStatement>{{kOk, "A", "", "", value},
+                                           {kOk, "B", "", "", run},
+                                           kEndOfData}))
+          << k;
+    }
+    // A ')' that closes nothing, after a run: the statement is dropped, the next one is read.
+    EXPECT_EQ(ReadAll("*A: " + run + ")\n*B: y\n"),
+              (std::vector<RawStatement>{kBadStatement, {kOk, "B", "", "", "y"}, kEndOfData}))
+        << k;
+  }
+}
+
 // ---- DBCS lead bytes under code page 932 ----
 
 class MdlReaderDbcs : public vrax_test::MachineTest {};
@@ -158,6 +179,20 @@ TEST_F(MdlReaderDbcs, LeadByteTakesTheQuoteUnder932Only) {
   // Under 1252 the same quote opens a string that never closes.
   ASSERT_TRUE(VxpSetMachineValue("ANSICodePage", "1252"));
   EXPECT_EQ(ReadAll(text), (std::vector<RawStatement>{kEndOfData}));
+}
+
+TEST_F(MdlReaderDbcs, LeadByteAnywhereInALongRunTakesItsTrail) {
+  ASSERT_TRUE(VxpSetMachineValue("ANSICodePage", "932"));
+  for (size_t k = 0; k <= 40; ++k) {
+    // The lead byte takes the quote after it; the other bytes of 0x80 and up are no lead
+    // bytes under 932 and go in as they stand.
+    std::string value = std::string(k, 'v') + "\x81\"\xA0\xDF" + std::string(k, 'w');
+    EXPECT_EQ(ReadAll("*A: " + value + "\n*B: y\n"),
+              (std::vector<RawStatement>{{kOk, "A", "", "", value},
+                                         {kOk, "B", "", "", "y"},
+                                         kEndOfData}))
+        << k;
+  }
 }
 
 TEST_F(MdlReaderDbcs, TrailBytesMeanNothingUnder932) {

@@ -6,6 +6,8 @@
 // another context.
 #include <cstring>
 #include <iterator>
+#include <string_view>
+#include <unordered_map>
 
 #include "common/base/context.h"
 #include "common/items/itm_table.h"
@@ -30,11 +32,39 @@ PageDesc* UiFindPage(DriverContext* ctx, uint16_t dialog_id) {
   return nullptr;
 }
 
+namespace {
+
+// The static pages by name, built on first use (the table never changes): the model compiler
+// asks once per Action target and AlertAction page, and most targets name no page. Keeps the
+// first row of a name, as the walk below finds it.
+const std::unordered_map<std::string_view, int64_t>& StaticPageNames() {
+  static const std::unordered_map<std::string_view, int64_t> names = [] {
+    std::unordered_map<std::string_view, int64_t> map;
+    const PageTable& table = g_UiStaticPageTable;
+    if (table.rows) {
+      map.reserve(static_cast<size_t>(table.count));
+      for (int64_t i = 0; i < table.count; ++i) {
+        if (const char* name = table.rows[i].symbol) map.try_emplace(name, i);
+      }
+    }
+    return map;
+  }();
+  return names;
+}
+
+}  // namespace
+
 // Exact, case-sensitive: the file pages are told apart by name only.
 PageDesc* UiFindPageByName(DriverContext* ctx, const char* symbol) {
   if (!symbol) return nullptr;
   const PageTable* table = PagesOf(ctx ? ctx : ItmGetTemplateContext());
   if (!table) return nullptr;
+  // A context's own copy may have been changed: only the static rows are looked up by index.
+  if (table == &g_UiStaticPageTable) {
+    const auto& names = StaticPageNames();
+    auto found = names.find(symbol);
+    return found == names.end() ? nullptr : &table->rows[found->second];
+  }
   for (int64_t i = 0; i < table->count; ++i) {
     const char* name = table->rows[i].symbol;
     if (name && std::strcmp(name, symbol) == 0) return &table->rows[i];
