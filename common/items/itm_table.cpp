@@ -135,14 +135,13 @@ void FillItemTable(ItemTableBlock* block) {
 }
 
 // Every context starts from the same table: it is filled once per process, and each copy
-// only points its rows at its own references.
+// only points its rows at its own references. Static storage, not the heap: the library can
+// be unloaded, and a block only its static pointer knew would then be lost.
 const ItemTableBlock* ItemTablePrototype() {
-  static const ItemTableBlock* const prototype = [] {
-    auto* block = static_cast<ItemTableBlock*>(std::calloc(1, sizeof(ItemTableBlock)));
-    if (block) FillItemTable(block);
-    return block;
-  }();
-  return prototype;
+  static ItemTableBlock prototype;  // zero-filled, as FillItemTable expects
+  static const bool filled = (FillItemTable(&prototype), true);
+  (void)filled;
+  return &prototype;
 }
 
 }  // namespace
