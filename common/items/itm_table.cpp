@@ -148,7 +148,6 @@ const ItemTableBlock* ItemTablePrototype() {
 
 SettingItemTable* ItmCopyItemTable() {
   const ItemTableBlock* prototype = ItemTablePrototype();
-  if (!prototype) return nullptr;
   auto* block = static_cast<ItemTableBlock*>(std::malloc(sizeof(ItemTableBlock)));
   if (!block) return nullptr;
   std::memcpy(static_cast<void*>(block), prototype, sizeof(ItemTableBlock));

@@ -124,12 +124,6 @@ struct FileStamp {
 int ScopedStat(const std::string& path, struct stat& st);
 void NoteWrite();
 bool InReadScope();
-// A value worked out from stored files, kept under a name inside a read scope until it ends
-// or this process writes; ScopedKeep keeps it only when no write came since WritesSoFar()
-// was taken before the work. Outside a scope nothing is kept and Recall says false.
-unsigned long long WritesSoFar();
-bool ScopedRecall(const std::string& name, unsigned long& value);
-void ScopedKeep(const std::string& name, unsigned long value, unsigned long long since);
 // A number for what the thread may keep now: 0 outside a read scope; inside one, a number this
 // thread never had before, that changes when the scope ends or this process writes. A memo
 // tagged with it is good while ReadScopeEpoch() returns the same number.

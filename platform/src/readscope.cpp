@@ -29,7 +29,6 @@ struct Scope {
   unsigned long long writes = 0;  // g_writes when the answers below were taken
   unsigned long long epoch = 0;   // ReadScopeEpoch's number for the answers below
   std::unordered_map<std::string, Answer> answers;
-  std::unordered_map<std::string, unsigned long> kept;  // ScopedKeep's values, by name
 };
 
 thread_local Scope t_scope;
@@ -40,7 +39,6 @@ unsigned long long Current(Scope& s) {
   const unsigned long long now = g_writes.load(std::memory_order_acquire);
   if (now != s.writes) {
     s.answers.clear();
-    s.kept.clear();
     s.writes = now;
     s.epoch = ++t_epochs;
   }
@@ -48,24 +46,6 @@ unsigned long long Current(Scope& s) {
 }
 
 }  // namespace
-
-unsigned long long WritesSoFar() { return g_writes.load(std::memory_order_acquire); }
-
-bool ScopedRecall(const std::string& name, unsigned long& value) {
-  Scope& s = t_scope;
-  if (s.depth == 0) return false;
-  Current(s);
-  auto it = s.kept.find(name);
-  if (it == s.kept.end()) return false;
-  value = it->second;
-  return true;
-}
-
-void ScopedKeep(const std::string& name, unsigned long value, unsigned long long since) {
-  Scope& s = t_scope;
-  if (s.depth == 0 || Current(s) != since) return;
-  s.kept.insert_or_assign(name, value);
-}
 
 void NoteWrite() { g_writes.fetch_add(1, std::memory_order_acq_rel); }
 
@@ -108,6 +88,5 @@ void VxpEndReadScope(void) {
   vxp::Scope& s = vxp::t_scope;
   if (s.depth > 0 && --s.depth == 0) {
     s.answers.clear();
-    s.kept.clear();
   }
 }

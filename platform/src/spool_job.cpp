@@ -390,9 +390,9 @@ DWORD GetJobImpl(HANDLE hPrinter, DWORD job_id, DWORD level, LPBYTE buf, DWORD c
 DWORD SplCountJobs(const std::string& ns_dir, const std::string& printer_id) {
   // A context create asks level 2 several times: inside its read scope the folder is listed once.
   const std::string name = "jobs\n" + ns_dir + "\n" + printer_id;
-  unsigned long kept = 0;
-  if (ScopedRecall(name, kept)) return static_cast<DWORD>(kept);
-  const unsigned long long since = WritesSoFar();
+  static thread_local ScopeMemo<std::string, DWORD> memo;
+  if (const DWORD* kept = memo.Find(name)) return *kept;
+  const unsigned long long since = ReadScopeEpoch();
   // A job never moves to another printer: a job file this process has read before and that
   // is the same file still is counted by the printer read then, so a count opens only the
   // job files written since (each printer query counts, and the store keeps every job).
@@ -436,7 +436,7 @@ DWORD SplCountJobs(const std::string& ns_dir, const std::string& printer_id) {
       it = seen.count(it->first) ? std::next(it) : owners->erase(it);
     for (auto& [path, owner] : seen) (*owners)[path] = std::move(owner);
   }
-  ScopedKeep(name, n, since);
+  memo.Keep(name, n, since);
   return n;
 }
 

@@ -650,17 +650,18 @@ DWORD SplResolveDir(SplHandle& h, std::string& printer_dir) {
     }
   }
   const unsigned long long since = ReadScopeEpoch();
-  std::string key, id;
-  {
-    std::lock_guard<std::mutex> g(h.lock);
-    key = h.key;
-    id = h.id;
-  }
   SplPrinter p;
   DWORD err = SplResolve(h, p, printer_dir);
-  // Found by a rename: the handle now names the new key, which the next call compares.
-  if (err == ERROR_SUCCESS && p.id == id) memo.Keep(&h, Kept{key, id, printer_dir}, since);
-  return err;
+  if (err != ERROR_SUCCESS) return err;
+  // After a rename the handle names the printer's new key: that is the one kept.
+  Kept kept{{}, {}, printer_dir};
+  {
+    std::lock_guard<std::mutex> g(h.lock);
+    kept.key = h.key;
+    kept.id = h.id;
+  }
+  memo.Keep(&h, std::move(kept), since);
+  return ERROR_SUCCESS;
 }
 
 std::u16string SplFullName(std::u16string_view server, const SplPrinter& p) {
