@@ -229,8 +229,10 @@ struct ResourceTable;  // the parsed resources of one module; immutable once rea
 bool ResourceFileLooksLike(const char* head, size_t n);
 // Reads a resource file: ERROR_SUCCESS, ERROR_MOD_NOT_FOUND, ERROR_BAD_EXE_FORMAT (not a
 // resource file) or ERROR_BAD_FORMAT with the 1-based line at fault in bad_line.
+// strings_only (a data-file load): the strings are read now, strictly, and the other lines
+// only stepped over; the rest is read from the same bytes when first asked for.
 DWORD ResourceRead(const std::string& linux_path, std::shared_ptr<const ResourceTable>& table,
-                   size_t& bad_line);
+                   size_t& bad_line, bool strings_only = false);
 // The resources of a live module (null: the host program, which has none). Null when there
 // are none, with err ERROR_RESOURCE_DATA_NOT_FOUND, or ERROR_INVALID_HANDLE for a handle
 // that is not a live module.

@@ -308,14 +308,14 @@ HMODULE LoadImpl(LPCWSTR file_name, DWORD flags) {
   m->datafile = datafile;
   size_t bad_line = 0;
   if (kind == kKindResource) {
-    if (DWORD err = ResourceRead(linux_path, m->res, bad_line)) {
+    if (DWORD err = ResourceRead(linux_path, m->res, bad_line, datafile)) {
       SetLastError(err);
       return nullptr;
     }
   } else {
     std::string sidecar;
     if (PathMap(win + u".res", sidecar) == ERROR_SUCCESS && IsRegularFile(sidecar)) {
-      DWORD err = ResourceRead(sidecar, m->res, bad_line);
+      DWORD err = ResourceRead(sidecar, m->res, bad_line, datafile);
       if (err != ERROR_SUCCESS) {
         SetLastError(err == ERROR_BAD_EXE_FORMAT ? ERROR_BAD_FORMAT : err);
         return nullptr;

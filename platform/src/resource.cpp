@@ -23,8 +23,10 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -44,8 +46,12 @@ struct ResourceEntry {
   ResName name;
   std::vector<BYTE> data;
 };
+struct LazyRest;
 struct ResourceTable {
   std::vector<ResourceEntry> entries;  // never resized after reading: HRSRC points in here
+  // Set on a table of strings only (a data-file load): what the rest is read from when
+  // another kind of resource is first asked for.
+  std::shared_ptr<LazyRest> rest;
 };
 
 namespace {
@@ -185,6 +191,17 @@ bool SameName(const ResName& a, const ResName& b) {
   return a.id == b.id && (a.id != 0 || a.name == b.name);
 }
 
+// A type and name as one key: a number as its value, a name after a zero.
+std::u16string EntryKey(const ResName& type, const ResName& name) {
+  std::u16string key;
+  for (const ResName* n : {&type, &name}) {
+    key.push_back(static_cast<char16_t>(n->id));
+    if (n->id == 0) key += n->name;
+    key.push_back(u'\xFFFF');  // never in a name: names are letters, digits and '_'
+  }
+  return key;
+}
+
 // One line being read: a cursor over its bytes.
 struct Cursor {
   std::string_view s;
@@ -229,8 +246,22 @@ bool ParseQuoted(Cursor& c, std::u16string& out) {
       return out.size() <= 0xFFFF;
     }
     if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t') return false;
-    if (ch != '\\') {
+    if (static_cast<unsigned char>(ch) >= 0x80) {
       pending.push_back(ch);
+      continue;
+    }
+    if (ch != '\\') {
+      // A run of plain ASCII goes straight in: the line was validated as UTF-8 before.
+      if (!pending.empty()) flush();
+      size_t end = c.at;
+      while (end < c.s.size()) {
+        const auto next = static_cast<unsigned char>(c.s[end]);
+        if (next == '"' || next == '\\' || next >= 0x80 || (next < 0x20 && next != '\t')) break;
+        ++end;
+      }
+      out.append(c.s.begin() + static_cast<std::ptrdiff_t>(c.at - 1),
+                 c.s.begin() + static_cast<std::ptrdiff_t>(end));
+      c.at = end;
       continue;
     }
     if (c.at >= c.s.size()) return false;
@@ -625,19 +656,22 @@ bool MenuFlags(Cursor& c, WORD& flags) {
 
 struct Parser {
   std::string folder;
+  bool strings_only = false;  // a data-file load: the strings now, the rest when asked for
   FileStamps read;  // the data files read, for the parse cache
   std::map<uint32_t, std::u16string> strings;
   ResourceTable table;
+  std::unordered_set<std::u16string> keys;  // the entries' types and names, for duplicates
   size_t total = 0;
   std::unique_ptr<DialogBlock> dialog;  // a DIALOG block being read
   std::unique_ptr<ResName> menuName;    // a MENU block being read
   std::vector<MenuNode> menuStack;      // the open levels: the menu, then its open popups
+  bool skimDialog = false;              // strings only: inside a DIALOG block
+  size_t skimMenuDepth = 0;             // strings only: open MENU and POPUP levels
 
-  bool InBlock() const { return dialog || menuName; }
+  bool InBlock() const { return dialog || menuName || skimDialog || skimMenuDepth; }
 
   bool AddEntry(ResourceEntry e) {
-    for (const auto& other : table.entries)
-      if (SameName(other.type, e.type) && SameName(other.name, e.name)) return false;
+    if (!keys.insert(EntryKey(e.type, e.name)).second) return false;
     total += e.data.size();
     if (total > kMaxTotalBytes) return false;
     table.entries.push_back(std::move(e));
@@ -796,10 +830,51 @@ struct Parser {
     return AddEntry(std::move(e));
   }
 
+  bool StringLine(Cursor& c) {
+    uint32_t id = 0;
+    std::u16string text;
+    if (!ParseNumber(c.Token(), 0xFFFF, id) || !ParseQuoted(c, text) || !c.AtEnd()) return false;
+    total += text.size() * 2;
+    return strings.emplace(id, std::move(text)).second && total <= kMaxTotalBytes;
+  }
+
+  // Strings only: every STRING line is read as a full read would; the other lines are
+  // stepped over, keeping only where blocks open and close, so a STRING line inside a block
+  // or a block left open still fails the file.
+  bool SkimLine(Cursor& c, std::string_view kw) {
+    if (EqNoCase(kw, "STRING")) return !InBlock() && StringLine(c);
+    if (skimDialog) {
+      if (EqNoCase(kw, "END")) skimDialog = false;
+      return true;
+    }
+    if (skimMenuDepth) {
+      if (EqNoCase(kw, "END"))
+        --skimMenuDepth;
+      else if (EqNoCase(kw, "POPUP"))
+        ++skimMenuDepth;
+      return true;
+    }
+    if (EqNoCase(kw, "DIALOG")) {
+      skimDialog = true;
+      return true;
+    }
+    if (EqNoCase(kw, "MENU")) {
+      skimMenuDepth = 1;
+      return true;
+    }
+    return EqNoCase(kw, "RCDATA") || EqNoCase(kw, "BITMAP") || EqNoCase(kw, "ICON") ||
+           EqNoCase(kw, "CURSOR");
+  }
+
   // One entry line; false when it cannot be read.
   bool Line(std::string_view line) {
-    if (!ValidUtf8(line)) return false;
     Cursor c{line};
+    if (strings_only) {
+      // A stepped-over line is validated when the rest is read.
+      std::string_view kw = c.Token();
+      return (!EqNoCase(kw, "STRING") || ValidUtf8(line)) && SkimLine(c, kw);
+    }
+    if (!ValidUtf8(line)) return false;
     std::string_view kw = c.Token();
     if (dialog) return DialogLine(c, kw);
     if (menuName) return MenuLine(c, kw);
@@ -822,21 +897,13 @@ struct Parser {
     if (EqNoCase(kw, "BITMAP")) return FileEntry(c, 2);
     if (EqNoCase(kw, "ICON")) return FileEntry(c, 3);
     if (EqNoCase(kw, "CURSOR")) return FileEntry(c, 1);
-    if (EqNoCase(kw, "STRING")) {
-      uint32_t id = 0;
-      std::u16string text;
-      if (!ParseNumber(c.Token(), 0xFFFF, id) || !ParseQuoted(c, text) || !c.AtEnd())
-        return false;
-      total += text.size() * 2;
-      return strings.emplace(id, std::move(text)).second && total <= kMaxTotalBytes;
-    }
+    if (EqNoCase(kw, "STRING")) return StringLine(c);
     if (EqNoCase(kw, "RCDATA")) {
       ResourceEntry e;
       if (!ParseResName(c.Token(), true, e.type) || !ParseResName(c.Token(), false, e.name))
         return false;
       if (e.type.id == kRtString) return false;  // the string table comes from STRING lines
-      for (const auto& other : table.entries)
-        if (SameName(other.type, e.type) && SameName(other.name, e.name)) return false;
+      if (!keys.insert(EntryKey(e.type, e.name)).second) return false;
       c.SkipBlanks();
       if (c.at < c.s.size() && c.s[c.at] == '"') {
         std::u16string rel;
@@ -1011,31 +1078,11 @@ bool ResourceFileLooksLike(const char* head, size_t n) {
   return h.size() == 6 || IsBlank(h[6]) || h[6] == '\r' || h[6] == '\n';
 }
 
-DWORD ResourceRead(const std::string& linux_path, std::shared_ptr<const ResourceTable>& table,
-                   size_t& bad_line) {
-  bad_line = 0;
-  {
-    std::lock_guard<std::mutex> hold(g_parsed_lock);
-    auto it = Parsed().find(linux_path);
-    if (it != Parsed().end()) {
-      if (StillCurrent(it->second.files)) {
-        table = it->second.table;
-        return ERROR_SUCCESS;
-      }
-      Parsed().erase(it);
-    }
-  }
-  std::vector<BYTE> bytes;
-  DWORD err = 0;
-  FileStamps files;
-  if (!ReadWholeFile(linux_path, kMaxFileBytes, bytes, err, &files)) return err;
-  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (!ResourceFileLooksLike(text.data(), text.size())) return ERROR_BAD_EXE_FORMAT;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+namespace {
 
-  auto parser = std::make_unique<Parser>();
-  size_t slash = linux_path.rfind('/');
-  parser->folder = slash == std::string::npos ? "." : linux_path.substr(0, slash);
+// Parses a resource file's text after its first bytes were found to be one.
+DWORD ParseText(std::string_view text, Parser& parser, size_t& bad_line) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   size_t line_no = 0, at = 0;
   while (at < text.size()) {
     size_t nl = text.find('\n', at);
@@ -1053,16 +1100,103 @@ DWORD ResourceRead(const std::string& linux_path, std::shared_ptr<const Resource
       continue;
     }
     if (c.AtEnd() || line[c.at] == '#' || line[c.at] == ';') continue;
-    if (!parser->Line(line)) {
+    if (!parser.Line(line)) {
       bad_line = line_no;
       return ERROR_BAD_FORMAT;
     }
   }
-  if (parser->InBlock()) {
+  if (parser.InBlock()) {
     bad_line = line_no;  // a DIALOG or MENU block without its END
     return ERROR_BAD_FORMAT;
   }
-  parser->BuildStringBlocks();
+  parser.BuildStringBlocks();
+  return ERROR_SUCCESS;
+}
+
+std::string FolderOf(const std::string& linux_path) {
+  size_t slash = linux_path.rfind('/');
+  return slash == std::string::npos ? "." : linux_path.substr(0, slash);
+}
+
+}  // namespace
+
+// The rest of a table of strings only: read from the bytes the strings came from, so both
+// halves are of one version of the file, once, by whichever thread asks first.
+struct LazyRest {
+  std::vector<BYTE> bytes;  // freed once the rest is read
+  std::string folder;
+  std::once_flag once;
+  std::shared_ptr<const ResourceTable> whole;
+  DWORD err = ERROR_SUCCESS;
+};
+
+namespace {
+
+// The table with every resource: the table itself, or the whole read of a table of strings
+// only (null with err when that read fails).
+const ResourceTable* Whole(const ResourceTable& t, DWORD& err) {
+  if (!t.rest) return &t;
+  LazyRest& r = *t.rest;
+  std::call_once(r.once, [&r] {
+    auto parser = std::make_unique<Parser>();
+    parser->folder = r.folder;
+    size_t line = 0;
+    std::string_view text(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+    r.err = ParseText(text, *parser, line);
+    if (r.err == ERROR_SUCCESS)
+      r.whole = std::make_shared<const ResourceTable>(std::move(parser->table));
+    std::vector<BYTE>().swap(r.bytes);
+  });
+  if (!r.whole) err = r.err;
+  return r.whole.get();
+}
+
+// The entry an HRSRC names, in the table or in its whole read.
+const ResourceEntry* EntryOfAny(const ResourceTable& t, HRSRC r) {
+  if (const ResourceEntry* e = EntryOf(t, r)) return e;
+  DWORD err = ERROR_SUCCESS;
+  const ResourceTable* whole = t.rest ? Whole(t, err) : nullptr;
+  return whole ? EntryOf(*whole, r) : nullptr;
+}
+
+}  // namespace
+
+DWORD ResourceRead(const std::string& linux_path, std::shared_ptr<const ResourceTable>& table,
+                   size_t& bad_line, bool strings_only) {
+  bad_line = 0;
+  {
+    // A whole table kept serves a read of strings only as well.
+    std::lock_guard<std::mutex> hold(g_parsed_lock);
+    auto it = Parsed().find(linux_path);
+    if (it != Parsed().end()) {
+      if (StillCurrent(it->second.files)) {
+        table = it->second.table;
+        return ERROR_SUCCESS;
+      }
+      Parsed().erase(it);
+    }
+  }
+  std::vector<BYTE> bytes;
+  DWORD err = 0;
+  FileStamps files;
+  if (!ReadWholeFile(linux_path, kMaxFileBytes, bytes, err, &files)) return err;
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!ResourceFileLooksLike(text.data(), text.size())) return ERROR_BAD_EXE_FORMAT;
+
+  auto parser = std::make_unique<Parser>();
+  parser->folder = FolderOf(linux_path);
+  parser->strings_only = strings_only;
+  if (DWORD bad = ParseText(text, *parser, bad_line)) return bad;
+  if (strings_only) {
+    // Not kept: reading the strings alone costs little, and a kept table of strings only
+    // would hand its rest, read later, to loads made after a data file changed.
+    auto rest = std::make_shared<LazyRest>();
+    rest->bytes = std::move(bytes);
+    rest->folder = parser->folder;
+    parser->table.rest = std::move(rest);
+    table = std::make_shared<const ResourceTable>(std::move(parser->table));
+    return ERROR_SUCCESS;
+  }
   table = std::make_shared<const ResourceTable>(std::move(parser->table));
   files.insert(files.end(), parser->read.begin(), parser->read.end());
   if (!Settled(files) || bytes.size() + parser->total > kMaxParsedBytes) return ERROR_SUCCESS;
@@ -1144,7 +1278,11 @@ VXP_API HRSRC FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD l
   return Guarded<HRSRC>(nullptr, [&]() -> HRSRC {
     DWORD err = ERROR_SUCCESS;
     std::shared_ptr<const ResourceTable> t = ModuleResources(module, err);
-    const ResourceEntry* e = t ? FindEntry(*t, type, name, err) : nullptr;
+    const ResourceTable* in = t.get();
+    // A table of strings only answers for strings; anything else comes from its whole read.
+    ResName tn;
+    if (in && in->rest && !(ArgName(type, tn) && tn.id == kRtString)) in = Whole(*in, err);
+    const ResourceEntry* e = in ? FindEntry(*in, type, name, err) : nullptr;
     if (!e) {
       SetLastError(err);
       return nullptr;
@@ -1161,7 +1299,7 @@ VXP_API HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
   return Guarded<HGLOBAL>(nullptr, [&]() -> HGLOBAL {
     DWORD err = ERROR_SUCCESS;
     std::shared_ptr<const ResourceTable> t = ModuleResources(module, err);
-    const ResourceEntry* e = t ? EntryOf(*t, resource) : nullptr;
+    const ResourceEntry* e = t ? EntryOfAny(*t, resource) : nullptr;
     if (!e) {
       SetLastError(t ? ERROR_RESOURCE_DATA_NOT_FOUND : err);
       return nullptr;
@@ -1177,7 +1315,7 @@ VXP_API DWORD SizeofResource(HMODULE module, HRSRC resource) {
   return Guarded<DWORD>(0, [&]() -> DWORD {
     DWORD err = ERROR_SUCCESS;
     std::shared_ptr<const ResourceTable> t = ModuleResources(module, err);
-    const ResourceEntry* e = t ? EntryOf(*t, resource) : nullptr;
+    const ResourceEntry* e = t ? EntryOfAny(*t, resource) : nullptr;
     if (!e) {
       SetLastError(t ? ERROR_RESOURCE_DATA_NOT_FOUND : err);
       return 0;

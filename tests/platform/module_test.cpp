@@ -612,6 +612,150 @@ TEST_F(ModuleTest, DataFileLoadsCarryResourcesOnly) {
   EXPECT_FALSE(FreeLibrary(data));
 }
 
+// A module with every kind of entry: what a data-file load reads later must be what a full
+// load reads at once.
+const char kBlocks[] =
+    "VXPRES 1\n"
+    "STRING 1 \"before\"\n"
+    "DIALOG 7 0 0 100 50\n"
+    "  CAPTION \"Page\"\n"
+    "  FONT 8 \"MS Shell Dlg\"\n"
+    "  CONTROL \"OK\" 1 BUTTON BS_PUSHBUTTON 5 5 40 14\n"
+    "END\n"
+    "MENU 9\n"
+    "  POPUP \"File\"\n"
+    "    MENUITEM \"Open\" 100\n"
+    "    POPUP \"Recent\"\n"
+    "      MENUITEM SEPARATOR\n"
+    "    END\n"
+    "  END\n"
+    "END\n"
+    "STRING 40 \"after\"\n"
+    "RCDATA 10 5 0A0B0C\n"
+    "RCDATA MyType Logo \"sub\\\\Data.bin\"\n";
+
+std::string ResourceBytes(HMODULE m, LPCWSTR type, LPCWSTR name, DWORD& error) {
+  SetLastError(0);
+  HRSRC r = FindResourceW(m, name, type);
+  error = GetLastError();
+  if (!r) return "";
+  const DWORD size = SizeofResource(m, r);
+  const void* data = LockResource(LoadResource(m, r));
+  return data ? std::string(static_cast<const char*>(data), size) : "no data";
+}
+
+TEST_F(ModuleTest, DataFileLoadsReadWhatAFullLoadReads) {
+  Write(u"C:\\res\\sub\\data.bin", "1234");
+  Write(u"C:\\res\\blocks.dll", kBlocks);
+  HMODULE data = LoadLibraryExW(u"C:\\res\\blocks.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(data, nullptr) << GetLastError();
+  HMODULE image = LoadLibraryW(u"C:\\res\\blocks.dll");
+  ASSERT_NE(image, nullptr) << GetLastError();
+  ASSERT_NE(image, data);
+  for (UINT id : {0u, 1u, 2u, 40u, 41u}) {
+    WCHAR a[32] = {}, b[32] = {};
+    EXPECT_EQ(LoadStringW(data, id, a, 32), LoadStringW(image, id, b, 32)) << id;
+    EXPECT_EQ(std::u16string(a), std::u16string(b)) << id;
+  }
+  const std::pair<LPCWSTR, LPCWSTR> asked[] = {
+      {RT_STRING, MAKEINTRESOURCEW(1)}, {RT_STRING, MAKEINTRESOURCEW(3)},
+      {RT_DIALOG, MAKEINTRESOURCEW(7)}, {RT_MENU, MAKEINTRESOURCEW(9)},
+      {RT_RCDATA, MAKEINTRESOURCEW(5)}, {u"MYTYPE", u"logo"},
+      {RT_RCDATA, MAKEINTRESOURCEW(6)}, {RT_BITMAP, MAKEINTRESOURCEW(1)},
+      {RT_STRING, MAKEINTRESOURCEW(9)}};
+  for (const auto& [type, name] : asked) {
+    DWORD from_data = 0, from_image = 0;
+    EXPECT_EQ(ResourceBytes(data, type, name, from_data),
+              ResourceBytes(image, type, name, from_image));
+    EXPECT_EQ(from_data, from_image);
+  }
+  // A string block found before the rest was read stays good after it.
+  HRSRC block = FindResourceW(data, MAKEINTRESOURCEW(3), RT_STRING);
+  ASSERT_NE(block, nullptr);
+  EXPECT_NE(FindResourceW(data, MAKEINTRESOURCEW(7), RT_DIALOG), nullptr);
+  EXPECT_EQ(SizeofResource(data, block), 32u + 2u * 5u);
+  // The rest of one module is no resource of another.
+  HRSRC dialog = FindResourceW(data, MAKEINTRESOURCEW(7), RT_DIALOG);
+  EXPECT_EQ(LoadResource(image, dialog), nullptr);
+  EXPECT_TRUE(FreeLibrary(image));
+  EXPECT_TRUE(FreeLibrary(data));
+}
+
+struct DataFileCase {
+  std::string text;
+  bool loads;            // as a data file
+  DWORD rest_error;      // then, asking for the RCDATA entry
+};
+
+TEST_F(ModuleTest, DataFileLoadsReadTheStringsAtOnceAndTheRestWhenAskedFor) {
+  const std::string h = "VXPRES 1\nSTRING 1 \"one\"\n";
+  const DataFileCase cases[] = {
+      {h + "RCDATA 10 5 01\n", true, 0},
+      {h + "RCDATA 10 5 ZZ\n", true, ERROR_BAD_FORMAT},
+      {h + "RCDATA 10 5 01\nRCDATA 10 5 02\n", true, ERROR_BAD_FORMAT},
+      {h + "RCDATA 10 5 \"missing.bin\"\n", true, ERROR_BAD_FORMAT},
+      {h + "DIALOG 7 0 0 10 10\n  BOGUS\nEND\nRCDATA 10 5 01\n", true, ERROR_BAD_FORMAT},
+      {h + "STRING 2 \"a\\qb\"\n", false, 0},
+      {h + "STRING 1 \"twice\"\n", false, 0},
+      {h + "BOGUS 1\n", false, 0},
+      {h + "DIALOG 7 0 0 10 10\nSTRING 2 \"inside\"\nEND\n", false, 0},
+      {h + "DIALOG 7 0 0 10 10\n", false, 0},
+      {h + "MENU 9\n POPUP \"a\"\n END\n", false, 0},
+      {h + "MENU 9\n POPUP \"a\"\n END\nEND\nRCDATA 10 5 01\n", true, 0},
+      {h + "STRING 2 \"\xC0\xAF\"\n", false, 0},
+      {h + "RCDATA 10 5 01 \xC0\xAF\n", true, ERROR_BAD_FORMAT},
+  };
+  for (const auto& c : cases) {
+    Write(u"C:\\res\\lazy.dll", c.text);
+    SetLastError(0);
+    HMODULE m = LoadLibraryExW(u"C:\\res\\lazy.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_EQ(m != nullptr, c.loads) << c.text;
+    if (!m) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT)) << c.text;
+      continue;
+    }
+    WCHAR buf[8] = {};
+    EXPECT_EQ(LoadStringW(m, 1, buf, 8), 3) << c.text;
+    DWORD error = 0;
+    const std::string bytes = ResourceBytes(m, RT_RCDATA, MAKEINTRESOURCEW(5), error);
+    EXPECT_EQ(error, c.rest_error) << c.text;
+    EXPECT_EQ(bytes, c.rest_error ? "" : "\x01") << c.text;
+    // Asked again, the same answer: the rest is read once.
+    EXPECT_EQ(ResourceBytes(m, RT_RCDATA, MAKEINTRESOURCEW(5), error), bytes);
+    EXPECT_EQ(LoadStringW(m, 1, buf, 8), 3) << c.text;
+    EXPECT_TRUE(FreeLibrary(m));
+  }
+}
+
+TEST_F(ModuleTest, DataFileLoadReadsItsRestFromTheVersionItsStringsCameFrom) {
+  Write(u"C:\\res\\v.dll", "VXPRES 1\nSTRING 1 \"one\"\nRCDATA 10 5 01\n");
+  HMODULE m = LoadLibraryExW(u"C:\\res\\v.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(m, nullptr);
+  Write(u"C:\\res\\v.dll", "VXPRES 1\nSTRING 1 \"two\"\nRCDATA 10 5 02\n");
+  DWORD error = 0;
+  EXPECT_EQ(ResourceBytes(m, RT_RCDATA, MAKEINTRESOURCEW(5), error), "\x01");
+  EXPECT_TRUE(FreeLibrary(m));
+}
+
+TEST_F(ModuleTest, DataFileLoadReadsItsRestOnceAcrossThreads) {
+  Write(u"C:\\res\\t.dll", kBlocks);
+  Write(u"C:\\res\\sub\\data.bin", "1234");
+  HMODULE m = LoadLibraryExW(u"C:\\res\\t.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(m, nullptr);
+  std::vector<std::thread> threads;
+  std::atomic<int> found{0};
+  std::vector<HRSRC> seen(8);
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] {
+      seen[i] = FindResourceW(m, MAKEINTRESOURCEW(7), RT_DIALOG);
+      if (seen[i] && LoadResource(m, seen[i])) ++found;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(found.load(), 8);
+  for (HRSRC r : seen) EXPECT_EQ(r, seen[0]);
+  EXPECT_TRUE(FreeLibrary(m));
+}
+
 // ---- Malformed resource files ----
 
 struct BadFile {

@@ -51,7 +51,10 @@
 // - The reader is strict: any line it cannot read (unknown keyword, bad escape, id out of
 //   range, duplicate, invalid UTF-8, unterminated quote, missing data file) fails the whole
 //   load with ERROR_BAD_FORMAT; VxpCheckResourceFile names the line (a block left open names
-//   the last line). A file that does not
+//   the last line). A data-file load reads the strings so, and steps over the other lines
+//   (their blocks must still close); those are read, as strictly, the first time a resource
+//   other than a string is asked of it, and a fault there fails that call with
+//   ERROR_BAD_FORMAT. A file that does not
 //   start with "VXPRES" is not a resource module at all (ERROR_BAD_EXE_FORMAT).
 //
 // This header also compiles as C (C11): an application written in C includes it to load a
