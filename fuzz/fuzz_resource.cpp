@@ -5,10 +5,12 @@
 // stand-in machine.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "fuzz/fuzz_input.h"
 #include "vxp/file.h"
+#include "vxp/errors.h"
 #include "vxp/module.h"
 
 namespace {
@@ -40,8 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Draw draw(data, size, 12);
   fuzz::PutFile(g_module, data, size);
   DWORD line = 0;
-  VxpCheckResourceFile(kModule, &line);
-  HMODULE m = LoadLibraryExW(kModule, nullptr, (draw.Next() & 1) ? LOAD_LIBRARY_AS_DATAFILE : 0);
+  const DWORD whole = VxpCheckResourceFile(kModule, &line);
+  const bool as_data = (draw.Next() & 1) != 0;
+  HMODULE m = LoadLibraryExW(kModule, nullptr, as_data ? LOAD_LIBRARY_AS_DATAFILE : 0);
+  // A file that reads whole also reads as strings only (a data-file load).
+  if (m == nullptr && as_data && whole == ERROR_SUCCESS) std::abort();
   if (m == nullptr) return 0;
   for (int i = 0; i < 3; ++i) {
     unsigned id = draw.Next() | (draw.Next() << 8);

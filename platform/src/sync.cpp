@@ -334,10 +334,13 @@ DWORD OpenNamed(MutexCore& core, bool create, const std::vector<BYTE>& sd, bool&
     return ERROR_FILE_NOT_FOUND;
   }
   if (!existed) {
+    // What is already so is not written again: opening a mutex nobody holds changes nothing
+    // on disk in the common case.
     int lf = open((core.key + ".lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    WriteMarker(lf, '0');
+    char marker = 0;
+    if (lf >= 0 && (pread(lf, &marker, 1, 0) != 1 || marker != '0')) WriteMarker(lf, '0');
     if (lf >= 0) close(lf);
-    WriteSmallFile(core.key + ".sd", sd);
+    if (sd.empty() || ReadSmallFile(core.key + ".sd") != sd) WriteSmallFile(core.key + ".sd", sd);
     core.sd = sd;
   } else {
     core.sd = ReadSmallFile(core.key + ".sd");

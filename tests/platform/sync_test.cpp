@@ -513,6 +513,45 @@ TEST_F(MutexSecurityTest, NothingRecordedForNullDaclOrNoDescriptor) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+// A mutex started again by its first opener records that opener's descriptor, whether or not
+// an earlier life left the same one on disk (an unchanged record is not written again).
+TEST_F(MutexSecurityTest, EachLifeRecordsItsFirstOpenersDescriptor) {
+  auto recorded = [](HANDLE m) {
+    std::vector<BYTE> bytes(VxpGetMutexSecurity(m, nullptr, 0));
+    if (!bytes.empty()) VxpGetMutexSecurity(m, bytes.data(), static_cast<DWORD>(bytes.size()));
+    return bytes;
+  };
+  alignas(8) BYTE narrow[128];  // the same trustee, fewer rights
+  ASSERT_TRUE(InitializeAcl(reinterpret_cast<PACL>(narrow), sizeof narrow, ACL_REVISION));
+  ASSERT_TRUE(AddAccessAllowedAce(reinterpret_cast<PACL>(narrow), ACL_REVISION, SYNCHRONIZE,
+                                  admins_));
+  const PACL wide_dacl = reinterpret_cast<PACL>(acl_);
+  const PACL narrow_dacl = reinterpret_cast<PACL>(narrow);
+  std::vector<BYTE> of_wide, of_narrow;
+  for (PACL dacl : {wide_dacl, narrow_dacl}) {
+    HANDLE m = Create(dacl == wide_dacl ? u"LivesW" : u"LivesN", true, dacl);
+    ASSERT_NE(m, nullptr);
+    (dacl == wide_dacl ? of_wide : of_narrow) = recorded(m);
+    CloseHandle(m);
+  }
+  ASSERT_FALSE(of_wide.empty());
+  ASSERT_NE(of_wide, of_narrow);
+  for (PACL dacl : {wide_dacl, wide_dacl, narrow_dacl, PACL{}, wide_dacl, narrow_dacl}) {
+    HANDLE m = Create(u"Lives", true, dacl);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));  // a new life
+    const std::vector<BYTE> expected =
+        dacl == wide_dacl ? of_wide : dacl == narrow_dacl ? of_narrow : std::vector<BYTE>{};
+    EXPECT_EQ(recorded(m), expected);
+    EXPECT_EQ(RunInChild([&] {
+                HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, u"Lives");
+                return h && recorded(h) == expected ? 0 : 1;
+              }),
+              0);
+    CloseHandle(m);
+  }
+}
+
 TEST_F(MutexSecurityTest, InvalidDescriptorIsRefused) {
   SECURITY_DESCRIPTOR bad{};
   bad.Revision = 7;
