@@ -185,6 +185,9 @@ int Run(const Session& api, const char* printer_name, const Input& input,
   if (base_rc < 0) {
     // -1 a malformed line, -2 a base without the page size, layout, paper or tray: nothing
     // later can be applied.
+    std::fprintf(stderr, "vraxhost: pjl: the base was refused: %s\n",
+                 base_rc == -2 ? "it lacks the page size, layout, paper or tray lines"
+                               : "a line of it is malformed");
     api.freeExclusive(session);
     return kExitFailed;
   }
