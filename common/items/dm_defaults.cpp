@@ -381,17 +381,24 @@ bool TextStepsReplayable(const DriverContext* ctx, const ResetLocks& locks,
     for (int32_t k = 0; decorations && k < rows; ++k) {
       if (decorations[k].stringId == static_cast<uint32_t>(step.value)) return false;
     }
+  }
+  struct Range {
+    uint32_t id;
+    size_t at, size;
+  };
+  std::vector<Range> walked;
+  const SettingItemTable* table = ctx->itemTable;
+  for (int64_t i = 0; i < table->count; ++i) {
+    const auto id = static_cast<uint32_t>(table->rows[i].id);
+    if (DmIsInValueSet(kDmSetFontListItems, static_cast<int32_t>(id)) || locks.Skips(id)) continue;
+    Range r{id, 0, 0};
+    if (ItemRange(ctx, id, &r.at, &r.size)) walked.push_back(r);
+  }
+  for (const TextStep& step : texts) {
     size_t at = 0, size = 0;
     if (!ItemRange(ctx, step.id, &at, &size)) continue;
-    const SettingItemTable* table = ctx->itemTable;
-    for (int64_t i = 0; i < table->count; ++i) {
-      const auto id = static_cast<uint32_t>(table->rows[i].id);
-      if (id == step.id || DmIsInValueSet(kDmSetFontListItems, static_cast<int32_t>(id)) ||
-          locks.Skips(id))
-        continue;
-      size_t other = 0, other_size = 0;
-      if (ItemRange(ctx, id, &other, &other_size) && Overlaps(at, size, other, other_size))
-        return false;
+    for (const Range& r : walked) {
+      if (r.id != step.id && Overlaps(at, size, r.at, r.size)) return false;
     }
   }
   return true;
