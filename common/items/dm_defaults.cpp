@@ -1,10 +1,17 @@
 // Defaults and reset of the settings. The fresh buffer of a new context comes from the
 // printer's default device mode when it is ours and complete, else from the model's defaults
-// checked field by field.
+// checked field by field. Owns the process's reset snapshots (the outcome of the model-default
+// walk over a fresh context, per cached model image), guarded by s_snapshotLock; a snapshot is
+// used only when the context before the walk is byte for byte the one it was taken from, and
+// never for an image that is not in the process cache.
 #include "common/items/dm_defaults.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "common/base/context.h"
 #include "common/items/cap_switches.h"
@@ -24,6 +31,7 @@
 #include "common/model/mdl_image.h"
 #include "common/model/mdl_parse.h"
 #include "common/model/mdl_eval.h"
+#include "common/model/mdl_load.h"
 #include "common/model/mdl_query.h"
 #include "common/store/env_identity.h"
 #include "common/store/env_lang.h"
@@ -60,6 +68,8 @@ bool IsNumeric(uint16_t type) { return type == kMdlUiNumeric; }
 struct ResetLocks {
   bool tray = false, media = false, nupKind = false, duplex = false, printType = false,
        resolution = false, color = false;
+
+  bool operator==(const ResetLocks&) const = default;
 
   bool Skips(uint32_t id) const {
     switch (id) {
@@ -276,20 +286,209 @@ void DmSetPublicDefaults(DEVMODEW* dm, DriverContext* ctx) {
 
 // ---- Reset ----
 
-void DmResetToModelDefaults(DriverContext* ctx) {
-  if (!ctx || !ctx->settings || !ctx->itemTable || !ctx->modelRecord) return;
-  DmInitPrivateHeader(DmGetDevmode(ctx), ctx);
-  const ResetLocks locks = ReadResetLocks(ctx);
+namespace {
+
+// ---- Reset snapshots ----
+// The model-default walk costs a lookup, an address check and a model query per item, and for
+// a fresh context its outcome depends only on the context before it (settings bytes, the rows'
+// state and notify words, the work block's state word and changed flag), the model image and
+// the lock answers. A snapshot keeps that outcome. Text items are the exception: their strings
+// come from this machine's resource module and code page, so the snapshot records them as
+// steps and runs them again after the copy, in walk order.
+
+struct TextStep {
+  uint32_t id;
+  uint64_t value;
+};
+
+struct WalkSnapshot {
+  const ModelImage* image = nullptr;
+  uint64_t generation = 0;
+  ResetLocks locks;
+  std::vector<uint8_t> settingsBefore, settingsAfter;
+  std::vector<uint64_t> stateBefore, stateAfter, notifyBefore;
+  uint32_t flagsBefore = 0, flagsAfter = 0;
+  int32_t changedBefore = 0, changedAfter = 0;
+  std::vector<TextStep> texts;
+};
+
+constexpr size_t kSnapshotSlots = 4;  // model images a process keeps a snapshot of
+std::mutex s_snapshotLock;            // guards s_snapshots and s_nextSlot
+std::shared_ptr<const WalkSnapshot> s_snapshots[kSnapshotSlots];
+size_t s_nextSlot = 0;
+std::atomic<bool> s_snapshotsOn{true};
+std::atomic<int64_t> s_snapshotUses{0};
+
+void WalkStep(DriverContext* ctx, uint32_t id, uint64_t def) {
+  // The preset number takes the shown value: its map turns 119-134 into 0-15.
+  if (id == kItmId_vdmPresetNo) ItmSetShownValue(ctx, id, def);
+  else ItmSetShownValueOrText(ctx, id, def);
+}
+
+bool IsTextStep(const DriverContext* ctx, uint32_t id) {
+  return id != kItmId_vdmPresetNo && ItmIsTextItem(ItmFindById(ctx, id));
+}
+
+// The walk itself; with steps given, the text steps are recorded in order.
+void RunWalk(DriverContext* ctx, const ResetLocks& locks, std::vector<TextStep>* texts) {
   const SettingItemTable* table = ctx->itemTable;
-  const UiResourceMissScope once(ctx);  // a missing resource module is looked for once
   for (int64_t i = 0; i < table->count; ++i) {
     const auto id = static_cast<uint32_t>(table->rows[i].id);
     if (DmIsInValueSet(kDmSetFontListItems, static_cast<int32_t>(id)) || locks.Skips(id)) continue;
     const auto def = static_cast<uint64_t>(static_cast<int64_t>(MdlGetFeatureDefault(id, ctx)));
-    // The preset number takes the shown value: its map turns 119-134 into 0-15.
-    if (id == kItmId_vdmPresetNo) ItmSetShownValue(ctx, id, def);
-    else ItmSetShownValueOrText(ctx, id, def);
+    if (texts && IsTextStep(ctx, id)) texts->push_back({id, def});
+    WalkStep(ctx, id, def);
   }
+}
+
+// A context the snapshots can serve: a full item table and a work block.
+bool Snapshottable(const DriverContext* ctx) {
+  return ctx->work && ctx->itemTable && ctx->itemTable->rows &&
+         ctx->itemTable->count == kItmItemCount;
+}
+
+void TakeState(const DriverContext* ctx, std::vector<uint8_t>& settings,
+               std::vector<uint64_t>& state, std::vector<uint64_t>* notify) {
+  settings.assign(ctx->settings, ctx->settings + DmGetSettingsSize());
+  const SettingItem* rows = ctx->itemTable->rows;
+  state.resize(kItmItemCount);
+  if (notify) notify->resize(kItmItemCount);
+  for (int32_t k = 0; k < kItmItemCount; ++k) {
+    state[k] = rows[k].stateBits;
+    if (notify) (*notify)[k] = rows[k].notifyFlags;
+  }
+}
+
+// Byte range of an item in the settings buffer, or false when it has none.
+bool ItemRange(const DriverContext* ctx, uint32_t id, size_t* offset, size_t* size) {
+  const SettingItem* row = ItmFindById(ctx, id);
+  const uint8_t* p = row ? ItmGetItemAddress(ctx, row) : nullptr;
+  if (!p) return false;
+  *offset = static_cast<size_t>(p - ctx->settings);
+  *size = ItmDescSize(row->descriptor);
+  return true;
+}
+
+bool Overlaps(size_t a, size_t an, size_t b, size_t bn) { return a < b + bn && b < a + an; }
+
+// Whether running the text steps again after the copy gives the walk's bytes: no text string
+// may be completed from live values, and no other walked item may share a text item's bytes.
+bool TextStepsReplayable(const DriverContext* ctx, const ResetLocks& locks,
+                         const std::vector<TextStep>& texts) {
+  int32_t rows = 0;
+  const UiStringDecoration* decorations = UiGetStringDecorationTable(&rows);
+  for (const TextStep& step : texts) {
+    for (int32_t k = 0; decorations && k < rows; ++k) {
+      if (decorations[k].stringId == static_cast<uint32_t>(step.value)) return false;
+    }
+  }
+  struct Range {
+    uint32_t id;
+    size_t at, size;
+  };
+  std::vector<Range> walked;
+  const SettingItemTable* table = ctx->itemTable;
+  for (int64_t i = 0; i < table->count; ++i) {
+    const auto id = static_cast<uint32_t>(table->rows[i].id);
+    if (DmIsInValueSet(kDmSetFontListItems, static_cast<int32_t>(id)) || locks.Skips(id)) continue;
+    Range r{id, 0, 0};
+    if (ItemRange(ctx, id, &r.at, &r.size)) walked.push_back(r);
+  }
+  for (const TextStep& step : texts) {
+    size_t at = 0, size = 0;
+    if (!ItemRange(ctx, step.id, &at, &size)) continue;
+    for (const Range& r : walked) {
+      if (r.id != step.id && Overlaps(at, size, r.at, r.size)) return false;
+    }
+  }
+  return true;
+}
+
+std::shared_ptr<const WalkSnapshot> FindSnapshot(const ModelImage* image, uint64_t generation,
+                                                 const ResetLocks& locks) {
+  std::lock_guard<std::mutex> guard(s_snapshotLock);
+  for (const auto& snap : s_snapshots) {
+    if (snap && snap->image == image && snap->generation == generation && snap->locks == locks)
+      return snap;
+  }
+  return nullptr;
+}
+
+void KeepSnapshot(std::shared_ptr<const WalkSnapshot> snap) {
+  std::lock_guard<std::mutex> guard(s_snapshotLock);
+  for (auto& slot : s_snapshots) {
+    if (slot && slot->image == snap->image && slot->generation == snap->generation &&
+        slot->locks == snap->locks) {
+      slot = std::move(snap);
+      return;
+    }
+  }
+  s_snapshots[s_nextSlot] = std::move(snap);
+  s_nextSlot = (s_nextSlot + 1) % kSnapshotSlots;
+}
+
+// The walk from a snapshot: false (nothing changed) when none fits the context as it is.
+bool ApplySnapshot(DriverContext* ctx, const ResetLocks& locks, uint64_t generation) {
+  auto snap = FindSnapshot(ctx->modelImage, generation, locks);
+  if (!snap) return false;
+  WorkBlock* w = ctx->work;
+  const size_t bytes = DmGetSettingsSize();
+  if (w->stateFlags != snap->flagsBefore || w->settingsChanged != snap->changedBefore ||
+      memcmp(ctx->settings, snap->settingsBefore.data(), bytes) != 0)
+    return false;
+  SettingItem* rows = ctx->itemTable->rows;
+  for (int32_t k = 0; k < kItmItemCount; ++k) {
+    if (rows[k].stateBits != snap->stateBefore[k] || rows[k].notifyFlags != snap->notifyBefore[k])
+      return false;
+  }
+  memcpy(ctx->settings, snap->settingsAfter.data(), bytes);
+  for (int32_t k = 0; k < kItmItemCount; ++k) rows[k].stateBits = snap->stateAfter[k];
+  w->stateFlags = snap->flagsAfter;
+  w->settingsChanged = snap->changedAfter;
+  for (const TextStep& step : snap->texts) {
+    // The item as the walk found it, then its string as this machine gives it.
+    size_t at = 0, size = 0;
+    if (ItemRange(ctx, step.id, &at, &size))
+      memcpy(ctx->settings + at, snap->settingsBefore.data() + at, size);
+    WalkStep(ctx, step.id, step.value);
+  }
+  s_snapshotUses.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
+// The walk over a context, served by a snapshot when one fits; a fresh context without one
+// walks and leaves its snapshot for the next.
+void ModelDefaultWalk(DriverContext* ctx, const ResetLocks& locks, bool fresh) {
+  const uint64_t generation =
+      fresh && s_snapshotsOn.load(std::memory_order_relaxed) && Snapshottable(ctx)
+          ? MdlCachedImageGeneration(ctx->modelImage)
+          : 0;
+  if (generation == 0) {
+    RunWalk(ctx, locks, nullptr);
+    return;
+  }
+  if (ApplySnapshot(ctx, locks, generation)) return;
+  auto snap = std::make_shared<WalkSnapshot>();
+  snap->image = ctx->modelImage;
+  snap->generation = generation;
+  snap->locks = locks;
+  TakeState(ctx, snap->settingsBefore, snap->stateBefore, &snap->notifyBefore);
+  snap->flagsBefore = ctx->work->stateFlags;
+  snap->changedBefore = ctx->work->settingsChanged;
+  RunWalk(ctx, locks, &snap->texts);
+  TakeState(ctx, snap->settingsAfter, snap->stateAfter, nullptr);
+  snap->flagsAfter = ctx->work->stateFlags;
+  snap->changedAfter = ctx->work->settingsChanged;
+  if (TextStepsReplayable(ctx, locks, snap->texts)) KeepSnapshot(std::move(snap));
+}
+
+// DmResetToModelDefaults; fresh: the context was just made (snapshots may serve it).
+void ResetToModelDefaults(DriverContext* ctx, bool fresh) {
+  if (!ctx || !ctx->settings || !ctx->itemTable || !ctx->modelRecord) return;
+  DmInitPrivateHeader(DmGetDevmode(ctx), ctx);
+  const ResetLocks locks = ReadResetLocks(ctx);
+  const UiResourceMissScope once(ctx);  // a missing resource module is looked for once
+  ModelDefaultWalk(ctx, locks, fresh);
 #if defined(VRAX_BUILD_EXC)
   const uint16_t language = EnvGetPrinterHelpLanguage(ctx);
 #else
@@ -304,6 +503,20 @@ void DmResetToModelDefaults(DriverContext* ctx) {
   ItmSetAuthCharSets(ctx, 3);
   ItmLoadDriverId(ctx);
   ItmSetCharSetCode(ctx, kItmId_vdmCharSet);
+}
+
+}  // namespace
+
+void DmResetToModelDefaults(DriverContext* ctx) { ResetToModelDefaults(ctx, false); }
+
+void DmUseResetSnapshots(int on) { s_snapshotsOn.store(on != 0, std::memory_order_relaxed); }
+
+int64_t DmResetSnapshotUses() { return s_snapshotUses.load(std::memory_order_relaxed); }
+
+void DmForgetResetSnapshots() {
+  std::lock_guard<std::mutex> guard(s_snapshotLock);
+  for (auto& slot : s_snapshots) slot.reset();
+  s_nextSlot = 0;
 }
 
 void DmSetStateBytes(DriverContext* ctx) {
@@ -366,10 +579,12 @@ void DmSetDriverVersionText(DriverContext* ctx) {
   SetText(ctx, kItmId_wdmDriverVersion, ctx->modelRecord->modelFileVersion);
 }
 
-void DmResetToDefaults(DriverContext* ctx) {
+namespace {
+
+void ResetToDefaults(DriverContext* ctx, bool fresh) {
   // Without the build's record there are no defaults to reset to.
   if (!ctx || !ctx->settings || !ctx->modelRecord) return;
-  DmResetToModelDefaults(ctx);
+  ResetToModelDefaults(ctx, fresh);
   DmSetDriverVersionText(ctx);
   DmCheckPublicFields(ctx);
   DmResetPrivateFields(DmGetDevmode(ctx), ctx);
@@ -378,6 +593,10 @@ void DmResetToDefaults(DriverContext* ctx) {
   ItmSetValue(ctx, kItmId_vdmLanguageID, language);
   ItmSetValue(ctx, kItmId_vdmDspLanguageID, language);
 }
+
+}  // namespace
+
+void DmResetToDefaults(DriverContext* ctx) { ResetToDefaults(ctx, false); }
 
 void DmResetWorkFieldsToModelDefaults(DriverContext* ctx) {
   if (!ctx || !ctx->settings || !ctx->itemTable) return;
@@ -421,7 +640,7 @@ uint8_t* DmCreateDefaultSettings(DriverContext* ctx, int kind) {
 #endif
     if (kind == 1) DmSyncDeviceState(dm, ctx, 1);
   } else {
-    DmResetToDefaults(ctx);
+    ResetToDefaults(ctx, true);
     DmLoadPrinterDevmodeIfCompatible(ctx);
   }
   ctx->settings = previous;

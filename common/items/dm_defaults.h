@@ -22,6 +22,12 @@ void DmResetToDefaults(DriverContext* ctx);
 // Private header, then every item its model default (languages, font names, character sets
 // after). The interface build leaves the administrator-locked items as they are.
 void DmResetToModelDefaults(DriverContext* ctx);
+// Test hooks of the reset snapshots (the model-default walk of a new context kept per cached
+// model image): off makes every new context walk; forget drops the snapshots kept so far.
+void DmUseResetSnapshots(int on);
+void DmForgetResetSnapshots();
+// Walks the snapshots have served in this process.
+int64_t DmResetSnapshotUses();
 // The state bytes that describe this machine, user and connection.
 void DmSetStateBytes(DriverContext* ctx);
 // Keeps each public field the model allows, else writes its default; maintains dmFields.

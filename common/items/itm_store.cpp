@@ -367,12 +367,16 @@ void ItmSetControlShownValue(DriverContext* ctx, const ControlDesc* control, uin
   ItmSetItemShownValue(ctx, ControlRow(ctx, control), shown);
 }
 
+int ItmIsTextItem(const SettingItem* row) {
+  if (!row) return 0;
+  const uint32_t type = ItmDescType(row->descriptor);
+  return IsAnsiText(type) || IsWideText(type) || IsTextBlock(type) ? 1 : 0;
+}
+
 void ItmSetShownValueOrText(DriverContext* ctx, uint32_t item_id, uint64_t value) {
   SettingItem* row = ItmFindById(ctx, item_id);
   if (!row) return;
-  uint32_t type = ItmDescType(row->descriptor);
-  bool text = IsAnsiText(type) || IsWideText(type) || IsTextBlock(type);
-  if (!text) {
+  if (!ItmIsTextItem(row)) {
     ItmSetItemShownValue(ctx, row, value);
     return;
   }

@@ -89,6 +89,8 @@ void ItmSetControlShownValue(DriverContext* ctx, const ControlDesc* control, uin
 // For a text item (types 7, 8, 10, 11, 13-15) the value is a resource string id whose
 // decorated text is stored; for any other item the value is a shown value.
 void ItmSetShownValueOrText(DriverContext* ctx, uint32_t item_id, uint64_t value);
+// 1 when ItmSetShownValueOrText takes the row's value for a string id (a text item), else 0.
+int ItmIsTextItem(const SettingItem* row);
 
 // ---- Text ----
 // Copies the item's text into buffer as wide text, never more than capacity characters with

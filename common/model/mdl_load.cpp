@@ -239,6 +239,8 @@ struct ModelCacheList {
 
 ModelCacheList s_cacheList;
 ModelCacheList* g_MdlCache = nullptr;  // set when the first entry is added
+// Raised each time the cached images are freed: an address cached again later is another image.
+uint64_t s_cacheGeneration = 1;
 // Guards the list: the global mutex is skipped by contexts made with mode bit 0x100.
 std::mutex s_cacheLock;
 
@@ -303,6 +305,17 @@ void MdlFreeModelCache() {
     entry = next;
   }
   s_cacheList = ModelCacheList{};
+  ++s_cacheGeneration;
+}
+
+uint64_t MdlCachedImageGeneration(const ModelImage* image) {
+  if (image == nullptr) return 0;
+  std::lock_guard<std::mutex> guard(s_cacheLock);
+  if (g_MdlCache == nullptr) return 0;
+  for (const ModelCacheEntry* entry = g_MdlCache->first; entry != nullptr; entry = entry->next) {
+    if (entry->image == image) return s_cacheGeneration;
+  }
+  return 0;
 }
 
 uint32_t MdlCachedImageCount() {

@@ -77,3 +77,6 @@ int32_t MdlAddCachedImage(ModelImage* image, const WCHAR* model_path);
 void MdlFreeModelCache();
 // Number of entries in the process cache (tests and diagnostics).
 uint32_t MdlCachedImageCount();
+// A number that names the image while it stays in the process cache (never the same for two
+// images, even at one address after MdlFreeModelCache), or 0 when the image is not cached.
+uint64_t MdlCachedImageGeneration(const ModelImage* image);
