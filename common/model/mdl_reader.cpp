@@ -772,64 +772,119 @@ static int32_t SkipBlanks(MdlReader* reader, uint8_t* current) {
   return kMdlReadOk;
 }
 
+// Appends `count` bytes, growing the buffer as needed: 0, or 4 when out of memory.
+static int32_t AppendBytes(MdlTextBuffer* buffer, const uint8_t* bytes, uint32_t count) {
+  if (count == 0) return kMdlReadOk;
+  if (Reserve(buffer, count) != kMdlReadOk) return kMdlReadNoMemory;
+  std::memcpy(buffer->text + buffer->length, bytes, count);
+  buffer->length += count;
+  buffer->text[buffer->length] = 0;
+  return kMdlReadOk;
+}
+
 int32_t MdlReadValue(MdlTextBuffer* value, MdlReader* reader, uint8_t* current) {
   if (!NextByte(reader, current)) return kMdlReadEnd;
   if (SkipBlanks(reader, current) != kMdlReadOk) return kMdlReadEnd;
+  // The value is the bytes as they stand from its first one up to the line end that ends it
+  // (or the byte a rule refuses, or the end of the data): the scan only finds that end, and
+  // they go in with one copy. `at` is the byte looked at, the one in *current; `count` bytes
+  // are available from the first.
+  const uint8_t* first = reader->cursor - 1;
+  const uint32_t count = reader->remaining + 1;
+  uint32_t at = 0;
   bool inQuotes = false;
   uint32_t parens = 0;
   uint32_t braces = 0;
-  // A value dropped while quotes, parentheses or braces are open may go on over the next
-  // lines: those lines are its wreck, not statements of their own.
-  auto bad = [&](int32_t reason) {
-    reader->afterBad = inQuotes || parens != 0 || braces != 0;
-    return Bad(reader, reason);
-  };
+  int32_t status = kMdlReadOk;
+  uint32_t kept = 0;  // bytes of the value
   for (;;) {
-    uint8_t byte = *current;
+    uint8_t byte = first[at];
     if (!IsValueStop(reader, byte)) {
-      // None of the rules below applies to such a byte, whatever the state: each is appended
-      // and the next one read. So a whole run of them goes in at once.
-      const uint8_t* run = reader->cursor;
-      uint32_t count = ValueRunLength(reader, run, reader->remaining);
-      if (AppendRun(value, byte, run, count) != kMdlReadOk) return kMdlReadNoMemory;
-      if (EndRun(reader, current, count) != kMdlReadOk) return kMdlReadEnd;
-      continue;
+      // None of the rules below applies to such a byte, whatever the state: a whole run of
+      // them is passed over at once.
+      at += 1 + ValueRunLength(reader, first + at + 1, count - at - 1);
+      if (at < count) continue;
+      at = count - 1;  // the data ended in the run
+      kept = count;
+      status = kMdlReadEnd;
+      break;
     }
-    if (MdlIsLineEnd(byte) && !inQuotes && parens == 0 && braces == 0) break;
+    if (MdlIsLineEnd(byte) && !inQuotes && parens == 0 && braces == 0) {
+      kept = at;
+      break;
+    }
+    int32_t reason = kMdlDropNone;
+    bool takesNext = false;  // the next byte is taken as it stands
     if (IsLeadByte(reader, byte)) {
-      // A double-byte character is taken whole; its trail byte means nothing here.
-      if (Append(value, byte) != kMdlReadOk) return kMdlReadNoMemory;
-      if (!NextByte(reader, current)) return kMdlReadEnd;
-      byte = *current;
+      takesNext = true;  // a double-byte character is taken whole
     } else if (byte == '"') {
       inQuotes = !inQuotes;
     } else if (byte == '(') {
-      if (inQuotes) return bad(kMdlDropBracketInQuotes);
-      parens++;
+      if (inQuotes) {
+        reason = kMdlDropBracketInQuotes;
+      } else {
+        parens++;
+      }
     } else if (byte == ')') {
-      if (inQuotes) return bad(kMdlDropBracketInQuotes);
-      if (parens == 0) return bad(kMdlDropUnbalanced);
-      parens--;
+      if (inQuotes) {
+        reason = kMdlDropBracketInQuotes;
+      } else if (parens == 0) {
+        reason = kMdlDropUnbalanced;
+      } else {
+        parens--;
+      }
     } else if (byte == '{') {
-      if (inQuotes) return bad(kMdlDropBracketInQuotes);
-      if (parens != 0) return bad(kMdlDropBraceInParens);
-      braces++;
+      if (inQuotes) {
+        reason = kMdlDropBracketInQuotes;
+      } else if (parens != 0) {
+        reason = kMdlDropBraceInParens;
+      } else {
+        braces++;
+      }
     } else if (byte == '}') {
-      if (inQuotes) return bad(kMdlDropBracketInQuotes);
-      if (parens != 0) return bad(kMdlDropBraceInParens);
-      if (braces == 0) return bad(kMdlDropUnbalanced);
-      braces--;
+      if (inQuotes) {
+        reason = kMdlDropBracketInQuotes;
+      } else if (parens != 0) {
+        reason = kMdlDropBraceInParens;
+      } else if (braces == 0) {
+        reason = kMdlDropUnbalanced;
+      } else {
+        braces--;
+      }
     } else if (byte == '%' && inQuotes) {
-      if (Append(value, byte) != kMdlReadOk) return kMdlReadNoMemory;
-      if (!NextByte(reader, current)) return kMdlReadEnd;
-      byte = *current;
-      if (MdlIsLineEnd(byte)) return bad(kMdlDropPercentAtLineEnd);
+      takesNext = true;
     }
-    if (Append(value, byte) != kMdlReadOk) return kMdlReadNoMemory;
-    if (!NextByte(reader, current)) return kMdlReadEnd;
+    if (takesNext) {
+      if (at + 1 == count) {
+        kept = count;
+        status = kMdlReadEnd;
+        break;
+      }
+      ++at;
+      if (byte == '%' && MdlIsLineEnd(first[at])) reason = kMdlDropPercentAtLineEnd;
+    }
+    if (reason != kMdlDropNone) {
+      // The refused byte is delivered, not kept. A value dropped while quotes, parentheses
+      // or braces are open may go on over the next lines: those lines are its wreck, not
+      // statements of their own.
+      reader->afterBad = inQuotes || parens != 0 || braces != 0;
+      reader->badReason = static_cast<uint16_t>(reason);
+      kept = at;
+      status = kMdlReadBad;
+      break;
+    }
+    if (at + 1 == count) {
+      kept = count;
+      status = kMdlReadEnd;
+      break;
+    }
+    ++at;
   }
-  value->cursor = 0;
-  return kMdlReadOk;
+  *current = first[at];
+  SkipBytes(reader, at);  // the reader stood just past the first byte
+  if (AppendBytes(value, first, kept) != kMdlReadOk) return kMdlReadNoMemory;
+  if (status == kMdlReadOk) value->cursor = 0;
+  return status;
 }
 
 // Why the byte where an option or the colon was due is neither.
