@@ -483,28 +483,40 @@ static uint16_t DecimalLow16(const char* digits) {
 // no precedence. At most one operator is pending.
 static LevelEnd CompileLevel(JudgeCompiler* c, int32_t depth) {
   uint16_t pending = 0;
-  MdlRuleToken token;
+  char* text = c->value->text;
   for (;;) {
-    int32_t tokenClass = MdlScanRuleToken(c->value, &token);
-    if (MdlRuleTokenCut(token)) {
+    // The tokens of MdlScanRuleToken, read where they stand (the value is not read again): a
+    // name or an operator is ended in place while it is looked up, and its next byte put back.
+    MdlRuleSpan token = MdlFindRuleToken(c->value);
+    c->value->cursor = token.end;
+    if (token.end - token.start > static_cast<uint32_t>(kMdlRuleTokenChars)) {
       c->failure = kMdlDropLongToken;
       return kLevelFailed;
     }
+    int32_t tokenClass = token.tokenClass;
+    char* word = text + token.start;
+    char after = text[token.end];
     bool operand = false;
     if (tokenClass == kMdlTokenName) {
-      if (!EmitName(c, token.text)) return kLevelFailed;
+      text[token.end] = 0;
+      bool emitted = EmitName(c, word);
+      text[token.end] = after;
+      if (!emitted) return kLevelFailed;
       operand = true;
     } else if (tokenClass == kMdlTokenNumber) {
-      if (!Emit(&c->out, kJudgePushConst, DecimalLow16(token.text))) return kLevelFailed;
+      // The digits end where the token does.
+      if (!Emit(&c->out, kJudgePushConst, DecimalLow16(word))) return kLevelFailed;
       operand = true;
     } else if (tokenClass == kMdlTokenOperator) {
       if (pending != 0 && !Emit(&c->out, kJudgeOperator, pending)) return kLevelFailed;
-      pending = static_cast<uint16_t>(MdlLookupJudgeOperator(token.text));
-    } else if (tokenClass == kMdlTokenBrace && token.text[0] == '(') {
+      text[token.end] = 0;
+      pending = static_cast<uint16_t>(MdlLookupJudgeOperator(word));
+      text[token.end] = after;
+    } else if (tokenClass == kMdlTokenBrace && word[0] == '(') {
       if (depth >= kMdlJudgeMaxNesting) return kLevelFailed;
       if (CompileLevel(c, depth + 1) != kLevelGroup) return kLevelFailed;
       operand = true;
-    } else if (tokenClass == kMdlTokenBrace && token.text[0] == ')') {
+    } else if (tokenClass == kMdlTokenBrace && word[0] == ')') {
       if (pending != 0 && !Emit(&c->out, kJudgeOperator, pending)) return kLevelFailed;
       // A `)` with no group open has nothing to close.
       return depth == 0 ? kLevelFailed : kLevelGroup;
