@@ -364,7 +364,7 @@ struct ModelParseState {
   // their lines: what a person fixing the file needs (mdltool check).
   MdlDiagnostics diagnostics;
   // The small records a file parse made, all given back by MdlFreeParseState; null for a
-  // state whose records are the C library's alone (MdlReader.h, "The record arena").
+  // state whose records are the C library's alone (mdl_reader.h, "The record arena").
   MdlArena* arena;
 };
 

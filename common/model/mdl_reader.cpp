@@ -1,5 +1,6 @@
 // The model description reader: byte classes, text buffers, the statement reader and the value
-// readers. Owns no state beyond the records it hands out (and the allocation test hook). Never
+// readers. Owns no state beyond the records it hands out, the allocation test hook and each
+// thread's arena in use and cleared arena chunks kept for its next parse. Never
 // reads a byte past the data it was given, whatever the data ends in (mid-statement, mid-quote,
 // mid-hex run, on a DBCS lead byte), and never writes past a buffer's capacity.
 #include "common/model/mdl_reader.h"
