@@ -6,6 +6,7 @@
 #include "common/model/mdl_judge.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "common/items/itm_table.h"
@@ -120,18 +121,12 @@ int32_t MdlIsNumberToken(const char* text) {
   return (after == 0 || !MdlHasClass(after, kMdlClassKeyword)) ? 1 : 0;
 }
 
-int32_t MdlScanRuleToken(MdlTextBuffer* value, MdlRuleToken* token) {
-  if (token == nullptr) return kMdlTokenOther;
-  token->text[0] = 0;
-  token->length = 0;
-  if (value == nullptr || value->text == nullptr) return kMdlTokenOther;
-  char* text = value->text;
+MdlRuleSpan MdlFindRuleToken(const MdlTextBuffer* value) {
+  const char* text = value->text;
   uint32_t pos = value->cursor;
-  while (text[pos] != 0 && MdlIsSpace(static_cast<uint8_t>(text[pos]))) text[pos++] = ' ';
-  value->cursor = pos;
+  while (text[pos] != 0 && MdlIsSpace(static_cast<uint8_t>(text[pos]))) ++pos;
   uint8_t first = static_cast<uint8_t>(text[pos]);
-  if (first == 0) return kMdlTokenOther;
-
+  if (first == 0) return {kMdlTokenOther, pos, pos};
   int32_t tokenClass;
   uint32_t end = pos;
   if (MdlHasClass(first, kMdlClassKeyword)) {
@@ -158,15 +153,47 @@ int32_t MdlScanRuleToken(MdlTextBuffer* value, MdlRuleToken* token) {
     tokenClass = kMdlTokenOther;
     end = pos + 1;
   }
+  return {tokenClass, pos, end};
+}
+
+int32_t MdlScanRuleToken(MdlTextBuffer* value, MdlRuleToken* token) {
+  if (token == nullptr) return kMdlTokenOther;
+  token->text[0] = 0;
+  token->length = 0;
+  if (value == nullptr || value->text == nullptr) return kMdlTokenOther;
+  char* text = value->text;
+  MdlRuleSpan span = MdlFindRuleToken(value);
+  for (uint32_t i = value->cursor; i < span.start; ++i) text[i] = ' ';
+  value->cursor = span.start;
+  if (span.start == span.end) return kMdlTokenOther;
+  int32_t tokenClass = span.tokenClass;
+  uint32_t pos = span.start;
+  uint32_t end = span.end;
   uint32_t kept = end - pos;
   token->length = kept;
   if (kept > static_cast<uint32_t>(kMdlRuleTokenChars)) kept = kMdlRuleTokenChars;
+  char* source = text + pos;
+  uint32_t run = end - pos;
+  constexpr uint64_t kBlanks = 0x2020202020202020u;
+  // Most tokens are shorter than eight bytes (braces, "NULL", numbers): with eight bytes of
+  // the text's length at hand, one load copies the token (the terminator is written after
+  // it) and one store blanks it, the bytes after it written back as they were.
+  uint32_t held = value->length <= value->capacity ? value->length : 0;
+  if (run < 8 && pos + 8 <= held) {
+    uint64_t word;
+    std::memcpy(&word, source, 8);
+    std::memcpy(token->text, &word, 8);
+    token->text[run] = 0;
+    uint64_t mask = (uint64_t{1} << (8 * run)) - 1;
+    word = (word & ~mask) | (kBlanks & mask);
+    std::memcpy(source, &word, 8);
+    value->cursor = end;
+    return tokenClass;
+  }
   // Tokens are short (names run to 30 characters and more): eight bytes a step, inline,
   // copy and blank them for less than calls to memcpy and memset would cost. Every read and
   // write stays inside the run and the token's room. The copy is taken before the blanks are
   // written, so a run of 8 bytes or more ends with one step overlapping the one before.
-  char* source = text + pos;
-  uint32_t run = end - pos;
   if (kept >= 8) {
     for (uint32_t i = 0; i + 8 < kept; i += 8) std::memcpy(token->text + i, source + i, 8);
     std::memcpy(token->text + kept - 8, source + kept - 8, 8);
@@ -174,7 +201,6 @@ int32_t MdlScanRuleToken(MdlTextBuffer* value, MdlRuleToken* token) {
     for (uint32_t i = 0; i < kept; ++i) token->text[i] = source[i];
   }
   token->text[kept] = 0;
-  constexpr uint64_t kBlanks = 0x2020202020202020u;
   if (run >= 8) {
     for (uint32_t i = 0; i + 8 < run; i += 8) std::memcpy(source + i, &kBlanks, 8);
     std::memcpy(source + run - 8, &kBlanks, 8);
@@ -207,7 +233,8 @@ const char* MdlFindBlockName(const char* text) {
   return equals == nullptr ? nullptr : equals + 1;
 }
 
-// Prefixes in the order they are tried: "AlertAction" before "Alert".
+// Prefixes in the order they are tried: "AlertAction" before "Alert"; rows of one first byte
+// side by side.
 struct BlockRefPrefix {
   const char* prefix;
   uint32_t kindValue;
@@ -218,9 +245,9 @@ static constexpr BlockRefPrefix kRefPrefixes[] = {
     {"Judge", kMdlRefJudge, kMdlBlockJudge, 5},
     {"Item", kMdlRefItem, kMdlBlockItem, 4},
     {"Action", kMdlRefAction, kMdlBlockAction, 6},
-    {"Transact", kMdlRefTransact, kMdlBlockTransact, 8},
     {"AlertAction", kMdlRefAlertAction, kMdlBlockAlertAction, 11},
     {"Alert", kMdlRefAlert, kMdlBlockAlert, 5},
+    {"Transact", kMdlRefTransact, kMdlBlockTransact, 8},
     {"NULL", 0, -1, 4},
 };
 
@@ -232,13 +259,43 @@ constexpr bool PrefixLengthsMatch() {
 }
 static_assert(PrefixLengthsMatch());
 
+// The rows to try for a token's first byte: [first, end) of the table, by the rule that rows
+// of one first byte follow one another (checked below). Most tokens are names that begin like
+// no prefix, and the references begin like one or three.
+struct PrefixRows {
+  int8_t first[256];
+  int8_t end[256];
+};
+constexpr int8_t kPrefixRowCount = static_cast<int8_t>(std::size(kRefPrefixes));
+constexpr PrefixRows MakePrefixRows() {
+  PrefixRows rows{};
+  for (int8_t i = kPrefixRowCount - 1; i >= 0; --i) {
+    auto byte = static_cast<uint8_t>(kRefPrefixes[i].prefix[0]);
+    if (rows.end[byte] == 0) rows.end[byte] = static_cast<int8_t>(i + 1);
+    rows.first[byte] = i;
+  }
+  return rows;
+}
+constexpr PrefixRows kPrefixRows = MakePrefixRows();
+constexpr bool PrefixRowsAreRuns() {
+  for (int8_t i = 0; i < kPrefixRowCount; ++i) {
+    auto byte = static_cast<uint8_t>(kRefPrefixes[i].prefix[0]);
+    if (i < kPrefixRows.first[byte] || i >= kPrefixRows.end[byte]) return false;
+    for (int8_t j = kPrefixRows.first[byte]; j < kPrefixRows.end[byte]; ++j) {
+      if (kRefPrefixes[j].prefix[0] != kRefPrefixes[i].prefix[0]) return false;
+    }
+  }
+  return true;
+}
+static_assert(PrefixRowsAreRuns());
+
 static const BlockRefPrefix* FindRefPrefix(const char* token) {
-  for (const BlockRefPrefix& row : kRefPrefixes) {
-    // Most tokens are names that begin like no prefix: one byte tells.
-    if (token[0] != row.prefix[0]) continue;
+  auto byte = static_cast<uint8_t>(token[0]);
+  for (int8_t r = kPrefixRows.first[byte]; r < kPrefixRows.end[byte]; ++r) {
+    const BlockRefPrefix& row = kRefPrefixes[r];
     // strncmp(token, prefix, length) == 0 by hand: the prefix holds no zero byte, so a
     // shorter token stops the loop at its terminator.
-    size_t i = 0;
+    size_t i = 1;
     while (i < row.length && token[i] == row.prefix[i]) ++i;
     if (i == row.length) return &row;
   }
@@ -426,28 +483,40 @@ static uint16_t DecimalLow16(const char* digits) {
 // no precedence. At most one operator is pending.
 static LevelEnd CompileLevel(JudgeCompiler* c, int32_t depth) {
   uint16_t pending = 0;
-  MdlRuleToken token;
+  char* text = c->value->text;
   for (;;) {
-    int32_t tokenClass = MdlScanRuleToken(c->value, &token);
-    if (MdlRuleTokenCut(token)) {
+    // The tokens of MdlScanRuleToken, read where they stand (the value is not read again): a
+    // name or an operator is ended in place while it is looked up, and its next byte put back.
+    MdlRuleSpan token = MdlFindRuleToken(c->value);
+    c->value->cursor = token.end;
+    if (token.end - token.start > static_cast<uint32_t>(kMdlRuleTokenChars)) {
       c->failure = kMdlDropLongToken;
       return kLevelFailed;
     }
+    int32_t tokenClass = token.tokenClass;
+    char* word = text + token.start;
+    char after = text[token.end];
     bool operand = false;
     if (tokenClass == kMdlTokenName) {
-      if (!EmitName(c, token.text)) return kLevelFailed;
+      text[token.end] = 0;
+      bool emitted = EmitName(c, word);
+      text[token.end] = after;
+      if (!emitted) return kLevelFailed;
       operand = true;
     } else if (tokenClass == kMdlTokenNumber) {
-      if (!Emit(&c->out, kJudgePushConst, DecimalLow16(token.text))) return kLevelFailed;
+      // The digits end where the token does.
+      if (!Emit(&c->out, kJudgePushConst, DecimalLow16(word))) return kLevelFailed;
       operand = true;
     } else if (tokenClass == kMdlTokenOperator) {
       if (pending != 0 && !Emit(&c->out, kJudgeOperator, pending)) return kLevelFailed;
-      pending = static_cast<uint16_t>(MdlLookupJudgeOperator(token.text));
-    } else if (tokenClass == kMdlTokenBrace && token.text[0] == '(') {
+      text[token.end] = 0;
+      pending = static_cast<uint16_t>(MdlLookupJudgeOperator(word));
+      text[token.end] = after;
+    } else if (tokenClass == kMdlTokenBrace && word[0] == '(') {
       if (depth >= kMdlJudgeMaxNesting) return kLevelFailed;
       if (CompileLevel(c, depth + 1) != kLevelGroup) return kLevelFailed;
       operand = true;
-    } else if (tokenClass == kMdlTokenBrace && token.text[0] == ')') {
+    } else if (tokenClass == kMdlTokenBrace && word[0] == ')') {
       if (pending != 0 && !Emit(&c->out, kJudgeOperator, pending)) return kLevelFailed;
       // A `)` with no group open has nothing to close.
       return depth == 0 ? kLevelFailed : kLevelGroup;

@@ -97,6 +97,15 @@ inline bool MdlRuleTokenCut(const MdlRuleToken& token) {
   return token.length > static_cast<uint32_t>(kMdlRuleTokenChars);
 }
 
+// Where the next token of the value lies: blanks and line ends from the cursor are passed
+// over, the token is [start, end) of the text, of the class MdlScanRuleToken gives it. At the
+// end of the text start == end. Neither the text nor the cursor changes.
+struct MdlRuleSpan {
+  int32_t tokenClass;
+  uint32_t start;
+  uint32_t end;
+};
+MdlRuleSpan MdlFindRuleToken(const MdlTextBuffer* value);
 // Reads the next token of the value from its cursor, overwriting the consumed bytes by blanks.
 // Returns its class; at the end of the text the token is empty, class 0, cursor unchanged.
 int32_t MdlScanRuleToken(MdlTextBuffer* value, MdlRuleToken* token);

@@ -110,15 +110,16 @@ int32_t MdlMakeBcsPath(WCHAR* out, int32_t capacity, const WCHAR* model_path) {
 
 // ---- The cache file ----
 
-// The model file's last-write time; false when it cannot be opened (then no cache file is
-// current).
+// The model file's last-write time; false when it is missing or no file (then no cache file
+// is current). Its attributes carry the time: no open, read or close of the model is needed.
 static bool ModelFileTime(const WCHAR* model_path, FILETIME* time) {
-  HANDLE model = CreateFileW(model_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (model == INVALID_HANDLE_VALUE) return false;
-  bool ok = GetFileTime(model, nullptr, nullptr, time);
-  CloseHandle(model);
-  return ok != 0;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(model_path, GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return false;
+  }
+  *time = data.ftLastWriteTime;
+  return true;
 }
 
 // A block for `bytes` that every byte of is then written: taken from the model allocator (so

@@ -125,6 +125,9 @@ static void FreeFeatures(FeatureNode* node) {
 
 void MdlFreeParseState(ModelParseState* state) {
   if (state == nullptr) return;
+  // The walk below frees the records the C library holds; the arena's go with it at the end.
+  MdlArena* arena = state->arena;
+  MdlArena* outer = MdlUseArena(arena);
   MdlCloseParseIndex(state);
   ModelImageHeader* header = state->header;
   if (header != nullptr) {
@@ -156,6 +159,8 @@ void MdlFreeParseState(ModelParseState* state) {
   MdlEndNameLists(state);
   MdlFree(state->openFeatureName);
   MdlFree(state);
+  MdlUseArena(outer);
+  MdlFreeArena(arena);
 }
 
 // ---- Block-name lists ----
@@ -294,7 +299,10 @@ static ModelParseState* ParseWithReader(MdlReader* reader) {
   }
   ModelParseState* state = MdlNewParseState(nullptr);
   int32_t status = kMdlReadNoMemory;
+  // Without an arena the records are taken one by one: same result, more time.
+  if (state != nullptr) state->arena = MdlNewArena();
   if (state != nullptr && reader != nullptr) {
+    MdlArena* outer = MdlUseArena(state->arena);
     MdlBeginNameLists(state);
     // Only the handlers touch the state inside the loop, so the index may mirror its lists
     // there. Without one (no memory) the handlers walk the lists: same result, more time.
@@ -312,6 +320,7 @@ static ModelParseState* ParseWithReader(MdlReader* reader) {
     }
     MdlCloseParseIndex(state);
     MdlEndNameLists(state);
+    MdlUseArena(outer);
   }
   MdlCloseReader(reader);
   MdlFreeStatement(statement);

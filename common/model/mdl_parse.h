@@ -363,6 +363,9 @@ struct ModelParseState {
   // Every statement the parse dropped and every line it passed over that held text, with
   // their lines: what a person fixing the file needs (mdltool check).
   MdlDiagnostics diagnostics;
+  // The small records a file parse made, all given back by MdlFreeParseState; null for a
+  // state whose records are the C library's alone (mdl_reader.h, "The record arena").
+  MdlArena* arena;
 };
 
 // The head of the rule list of a kind; null for another value.

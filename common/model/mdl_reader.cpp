@@ -1,14 +1,19 @@
 // The model description reader: byte classes, text buffers, the statement reader and the value
-// readers. Owns no state beyond the records it hands out (and the allocation test hook). Never
+// readers. Owns no state beyond the records it hands out, the allocation test hook and each
+// thread's arena in use and cleared arena chunks kept for its next parse. Never
 // reads a byte past the data it was given, whatever the data ends in (mid-statement, mid-quote,
 // mid-hex run, on a DBCS lead byte), and never writes past a buffer's capacity.
 #include "common/model/mdl_reader.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
 #endif
 
 #include "common/store/env_lang.h"
@@ -110,11 +115,175 @@ void MdlAddDiagnostic(MdlDiagnostics* list, uint32_t line, int32_t reason) {
 // Blocks up to this size come from malloc and are cleared here (see MdlAllocZeroed).
 constexpr size_t kSmallBlock = 1024;
 
+// ---- The record arena ----
+
+namespace {
+
+// Room is taken in chunks that double from the first size up to the last. A chunk is
+// zero-filled when it is taken and no byte of it is handed out twice, so blocks need no
+// clearing.
+constexpr size_t kFirstChunk = size_t{64} << 10;
+constexpr size_t kLastChunk = size_t{1} << 20;
+// Chunks of a freed arena, cleared again, wait for the next parse of the thread up to this
+// many bytes: a fresh chunk costs a page fault per page each time, more than its clearing.
+constexpr size_t kKeptChunkBytes = size_t{4} << 20;
+constexpr size_t kArenaAlign = 16;  // as malloc's blocks
+#if defined(__SANITIZE_ADDRESS__)
+// Blocks are kept apart by poisoned bytes, so the address checker still sees a record
+// overrun into the next one.
+constexpr size_t kRedZone = 16;
+#else
+constexpr size_t kRedZone = 0;
+#endif
+
+struct ArenaChunk {
+  ArenaChunk* next;
+  uint8_t* end;
+  uint8_t* top;  // end of the bytes handed out, once the arena moved on to another chunk
+  alignas(kArenaAlign) uint8_t data[1];
+};
+
+void PoisonChunk(ArenaChunk* chunk) {
+#if defined(__SANITIZE_ADDRESS__)
+  __asan_poison_memory_region(chunk->data, static_cast<size_t>(chunk->end - chunk->data));
+#else
+  (void)chunk;
+#endif
+}
+
+void UnpoisonChunk(ArenaChunk* chunk) {
+#if defined(__SANITIZE_ADDRESS__)
+  __asan_unpoison_memory_region(chunk->data, static_cast<size_t>(chunk->end - chunk->data));
+#else
+  (void)chunk;
+#endif
+}
+
+// The cleared chunks kept for this thread's next arena, largest first; freed with the thread.
+struct KeptChunks {
+  ArenaChunk* first = nullptr;
+  size_t bytes = 0;
+  ~KeptChunks() {
+    for (ArenaChunk* chunk = first; chunk != nullptr;) {
+      ArenaChunk* next = chunk->next;
+      UnpoisonChunk(chunk);
+      std::free(chunk);
+      chunk = next;
+    }
+  }
+};
+
+thread_local MdlArena* t_arena = nullptr;
+thread_local KeptChunks t_kept;
+
+size_t RoomOf(const ArenaChunk* chunk) { return static_cast<size_t>(chunk->end - chunk->data); }
+
+// Keeps a chunk whose bytes up to `top` were handed out, or frees it.
+void KeepOrFree(ArenaChunk* chunk, uint8_t* top) {
+  size_t room = RoomOf(chunk);
+  if (t_kept.bytes + room > kKeptChunkBytes) {
+    UnpoisonChunk(chunk);
+    std::free(chunk);
+    return;
+  }
+  UnpoisonChunk(chunk);
+  std::memset(chunk->data, 0, static_cast<size_t>(top - chunk->data));
+  PoisonChunk(chunk);
+  ArenaChunk** at = &t_kept.first;
+  while (*at != nullptr && RoomOf(*at) > room) at = &(*at)->next;
+  chunk->next = *at;
+  *at = chunk;
+  t_kept.bytes += room;
+}
+
+// A cleared chunk of at least `room` bytes: a kept one when there is one, else a new one.
+ArenaChunk* TakeChunk(size_t room) {
+  if (t_kept.first != nullptr && RoomOf(t_kept.first) >= room) {
+    ArenaChunk* chunk = t_kept.first;
+    t_kept.first = chunk->next;
+    t_kept.bytes -= RoomOf(chunk);
+    return chunk;
+  }
+  auto* chunk = static_cast<ArenaChunk*>(std::calloc(1, offsetof(ArenaChunk, data) + room));
+  if (chunk == nullptr) return nullptr;
+  chunk->end = chunk->data + room;
+  PoisonChunk(chunk);
+  return chunk;
+}
+
+}  // namespace
+
+struct MdlArena {
+  ArenaChunk* chunks;  // newest first
+  uint8_t* cursor;     // next free byte of the newest chunk
+  size_t nextChunk;    // data bytes of the next chunk
+};
+
+MdlArena* MdlNewArena() {
+  auto* arena = static_cast<MdlArena*>(std::calloc(1, sizeof(MdlArena)));
+  if (arena != nullptr) arena->nextChunk = kFirstChunk;
+  return arena;
+}
+
+void MdlFreeArena(MdlArena* arena) {
+  if (arena == nullptr) return;
+  if (t_arena == arena) t_arena = nullptr;
+  uint8_t* top = arena->cursor;
+  for (ArenaChunk* chunk = arena->chunks; chunk != nullptr;) {
+    ArenaChunk* next = chunk->next;
+    KeepOrFree(chunk, top);
+    chunk = next;
+    if (chunk != nullptr) top = chunk->top;
+  }
+  std::free(arena);
+}
+
+MdlArena* MdlUseArena(MdlArena* arena) {
+  MdlArena* previous = t_arena;
+  t_arena = arena;
+  return previous;
+}
+
+bool MdlArenaHolds(const MdlArena* arena, const void* block) {
+  if (arena == nullptr || block == nullptr) return false;
+  auto address = reinterpret_cast<uintptr_t>(block);
+  for (const ArenaChunk* chunk = arena->chunks; chunk != nullptr; chunk = chunk->next) {
+    if (address >= reinterpret_cast<uintptr_t>(chunk->data) &&
+        address < reinterpret_cast<uintptr_t>(chunk->end)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A zero-filled block of 1 to kMdlArenaBlockLimit bytes, or null without memory.
+static void* ArenaTake(MdlArena* arena, size_t bytes) {
+  size_t step = (bytes + kRedZone + kArenaAlign - 1) & ~(kArenaAlign - 1);
+  if (arena->chunks == nullptr || step > static_cast<size_t>(arena->chunks->end - arena->cursor)) {
+    ArenaChunk* chunk = TakeChunk(arena->nextChunk);
+    if (chunk == nullptr) return nullptr;
+    if (arena->chunks != nullptr) arena->chunks->top = arena->cursor;
+    chunk->next = arena->chunks;
+    chunk->top = nullptr;
+    arena->chunks = chunk;
+    arena->cursor = chunk->data;
+    size_t room = RoomOf(chunk);
+    arena->nextChunk = room < kLastChunk ? room * 2 : kLastChunk;
+  }
+  void* block = arena->cursor;
+  arena->cursor += step;
+#if defined(__SANITIZE_ADDRESS__)
+  __asan_unpoison_memory_region(block, bytes);
+#endif
+  return block;
+}
+
 void* MdlAllocZeroed(size_t bytes) {
   int32_t left = g_failAfter.load(std::memory_order_relaxed);
   if (left == 0) return nullptr;
   if (left > 0) g_failAfter.store(left - 1, std::memory_order_relaxed);
   if (bytes == 0) bytes = 1;
+  if (t_arena != nullptr && bytes <= kMdlArenaBlockLimit) return ArenaTake(t_arena, bytes);
   // The C library's calloc never takes a block from its per-thread cache of freed small
   // blocks, while malloc does: a parse takes and gives back tens of thousands of records of a
   // few dozen bytes. Large blocks keep calloc, which gets fresh pages zeroed for free.
@@ -128,7 +297,11 @@ void* MdlAllocZeroed(size_t bytes) {
   return block;
 }
 
-void MdlFree(void* block) { std::free(block); }
+void MdlFree(void* block) {
+  // A block of the arena in use goes back with the arena.
+  if (t_arena != nullptr && MdlArenaHolds(t_arena, block)) return;
+  std::free(block);
+}
 
 void MdlTestFailAllocAfter(int32_t count) {
   g_failAfter.store(count < 0 ? -1 : count, std::memory_order_relaxed);
@@ -600,64 +773,119 @@ static int32_t SkipBlanks(MdlReader* reader, uint8_t* current) {
   return kMdlReadOk;
 }
 
+// Appends `count` bytes, growing the buffer as needed: 0, or 4 when out of memory.
+static int32_t AppendBytes(MdlTextBuffer* buffer, const uint8_t* bytes, uint32_t count) {
+  if (count == 0) return kMdlReadOk;
+  if (Reserve(buffer, count) != kMdlReadOk) return kMdlReadNoMemory;
+  std::memcpy(buffer->text + buffer->length, bytes, count);
+  buffer->length += count;
+  buffer->text[buffer->length] = 0;
+  return kMdlReadOk;
+}
+
 int32_t MdlReadValue(MdlTextBuffer* value, MdlReader* reader, uint8_t* current) {
   if (!NextByte(reader, current)) return kMdlReadEnd;
   if (SkipBlanks(reader, current) != kMdlReadOk) return kMdlReadEnd;
+  // The value is the bytes as they stand from its first one up to the line end that ends it
+  // (or the byte a rule refuses, or the end of the data): the scan only finds that end, and
+  // they go in with one copy. `at` is the byte looked at, the one in *current; `count` bytes
+  // are available from the first.
+  const uint8_t* first = reader->cursor - 1;
+  const uint32_t count = reader->remaining + 1;
+  uint32_t at = 0;
   bool inQuotes = false;
   uint32_t parens = 0;
   uint32_t braces = 0;
-  // A value dropped while quotes, parentheses or braces are open may go on over the next
-  // lines: those lines are its wreck, not statements of their own.
-  auto bad = [&](int32_t reason) {
-    reader->afterBad = inQuotes || parens != 0 || braces != 0;
-    return Bad(reader, reason);
-  };
+  int32_t status = kMdlReadOk;
+  uint32_t kept = 0;  // bytes of the value
   for (;;) {
-    uint8_t byte = *current;
+    uint8_t byte = first[at];
     if (!IsValueStop(reader, byte)) {
-      // None of the rules below applies to such a byte, whatever the state: each is appended
-      // and the next one read. So a whole run of them goes in at once.
-      const uint8_t* run = reader->cursor;
-      uint32_t count = ValueRunLength(reader, run, reader->remaining);
-      if (AppendRun(value, byte, run, count) != kMdlReadOk) return kMdlReadNoMemory;
-      if (EndRun(reader, current, count) != kMdlReadOk) return kMdlReadEnd;
-      continue;
+      // None of the rules below applies to such a byte, whatever the state: a whole run of
+      // them is passed over at once.
+      at += 1 + ValueRunLength(reader, first + at + 1, count - at - 1);
+      if (at < count) continue;
+      at = count - 1;  // the data ended in the run
+      kept = count;
+      status = kMdlReadEnd;
+      break;
     }
-    if (MdlIsLineEnd(byte) && !inQuotes && parens == 0 && braces == 0) break;
+    if (MdlIsLineEnd(byte) && !inQuotes && parens == 0 && braces == 0) {
+      kept = at;
+      break;
+    }
+    int32_t reason = kMdlDropNone;
+    bool takesNext = false;  // the next byte is taken as it stands
     if (IsLeadByte(reader, byte)) {
-      // A double-byte character is taken whole; its trail byte means nothing here.
-      if (Append(value, byte) != kMdlReadOk) return kMdlReadNoMemory;
-      if (!NextByte(reader, current)) return kMdlReadEnd;
-      byte = *current;
+      takesNext = true;  // a double-byte character is taken whole
     } else if (byte == '"') {
       inQuotes = !inQuotes;
     } else if (byte == '(') {
-      if (inQuotes) return bad(kMdlDropBracketInQuotes);
-      parens++;
+      if (inQuotes) {
+        reason = kMdlDropBracketInQuotes;
+      } else {
+        parens++;
+      }
     } else if (byte == ')') {
-      if (inQuotes) return bad(kMdlDropBracketInQuotes);
-      if (parens == 0) return bad(kMdlDropUnbalanced);
-      parens--;
+      if (inQuotes) {
+        reason = kMdlDropBracketInQuotes;
+      } else if (parens == 0) {
+        reason = kMdlDropUnbalanced;
+      } else {
+        parens--;
+      }
     } else if (byte == '{') {
-      if (inQuotes) return bad(kMdlDropBracketInQuotes);
-      if (parens != 0) return bad(kMdlDropBraceInParens);
-      braces++;
+      if (inQuotes) {
+        reason = kMdlDropBracketInQuotes;
+      } else if (parens != 0) {
+        reason = kMdlDropBraceInParens;
+      } else {
+        braces++;
+      }
     } else if (byte == '}') {
-      if (inQuotes) return bad(kMdlDropBracketInQuotes);
-      if (parens != 0) return bad(kMdlDropBraceInParens);
-      if (braces == 0) return bad(kMdlDropUnbalanced);
-      braces--;
+      if (inQuotes) {
+        reason = kMdlDropBracketInQuotes;
+      } else if (parens != 0) {
+        reason = kMdlDropBraceInParens;
+      } else if (braces == 0) {
+        reason = kMdlDropUnbalanced;
+      } else {
+        braces--;
+      }
     } else if (byte == '%' && inQuotes) {
-      if (Append(value, byte) != kMdlReadOk) return kMdlReadNoMemory;
-      if (!NextByte(reader, current)) return kMdlReadEnd;
-      byte = *current;
-      if (MdlIsLineEnd(byte)) return bad(kMdlDropPercentAtLineEnd);
+      takesNext = true;
     }
-    if (Append(value, byte) != kMdlReadOk) return kMdlReadNoMemory;
-    if (!NextByte(reader, current)) return kMdlReadEnd;
+    if (takesNext) {
+      if (at + 1 == count) {
+        kept = count;
+        status = kMdlReadEnd;
+        break;
+      }
+      ++at;
+      if (byte == '%' && MdlIsLineEnd(first[at])) reason = kMdlDropPercentAtLineEnd;
+    }
+    if (reason != kMdlDropNone) {
+      // The refused byte is delivered, not kept. A value dropped while quotes, parentheses
+      // or braces are open may go on over the next lines: those lines are its wreck, not
+      // statements of their own.
+      reader->afterBad = inQuotes || parens != 0 || braces != 0;
+      reader->badReason = static_cast<uint16_t>(reason);
+      kept = at;
+      status = kMdlReadBad;
+      break;
+    }
+    if (at + 1 == count) {
+      kept = count;
+      status = kMdlReadEnd;
+      break;
+    }
+    ++at;
   }
-  value->cursor = 0;
-  return kMdlReadOk;
+  *current = first[at];
+  SkipBytes(reader, at);  // the reader stood just past the first byte
+  if (AppendBytes(value, first, kept) != kMdlReadOk) return kMdlReadNoMemory;
+  if (status == kMdlReadOk) value->cursor = 0;
+  return status;
 }
 
 // Why the byte where an option or the colon was due is neither.

@@ -102,6 +102,26 @@ void MdlFree(void* block);
 // Process-wide; for single-threaded tests and the fuzzer only.
 void MdlTestFailAllocAfter(int32_t count);
 
+// ---- The record arena of a parse ----
+// A parse makes tens of thousands of small records that all live exactly as long as its
+// state. While an arena is in use on a thread, MdlAllocZeroed takes blocks of up to
+// kMdlArenaBlockLimit bytes from it (one allocation each for the test hook, as before) and
+// MdlFree passes over blocks it holds; the arena gives them all back at once. Larger blocks,
+// and every block taken while no arena is in use, stay the C library's: a record's owner is
+// told by its address, so a state may hold both kinds.
+constexpr size_t kMdlArenaBlockLimit = 1024;
+struct MdlArena;
+// A new empty arena (its first room is taken on first use), or null without memory.
+MdlArena* MdlNewArena();
+// Gives back every block of the arena and the arena; null is ignored. No block of it may be
+// used afterwards.
+void MdlFreeArena(MdlArena* arena);
+// Makes the arena (or none, for null) the one this thread's MdlAllocZeroed and MdlFree use;
+// returns the one used before, to be put back.
+MdlArena* MdlUseArena(MdlArena* arena);
+// Whether the block lies in the arena.
+bool MdlArenaHolds(const MdlArena* arena, const void* block);
+
 // ---- The reader ----
 // One per open model file (or memory block). Only moves forward.
 struct MdlReader {

@@ -210,16 +210,24 @@ static int32_t ReadEntries(const ModelParseState* state, MdlTextBuffer* value,
   int32_t depth = 0;
   int32_t field = 0;
   void* entry = nullptr;
-  MdlRuleToken token;
+  char* text = value->text;
+  if (text == nullptr) return kMdlDropNoClosingBrace;
+  // The tokens of MdlScanRuleToken, read where they stand: the value is not read again, so
+  // neither a copy of each token nor blanks over it are needed. A token is ended in place
+  // while its field is filled, and its next byte put back.
   for (;;) {
-    int32_t tokenClass = MdlScanRuleToken(value, &token);
-    if (token.text[0] == 0) return kMdlDropNoClosingBrace;  // the value ended inside the list
-    if (MdlRuleTokenCut(token)) return kMdlDropLongToken;
-    if (tokenClass == kMdlTokenBrace && token.text[0] == '{') {
+    MdlRuleSpan token = MdlFindRuleToken(value);
+    value->cursor = token.end;
+    if (token.start == token.end) return kMdlDropNoClosingBrace;  // the value ended first
+    if (token.end - token.start > static_cast<uint32_t>(kMdlRuleTokenChars)) {
+      return kMdlDropLongToken;
+    }
+    char lead = text[token.start];
+    if (token.tokenClass == kMdlTokenBrace && lead == '{') {
       ++depth;
       continue;
     }
-    if (tokenClass == kMdlTokenBrace && token.text[0] == '}') {
+    if (token.tokenClass == kMdlTokenBrace && lead == '}') {
       if (depth == 0) return kMdlDropUnbalanced;
       if (--depth == 0) return kMdlDropNone;
       continue;
@@ -234,7 +242,10 @@ static int32_t ReadEntries(const ModelParseState* state, MdlTextBuffer* value,
       }
       *last = entry;
     }
-    FillField(state, entry, form.fields[field], token.text);
+    char after = text[token.end];
+    text[token.end] = 0;
+    FillField(state, entry, form.fields[field], text + token.start);
+    text[token.end] = after;
     field = (field + 1) % form.fieldCount;
   }
 }

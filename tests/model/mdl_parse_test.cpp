@@ -297,6 +297,32 @@ TEST(MdlParse, ParsesShareNoNames) {
   MdlFreeParseState(b);
 }
 
+// A file parse takes its small records from the state's arena; records a caller adds later
+// are the C library's. Freeing the state gives back each kind its own way (the asan build sees
+// a wrong free or a leak), and a block freed while the arena is in use stays with it.
+TEST(MdlParse, StateHoldsArenaAndLibraryRecords) {
+  StatePtr state = Parse("*Judge 3=Duplex: QLX_vdmOSKind == 2\n*UIResDLLName: \"A.DLL\"\n");
+  ASSERT_NE(state, nullptr);
+  ASSERT_NE(state->arena, nullptr);
+  ASSERT_NE(state->judges, nullptr);
+  EXPECT_TRUE(MdlArenaHolds(state->arena, state->judges));
+  EXPECT_TRUE(MdlArenaHolds(state->arena, state->header->uiResDllName));
+
+  auto* added = static_cast<CommandStringEntry*>(MdlAllocZeroed(sizeof(CommandStringEntry)));
+  ASSERT_NE(added, nullptr);
+  EXPECT_FALSE(MdlArenaHolds(state->arena, added));
+  added->text = MdlDupString("@PJL");
+  added->number = 9;
+  state->commandStrings = added;
+  WCHAR* name = static_cast<WCHAR*>(MdlAllocZeroed(4 * sizeof(WCHAR)));
+  ASSERT_NE(name, nullptr);
+  MdlArena* outer = MdlUseArena(state->arena);
+  MdlFree(state->header->uiResDllName);  // the arena's: stays with it
+  MdlUseArena(outer);
+  state->header->uiResDllName = name;
+  state.reset();
+}
+
 TEST(MdlParse, ConcurrentParsesGiveTheSameDump) {
   std::string expected;
   MdlDumpModel(Parse(kRichModel).get(), &expected);
