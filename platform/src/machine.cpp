@@ -37,6 +37,8 @@ bool FileStamp::settled() const {
 
 namespace {
 
+using Values = std::vector<std::pair<std::string, std::string>>;
+
 struct MachineState {
   std::mutex lock;  // guards everything below
   bool root_set = false;
@@ -49,7 +51,8 @@ struct MachineState {
   struct timespec cached_mtime {};
   struct timespec cached_ctime {};
   off_t cached_size = -1;
-  std::vector<std::pair<std::string, std::string>> values;  // [Machine], first key wins
+  // [Machine], first key wins; replaced whole at each parse, so a thread may keep a copy.
+  std::shared_ptr<const Values> values = std::make_shared<const Values>();
 };
 MachineState& State() {
   static MachineState* s = new MachineState;
@@ -127,7 +130,7 @@ void RefreshLocked(MachineState& s) {
       SameTime(st.st_mtim, s.cached_mtime) && SameTime(st.st_ctim, s.cached_ctime))
     return;
   s.cached_root = root;
-  s.values.clear();
+  s.values = std::make_shared<const Values>();
   s.cached_size = have ? st.st_size : -1;
   s.cached_dev = have ? st.st_dev : 0;
   s.cached_ino = have ? st.st_ino : 0;
@@ -136,6 +139,7 @@ void RefreshLocked(MachineState& s) {
   if (!have) return;
   std::string text;
   if (!ReadMachineIni(path, text)) return;  // not a file to read: the defaults hold
+  auto values = std::make_shared<Values>();
   std::istringstream in(text);
   std::string line;
   bool in_machine = false;
@@ -151,9 +155,10 @@ void RefreshLocked(MachineState& s) {
     if (!in_machine || eq == std::string::npos) continue;
     std::string k = Trim(line.substr(0, eq));
     bool dup = false;
-    for (auto& kv : s.values) dup = dup || EqNoCase(kv.first, k);
-    if (!dup) s.values.emplace_back(k, Trim(line.substr(eq + 1)));
+    for (auto& kv : *values) dup = dup || EqNoCase(kv.first, k);
+    if (!dup) values->emplace_back(k, Trim(line.substr(eq + 1)));
   }
+  s.values = std::move(values);
 }
 
 const char* const kDefaults[][2] = {
@@ -220,21 +225,32 @@ std::string MachineRootUnchecked() {
 }
 
 std::string MachineGetString(std::string_view key, std::string_view def) {
-  // Asked for on every text conversion (the code pages): inside a read scope each value is
-  // looked up once.
-  static thread_local ScopeMemo<std::string, std::pair<bool, std::string>> memo;
-  const std::string name(key);
-  if (const auto* kept = memo.Find(name)) return kept->first ? kept->second : std::string(def);
+  // Asked for on every text conversion (the code pages) and tick: inside a read scope the
+  // thread looks at machine.ini once and keeps the parse it found for the rest of the scope.
+  struct Kept {
+    unsigned long long epoch = 0;
+    std::shared_ptr<const Values> values;
+  };
+  static thread_local Kept kept;
   const unsigned long long since = ReadScopeEpoch();
-  MachineState& s = State();
-  std::lock_guard<std::mutex> g(s.lock);
-  RefreshLocked(s);
-  for (auto& kv : s.values)
-    if (EqNoCase(kv.first, key)) {
-      memo.Keep(name, {true, kv.second}, since);
-      return kv.second;
+  std::shared_ptr<const Values> values;
+  if (since != 0 && kept.epoch == since) {
+    values = kept.values;
+  } else {
+    {
+      MachineState& s = State();
+      std::lock_guard<std::mutex> g(s.lock);
+      RefreshLocked(s);
+      values = s.values;
     }
-  memo.Keep(name, {false, std::string()}, since);
+    // A write during the look may or may not be in what it found: keep nothing then.
+    if (since != 0 && ReadScopeEpoch() == since) {
+      kept.epoch = since;
+      kept.values = values;
+    }
+  }
+  for (auto& kv : *values)
+    if (EqNoCase(kv.first, key)) return kv.second;
   return std::string(def);
 }
 
