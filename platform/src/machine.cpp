@@ -44,6 +44,7 @@ struct MachineState {
   bool root_set = false;
   std::string root_override;
   std::string cached_root;
+  std::string ini_root, ini_path;  // the configured root last seen and its machine.ini
   // machine.ini as last read: a rewrite by any process (temporary file + rename) changes
   // the inode or the change time even when size and mtime come out the same.
   dev_t cached_dev = 0;
@@ -100,17 +101,20 @@ bool ReadMachineIni(const std::string& path, std::string& text) {
   return ok;
 }
 
-// The root as configured, not yet checked to be a folder.
-std::string ConfiguredLocked(MachineState& s) {
-  std::string r;
+// The root as configured, not yet checked to be a folder; a view of the override or of the
+// environment, valid while the lock is held and neither changes.
+std::string_view ConfiguredViewLocked(MachineState& s) {
+  std::string_view r;
   if (s.root_set) {
     r = s.root_override;
   } else if (const char* env = std::getenv("VRAX_MACHINE")) {
     r = env;
   }
-  while (r.size() > 1 && r.back() == '/') r.pop_back();
+  while (r.size() > 1 && r.back() == '/') r.remove_suffix(1);
   return r;
 }
+
+std::string ConfiguredLocked(MachineState& s) { return std::string(ConfiguredViewLocked(s)); }
 
 std::string RootLocked(MachineState& s) {
   std::string r = ConfiguredLocked(s);
@@ -121,8 +125,14 @@ std::string RootLocked(MachineState& s) {
 // root that is no folder has no machine.ini either, so it reads as defaults without a
 // look at the root itself.
 void RefreshLocked(MachineState& s) {
-  std::string root = ConfiguredLocked(s);
-  std::string path = root + "/" VXP_MACHINE_INI;
+  // The path is made again only when the root changes (this runs at every tick).
+  const std::string_view configured = ConfiguredViewLocked(s);
+  if (configured != s.ini_root || s.ini_path.empty()) {
+    s.ini_root = configured;
+    s.ini_path = s.ini_root + "/" VXP_MACHINE_INI;
+  }
+  const std::string& root = s.ini_root;
+  const std::string& path = s.ini_path;
   struct stat st {};
   bool have = !root.empty() && ScopedStat(path, st) == 0;
   if (root == s.cached_root && have && st.st_size == s.cached_size &&
