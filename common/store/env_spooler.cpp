@@ -3,6 +3,8 @@
 // printer name would name another ini section and another reuse-cache entry.
 #include "common/store/env_spooler.h"
 
+#include <atomic>
+
 #include "common/base/context.h"
 #include "common/store/env_memory.h"
 #include "common/store/env_prndata.h"
@@ -11,13 +13,32 @@
 
 namespace {
 
-// The two-call protocol: ask for the size, allocate, ask again.
+constexpr DWORD kRecordHintLimit = 64 * 1024;
+constexpr DWORD kHintLevels = 10;  // printer levels 0-9, driver levels 0-9
+std::atomic<DWORD> s_printerHints[kHintLevels];
+std::atomic<DWORD> s_driverHints[kHintLevels];
+
+// Null for a level outside those: such a record is always asked for its size first.
+std::atomic<DWORD>* HintFor(std::atomic<DWORD>* table, DWORD level) {
+  return level < kHintLevels ? &table[level] : nullptr;
+}
+
+// The two-call protocol: ask for the size, allocate, ask again. A record of the same kind is
+// first asked into a block of the size the last one needed (every create reads the printer's
+// name, and each call reads the printer record), and read again only when it outgrew it.
 template <class Query>
-void* ReadRecord(Query query) {
+void* ReadRecord(std::atomic<DWORD>* hint, Query query) {
   DWORD needed = 0;
-  if (query(nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0 ||
-      needed > 0x7FFFFFFFu)
+  if (DWORD guess = hint ? hint->load(std::memory_order_relaxed) : 0; guess != 0) {
+    void* buffer = EnvAllocZeroed(static_cast<int32_t>(guess));
+    if (!buffer) return nullptr;
+    if (query(static_cast<LPBYTE>(buffer), guess, &needed)) return buffer;
+    EnvFreeMemory(buffer);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return nullptr;
+  } else if (query(nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
     return nullptr;
+  }
+  if (needed == 0 || needed > 0x7FFFFFFFu) return nullptr;
   void* buffer = EnvAllocZeroed(static_cast<int32_t>(needed));
   if (!buffer) return nullptr;
   DWORD again = 0;
@@ -25,6 +46,8 @@ void* ReadRecord(Query query) {
     EnvFreeMemory(buffer);
     return nullptr;
   }
+  // Blocks stay small: a hint never asks for more than a record of ordinary size.
+  if (hint && needed <= kRecordHintLimit) hint->store(needed, std::memory_order_relaxed);
   return buffer;
 }
 
@@ -42,14 +65,14 @@ PRINTER_INFO_2W* ReadPrinter2(HANDLE printer) {
 
 void* EnvGetPrinterInfo(HANDLE printer, DWORD level) {
   if (!printer) return nullptr;
-  return ReadRecord([&](LPBYTE buffer, DWORD size, LPDWORD needed) {
+  return ReadRecord(HintFor(s_printerHints, level), [&](LPBYTE buffer, DWORD size, LPDWORD needed) {
     return GetPrinterW(printer, level, buffer, size, needed);
   });
 }
 
 void* EnvGetPrinterDriverInfo(HANDLE printer, DWORD level) {
   if (!printer) return nullptr;
-  return ReadRecord([&](LPBYTE buffer, DWORD size, LPDWORD needed) {
+  return ReadRecord(HintFor(s_driverHints, level), [&](LPBYTE buffer, DWORD size, LPDWORD needed) {
     return GetPrinterDriverW(printer, nullptr, level, buffer, size, needed);
   });
 }

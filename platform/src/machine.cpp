@@ -37,11 +37,14 @@ bool FileStamp::settled() const {
 
 namespace {
 
+using Values = std::vector<std::pair<std::string, std::string>>;
+
 struct MachineState {
   std::mutex lock;  // guards everything below
   bool root_set = false;
   std::string root_override;
   std::string cached_root;
+  std::string ini_root, ini_path;  // the configured root last seen and its machine.ini
   // machine.ini as last read: a rewrite by any process (temporary file + rename) changes
   // the inode or the change time even when size and mtime come out the same.
   dev_t cached_dev = 0;
@@ -49,7 +52,8 @@ struct MachineState {
   struct timespec cached_mtime {};
   struct timespec cached_ctime {};
   off_t cached_size = -1;
-  std::vector<std::pair<std::string, std::string>> values;  // [Machine], first key wins
+  // [Machine], first key wins; replaced whole at each parse, so a thread may keep a copy.
+  std::shared_ptr<const Values> values = std::make_shared<const Values>();
 };
 MachineState& State() {
   static MachineState* s = new MachineState;
@@ -97,17 +101,20 @@ bool ReadMachineIni(const std::string& path, std::string& text) {
   return ok;
 }
 
-// The root as configured, not yet checked to be a folder.
-std::string ConfiguredLocked(MachineState& s) {
-  std::string r;
+// The root as configured, not yet checked to be a folder; a view of the override or of the
+// environment, valid while the lock is held and neither changes.
+std::string_view ConfiguredViewLocked(MachineState& s) {
+  std::string_view r;
   if (s.root_set) {
     r = s.root_override;
   } else if (const char* env = std::getenv("VRAX_MACHINE")) {
     r = env;
   }
-  while (r.size() > 1 && r.back() == '/') r.pop_back();
+  while (r.size() > 1 && r.back() == '/') r.remove_suffix(1);
   return r;
 }
+
+std::string ConfiguredLocked(MachineState& s) { return std::string(ConfiguredViewLocked(s)); }
 
 std::string RootLocked(MachineState& s) {
   std::string r = ConfiguredLocked(s);
@@ -118,8 +125,14 @@ std::string RootLocked(MachineState& s) {
 // root that is no folder has no machine.ini either, so it reads as defaults without a
 // look at the root itself.
 void RefreshLocked(MachineState& s) {
-  std::string root = ConfiguredLocked(s);
-  std::string path = root + "/" VXP_MACHINE_INI;
+  // The path is made again only when the root changes (this runs at every tick).
+  const std::string_view configured = ConfiguredViewLocked(s);
+  if (configured != s.ini_root || s.ini_path.empty()) {
+    s.ini_root = configured;
+    s.ini_path = s.ini_root + "/" VXP_MACHINE_INI;
+  }
+  const std::string& root = s.ini_root;
+  const std::string& path = s.ini_path;
   struct stat st {};
   bool have = !root.empty() && ScopedStat(path, st) == 0;
   if (root == s.cached_root && have && st.st_size == s.cached_size &&
@@ -127,7 +140,7 @@ void RefreshLocked(MachineState& s) {
       SameTime(st.st_mtim, s.cached_mtime) && SameTime(st.st_ctim, s.cached_ctime))
     return;
   s.cached_root = root;
-  s.values.clear();
+  s.values = std::make_shared<const Values>();
   s.cached_size = have ? st.st_size : -1;
   s.cached_dev = have ? st.st_dev : 0;
   s.cached_ino = have ? st.st_ino : 0;
@@ -136,6 +149,7 @@ void RefreshLocked(MachineState& s) {
   if (!have) return;
   std::string text;
   if (!ReadMachineIni(path, text)) return;  // not a file to read: the defaults hold
+  auto values = std::make_shared<Values>();
   std::istringstream in(text);
   std::string line;
   bool in_machine = false;
@@ -151,9 +165,10 @@ void RefreshLocked(MachineState& s) {
     if (!in_machine || eq == std::string::npos) continue;
     std::string k = Trim(line.substr(0, eq));
     bool dup = false;
-    for (auto& kv : s.values) dup = dup || EqNoCase(kv.first, k);
-    if (!dup) s.values.emplace_back(k, Trim(line.substr(eq + 1)));
+    for (auto& kv : *values) dup = dup || EqNoCase(kv.first, k);
+    if (!dup) values->emplace_back(k, Trim(line.substr(eq + 1)));
   }
+  s.values = std::move(values);
 }
 
 const char* const kDefaults[][2] = {
@@ -220,21 +235,32 @@ std::string MachineRootUnchecked() {
 }
 
 std::string MachineGetString(std::string_view key, std::string_view def) {
-  // Asked for on every text conversion (the code pages): inside a read scope each value is
-  // looked up once.
-  static thread_local ScopeMemo<std::string, std::pair<bool, std::string>> memo;
-  const std::string name(key);
-  if (const auto* kept = memo.Find(name)) return kept->first ? kept->second : std::string(def);
+  // Asked for on every text conversion (the code pages) and tick: inside a read scope the
+  // thread looks at machine.ini once and keeps the parse it found for the rest of the scope.
+  struct Kept {
+    unsigned long long epoch = 0;
+    std::shared_ptr<const Values> values;
+  };
+  static thread_local Kept kept;
   const unsigned long long since = ReadScopeEpoch();
-  MachineState& s = State();
-  std::lock_guard<std::mutex> g(s.lock);
-  RefreshLocked(s);
-  for (auto& kv : s.values)
-    if (EqNoCase(kv.first, key)) {
-      memo.Keep(name, {true, kv.second}, since);
-      return kv.second;
+  std::shared_ptr<const Values> values;
+  if (since != 0 && kept.epoch == since) {
+    values = kept.values;
+  } else {
+    {
+      MachineState& s = State();
+      std::lock_guard<std::mutex> g(s.lock);
+      RefreshLocked(s);
+      values = s.values;
     }
-  memo.Keep(name, {false, std::string()}, since);
+    // A write during the look may or may not be in what it found: keep nothing then.
+    if (since != 0 && ReadScopeEpoch() == since) {
+      kept.epoch = since;
+      kept.values = values;
+    }
+  }
+  for (auto& kv : *values)
+    if (EqNoCase(kv.first, key)) return kv.second;
   return std::string(def);
 }
 

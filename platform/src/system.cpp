@@ -587,6 +587,15 @@ TickState& Ticks() {
 
 ULONGLONG NextTick() {
   TickState& s = Ticks();
+  {
+    // The in-process override wins: machine.ini is not looked at while it is on.
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.override_on) {
+      ULONGLONG v = s.override_next;
+      s.override_next += s.override_step;
+      return v;
+    }
+  }
   std::string fixed = vxp::MachineGetString("TickCount", "");
   std::lock_guard<std::mutex> g(s.lock);
   if (s.override_on) {

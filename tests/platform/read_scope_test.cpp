@@ -9,11 +9,13 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/platform/spool_fixture.h"
+#include "tests/support/test_machine.h"
 #include "vxp/profile.h"
 #include "vxp/machine.h"
 #include "vxp/registry.h"
@@ -187,6 +189,36 @@ TEST_F(ReadScopeTest, AnotherProcessChangeIsSeenWhenTheOutermostScopeEnds) {
     EXPECT_EQ(s.read(office_), "child");
     End();
   }
+}
+
+// A machine value kept inside a scope belongs to its machine: after a switch of the machine
+// root, even inside the scope, the other machine's value (and its tick) is read, and back.
+TEST_F(ReadScopeTest, MachineSwitchInsideAScopeReadsTheOtherMachine) {
+  char here[4096] = {};
+  ASSERT_GT(VxpGetMachineRoot(here, sizeof here), 0u);
+  ASSERT_TRUE(VxpSetMachineValue("ComputerName", "HERE"));
+  ASSERT_TRUE(VxpSetMachineValue("TickCount", "5000"));
+  auto other = std::make_unique<vrax_test::TestMachine>();  // chosen for the process
+  ASSERT_TRUE(VxpSetMachineValue("ComputerName", "OTHER"));
+  ASSERT_TRUE(VxpSetMachineValue("TickCount", "9000"));
+  auto name = [] {
+    WCHAR buf[64] = {};
+    DWORD size = 64;
+    return GetComputerNameW(buf, &size) ? Narrow(buf) : std::string("none");
+  };
+  VxpSetMachineRoot(here);
+  Begin();
+  EXPECT_EQ(name(), "HERE");
+  EXPECT_EQ(GetTickCount(), 5000u);
+  VxpSetMachineRoot(other->root().c_str());
+  EXPECT_EQ(name(), "OTHER");
+  EXPECT_EQ(GetTickCount(), 9000u);
+  VxpSetMachineRoot(here);
+  EXPECT_EQ(name(), "HERE");
+  EXPECT_EQ(GetTickCount(), 5000u);
+  End();
+  other.reset();  // its end leaves no machine chosen
+  VxpSetMachineRoot(here);
 }
 
 DWORD Jobs(HANDLE h) {

@@ -11,6 +11,7 @@
 #include "common/store/env_spooler.h"
 #include "tests/store/env_test_context.h"
 #include "tests/support/sample_printer.h"
+#include "tests/support/test_machine.h"
 #include "vxp/errors.h"
 #include "vxp/spool.h"
 
@@ -60,6 +61,46 @@ TEST_F(EnvSpoolerTest, RecordsAreReadIntoOwnedBuffers) {
   EXPECT_EQ(EnvGetPrinterInfo(printer_, 99), nullptr);
   EXPECT_EQ(EnvGetPrinterDriverInfo(nullptr, 3), nullptr);
   EXPECT_EQ(EnvGetPrinterDriverInfo(printer_, 99), nullptr);
+}
+
+// A read starts from the size the last record of its level needed: a record that has grown
+// since (a longer comment set by this process or by another one) is still read whole, and one
+// that shrank reads as it is now.
+TEST_F(EnvSpoolerTest, RecordThatOutgrewTheLastReadIsReadWhole) {
+  auto comment_of = [&] {
+    auto* p2 = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(printer_, 2));
+    std::u16string c = p2 ? Str(p2->pComment) : u"(failed)";
+    EnvFreeMemory(p2);
+    return c;
+  };
+  auto set_comment = [](HANDLE h, const std::u16string& text) {
+    auto* p2 = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(h, 2));
+    if (!p2) return false;
+    std::u16string copy = text;
+    p2->pComment = copy.data();
+    p2->pSecurityDescriptor = nullptr;
+    BOOL ok = SetPrinterW(h, 2, reinterpret_cast<LPBYTE>(p2), 0);
+    EnvFreeMemory(p2);
+    return ok != FALSE;
+  };
+  ASSERT_TRUE(set_comment(printer_, u"short"));
+  ASSERT_EQ(comment_of(), u"short");
+  const std::u16string longer(3000, u'x');
+  ASSERT_TRUE(set_comment(printer_, longer));
+  EXPECT_EQ(comment_of(), longer);
+  const std::u16string by_child(5000, u'y');
+  ASSERT_EQ(vrax_test::RunInChild([&] {
+              HANDLE h = nullptr;
+              PRINTER_DEFAULTSW def{nullptr, nullptr, PRINTER_ALL_ACCESS};
+              if (!OpenPrinterW(const_cast<LPWSTR>(u"Sample"), &h, &def)) return 1;
+              bool ok = set_comment(h, by_child);
+              ClosePrinter(h);
+              return ok ? 0 : 2;
+            }),
+            0);
+  EXPECT_EQ(comment_of(), by_child);
+  ASSERT_TRUE(set_comment(printer_, u"s"));
+  EXPECT_EQ(comment_of(), u"s");
 }
 
 TEST_F(EnvSpoolerTest, CacheIsFilledOnceAndKept) {
