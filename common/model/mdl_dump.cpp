@@ -5,16 +5,119 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "common/items/itm_table.h"
 #include "common/model/mdl_parse.h"
 
+namespace {
+
+// The dumps write a few hundred thousand fields (a damaged-image test dumps every image it
+// accepts); vsnprintf's set-up per call is most of their time. The conversions they use are
+// formatted here exactly as printf does; anything else goes to vsnprintf.
+// The base a constant, so the divisions become multiplications and shifts.
+template <unsigned kBase>
+char* FormatUnsigned(char* end, unsigned long long value, bool upper) {
+  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  do {
+    *--end = digits[value % kBase];
+    value /= kBase;
+  } while (value != 0);
+  return end;
+}
+
+// False (with *out as it was) for a conversion this does not handle.
+bool FastFormat(std::string* out, const char* format, va_list args) {
+  const size_t start = out->size();
+  for (const char* p = format; *p != 0;) {
+    const char* percent = std::strchr(p, '%');
+    if (percent == nullptr) {
+      out->append(p);
+      break;
+    }
+    out->append(p, static_cast<size_t>(percent - p));
+    p = percent + 1;
+    bool zero = false;
+    if (*p == '0') {
+      zero = true;
+      ++p;
+    }
+    size_t width = 0;
+    while (*p >= '0' && *p <= '9') width = width * 10 + static_cast<size_t>(*p++ - '0');
+    int longs = 0;
+    while (*p == 'l' && longs < 2) {
+      ++longs;
+      ++p;
+    }
+    char buf[24];
+    char* end = buf + sizeof(buf);
+    char* begin = end;
+    bool negative = false;
+    switch (*p) {
+      case 's': {
+        const char* text = longs == 0 && !zero ? va_arg(args, const char*) : nullptr;
+        if (text == nullptr) {  // printf's "(null)", a flag or a length: not handled here
+          out->resize(start);
+          return false;
+        }
+        const size_t length = std::strlen(text);
+        if (length < width) out->append(width - length, ' ');
+        out->append(text, length);
+        ++p;
+        continue;
+      }
+      case 'd': {
+        const long long value = longs == 0   ? va_arg(args, int)
+                                : longs == 1 ? va_arg(args, long)
+                                             : va_arg(args, long long);
+        negative = value < 0;
+        const unsigned long long magnitude =
+            negative ? 0ULL - static_cast<unsigned long long>(value)
+                     : static_cast<unsigned long long>(value);
+        begin = FormatUnsigned<10>(end, magnitude, false);
+        break;
+      }
+      case 'u':
+      case 'x':
+      case 'X': {
+        const unsigned long long value = longs == 0   ? va_arg(args, unsigned)
+                                         : longs == 1 ? va_arg(args, unsigned long)
+                                                      : va_arg(args, unsigned long long);
+        begin = *p == 'u' ? FormatUnsigned<10>(end, value, false)
+                            : FormatUnsigned<16>(end, value, *p == 'X');
+        break;
+      }
+      default:
+        out->resize(start);
+        return false;
+    }
+    ++p;
+    const size_t length = static_cast<size_t>(end - begin) + (negative ? 1 : 0);
+    const size_t pad = length < width ? width - length : 0;
+    if (!zero) out->append(pad, ' ');
+    if (negative) out->push_back('-');
+    if (zero) out->append(pad, '0');
+    out->append(begin, static_cast<size_t>(end - begin));
+  }
+  return true;
+}
+
+}  // namespace
+
 void MdlDumpPrintf(std::string* out, const char* format, ...) {
-  char line[512];
   va_list args;
   va_start(args, format);
-  int length = std::vsnprintf(line, sizeof(line), format, args);
+  va_list again;
+  va_copy(again, args);
+  const bool done = FastFormat(out, format, args);
   va_end(args);
+  if (done) {
+    va_end(again);
+    return;
+  }
+  char line[512];
+  int length = std::vsnprintf(line, sizeof(line), format, again);
+  va_end(again);
   if (length < 0) return;
   if (static_cast<size_t>(length) < sizeof(line)) {
     out->append(line, static_cast<size_t>(length));

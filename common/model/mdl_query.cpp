@@ -4,6 +4,9 @@
 // node, record or entry gives null, 0 or -1, never a fault.
 #include "common/model/mdl_query.h"
 
+#include <cstddef>
+#include <type_traits>
+
 #include "common/base/context.h"
 #include "common/model/mdl_image.h"
 
@@ -20,6 +23,17 @@ const T* Address(uint64_t link) {
 
 ImgFeature Node(const FeatureNode* node) { return MdlImgRead<ImgFeature>(node); }
 
+// One field of a record. The list walks read only what they compare and the link: a copy of
+// the whole record puts a store and a reload between one node's link and the next load.
+template <typename Field, typename Record>
+Field FieldAt(const void* record, size_t offset) {
+  static_assert(std::is_trivially_copyable_v<Record>);
+  return MdlImgRead<Field>(static_cast<const char*>(record) + offset);
+}
+const FeatureNode* NextFeature(const FeatureNode* node) {
+  return Address<FeatureNode>(FieldAt<uint64_t, ImgFeature>(node, offsetof(ImgFeature, next)));
+}
+
 bool IsListType(uint16_t uiType) {
   uint16_t low = uiType & 0xFF;
   return low == kMdlUiPickOne || low == kMdlUiPickMany;
@@ -31,12 +45,12 @@ const FeatureNode* FindByUiItem(uint32_t ui_number, const DriverContext* ctx,
   const ModelImageHeader* header = HeaderOf(ctx);
   if (header == nullptr) return nullptr;
   uint16_t wanted = static_cast<uint16_t>(ui_number);
-  for (const FeatureNode* node = header->features; node != nullptr;) {
-    ImgFeature r = Node(node);
-    if (r.uiItem == wanted && (base_id < 0 || r.baseId == static_cast<uint16_t>(base_id))) {
+  for (const FeatureNode* node = header->features; node != nullptr; node = NextFeature(node)) {
+    if (FieldAt<uint16_t, ImgFeature>(node, offsetof(ImgFeature, uiItem)) == wanted &&
+        (base_id < 0 || FieldAt<uint16_t, ImgFeature>(node, offsetof(ImgFeature, baseId)) ==
+                            static_cast<uint16_t>(base_id))) {
       return node;
     }
-    node = Address<FeatureNode>(r.next);
   }
   return nullptr;
 }
@@ -76,10 +90,8 @@ const FeatureNode* MdlGetFeatureNode(uint32_t item_id, const DriverContext* ctx)
   // An id with a slot is answered by its slot alone, even when a later node carries it.
   int32_t slot = MdlFeatureSlotIndex(id);
   if (slot >= 0) return header->slots[slot];
-  for (const FeatureNode* node = header->features; node != nullptr;) {
-    ImgFeature r = Node(node);
-    if (r.itemId == id) return node;
-    node = Address<FeatureNode>(r.next);
+  for (const FeatureNode* node = header->features; node != nullptr; node = NextFeature(node)) {
+    if (FieldAt<uint16_t, ImgFeature>(node, offsetof(ImgFeature, itemId)) == id) return node;
   }
   return nullptr;
 }
@@ -154,10 +166,11 @@ const ExclusiveRecord* MdlFindExclusiveByItem(uint32_t ui_number, const DriverCo
   const ModelImageHeader* header = HeaderOf(ctx);
   if (header == nullptr) return nullptr;
   uint16_t wanted = static_cast<uint16_t>(ui_number);
-  for (const ExclusiveRecord* record = header->exclusives; record != nullptr;) {
-    ImgExclusive r = MdlImgRead<ImgExclusive>(record);
-    if (r.uiItem == wanted) return record;
-    record = Address<ExclusiveRecord>(r.next);
+  for (const ExclusiveRecord* record = header->exclusives; record != nullptr;
+       record = Address<ExclusiveRecord>(
+           FieldAt<uint64_t, ImgExclusive>(record, offsetof(ImgExclusive, next)))) {
+    if (FieldAt<uint16_t, ImgExclusive>(record, offsetof(ImgExclusive, uiItem)) == wanted)
+      return record;
   }
   return nullptr;
 }

@@ -4,6 +4,9 @@
 //   mdltool data/QX19M170.VMD > tests/model/golden/QX19M170.dump
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -65,6 +68,35 @@ TEST_F(SampleTest, DumpEqualsTheGoldenFile) {
   std::string golden = ReadBytes(kGoldenPath);
   ASSERT_FALSE(golden.empty());
   EXPECT_EQ(dump, golden);
+}
+
+// The dumps format their fields themselves for the common conversions and leave the rest to
+// vsnprintf: either way a field reads as printf writes it, after what the text already holds.
+template <typename... Args>
+void ExpectAsPrintf(const char* format, Args... args) {
+  std::string out = "before|";
+  MdlDumpPrintf(&out, format, args...);
+  std::vector<char> want(1024);
+  std::snprintf(want.data(), want.size(), format, args...);
+  EXPECT_EQ(out, "before|" + std::string(want.data())) << format;
+}
+
+TEST(DumpPrintf, WritesWhatPrintfWrites) {
+  ExpectAsPrintf("Feature %s ui=%u base=%u type=0x%04X(%s) default=%d", "QLX_X", 263u, 0u,
+                 0x101u, "PickPage", -1);
+  ExpectAsPrintf("%d %d %d", 0, INT32_MIN, INT32_MAX);
+  ExpectAsPrintf("%lld|%lld|%llu|%llx", LLONG_MIN, 42LL, ULLONG_MAX, 0x1234567890abcdefULL);
+  ExpectAsPrintf("%ld|%lu|%lx", -7L, 7UL, 0xffUL);
+  ExpectAsPrintf("\\x%02X \\u%04X %04x %x %X", 0x0Du, 0xABu, 0xbeefu, 0u, 0x12345u);
+  ExpectAsPrintf("[%5d][%05d][%3u][%03u][%1u]", -42, -42, 7u, 7u, 12345u);
+  ExpectAsPrintf("[%8s][%2s][%s]", "ab", "abcd", "");
+  ExpectAsPrintf("no conversion %s", "at the end");
+  // Left to vsnprintf: a character, a float, a percent sign, a null string, a long field.
+  ExpectAsPrintf("%c%s", 'A', "z");
+  ExpectAsPrintf("%.2f|%d%%", 1.5, 5);
+  ExpectAsPrintf("%s", static_cast<const char*>(nullptr));
+  ExpectAsPrintf("%u:%s", 1u, std::string(700, 'w').c_str());
+  ExpectAsPrintf("%-6d|", 3);
 }
 
 TEST_F(SampleTest, ChangingOneStatementChangesTheDump) {
