@@ -12,7 +12,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// GCC says it builds with the address checker by __SANITIZE_ADDRESS__, clang by a feature test.
 #if defined(__SANITIZE_ADDRESS__)
+#define MDL_ARENA_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MDL_ARENA_POISONS 1
+#endif
+#endif
+#if defined(MDL_ARENA_POISONS)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -128,7 +136,7 @@ constexpr size_t kLastChunk = size_t{1} << 20;
 // many bytes: a fresh chunk costs a page fault per page each time, more than its clearing.
 constexpr size_t kKeptChunkBytes = size_t{4} << 20;
 constexpr size_t kArenaAlign = 16;  // as malloc's blocks
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MDL_ARENA_POISONS)
 // Blocks are kept apart by poisoned bytes, so the address checker still sees a record
 // overrun into the next one.
 constexpr size_t kRedZone = 16;
@@ -144,7 +152,7 @@ struct ArenaChunk {
 };
 
 void PoisonChunk(ArenaChunk* chunk) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MDL_ARENA_POISONS)
   __asan_poison_memory_region(chunk->data, static_cast<size_t>(chunk->end - chunk->data));
 #else
   (void)chunk;
@@ -152,7 +160,7 @@ void PoisonChunk(ArenaChunk* chunk) {
 }
 
 void UnpoisonChunk(ArenaChunk* chunk) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MDL_ARENA_POISONS)
   __asan_unpoison_memory_region(chunk->data, static_cast<size_t>(chunk->end - chunk->data));
 #else
   (void)chunk;
@@ -272,7 +280,7 @@ static void* ArenaTake(MdlArena* arena, size_t bytes) {
   }
   void* block = arena->cursor;
   arena->cursor += step;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MDL_ARENA_POISONS)
   __asan_unpoison_memory_region(block, bytes);
 #endif
   return block;
