@@ -404,12 +404,16 @@ bool TextStepsReplayable(const DriverContext* ctx, const ResetLocks& locks,
   return true;
 }
 
+bool SnapshotFor(const WalkSnapshot* snap, const ModelImage* image, uint64_t generation,
+                 const ResetLocks& locks) {
+  return snap && snap->image == image && snap->generation == generation && snap->locks == locks;
+}
+
 std::shared_ptr<const WalkSnapshot> FindSnapshot(const ModelImage* image, uint64_t generation,
                                                  const ResetLocks& locks) {
   std::lock_guard<std::mutex> guard(s_snapshotLock);
   for (const auto& snap : s_snapshots) {
-    if (snap && snap->image == image && snap->generation == generation && snap->locks == locks)
-      return snap;
+    if (SnapshotFor(snap.get(), image, generation, locks)) return snap;
   }
   return nullptr;
 }
@@ -417,8 +421,7 @@ std::shared_ptr<const WalkSnapshot> FindSnapshot(const ModelImage* image, uint64
 void KeepSnapshot(std::shared_ptr<const WalkSnapshot> snap) {
   std::lock_guard<std::mutex> guard(s_snapshotLock);
   for (auto& slot : s_snapshots) {
-    if (slot && slot->image == snap->image && slot->generation == snap->generation &&
-        slot->locks == snap->locks) {
+    if (SnapshotFor(slot.get(), snap->image, snap->generation, snap->locks)) {
       slot = std::move(snap);
       return;
     }

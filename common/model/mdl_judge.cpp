@@ -166,49 +166,15 @@ int32_t MdlScanRuleToken(MdlTextBuffer* value, MdlRuleToken* token) {
   for (uint32_t i = value->cursor; i < span.start; ++i) text[i] = ' ';
   value->cursor = span.start;
   if (span.start == span.end) return kMdlTokenOther;
-  int32_t tokenClass = span.tokenClass;
-  uint32_t pos = span.start;
-  uint32_t end = span.end;
-  uint32_t kept = end - pos;
-  token->length = kept;
-  if (kept > static_cast<uint32_t>(kMdlRuleTokenChars)) kept = kMdlRuleTokenChars;
-  char* source = text + pos;
-  uint32_t run = end - pos;
-  constexpr uint64_t kBlanks = 0x2020202020202020u;
-  // Most tokens are shorter than eight bytes (braces, "NULL", numbers): with eight bytes of
-  // the text's length at hand, one load copies the token (the terminator is written after
-  // it) and one store blanks it, the bytes after it written back as they were.
-  uint32_t held = value->length <= value->capacity ? value->length : 0;
-  if (run < 8 && pos + 8 <= held) {
-    uint64_t word;
-    std::memcpy(&word, source, 8);
-    std::memcpy(token->text, &word, 8);
-    token->text[run] = 0;
-    uint64_t mask = (uint64_t{1} << (8 * run)) - 1;
-    word = (word & ~mask) | (kBlanks & mask);
-    std::memcpy(source, &word, 8);
-    value->cursor = end;
-    return tokenClass;
-  }
-  // Tokens are short (names run to 30 characters and more): eight bytes a step, inline,
-  // copy and blank them for less than calls to memcpy and memset would cost. Every read and
-  // write stays inside the run and the token's room. The copy is taken before the blanks are
-  // written, so a run of 8 bytes or more ends with one step overlapping the one before.
-  if (kept >= 8) {
-    for (uint32_t i = 0; i + 8 < kept; i += 8) std::memcpy(token->text + i, source + i, 8);
-    std::memcpy(token->text + kept - 8, source + kept - 8, 8);
-  } else {
-    for (uint32_t i = 0; i < kept; ++i) token->text[i] = source[i];
-  }
+  // The copy is taken before the blanks are written.
+  const uint32_t run = span.end - span.start;
+  const uint32_t kept = run < static_cast<uint32_t>(kMdlRuleTokenChars) ? run : kMdlRuleTokenChars;
+  token->length = run;
+  std::memcpy(token->text, text + span.start, kept);
   token->text[kept] = 0;
-  if (run >= 8) {
-    for (uint32_t i = 0; i + 8 < run; i += 8) std::memcpy(source + i, &kBlanks, 8);
-    std::memcpy(source + run - 8, &kBlanks, 8);
-  } else {
-    for (uint32_t i = 0; i < run; ++i) source[i] = ' ';
-  }
-  value->cursor = end;
-  return tokenClass;
+  std::memset(text + span.start, ' ', run);
+  value->cursor = span.end;
+  return span.tokenClass;
 }
 
 // ---- Block numbers, names and references ----

@@ -93,9 +93,6 @@ struct MdlRuleToken {
   char text[kMdlRuleTokenChars + 1];
   uint32_t length;  // bytes of the whole run: above kMdlRuleTokenChars the text was cut
 };
-inline bool MdlRuleTokenCut(const MdlRuleToken& token) {
-  return token.length > static_cast<uint32_t>(kMdlRuleTokenChars);
-}
 
 // Where the next token of the value lies: blanks and line ends from the cursor are passed
 // over, the token is [start, end) of the text, of the class MdlScanRuleToken gives it. At the

@@ -237,27 +237,19 @@ std::string MachineRootUnchecked() {
 std::string MachineGetString(std::string_view key, std::string_view def) {
   // Asked for on every text conversion (the code pages) and tick: inside a read scope the
   // thread looks at machine.ini once and keeps the parse it found for the rest of the scope.
-  struct Kept {
-    unsigned long long epoch = 0;
-    std::shared_ptr<const Values> values;
-  };
-  static thread_local Kept kept;
-  const unsigned long long since = ReadScopeEpoch();
+  static thread_local ScopeMemo<int, std::shared_ptr<const Values>> memo;
   std::shared_ptr<const Values> values;
-  if (since != 0 && kept.epoch == since) {
-    values = kept.values;
+  if (const auto* kept = memo.Find(0)) {
+    values = *kept;
   } else {
+    const unsigned long long since = ReadScopeEpoch();
     {
       MachineState& s = State();
       std::lock_guard<std::mutex> g(s.lock);
       RefreshLocked(s);
       values = s.values;
     }
-    // A write during the look may or may not be in what it found: keep nothing then.
-    if (since != 0 && ReadScopeEpoch() == since) {
-      kept.epoch = since;
-      kept.values = values;
-    }
+    memo.Keep(0, values, since);
   }
   for (auto& kv : *values)
     if (EqNoCase(kv.first, key)) return kv.second;

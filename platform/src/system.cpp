@@ -585,24 +585,25 @@ TickState& Ticks() {
   return *s;
 }
 
+// The next tick of the in-process override, when it is on. Called under s.lock.
+bool OverrideTickLocked(TickState& s, ULONGLONG& v) {
+  if (!s.override_on) return false;
+  v = s.override_next;
+  s.override_next += s.override_step;
+  return true;
+}
+
 ULONGLONG NextTick() {
   TickState& s = Ticks();
+  ULONGLONG v = 0;
   {
     // The in-process override wins: machine.ini is not looked at while it is on.
     std::lock_guard<std::mutex> g(s.lock);
-    if (s.override_on) {
-      ULONGLONG v = s.override_next;
-      s.override_next += s.override_step;
-      return v;
-    }
+    if (OverrideTickLocked(s, v)) return v;
   }
   std::string fixed = vxp::MachineGetString("TickCount", "");
   std::lock_guard<std::mutex> g(s.lock);
-  if (s.override_on) {
-    ULONGLONG v = s.override_next;
-    s.override_next += s.override_step;
-    return v;
-  }
+  if (OverrideTickLocked(s, v)) return v;
   if (!fixed.empty()) {
     long step = vxp::MachineGetInt("TickStep", 0);
     std::string key = fixed + "|" + std::to_string(step);
@@ -610,7 +611,7 @@ ULONGLONG NextTick() {
       s.machine_key = key;
       s.machine_next = std::strtoull(fixed.c_str(), nullptr, 0);
     }
-    ULONGLONG v = s.machine_next;
+    v = s.machine_next;
     s.machine_next += static_cast<ULONGLONG>(step);
     return v;
   }
