@@ -15,6 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "vxp/errors.h"
 #include "vxp/text.h"
@@ -130,28 +131,55 @@ bool InReadScope();
 unsigned long long ReadScopeEpoch();
 // Values a thread worked out inside a read scope, by key, forgotten when the epoch changes.
 // Take the epoch before the work and Keep with it: a write during the work keeps nothing.
-template <class Key, class Value, class Hash = std::hash<Key>>
+// A memo holds a handful of keys (a printer's folder, machine.ini, the ini files of a call): a
+// short list searched from the last key found is cheaper than hashing a path per lookup.
+// Entries of earlier epochs stay, stale, so a key asked for scope after scope is not made again
+// each time; a bound keeps what they hold from growing without end.
+template <class Key, class Value>
 class ScopeMemo {
  public:
   const Value* Find(const Key& key) {
     const unsigned long long now = ReadScopeEpoch();
-    if (now == 0 || now != epoch_) return nullptr;
-    auto it = map_.find(key);
-    return it == map_.end() ? nullptr : &it->second;
+    if (now == 0) return nullptr;
+    Entry* e = Lookup(key);
+    return e != nullptr && e->epoch == now ? &e->value : nullptr;
   }
   void Keep(const Key& key, Value value, unsigned long long since) {
     const unsigned long long now = ReadScopeEpoch();
     if (now == 0 || now != since) return;
-    if (now != epoch_) {
-      map_.clear();
-      epoch_ = now;
+    if (Entry* e = Lookup(key)) {
+      e->epoch = now;
+      e->value = std::move(value);
+      return;
     }
-    map_.insert_or_assign(key, std::move(value));
+    if (entries_.size() >= kLimit) {
+      // Stale entries go first; a scope that really uses this many keys starts again.
+      std::erase_if(entries_, [now](const Entry& e) { return e.epoch != now; });
+      if (entries_.size() >= kLimit) entries_.clear();
+    }
+    entries_.push_back(Entry{key, now, std::move(value)});
+    last_ = entries_.size() - 1;
   }
 
  private:
-  unsigned long long epoch_ = 0;
-  std::unordered_map<Key, Value, Hash> map_;
+  static constexpr size_t kLimit = 32;
+  struct Entry {
+    Key key;
+    unsigned long long epoch;
+    Value value;
+  };
+  Entry* Lookup(const Key& key) {
+    if (last_ < entries_.size() && entries_[last_].key == key) return &entries_[last_];
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].key == key) {
+        last_ = i;
+        return &entries_[i];
+      }
+    }
+    return nullptr;
+  }
+  std::vector<Entry> entries_;
+  size_t last_ = 0;
 };
 // Notes a write when it goes out of scope, on every return path.
 struct WriteNote {

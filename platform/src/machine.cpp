@@ -252,7 +252,7 @@ std::string MachineGetString(std::string_view key, std::string_view def) {
     memo.Keep(0, values, since);
   }
   for (auto& kv : *values)
-    if (EqNoCase(kv.first, key)) return kv.second;
+    if (kv.first.size() == key.size() && EqNoCase(kv.first, key)) return kv.second;
   return std::string(def);
 }
 

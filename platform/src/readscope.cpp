@@ -20,9 +20,14 @@ namespace {
 std::atomic<unsigned long long> g_writes{0};
 
 struct Answer {
-  int err = 0;  // 0, or the errno of the failed stat
+  unsigned long long epoch = 0;  // the scope epoch it was taken in; another epoch's is no answer
+  int err = 0;                   // 0, or the errno of the failed stat
   struct stat st {};
 };
+
+// Answers of earlier scopes stay in the map, marked stale by their epoch, so a thread that
+// checks the same few files scope after scope reuses the entries instead of making them again.
+constexpr size_t kAnswerLimit = 512;
 
 struct Scope {
   int depth = 0;
@@ -38,7 +43,6 @@ thread_local unsigned long long t_epochs = 0;  // numbers handed out on this thr
 unsigned long long Current(Scope& s) {
   const unsigned long long now = g_writes.load(std::memory_order_acquire);
   if (now != s.writes) {
-    s.answers.clear();
     s.writes = now;
     s.epoch = ++t_epochs;
   }
@@ -63,15 +67,21 @@ int ScopedStat(const std::string& path, struct stat& st) {
   if (s.depth == 0) return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
   const unsigned long long now = Current(s);
   auto it = s.answers.find(path);
-  if (it == s.answers.end()) {
+  if (it == s.answers.end() || it->second.epoch != s.epoch) {
     Answer a;
+    a.epoch = s.epoch;
     a.err = ::stat(path.c_str(), &a.st) == 0 ? 0 : errno;
     // A write that landed during the stat may or may not be in the answer: keep nothing.
     if (g_writes.load(std::memory_order_acquire) != now) {
       st = a.st;
       return a.err;
     }
-    it = s.answers.emplace(path, a).first;
+    if (it != s.answers.end()) {
+      it->second = a;
+    } else {
+      if (s.answers.size() >= kAnswerLimit) s.answers.clear();
+      it = s.answers.emplace(path, a).first;
+    }
   }
   st = it->second.st;
   return it->second.err;
@@ -86,7 +96,6 @@ void VxpBeginReadScope(void) {
 
 void VxpEndReadScope(void) {
   vxp::Scope& s = vxp::t_scope;
-  if (s.depth > 0 && --s.depth == 0) {
-    s.answers.clear();
-  }
+  // The answers stay, stale: the next scope starts with another epoch.
+  if (s.depth > 0) --s.depth;
 }

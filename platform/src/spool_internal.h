@@ -113,6 +113,9 @@ struct SplPrinter {
 std::string SplPrinterDir(const std::string& ns_dir, const std::string& key);
 // ERROR_SUCCESS, ERROR_INVALID_PRINTER_NAME (no such printer) or ERROR_INVALID_DATA.
 DWORD SplLoadPrinter(const std::string& ns_dir, const std::string& key, SplPrinter& p);
+// The same, sharing the kept parse instead of copying it.
+DWORD SplLoadPrinterShared(const std::string& ns_dir, const std::string& key,
+                           std::shared_ptr<const SplPrinter>& p);
 DWORD SplSavePrinter(const std::string& ns_dir, const std::string& key, const SplPrinter& p);
 // Every readable printer of a namespace, sorted by name; unreadable ones are left out.
 std::vector<std::pair<std::string, SplPrinter>> SplListPrinters(const std::string& ns_dir);
@@ -177,6 +180,9 @@ std::shared_ptr<SplHandle> SplGetHandle(HANDLE h, SplRole role);
 // The printer behind a handle, found again by its id after a rename; ERROR_PRINTER_DELETED
 // when it is gone.
 DWORD SplResolve(SplHandle& h, SplPrinter& p, std::string& printer_dir);
+// The same for a reader: the record is shared with the parsed-file cache, not copied.
+DWORD SplResolveShared(SplHandle& h, std::shared_ptr<const SplPrinter>& p,
+                       std::string& printer_dir);
 // SplResolve for a caller that needs only the printer's folder: inside a read scope the
 // folder of a handle is found once.
 DWORD SplResolveDir(SplHandle& h, std::string& printer_dir);

@@ -667,14 +667,14 @@ VXP_API BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cb
     size_t rec = RecordSize(Level);
     if (rec == 0) return Fail(ERROR_INVALID_LEVEL);
     if (!pcbNeeded) return Fail(ERROR_INVALID_PARAMETER);
-    SplPrinter p;
+    std::shared_ptr<const SplPrinter> p;
     std::string dir;
-    DWORD err = SplResolve(*h, p, dir);
+    DWORD err = SplResolveShared(*h, p, dir);
     if (err != ERROR_SUCCESS) return Fail(err);
     std::vector<BYTE> own;
-    if (Level == 2 || Level == 9) own = OwnDevmode(*h, p);
+    if (Level == 2 || Level == 9) own = OwnDevmode(*h, *p);
     SplPacker pk(rec);
-    PackPrinter(pk, 0, Level, h->server, p, dir, &own);
+    PackPrinter(pk, 0, Level, h->server, *p, dir, &own);
     err = pk.Emit(pPrinter, cbBuf, pcbNeeded);
     return err == ERROR_SUCCESS ? TRUE : Fail(err);
   });

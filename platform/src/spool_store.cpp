@@ -359,7 +359,12 @@ const std::string* SplField(const SplFields& fields, std::string_view key) {
 
 // ---- Printers ----
 std::string SplPrinterDir(const std::string& ns_dir, const std::string& key) {
-  return ns_dir + "/printers/" + key;
+  static constexpr std::string_view kPrinters = "/printers/";
+  std::string dir;
+  // Room for the record's name too: the common next step appends it.
+  dir.reserve(ns_dir.size() + kPrinters.size() + key.size() + 16);
+  dir.append(ns_dir).append(kPrinters).append(key);
+  return dir;
 }
 
 namespace {
@@ -400,18 +405,32 @@ void ParsePrinter(const std::string& text, const std::string& key, LoadedPrinter
 
 }  // namespace
 
-DWORD SplLoadPrinter(const std::string& ns_dir, const std::string& key, SplPrinter& p) {
+DWORD SplLoadPrinterShared(const std::string& ns_dir, const std::string& key,
+                           std::shared_ptr<const SplPrinter>& p) {
+  p.reset();
   if (ns_dir.empty()) return ERROR_NOT_READY;
-  std::string dir = SplPrinterDir(ns_dir, key);
+  std::string path = SplPrinterDir(ns_dir, key);
+  const size_t dir_size = path.size();
+  path += "/printer.ini";
   std::shared_ptr<const LoadedPrinter> loaded;
   SplFile r = SplReadCached<LoadedPrinter>(
-      dir + "/printer.ini", kRecordLimit,
+      path, kRecordLimit,
       [&key](const std::string& text, LoadedPrinter& out) { ParsePrinter(text, key, out); },
       loaded);
-  if (r != SplFile::kRead) return SplExists(dir) ? ERROR_INVALID_DATA : ERROR_INVALID_PRINTER_NAME;
+  if (r != SplFile::kRead) {
+    path.resize(dir_size);
+    return SplExists(path) ? ERROR_INVALID_DATA : ERROR_INVALID_PRINTER_NAME;
+  }
   if (loaded->err != ERROR_SUCCESS) return loaded->err;
-  p = loaded->p;
+  p = std::shared_ptr<const SplPrinter>(loaded, &loaded->p);
   return ERROR_SUCCESS;
+}
+
+DWORD SplLoadPrinter(const std::string& ns_dir, const std::string& key, SplPrinter& p) {
+  std::shared_ptr<const SplPrinter> shared;
+  DWORD err = SplLoadPrinterShared(ns_dir, key, shared);
+  if (err == ERROR_SUCCESS) p = *shared;
+  return err;
 }
 
 DWORD SplSavePrinter(const std::string& ns_dir, const std::string& key, const SplPrinter& p) {
@@ -610,29 +629,38 @@ std::shared_ptr<SplHandle> SplGetHandle(HANDLE h, SplRole role) {
   return sh && sh->role == role ? sh : nullptr;
 }
 
-DWORD SplResolve(SplHandle& h, SplPrinter& p, std::string& printer_dir) {
+DWORD SplResolveShared(SplHandle& h, std::shared_ptr<const SplPrinter>& p,
+                       std::string& printer_dir) {
   std::string key, id;
   {
     std::lock_guard<std::mutex> g(h.lock);
     key = h.key;
     id = h.id;
   }
-  DWORD err = SplLoadPrinter(h.ns_dir, key, p);
-  if (err == ERROR_SUCCESS && p.id == id) {
+  DWORD err = SplLoadPrinterShared(h.ns_dir, key, p);
+  if (err == ERROR_SUCCESS && p->id == id) {
     printer_dir = SplPrinterDir(h.ns_dir, key);
     return ERROR_SUCCESS;
   }
+  p.reset();
   if (err == ERROR_INVALID_DATA) return err;
   // Renamed since the handle was opened (by this or another handle or process)?
   for (auto& [k, q] : SplListPrinters(h.ns_dir)) {
     if (q.id != id) continue;
     std::lock_guard<std::mutex> g(h.lock);
     h.key = k;
-    p = q;
+    p = std::make_shared<const SplPrinter>(std::move(q));
     printer_dir = SplPrinterDir(h.ns_dir, k);
     return ERROR_SUCCESS;
   }
   return ERROR_PRINTER_DELETED;
+}
+
+DWORD SplResolve(SplHandle& h, SplPrinter& p, std::string& printer_dir) {
+  std::shared_ptr<const SplPrinter> shared;
+  DWORD err = SplResolveShared(h, shared, printer_dir);
+  if (err == ERROR_SUCCESS) p = *shared;
+  return err;
 }
 
 DWORD SplResolveDir(SplHandle& h, std::string& printer_dir) {

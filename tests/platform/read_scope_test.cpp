@@ -221,6 +221,40 @@ TEST_F(ReadScopeTest, MachineSwitchInsideAScopeReadsTheOtherMachine) {
   VxpSetMachineRoot(here);
 }
 
+// A scope that reads more files than the platform keeps answers for still reads each one
+// right, and the scopes after it see what another process changed in every one of them: what
+// a scope kept is never served to a later one, however many files came between.
+TEST_F(ReadScopeTest, ManyFilesInOneScopeEachReadRightAndSeenFreshLater) {
+  constexpr int kFiles = 80;  // beyond what a thread keeps per scope
+  auto path = [](int i) { return u"C:\\WINDOWS\\many" + std::u16string(1, u'A' + i / 26) +
+                                 std::u16string(1, u'a' + i % 26) + u".ini"; };
+  auto value = [](const char* tag, int i) { return std::string(tag) + std::to_string(i); };
+  auto read = [&](int i) {
+    WCHAR buf[64] = {};
+    GetPrivateProfileStringW(u"S", u"K", u"none", buf, 64, path(i).c_str());
+    return Narrow(buf);
+  };
+  auto write_all = [&](const char* tag) {
+    for (int i = 0; i < kFiles; ++i) {
+      std::string v = value(tag, i);
+      std::u16string w(v.begin(), v.end());
+      if (!WritePrivateProfileStringW(u"S", u"K", w.c_str(), path(i).c_str())) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(write_all("here"));
+  for (int round = 0; round < 2; ++round) {
+    Begin();
+    for (int pass = 0; pass < 2; ++pass)
+      for (int i = 0; i < kFiles; ++i) ASSERT_EQ(read(i), value("here", i)) << i;
+    End();
+  }
+  ASSERT_EQ(vrax_test::RunInChild([&] { return write_all("child") ? 0 : 1; }), 0);
+  Begin();
+  for (int i = kFiles - 1; i >= 0; --i) EXPECT_EQ(read(i), value("child", i)) << i;
+  End();
+}
+
 DWORD Jobs(HANDLE h) {
   std::vector<BYTE> buf = Level2(h);
   return reinterpret_cast<PRINTER_INFO_2W*>(buf.data())->cJobs;
