@@ -43,6 +43,10 @@ void EscapeUnit(std::string& out, char16_t c) {
     case 0: out += "\\0"; return;
     default: break;
   }
+  if (c >= 0x20 && c < 0x80) {  // most names and values: the byte itself
+    out += static_cast<char>(c);
+    return;
+  }
   if (c < 0x20 || (c >= 0xD800 && c < 0xE000)) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c));
