@@ -475,12 +475,14 @@ struct ReadIni {
 // Files read for queries, by path. A query reads one key, and a driver reads a file key by
 // key, so each file is read and parsed once while it stays as it was: a query looks at the
 // file's stamp (once per read scope) and takes the parse kept under it. A file changed in the
-// last two seconds is not kept: a second change within the file system's time step could
-// leave its stamp as it was.
+// last two seconds has a young stamp, which a second change within the file system's time
+// step could leave as it was: its parse is kept too, but a query reads the file again and
+// takes the parse only when the text is the same, until a read finds the stamp settled.
 struct KeptIni {
   FileStamp stamp;
   UINT acp = 0;
   std::shared_ptr<const ReadIni> read;
+  bool young = false;
 };
 constexpr size_t kMaxKeptInis = 64;
 constexpr size_t kMaxKeptBytes = size_t(1) << 20;  // a larger file is read each time
@@ -498,14 +500,18 @@ DWORD OpenForRead(const C* file, std::shared_ptr<const ReadIni>& out) {
   std::u16string full;
   std::string linux_path;
   DWORD err = ResolveIni(file ? Wide(acp, file) : std::u16string(u"win.ini"), full, linux_path);
+  KeptIni young;  // kept under the stamp the file has now, to compare with the text read
   if (err == ERROR_SUCCESS) {
     struct stat st;
     if (ScopedStat(linux_path, st) == 0 && S_ISREG(st.st_mode)) {
       std::lock_guard<std::mutex> hold(g_kept_lock);
       auto it = Kept().find(linux_path);
       if (it != Kept().end() && it->second.acp == acp && it->second.stamp == FileStamp(st)) {
-        out = it->second.read;
-        return ERROR_SUCCESS;
+        if (!it->second.young) {
+          out = it->second.read;
+          return ERROR_SUCCESS;
+        }
+        young = it->second;
       }
     }
   }
@@ -514,14 +520,25 @@ DWORD OpenForRead(const C* file, std::shared_ptr<const ReadIni>& out) {
   if (err == ERROR_SUCCESS) {
     FileStamp stamp;
     err = LoadIni(linux_path, read->ini, &stamp);
+    if (err == ERROR_SUCCESS && young.read && young.read->ini.enc == read->ini.enc &&
+        young.read->ini.body == read->ini.body) {
+      // Read after the stamp settled: a later change gets a later change time.
+      if (stamp == young.stamp && stamp.settled()) {
+        std::lock_guard<std::mutex> hold(g_kept_lock);
+        auto it = Kept().find(linux_path);
+        if (it != Kept().end() && it->second.read == young.read) it->second.young = false;
+      }
+      out = std::move(young.read);
+      return ERROR_SUCCESS;
+    }
     if (err == ERROR_SUCCESS) {
       read->entries = ParseAll(read->ini);
-      const bool keep = stamp.settled() && read->ini.body.size() <= kMaxKeptBytes;
+      const bool keep = read->ini.body.size() <= kMaxKeptBytes;
       if (keep) read->Index();
       std::lock_guard<std::mutex> hold(g_kept_lock);
       if (keep) {
         if (Kept().size() >= kMaxKeptInis) Kept().clear();
-        Kept()[linux_path] = KeptIni{stamp, read->ini.acp, read};
+        Kept()[linux_path] = KeptIni{stamp, read->ini.acp, read, !stamp.settled()};
       } else {
         Kept().erase(linux_path);
       }

@@ -1,8 +1,9 @@
 // Printer data: typed named values per printer (and per key), persisted as readable text in the
 // printer's folder, plus the fixed values a print-server handle answers. Owns data.txt and the
-// data.refused marker of each printer. Every write re-reads the file under the spooler lock
-// and replaces it atomically, so concurrent writers lose nothing; a damaged file is refused,
-// never overwritten. Values are never logged (some hold user codes).
+// data.refused marker of each printer. Every write looks at the file again under the spooler
+// lock (parsing it only when another writer changed it) and replaces it atomically, so
+// concurrent writers lose nothing; a damaged file is refused, never overwritten. Values are
+// never logged (some hold user codes).
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -41,6 +42,10 @@ void EscapeUnit(std::string& out, char16_t c) {
     case u'\r': out += "\\r"; return;
     case 0: out += "\\0"; return;
     default: break;
+  }
+  if (c >= 0x20 && c < 0x80) {  // most names and values: the byte itself
+    out += static_cast<char>(c);
+    return;
   }
   if (c < 0x20 || (c >= 0xD800 && c < 0xE000)) {
     char buf[8];
@@ -190,13 +195,24 @@ bool ParseValue(std::string_view line, Value& v) {
   return v.data.size() <= kMaxValueBytes;
 }
 
+// A value as data.txt holds it, with its line (without the line end) once formatted: a write
+// formats only the value it changes. Never changed once shared.
+struct Stored {
+  Value v;
+  std::string line;  // empty until formatted (a parse keeps only the value)
+};
+using StoredPtr = std::shared_ptr<const Stored>;
+// Key and name folded to upper case -> position; the first of a repeated pair wins.
+using ValueIndex = std::unordered_map<std::u16string, size_t>;
+
 // The values of data.txt as parsed; ok is false for a damaged file. Reads look a value up by
-// its key and name folded to upper case (the first of a repeated pair wins, as Find does):
-// a context reads dozens of values one by one.
+// its folded key and name (a context reads dozens of values one by one). A write makes the
+// next set from this one by sharing every value it leaves alone, and the index too when it
+// adds no name.
 struct LoadedValues {
   bool ok = false;
-  std::vector<Value> values;
-  std::unordered_map<std::u16string, size_t> index;
+  std::vector<StoredPtr> values;
+  std::shared_ptr<const ValueIndex> index;
 };
 
 void FoldPairInto(std::u16string& folded, std::u16string_view key, std::u16string_view name) {
@@ -212,6 +228,13 @@ std::u16string FoldedPair(std::u16string_view key, std::u16string_view name) {
   return folded;
 }
 
+std::shared_ptr<const ValueIndex> IndexOf(const std::vector<StoredPtr>& values) {
+  auto index = std::make_shared<ValueIndex>();
+  for (size_t k = 0; k < values.size(); ++k)
+    index->emplace(FoldedPair(values[k]->v.key, values[k]->v.name), k);
+  return index;
+}
+
 void ParseValues(const std::string& text, LoadedValues& out) {
   size_t i = 0;
   while (i < text.size()) {
@@ -220,12 +243,11 @@ void ParseValues(const std::string& text, LoadedValues& out) {
     std::string_view line(text.data() + i, e - i);
     i = e + 1;
     if (line.empty() || line[0] == ';') continue;
-    Value v;
-    if (!ParseValue(line, v)) return;
-    out.values.push_back(std::move(v));
+    auto stored = std::make_shared<Stored>();
+    if (!ParseValue(line, stored->v)) return;
+    out.values.push_back(std::move(stored));
   }
-  for (size_t k = 0; k < out.values.size(); ++k)
-    out.index.emplace(FoldedPair(out.values[k].key, out.values[k].name), k);
+  out.index = IndexOf(out.values);
   out.ok = true;
 }
 
@@ -242,25 +264,27 @@ DWORD LoadShared(const std::string& printer_dir, std::shared_ptr<const LoadedVal
   return loaded->ok ? ERROR_SUCCESS : ERROR_INVALID_DATA;
 }
 
-// A copy to change and write back; a missing file is an empty set.
-DWORD LoadValues(const std::string& printer_dir, std::vector<Value>& values) {
-  values.clear();
-  std::shared_ptr<const LoadedValues> loaded;
-  DWORD err = LoadShared(printer_dir, loaded);
-  if (err == ERROR_SUCCESS && loaded) values = loaded->values;
-  return err;
+StoredPtr MakeStored(Value v) {
+  auto stored = std::make_shared<Stored>();
+  stored->v = std::move(v);
+  stored->line = FormatValue(stored->v);
+  return stored;
 }
 
-DWORD SaveValues(const std::string& printer_dir, const std::vector<Value>& values) {
+// Writes the set and keeps it as the file's parse. Values read from a file written elsewhere
+// are formatted here once; the others keep their line.
+DWORD SaveValues(const std::string& printer_dir, std::shared_ptr<LoadedValues> next) {
   std::string text = "; printer data: key, name, type, value\n";
-  for (auto& v : values) text += FormatValue(v) + "\n";
-  return SplWriteAtomic(printer_dir + "/data.txt", text) ? ERROR_SUCCESS : ERROR_CANTWRITE;
-}
-
-Value* Find(std::vector<Value>& values, std::u16string_view key, std::u16string_view name) {
-  for (auto& v : values)
-    if (WEqualNoCase(v.key, key) && WEqualNoCase(v.name, name)) return &v;
-  return nullptr;
+  for (StoredPtr& s : next->values) {
+    if (s->line.empty()) s = MakeStored(s->v);
+    text += s->line;
+    text += '\n';
+  }
+  next->ok = true;
+  if (!next->index) next->index = IndexOf(next->values);
+  return SplWriteAtomicKept(printer_dir + "/data.txt", std::move(text), std::move(next))
+             ? ERROR_SUCCESS
+             : ERROR_CANTWRITE;
 }
 
 // What a print-server handle answers (the server's own properties).
@@ -329,9 +353,9 @@ DWORD GetImpl(HANDLE hPrinter, LPCWSTR key, LPCWSTR name, LPDWORD type, LPBYTE d
   if (!loaded) return ERROR_FILE_NOT_FOUND;
   static thread_local std::u16string folded;
   FoldPairInto(folded, key, name);
-  auto found = loaded->index.find(folded);
-  if (found == loaded->index.end()) return ERROR_FILE_NOT_FOUND;
-  return CopyOut(loaded->values[found->second], type, data, size, needed);
+  auto found = loaded->index->find(folded);
+  if (found == loaded->index->end()) return ERROR_FILE_NOT_FOUND;
+  return CopyOut(loaded->values[found->second]->v, type, data, size, needed);
 }
 
 // Checks a writer: the handle's access, then (under the lock) the printer's refusal marker.
@@ -356,16 +380,29 @@ DWORD SetImpl(HANDLE hPrinter, LPCWSTR key, LPCWSTR name, DWORD type, LPBYTE dat
   std::string dir;
   if ((err = SplResolve(*h, p, dir)) != ERROR_SUCCESS) return err;
   if (SplExists(dir + "/data.refused")) return ERROR_ACCESS_DENIED;
-  std::vector<Value> values;
-  if ((err = LoadValues(dir, values)) != ERROR_SUCCESS) return err;
-  Value* v = Find(values, key, name);
-  if (!v) {
-    values.push_back(Value{key, name, type, {}});
-    v = &values.back();
+  std::shared_ptr<const LoadedValues> loaded;
+  if ((err = LoadShared(dir, loaded)) != ERROR_SUCCESS) return err;
+  // The new set shares every other value with the kept one.
+  auto next = std::make_shared<LoadedValues>();
+  if (loaded) {
+    next->values = loaded->values;
+    next->index = loaded->index;
   }
-  v->type = type;
-  v->data.assign(data, data + size);
-  return SaveValues(dir, values);
+  std::vector<BYTE> bytes(data, data + size);
+  std::u16string folded = FoldedPair(key, name);
+  auto found = next->index ? next->index->find(folded) : ValueIndex::const_iterator();
+  if (next->index && found != next->index->end()) {
+    // The value keeps the key and name it was first given.
+    const Value& was = next->values[found->second]->v;
+    next->values[found->second] = MakeStored(Value{was.key, was.name, type, std::move(bytes)});
+  } else {
+    next->values.push_back(MakeStored(Value{key, name, type, std::move(bytes)}));
+    auto index = next->index ? std::make_shared<ValueIndex>(*next->index)
+                             : std::make_shared<ValueIndex>();
+    index->emplace(std::move(folded), next->values.size() - 1);
+    next->index = std::move(index);
+  }
+  return SaveValues(dir, std::move(next));
 }
 
 DWORD DeleteImpl(HANDLE hPrinter, LPCWSTR key, LPCWSTR name) {
@@ -380,12 +417,15 @@ DWORD DeleteImpl(HANDLE hPrinter, LPCWSTR key, LPCWSTR name) {
   std::string dir;
   if ((err = SplResolve(*h, p, dir)) != ERROR_SUCCESS) return err;
   if (SplExists(dir + "/data.refused")) return ERROR_ACCESS_DENIED;
-  std::vector<Value> values;
-  if ((err = LoadValues(dir, values)) != ERROR_SUCCESS) return err;
-  Value* v = Find(values, key, name);
-  if (!v) return ERROR_FILE_NOT_FOUND;
-  values.erase(values.begin() + (v - values.data()));
-  return SaveValues(dir, values);
+  std::shared_ptr<const LoadedValues> loaded;
+  if ((err = LoadShared(dir, loaded)) != ERROR_SUCCESS) return err;
+  if (!loaded) return ERROR_FILE_NOT_FOUND;
+  auto found = loaded->index->find(FoldedPair(key, name));
+  if (found == loaded->index->end()) return ERROR_FILE_NOT_FOUND;
+  auto next = std::make_shared<LoadedValues>();
+  next->values = loaded->values;
+  next->values.erase(next->values.begin() + static_cast<std::ptrdiff_t>(found->second));
+  return SaveValues(dir, std::move(next));  // positions moved: the index is made again
 }
 
 DWORD EnumImpl(HANDLE hPrinter, DWORD index, LPWSTR name, DWORD cb_name, LPDWORD pcb_name,
@@ -402,8 +442,8 @@ DWORD EnumImpl(HANDLE hPrinter, DWORD index, LPWSTR name, DWORD cb_name, LPDWORD
   if ((err = LoadShared(dir, loaded)) != ERROR_SUCCESS) return err;
   if (!loaded) return ERROR_NO_MORE_ITEMS;
   std::vector<const Value*> values;
-  for (const Value& v : loaded->values)
-    if (WEqualNoCase(v.key, kDriverDataKey)) values.push_back(&v);
+  for (const StoredPtr& s : loaded->values)
+    if (WEqualNoCase(s->v.key, kDriverDataKey)) values.push_back(&s->v);
   if (values.empty()) return ERROR_NO_MORE_ITEMS;
   auto name_bytes = [](const Value& v) { return (v.name.size() + 1) * sizeof(WCHAR); };
   if (cb_name == 0 && cb_data == 0) {

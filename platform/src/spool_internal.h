@@ -64,8 +64,8 @@ bool SplReadFile(const std::string& path, std::string& bytes, size_t limit);
 // Parsed files kept while they are unchanged. A file is known by its device, inode, size and
 // modification and change times, as machine.ini is: a rewrite by any process, by rename or in
 // place, changes one of them (the change time even when the others are put back). Our own
-// writes through SplWriteAtomic drop the entry as well. Thread-safe; a record, once parsed, is
-// shared and never changed.
+// writes through SplWriteAtomic drop the entry; SplWriteAtomicKept keeps what it wrote.
+// Thread-safe; a record, once parsed, is shared and never changed.
 enum class SplFile { kRead, kMissing, kBad };  // kBad: not a regular file, too large, unreadable
 using SplParsed = std::shared_ptr<const void>;
 SplFile SplReadParsed(const std::string& path, size_t limit,
@@ -91,6 +91,11 @@ SplFile SplReadCached(const std::string& path, size_t limit, Parse&& parse,
 void SplForgetParsed(const std::string& path);
 // Writes a temporary file beside path and renames it over path.
 bool SplWriteAtomic(const std::string& path, const std::string& bytes);
+// SplWriteAtomic that keeps parsed as the parse of bytes under the new file's stamp, so the
+// next read of an unchanged file parses nothing. While that stamp is young (a second write
+// within the file system's time step could leave it as it was) a read compares the file's
+// bytes with these instead of trusting the stamp. A failed write keeps what was kept before.
+bool SplWriteAtomicKept(const std::string& path, std::string bytes, SplParsed parsed);
 bool SplMakeDirs(const std::string& path);
 void SplRemoveTree(const std::string& path);
 bool SplExists(const std::string& path);

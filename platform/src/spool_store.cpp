@@ -163,11 +163,21 @@ bool Readable(const struct stat& st, size_t limit) {
   return S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) <= limit;
 }
 
+struct KeptParse {
+  FileStamp stamp;
+  SplParsed parsed;
+  // Set for our own write while its stamp is young: another write within the file system's
+  // time step may leave the same stamp, so until a look finds the stamp settled the file is
+  // read and compared with these bytes instead of trusting the stamp.
+  std::shared_ptr<const std::string> written;
+};
+
 struct ParsedCache {
   std::mutex lock;  // guards entries
-  std::map<std::string, std::pair<FileStamp, SplParsed>> entries;
+  std::map<std::string, KeptParse> entries;
 };
 constexpr size_t kParsedLimit = 512;  // a few per printer and driver; beyond it, start afresh
+constexpr size_t kWrittenLimit = size_t(1) << 20;  // a larger write is parsed again when read
 
 ParsedCache& Parsed() {
   static auto* cache = new ParsedCache;
@@ -195,12 +205,16 @@ SplFile SplReadParsed(const std::string& path, size_t limit,
   if (int err = ScopedStat(path, now); err != 0)
     return err == ENOENT || err == ENOTDIR ? SplFile::kMissing : SplFile::kBad;
   if (!Readable(now, limit)) return SplFile::kBad;
+  KeptParse own;  // our own young write at this stamp, to compare with what the file holds
   {
     std::lock_guard<std::mutex> g(cache.lock);
     auto it = cache.entries.find(path);
-    if (it != cache.entries.end() && it->second.first == FileStamp(now)) {
-      out = it->second.second;
-      return SplFile::kRead;
+    if (it != cache.entries.end() && it->second.stamp == FileStamp(now)) {
+      if (!it->second.written) {
+        out = it->second.parsed;
+        return SplFile::kRead;
+      }
+      own = it->second;
     }
   }
   int fd = OpenForRead(path);
@@ -213,11 +227,22 @@ SplFile SplReadParsed(const std::string& path, size_t limit,
   bool steady = ok && ::fstat(fd, &after) == 0 && FileStamp(before) == FileStamp(after);
   ::close(fd);
   if (!ok) return SplFile::kBad;
+  if (own.written && *own.written == bytes) {
+    out = own.parsed;
+    // Read when the stamp had settled: a later write gets a later change time, and the
+    // stamp alone answers from now on.
+    if (steady && FileStamp(before) == own.stamp && own.stamp.settled()) {
+      std::lock_guard<std::mutex> g(cache.lock);
+      auto it = cache.entries.find(path);
+      if (it != cache.entries.end() && it->second.parsed == own.parsed) it->second.written.reset();
+    }
+    return SplFile::kRead;
+  }
   out = parse(bytes);
   if (steady) {
     std::lock_guard<std::mutex> g(cache.lock);
     if (cache.entries.size() >= kParsedLimit) cache.entries.clear();
-    cache.entries.insert_or_assign(path, std::make_pair(FileStamp(before), out));
+    cache.entries.insert_or_assign(path, KeptParse{FileStamp(before), out, nullptr});
   }
   return SplFile::kRead;
 }
@@ -228,8 +253,12 @@ void SplForgetParsed(const std::string& path) {
   cache.entries.erase(path);
 }
 
-bool SplWriteAtomic(const std::string& path, const std::string& bytes) {
-  WriteNote note;
+namespace {
+
+// Writes bytes to a temporary file beside path and renames it over path. With `kept`, a
+// second descriptor of the file written stays open there for the caller to close (it is
+// path's file unless another writer replaced it since).
+bool WriteAndRename(const std::string& path, const std::string& bytes, int* kept) {
   static std::atomic<unsigned> counter{0};
   std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(++counter);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -245,13 +274,48 @@ bool SplWriteAtomic(const std::string& path, const std::string& bytes) {
     }
     put += static_cast<size_t>(n);
   }
-  ok = (::close(fd) == 0) && ok;
+  int second = ok && kept ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+  ok = (::close(fd) == 0) && ok;  // a write error reported only at close still counts
   if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) {
-    SplForgetParsed(path);
+    if (kept) *kept = second;
     return true;
   }
+  if (second >= 0) ::close(second);
   ::unlink(tmp.c_str());
   return false;
+}
+
+}  // namespace
+
+bool SplWriteAtomic(const std::string& path, const std::string& bytes) {
+  WriteNote note;
+  if (!WriteAndRename(path, bytes, nullptr)) return false;
+  SplForgetParsed(path);
+  return true;
+}
+
+bool SplWriteAtomicKept(const std::string& path, std::string bytes, SplParsed parsed) {
+  WriteNote note;
+  int fd = -1;
+  if (!WriteAndRename(path, bytes, &fd)) return false;
+  // The stamp of the file we wrote, taken on its own descriptor after the rename: a writer
+  // that replaced path since left another inode there, and one that wrote in place left
+  // bytes that differ from ours, which the next read compares while the stamp is young.
+  struct stat st {};
+  const bool stamped = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                       static_cast<unsigned long long>(st.st_size) == bytes.size();
+  if (fd >= 0) ::close(fd);
+  ParsedCache& cache = Parsed();
+  std::lock_guard<std::mutex> g(cache.lock);
+  if (!stamped || !parsed || bytes.size() > kWrittenLimit) {
+    cache.entries.erase(path);
+    return true;
+  }
+  if (cache.entries.size() >= kParsedLimit) cache.entries.clear();
+  cache.entries.insert_or_assign(
+      path, KeptParse{FileStamp(st), std::move(parsed),
+                      std::make_shared<const std::string>(std::move(bytes))});
+  return true;
 }
 
 bool SplMakeDirs(const std::string& path) {

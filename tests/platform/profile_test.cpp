@@ -486,6 +486,42 @@ TEST_F(ProfileTest, CodePage932RoundTrip) {
   EXPECT_EQ(std::u16string(w), u"ゾ");
 }
 
+// A file changed in the last seconds is kept as well, but each query reads it again and takes
+// the kept parse only while the text is the same: every change shows at the next query, one
+// in place with the size and times put back, another process's write and our own.
+TEST_F(ProfileTest, YoungFileIsKeptOnlyWhileItsTextIsTheSame) {
+  const std::string path = IniLinux();
+  auto value = [] {
+    WCHAR w[32];
+    GetPrivateProfileStringW(u"s", u"k", u"none", w, 32, kIni);
+    return std::u16string(w);
+  };
+  auto in_place = [&](const std::string& text) {  // same size, times put back
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    TestMachine::WriteFile(path, text);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  TestMachine::WriteFile(path, "[s]\r\nk=one\r\n");
+  EXPECT_EQ(value(), u"one");
+  EXPECT_EQ(value(), u"one");
+  in_place("[s]\r\nk=two\r\n");
+  EXPECT_EQ(value(), u"two");
+  EXPECT_EQ(value(), u"two");
+  EXPECT_EQ(vrax_test::RunInChild([] {
+              return WritePrivateProfileStringW(u"s", u"k", u"six", kIni) ? 0 : 1;
+            }),
+            0);
+  EXPECT_EQ(value(), u"six");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"ten", kIni));
+  EXPECT_EQ(value(), u"ten");
+  in_place("[s]\r\nk=tan\r\n");
+  EXPECT_EQ(value(), u"tan");
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  EXPECT_EQ(value(), u"none");
+}
+
 // A file read before may be served from what was read while it stays as it was; every
 // change shows at the next read: bytes written on disk at once or long after, a write through
 // the profile calls, the file removed, the code page changed.

@@ -1,8 +1,14 @@
 // Printer data: typed round trips, names without case, the sizes protocol, refused writes,
 // persistence across processes, concurrent writers, damaged files, and print-server
 // connections answering from the server's namespace.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <map>
 
 #include "tests/platform/spool_fixture.h"
 
@@ -32,6 +38,11 @@ DWORD Get(HANDLE h, const char16_t* name, DWORD& type, std::vector<BYTE>& data) 
 }
 
 std::vector<BYTE> Dword(DWORD v) { return Bytes(&v, 4); }
+std::u16string WUpperAscii(std::u16string s) {
+  for (char16_t& c : s)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  return s;
+}
 std::vector<BYTE> Text(std::u16string_view s, bool terminate = true) {
   return Bytes(s.data(), (s.size() + (terminate ? 1 : 0)) * 2);
 }
@@ -343,6 +354,143 @@ TEST_F(SpoolDataTest, DataFileRewrittenByAnotherWriterIsSeen) {
             0);
   ASSERT_EQ(Get(office_, u"Tray", type, got), DWORD(ERROR_SUCCESS));
   EXPECT_EQ(got, Dword(9));
+}
+
+// A writer keeps the parse of what it wrote: the next set or read must still see what another
+// writer put in the file after that write, by rename or in place with size and times put back.
+TEST_F(SpoolDataTest, ChangeAfterOurOwnWriteIsSeenAndKeptByTheNextSet) {
+  const std::string path = Root() + "/spooler/local/printers/OFFICE/data.txt";
+  auto value = [&](const char16_t* name) {
+    DWORD type = 0;
+    std::vector<BYTE> got;
+    return Get(office_, name, type, got) == ERROR_SUCCESS ? got : std::vector<BYTE>{0xEE};
+  };
+  auto child_sets = [](const char16_t* name, DWORD v) {
+    return RunInChild([=] {
+      HANDLE h = nullptr;
+      PRINTER_DEFAULTSW def{nullptr, nullptr, PRINTER_ALL_ACCESS};
+      if (!OpenPrinterW(const_cast<LPWSTR>(u"Office"), &h, &def)) return 1;
+      DWORD d = v;
+      return SetPrinterDataW(h, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<BYTE*>(&d),
+                             4) == ERROR_SUCCESS ? 0 : 2;
+    });
+  };
+  // In place, right after our set (no read in between).
+  ASSERT_EQ(Set(office_, u"Tray", REG_DWORD, Dword(1)), DWORD(ERROR_SUCCESS));
+  RewriteInPlaceKeepingTimes(path, "dword:1", "dword:7");
+  ASSERT_EQ(Set(office_, u"Other", REG_DWORD, Dword(2)), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(value(u"Tray"), Dword(7));
+  EXPECT_EQ(value(u"Other"), Dword(2));
+  // In place again, now read before the next set.
+  RewriteInPlaceKeepingTimes(path, "dword:7", "dword:8");
+  EXPECT_EQ(value(u"Tray"), Dword(8));
+  // Another process's set renames its file over ours.
+  ASSERT_EQ(Set(office_, u"Tray", REG_DWORD, Dword(3)), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(child_sets(u"FromChild", 9), 0);
+  EXPECT_EQ(value(u"FromChild"), Dword(9));
+  ASSERT_EQ(child_sets(u"Tray", 4), 0);
+  ASSERT_EQ(Set(office_, u"Last", REG_DWORD, Dword(5)), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(value(u"Tray"), Dword(4));
+  EXPECT_EQ(value(u"FromChild"), Dword(9));
+  EXPECT_EQ(value(u"Other"), Dword(2));
+  EXPECT_EQ(value(u"Last"), Dword(5));
+}
+
+// Hundreds of sets, updates and deletes in one process, as a driver saving its settings does:
+// this process and a fresh one read every value, and the file is byte for byte what a writer
+// that parsed and formatted the whole file writes.
+TEST_F(SpoolDataTest, ManySetsAreAllSeenAndWrittenAsAFreshWriterWould) {
+  std::map<std::u16string, std::pair<DWORD, std::vector<BYTE>>> want;
+  auto name_of = [](int i) {
+    std::string a = "Item" + std::to_string(i);
+    return std::u16string(a.begin(), a.end());
+  };
+  constexpr int kItems = 300;
+  for (int i = 0; i < kItems; ++i) {
+    std::u16string name = name_of(i);
+    std::vector<BYTE> data = i % 3 == 0   ? Dword(static_cast<DWORD>(i))
+                             : i % 3 == 1 ? Text(u"val\t\u00E9\n" + name)
+                                          : std::vector<BYTE>(static_cast<size_t>(i % 17), BYTE(i));
+    DWORD type = i % 3 == 0 ? REG_DWORD : i % 3 == 1 ? REG_SZ : REG_BINARY;
+    ASSERT_EQ(Set(office_, name.c_str(), type, data), DWORD(ERROR_SUCCESS)) << i;
+    want[name] = {type, data};
+  }
+  // Deletes move the later values up; updates (under another case) and new names follow.
+  for (int i = 0; i < kItems; i += 7) {
+    ASSERT_EQ(DeletePrinterDataW(office_, name_of(i).data()), DWORD(ERROR_SUCCESS)) << i;
+    want.erase(name_of(i));
+  }
+  for (int i = 1; i < kItems; i += 5) {
+    if (i % 7 == 0) continue;
+    std::u16string upper = WUpperAscii(name_of(i));
+    ASSERT_EQ(Set(office_, upper.c_str(), REG_DWORD, Dword(1000u + i)), DWORD(ERROR_SUCCESS));
+    want[name_of(i)] = {REG_DWORD, Dword(1000u + i)};
+  }
+  ASSERT_EQ(Set(office_, u"Appended", REG_SZ, Text(u"end")), DWORD(ERROR_SUCCESS));
+  want[u"Appended"] = {REG_SZ, Text(u"end")};
+
+  auto all_read = [&want](HANDLE h) {
+    for (const auto& [name, v] : want) {
+      DWORD type = 0;
+      std::vector<BYTE> got;
+      if (Get(h, name.c_str(), type, got) != ERROR_SUCCESS || type != v.first || got != v.second)
+        return false;
+    }
+    DWORD type = 0;
+    std::vector<BYTE> got;
+    return Get(h, u"Item0", type, got) == ERROR_FILE_NOT_FOUND;
+  };
+  EXPECT_TRUE(all_read(office_));
+  const std::string path = Root() + "/spooler/local/printers/OFFICE/data.txt";
+  const std::string ours = TestMachine::ReadFile(path);
+  // A fresh process reads every value, then rewrites one value as it was: parsing and
+  // formatting the whole file gives the same bytes.
+  EXPECT_EQ(RunInChild([&] {
+              HANDLE h = nullptr;
+              PRINTER_DEFAULTSW def{nullptr, nullptr, PRINTER_ALL_ACCESS};
+              if (!OpenPrinterW(const_cast<LPWSTR>(u"Office"), &h, &def)) return 1;
+              if (!all_read(h)) return 2;
+              return Set(h, u"Appended", REG_SZ, Text(u"end")) == ERROR_SUCCESS ? 0 : 3;
+            }),
+            0);
+  EXPECT_EQ(TestMachine::ReadFile(path), ours);
+}
+
+// A set that cannot be written (here the process's file size limit) changes nothing: the file
+// and the values read stay as they were, and the next set builds on them.
+TEST_F(SpoolDataTest, FailedWriteLeavesTheKeptValuesAsTheFileHolds) {
+  ASSERT_EQ(Set(office_, u"Kept", REG_DWORD, Dword(1)), DWORD(ERROR_SUCCESS));
+  const std::string path = Root() + "/spooler/local/printers/OFFICE/data.txt";
+  const std::string before = TestMachine::ReadFile(path);
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit small = old_limit;
+  small.rlim_cur = 4096;
+  void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  DWORD err = Set(office_, u"Huge", REG_BINARY, std::vector<BYTE>(8192, 0x11));
+  DWORD err_update = Set(office_, u"Kept", REG_BINARY, std::vector<BYTE>(8192, 0x22));
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(err, DWORD(ERROR_CANTWRITE));
+  EXPECT_EQ(err_update, DWORD(ERROR_CANTWRITE));
+  EXPECT_EQ(TestMachine::ReadFile(path), before);
+  DWORD type = 0;
+  std::vector<BYTE> got;
+  EXPECT_EQ(Get(office_, u"Huge", type, got), DWORD(ERROR_FILE_NOT_FOUND));
+  ASSERT_EQ(Get(office_, u"Kept", type, got), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(got, Dword(1));
+  ASSERT_EQ(Set(office_, u"Next", REG_DWORD, Dword(2)), DWORD(ERROR_SUCCESS));
+  const std::string after = TestMachine::ReadFile(path);
+  EXPECT_NE(after.find("Kept\t4\tdword:1\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("Next\t4\tdword:2\n"), std::string::npos) << after;
+  EXPECT_EQ(after.find("Huge"), std::string::npos) << after;
+  // No temporary is left beside the file.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(path.substr(0, path.rfind('/'))))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"data.txt", "devmode.bin", "printer.ini"}));
 }
 
 TEST_F(SpoolDataTest, FifoInPlaceOfTheDataFileIsRefusedWithoutWaiting) {
