@@ -109,51 +109,12 @@ uint64_t MdlGrowCapacity(uint64_t needed, uint64_t capacity, uint64_t step) {
 
 // ---- Token scanner ----
 
-static bool IsOperatorByte(uint8_t byte) {
-  return byte == '=' || byte == '!' || byte == '&' || byte == '|' || byte == '>' || byte == '<';
-}
-
 int32_t MdlIsNumberToken(const char* text) {
   if (text == nullptr || !MdlHasClass(static_cast<uint8_t>(text[0]), kMdlClassDigit)) return 0;
   size_t i = 0;
   while (MdlHasClass(static_cast<uint8_t>(text[i]), kMdlClassDigit)) ++i;
   uint8_t after = static_cast<uint8_t>(text[i]);
   return (after == 0 || !MdlHasClass(after, kMdlClassKeyword)) ? 1 : 0;
-}
-
-MdlRuleSpan MdlFindRuleToken(const MdlTextBuffer* value) {
-  const char* text = value->text;
-  uint32_t pos = value->cursor;
-  while (text[pos] != 0 && MdlIsSpace(static_cast<uint8_t>(text[pos]))) ++pos;
-  uint8_t first = static_cast<uint8_t>(text[pos]);
-  if (first == 0) return {kMdlTokenOther, pos, pos};
-  int32_t tokenClass;
-  uint32_t end = pos;
-  if (MdlHasClass(first, kMdlClassKeyword)) {
-    // Digits are keyword-class bytes, so one scan tells a number (MdlIsNumberToken: a digit run
-    // no other keyword-class byte follows) from a name, which runs on from where the digits end.
-    while (MdlHasClass(static_cast<uint8_t>(text[end]), kMdlClassDigit)) ++end;
-    if (end != pos && !MdlHasClass(static_cast<uint8_t>(text[end]), kMdlClassKeyword)) {
-      tokenClass = kMdlTokenNumber;
-    } else {
-      tokenClass = kMdlTokenName;
-      // The text's bytes before its length are read by the run; its terminator ends it
-      // (a buffer whose length says less is read on byte by byte).
-      uint32_t held = value->length <= value->capacity ? value->length : 0;
-      if (end < held) end += MdlKeywordRunLength(text + end, held - end);
-      while (MdlHasClass(static_cast<uint8_t>(text[end]), kMdlClassKeyword)) ++end;
-    }
-  } else if (first == '(' || first == ')' || first == '{' || first == '}') {
-    tokenClass = kMdlTokenBrace;
-    end = pos + 1;
-  } else if (IsOperatorByte(first)) {
-    tokenClass = kMdlTokenOperator;
-    while (IsOperatorByte(static_cast<uint8_t>(text[end]))) ++end;
-  } else {
-    tokenClass = kMdlTokenOther;
-    end = pos + 1;
-  }
-  return {tokenClass, pos, end};
 }
 
 int32_t MdlScanRuleToken(MdlTextBuffer* value, MdlRuleToken* token) {
