@@ -168,6 +168,10 @@ int32_t MdlBlockRefKind(const char* token, bool* isName);
 // value for a reference of that kind, the number registered for a name in that kind's list
 // (0 when none yet), 0 for "NULL" and for a reference of another kind.
 uint64_t MdlResolveBlockRef(const ModelParseState* state, const char* token, int32_t kind);
+// The same for a token of `length` bytes that a terminator ends (a reader that knows where its
+// token ends saves measuring it).
+uint64_t MdlResolveBlockRefBytes(const ModelParseState* state, const char* token, size_t length,
+                                 int32_t kind);
 
 // ---- Judges ----
 // The first Judge block whose number equals the number (compared as 16 bits, as the image

@@ -41,10 +41,6 @@ uint32_t MixKey(uint32_t key) {
   return key;
 }
 
-uint32_t HashName(const char* name) {
-  uint32_t length = 0;
-  return ItmHashName(name, &length);
-}
 
 // ---- 32-bit key to the first record stored under it ----
 
@@ -123,11 +119,22 @@ struct NameTable {
   uint32_t count;
 };
 
-NameSlot* NameSlotFor(NameSlot* slots, uint32_t capacity, const char* name, uint32_t hash) {
+// Whether the stored name is the `length` bytes at name. Names hold no zero byte, so the
+// stored name's terminator ends the loop where it is the shorter.
+bool IsName(const char* stored, const char* name, uint32_t length) {
+  for (uint32_t i = 0; i < length; ++i) {
+    if (stored[i] != name[i]) return false;
+  }
+  return stored[length] == 0;
+}
+
+// The slot holding the `length` bytes at name, else the empty slot where they would go.
+NameSlot* NameSlotFor(NameSlot* slots, uint32_t capacity, const char* name, uint32_t length,
+                      uint32_t hash) {
   uint32_t mask = capacity - 1;
   uint32_t i = hash & mask;
   while (slots[i].name != nullptr &&
-         (slots[i].hash != hash || std::strcmp(slots[i].name, name) != 0)) {
+         (slots[i].hash != hash || !IsName(slots[i].name, name, length))) {
     i = (i + 1) & mask;
   }
   return &slots[i];
@@ -140,7 +147,11 @@ bool GrowNames(NameTable* table) {
   if (slots == nullptr) return false;
   for (uint32_t i = 0; i < table->capacity; ++i) {
     const NameSlot& old = table->slots[i];
-    if (old.name != nullptr) *NameSlotFor(slots, capacity, old.name, old.hash) = old;
+    // Names are distinct within a table: each goes to the first empty slot of its probe.
+    if (old.name == nullptr) continue;
+    uint32_t at = old.hash & (capacity - 1);
+    while (slots[at].name != nullptr) at = (at + 1) & (capacity - 1);
+    slots[at] = old;
   }
   MdlFree(table->slots);
   table->slots = slots;
@@ -148,10 +159,10 @@ bool GrowNames(NameTable* table) {
   return true;
 }
 
-bool InsertName(NameTable* table, const char* name, uint16_t number) {
+bool InsertName(NameTable* table, const char* name, uint32_t length, uint16_t number) {
   if (NeedsGrowth(table->count, table->capacity) && !GrowNames(table)) return false;
-  uint32_t hash = HashName(name);
-  NameSlot* slot = NameSlotFor(table->slots, table->capacity, name, hash);
+  uint32_t hash = ItmHashNameBytes(name, length);
+  NameSlot* slot = NameSlotFor(table->slots, table->capacity, name, length, hash);
   if (slot->name == nullptr) {
     *slot = NameSlot{name, hash, number};
     table->count++;
@@ -196,6 +207,13 @@ static void DropIndex(ModelParseState* state) {
   state->index = nullptr;
 }
 
+// The length of an entry's name: kept in the entry by MdlRegisterBlockName, measured for an
+// entry made by hand.
+static uint32_t NameLength(const BlockNameEntry* entry) {
+  if (entry->length != 0) return entry->length;
+  return static_cast<uint32_t>(std::strlen(entry->name));
+}
+
 template <typename Record>
 static Record* LastOf(Record* first) {
   if (first == nullptr) return nullptr;
@@ -209,7 +227,7 @@ static bool IndexExisting(ModelParseState* state, MdlParseIndex* index) {
     index->ruleTails[kind] = LastOf(*MdlRuleList(state, kind));
     index->nameTails[kind] = LastOf(state->blockNames[kind]);
     for (const BlockNameEntry* e = state->blockNames[kind]; e != nullptr; e = e->next) {
-      if (!InsertName(&index->names[kind], e->name, e->number)) return false;
+      if (!InsertName(&index->names[kind], e->name, NameLength(e), e->number)) return false;
     }
   }
   for (RuleBlock* judge = state->judges; judge != nullptr; judge = judge->next) {
@@ -318,7 +336,8 @@ void MdlIndexAppendFeature(ModelParseState* state, FeatureNode* node) {
 void MdlIndexAppendBlockName(ModelParseState* state, int32_t kind, BlockNameEntry* entry) {
   if (state == nullptr || entry == nullptr || kind < 0 || kind >= kMdlBlockKindCount) return;
   MdlParseIndex* index = state->index;
-  if (index != nullptr && !InsertName(&index->names[kind], entry->name, entry->number)) {
+  if (index != nullptr &&
+      !InsertName(&index->names[kind], entry->name, NameLength(entry), entry->number)) {
     DropIndex(state);
     index = nullptr;
   }
@@ -359,13 +378,15 @@ void MdlIndexSetLastExclusive(ModelParseState* state, ExclusiveRecord* last) {
 
 // ---- Lookups ----
 
-bool MdlIndexLookupBlockName(const ModelParseState* state, const char* name, int32_t kind,
-                             int32_t* number) {
+bool MdlIndexLookupBlockName(const ModelParseState* state, const char* name, size_t length,
+                             int32_t kind, int32_t* number) {
   if (state == nullptr || state->index == nullptr) return false;
   *number = 0;
   const NameTable& table = state->index->names[kind];
-  if (table.slots == nullptr) return true;
-  const NameSlot* slot = NameSlotFor(table.slots, table.capacity, name, HashName(name));
+  if (table.slots == nullptr || length > UINT32_MAX) return true;
+  auto bytes = static_cast<uint32_t>(length);
+  const NameSlot* slot =
+      NameSlotFor(table.slots, table.capacity, name, bytes, ItmHashNameBytes(name, bytes));
   if (slot->name != nullptr) *number = slot->number;
   return true;
 }
