@@ -228,8 +228,13 @@ const KeywordIndex& TheKeywordIndex() {
 
 // Whether row i's keyword is the `length` bytes at keyword.
 bool IsKeywordRow(const KeywordIndex& index, int32_t i, const char* keyword, size_t length) {
-  return index.lengths[i] == length &&
-         std::memcmp(g_MdlKeywordTable[i].keyword, keyword, length) == 0;
+  if (index.lengths[i] != length) return false;
+  // Compared here: keywords are short, and a call to memcmp costs more than the loop.
+  const char* row = g_MdlKeywordTable[i].keyword;
+  for (size_t k = 0; k < length; ++k) {
+    if (row[k] != keyword[k]) return false;
+  }
+  return true;
 }
 
 // MdlFindKeywordRow of the `length` bytes at keyword.

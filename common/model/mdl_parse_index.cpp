@@ -107,11 +107,30 @@ void FreePointers(PointerTable* table) {
 
 // ---- Block name to the number of its first entry ----
 
+// A name of up to eight bytes is held in its slot: a lookup then reads no name entry, which
+// lies anywhere in the parse's records and is seldom in the cache.
+constexpr uint32_t kHeldNameBytes = 8;
+constexpr uint8_t kLongName = kHeldNameBytes + 2;
+
 struct NameSlot {
-  const char* name;  // null: empty; owned by the name entry
+  // Up to eight bytes: the name's bytes, zero-filled; longer: the address of the name, owned
+  // by the name entry.
+  uint64_t key;
   uint32_t hash;
   uint16_t number;
+  uint8_t length;  // 0: empty; 1-9: 0-8 bytes held in key, plus 1; kLongName: key is the address
 };
+
+// The key and the length field of a slot for the `length` bytes at name.
+uint64_t HeldKey(const char* name, uint32_t length) {
+  if (length > kHeldNameBytes) return reinterpret_cast<uintptr_t>(name);
+  uint64_t key = 0;
+  std::memcpy(&key, name, length);
+  return key;
+}
+uint8_t LengthField(uint32_t length) {
+  return length > kHeldNameBytes ? kLongName : static_cast<uint8_t>(length + 1);
+}
 
 struct NameTable {
   NameSlot* slots;
@@ -128,13 +147,21 @@ bool IsName(const char* stored, const char* name, uint32_t length) {
   return stored[length] == 0;
 }
 
+// Whether the slot holds the `length` bytes at name, whose key is `key`.
+bool SlotHolds(const NameSlot& slot, const char* name, uint32_t length, uint64_t key,
+               uint32_t hash) {
+  if (slot.hash != hash || slot.length != LengthField(length)) return false;
+  if (slot.length != kLongName) return slot.key == key;
+  return IsName(reinterpret_cast<const char*>(static_cast<uintptr_t>(slot.key)), name, length);
+}
+
 // The slot holding the `length` bytes at name, else the empty slot where they would go.
 NameSlot* NameSlotFor(NameSlot* slots, uint32_t capacity, const char* name, uint32_t length,
                       uint32_t hash) {
   uint32_t mask = capacity - 1;
   uint32_t i = hash & mask;
-  while (slots[i].name != nullptr &&
-         (slots[i].hash != hash || !IsName(slots[i].name, name, length))) {
+  uint64_t key = HeldKey(name, length);
+  while (slots[i].length != 0 && !SlotHolds(slots[i], name, length, key, hash)) {
     i = (i + 1) & mask;
   }
   return &slots[i];
@@ -148,9 +175,9 @@ bool GrowNames(NameTable* table) {
   for (uint32_t i = 0; i < table->capacity; ++i) {
     const NameSlot& old = table->slots[i];
     // Names are distinct within a table: each goes to the first empty slot of its probe.
-    if (old.name == nullptr) continue;
+    if (old.length == 0) continue;
     uint32_t at = old.hash & (capacity - 1);
-    while (slots[at].name != nullptr) at = (at + 1) & (capacity - 1);
+    while (slots[at].length != 0) at = (at + 1) & (capacity - 1);
     slots[at] = old;
   }
   MdlFree(table->slots);
@@ -159,12 +186,14 @@ bool GrowNames(NameTable* table) {
   return true;
 }
 
+// Keeps the number of the name (its entry's own copy, of `length` bytes) unless the
+// name has one already: the first one stays.
 bool InsertName(NameTable* table, const char* name, uint32_t length, uint16_t number) {
   if (NeedsGrowth(table->count, table->capacity) && !GrowNames(table)) return false;
   uint32_t hash = ItmHashNameBytes(name, length);
   NameSlot* slot = NameSlotFor(table->slots, table->capacity, name, length, hash);
-  if (slot->name == nullptr) {
-    *slot = NameSlot{name, hash, number};
+  if (slot->length == 0) {
+    *slot = NameSlot{HeldKey(name, length), hash, number, LengthField(length)};
     table->count++;
   }
   return true;
@@ -387,7 +416,7 @@ bool MdlIndexLookupBlockName(const ModelParseState* state, const char* name, siz
   auto bytes = static_cast<uint32_t>(length);
   const NameSlot* slot =
       NameSlotFor(table.slots, table.capacity, name, bytes, ItmHashNameBytes(name, bytes));
-  if (slot->name != nullptr) *number = slot->number;
+  if (slot->length != 0) *number = slot->number;
   return true;
 }
 
