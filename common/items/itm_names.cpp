@@ -12,10 +12,8 @@
 #include "common/items/itm_table.h"
 
 // Eight bytes a step: names run to 30 characters and more, and a byte-wise hash waits on a
-// multiply per byte. The length comes from strlen, so no load reaches past the terminator.
-uint32_t ItmHashName(const char* name, uint32_t* length) {
-  size_t bytes = std::strlen(name);
-  *length = static_cast<uint32_t>(bytes);
+// multiply per byte. No load reaches past the `length` bytes.
+uint32_t ItmHashNameBytes(const char* name, size_t bytes) {
   uint64_t hash = 0x9E3779B97F4A7C15ull ^ bytes;
   size_t i = 0;
   for (; i + 8 <= bytes; i += 8) {
@@ -30,6 +28,12 @@ uint32_t ItmHashName(const char* name, uint32_t* length) {
   }
   hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
   return static_cast<uint32_t>(hash >> 32);
+}
+
+uint32_t ItmHashName(const char* name, uint32_t* length) {
+  size_t bytes = std::strlen(name);
+  *length = static_cast<uint32_t>(bytes);
+  return ItmHashNameBytes(name, bytes);
 }
 
 namespace {
@@ -56,6 +60,12 @@ class NameMap {
     uint32_t length = 0;
     uint32_t hash = ItmHashName(name, &length);
     return slots_[SlotOf(name, length, hash)].row;
+  }
+  const Row* Find(const char* name, size_t length) const {
+    // A name of 4 GiB or more is in no table (slot lengths are 32-bit).
+    if (slots_.empty() || length > UINT32_MAX) return nullptr;
+    uint32_t hash = ItmHashNameBytes(name, length);
+    return slots_[SlotOf(name, static_cast<uint32_t>(length), hash)].row;
   }
 
  private:
@@ -141,6 +151,11 @@ const SymbolEntry* ItmFindSymbolByName(const char* name) {
   return Index().symbols.Find(name);
 }
 
+const SymbolEntry* ItmFindSymbolByNameBytes(const char* name, size_t length) {
+  if (!name) return nullptr;
+  return Index().symbols.Find(name, length);
+}
+
 const OptionNameEntry* ItmFindOption(uint32_t itemId, uint32_t optionId) {
   uint32_t key = (static_cast<uint32_t>(static_cast<uint16_t>(itemId)) << 16) |
                  static_cast<uint16_t>(optionId);
@@ -152,6 +167,11 @@ const OptionNameEntry* ItmFindOption(uint32_t itemId, uint32_t optionId) {
 const OptionNameEntry* ItmFindOptionByName(const char* name) {
   if (!name) return nullptr;
   return Index().options.Find(name);
+}
+
+const OptionNameEntry* ItmFindOptionByNameBytes(const char* name, size_t length) {
+  if (!name) return nullptr;
+  return Index().options.Find(name, length);
 }
 
 int32_t ItmGetMessageCount(const DriverContext* ctx) {

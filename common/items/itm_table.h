@@ -272,14 +272,20 @@ const ItemValueMap* ItmGetValueMapBlock(const ItemValueMap* map, int block);
 const SymbolEntry* ItmFindSymbolByUiNumber(uint32_t uiNumber);
 // The first symbol with exactly this name (case-sensitive), or null.
 const SymbolEntry* ItmFindSymbolByName(const char* name);
+// The same for the `length` bytes at name (no terminator needed), for a reader that knows
+// where its word ends.
+const SymbolEntry* ItmFindSymbolByNameBytes(const char* name, size_t length);
 // The first option of the item with the option id, both compared as 16 bits: the first option
 // table first, then the second. Null when none.
 const OptionNameEntry* ItmFindOption(uint32_t itemId, uint32_t optionId);
 // The first option with exactly this name, first table first; null when none.
 const OptionNameEntry* ItmFindOptionByName(const char* name);
+const OptionNameEntry* ItmFindOptionByNameBytes(const char* name, size_t length);
 // The hash every name table of the driver uses (names up to the terminator), and the name's
 // length. Not stored anywhere: it may change between builds.
 uint32_t ItmHashName(const char* name, uint32_t* length);
+// The same hash of the `length` bytes at name.
+uint32_t ItmHashNameBytes(const char* name, size_t length);
 
 // ---- Message lookups (the context's message table; a null context means the template) ----
 int32_t ItmGetMessageCount(const DriverContext* ctx);

@@ -93,9 +93,11 @@ int32_t MdlLookupJudgeOperator(const char* token) {
   if (token == nullptr) return 0;
   for (int32_t i = 0; i < g_MdlJudgeOpcodeCount; ++i) {
     const JudgeOpcode& row = g_MdlJudgeOpcodes[i];
-    if (row.token != nullptr && row.token[0] == token[0] && std::strcmp(row.token, token) == 0) {
-      return row.value;
-    }
+    if (row.token == nullptr) continue;
+    // strcmp by hand: operators are one or two bytes, less than the call costs.
+    size_t k = 0;
+    while (row.token[k] != 0 && row.token[k] == token[k]) ++k;
+    if (row.token[k] == token[k]) return row.value;
   }
   return 0;
 }
@@ -109,51 +111,12 @@ uint64_t MdlGrowCapacity(uint64_t needed, uint64_t capacity, uint64_t step) {
 
 // ---- Token scanner ----
 
-static bool IsOperatorByte(uint8_t byte) {
-  return byte == '=' || byte == '!' || byte == '&' || byte == '|' || byte == '>' || byte == '<';
-}
-
 int32_t MdlIsNumberToken(const char* text) {
   if (text == nullptr || !MdlHasClass(static_cast<uint8_t>(text[0]), kMdlClassDigit)) return 0;
   size_t i = 0;
   while (MdlHasClass(static_cast<uint8_t>(text[i]), kMdlClassDigit)) ++i;
   uint8_t after = static_cast<uint8_t>(text[i]);
   return (after == 0 || !MdlHasClass(after, kMdlClassKeyword)) ? 1 : 0;
-}
-
-MdlRuleSpan MdlFindRuleToken(const MdlTextBuffer* value) {
-  const char* text = value->text;
-  uint32_t pos = value->cursor;
-  while (text[pos] != 0 && MdlIsSpace(static_cast<uint8_t>(text[pos]))) ++pos;
-  uint8_t first = static_cast<uint8_t>(text[pos]);
-  if (first == 0) return {kMdlTokenOther, pos, pos};
-  int32_t tokenClass;
-  uint32_t end = pos;
-  if (MdlHasClass(first, kMdlClassKeyword)) {
-    // Digits are keyword-class bytes, so one scan tells a number (MdlIsNumberToken: a digit run
-    // no other keyword-class byte follows) from a name, which runs on from where the digits end.
-    while (MdlHasClass(static_cast<uint8_t>(text[end]), kMdlClassDigit)) ++end;
-    if (end != pos && !MdlHasClass(static_cast<uint8_t>(text[end]), kMdlClassKeyword)) {
-      tokenClass = kMdlTokenNumber;
-    } else {
-      tokenClass = kMdlTokenName;
-      // The text's bytes before its length are read by the run; its terminator ends it
-      // (a buffer whose length says less is read on byte by byte).
-      uint32_t held = value->length <= value->capacity ? value->length : 0;
-      if (end < held) end += MdlKeywordRunLength(text + end, held - end);
-      while (MdlHasClass(static_cast<uint8_t>(text[end]), kMdlClassKeyword)) ++end;
-    }
-  } else if (first == '(' || first == ')' || first == '{' || first == '}') {
-    tokenClass = kMdlTokenBrace;
-    end = pos + 1;
-  } else if (IsOperatorByte(first)) {
-    tokenClass = kMdlTokenOperator;
-    while (IsOperatorByte(static_cast<uint8_t>(text[end]))) ++end;
-  } else {
-    tokenClass = kMdlTokenOther;
-    end = pos + 1;
-  }
-  return {tokenClass, pos, end};
 }
 
 int32_t MdlScanRuleToken(MdlTextBuffer* value, MdlRuleToken* token) {
@@ -286,15 +249,34 @@ int32_t MdlBlockRefKind(const char* token, bool* isName) {
   return row->blockKind;
 }
 
-uint64_t MdlResolveBlockRef(const ModelParseState* state, const char* token, int32_t kind) {
-  if (token == nullptr || token[0] == 0) return 0;
+// MdlLookupBlockName of the `length` bytes at name, which a terminator ends.
+static int32_t LookupBlockNameBytes(const ModelParseState* state, const char* name,
+                                    size_t length, int32_t kind) {
+  if (state == nullptr || name == nullptr || kind < 0 || kind >= kMdlBlockKindCount) return 0;
+  int32_t number = 0;
+  if (MdlIndexLookupBlockName(state, name, length, kind, &number)) return number;
+  for (const BlockNameEntry* entry = state->blockNames[kind]; entry != nullptr;
+       entry = entry->next) {
+    if (std::strcmp(entry->name, name) == 0) return entry->number;
+  }
+  return 0;
+}
+
+uint64_t MdlResolveBlockRefBytes(const ModelParseState* state, const char* token, size_t length,
+                                 int32_t kind) {
+  if (token == nullptr || length == 0) return 0;
   bool isName = false;
   int32_t refKind = MdlBlockRefKind(token, &isName);
   if (isName) {
-    return static_cast<uint16_t>(MdlLookupBlockName(state, token, kind));
+    return static_cast<uint16_t>(LookupBlockNameBytes(state, token, length, kind));
   }
   if (refKind != kind) return 0;  // "NULL" or a block of another kind
   return MdlParseBlockRef(token);
+}
+
+uint64_t MdlResolveBlockRef(const ModelParseState* state, const char* token, int32_t kind) {
+  if (token == nullptr) return 0;
+  return MdlResolveBlockRefBytes(state, token, std::strlen(token), kind);
 }
 
 void MdlRegisterBlockName(ModelParseState* state, const char* name, int32_t number,
@@ -302,24 +284,20 @@ void MdlRegisterBlockName(ModelParseState* state, const char* name, int32_t numb
   if (state == nullptr || name == nullptr || name[0] == 0) return;
   if (kind < 0 || kind >= kMdlBlockKindCount) return;
   // The entry and its copy of the name in one block: the name right behind the record.
-  size_t bytes = std::strlen(name) + 1;
-  auto* entry = static_cast<BlockNameEntry*>(MdlAllocZeroed(sizeof(BlockNameEntry) + bytes));
+  size_t length = std::strlen(name);
+  auto* entry = static_cast<BlockNameEntry*>(MdlAllocZeroed(sizeof(BlockNameEntry) + length + 1));
   if (entry == nullptr) return;  // the name stays unknown; the block itself is kept
   entry->name = reinterpret_cast<char*>(entry + 1);
-  std::memcpy(entry->name, name, bytes);
+  std::memcpy(entry->name, name, length + 1);
   entry->number = static_cast<uint16_t>(number);
+  // A length past 32 bits is left 0: the index measures such a name itself.
+  entry->length = length <= UINT32_MAX ? static_cast<uint32_t>(length) : 0;
   MdlIndexAppendBlockName(state, kind, entry);
 }
 
 int32_t MdlLookupBlockName(const ModelParseState* state, const char* name, int32_t kind) {
-  if (state == nullptr || name == nullptr || kind < 0 || kind >= kMdlBlockKindCount) return 0;
-  int32_t number = 0;
-  if (MdlIndexLookupBlockName(state, name, kind, &number)) return number;
-  for (const BlockNameEntry* entry = state->blockNames[kind]; entry != nullptr;
-       entry = entry->next) {
-    if (std::strcmp(entry->name, name) == 0) return entry->number;
-  }
-  return 0;
+  if (name == nullptr) return 0;
+  return LookupBlockNameBytes(state, name, std::strlen(name), kind);
 }
 
 void MdlClearBlockNames(ModelParseState* state) {
@@ -355,9 +333,16 @@ RuleBlock* MdlFindJudgeByNumber(const ModelParseState* state, int32_t number) {
   return nullptr;
 }
 
-RuleBlock* MdlFindJudgeByName(const ModelParseState* state, const char* name) {
-  int32_t number = MdlLookupBlockName(state, name, kMdlBlockJudge);
+// MdlFindJudgeByName of the `length` bytes at name, which a terminator ends.
+static RuleBlock* FindJudgeByNameBytes(const ModelParseState* state, const char* name,
+                                       size_t length) {
+  int32_t number = LookupBlockNameBytes(state, name, length, kMdlBlockJudge);
   return number == 0 ? nullptr : MdlFindJudgeByNumber(state, number);
+}
+
+RuleBlock* MdlFindJudgeByName(const ModelParseState* state, const char* name) {
+  if (name == nullptr) return nullptr;
+  return FindJudgeByNameBytes(state, name, std::strlen(name));
 }
 
 // ---- The compiler ----
@@ -422,14 +407,15 @@ static bool EmitJudgeCopy(JudgeOutput* out, const RuleBlock* judge) {
   return true;
 }
 
-static bool EmitName(JudgeCompiler* c, const char* name) {
-  if (const SymbolEntry* symbol = ItmFindSymbolByName(name)) {
+// The name is the `length` bytes at name, ended in place.
+static bool EmitName(JudgeCompiler* c, const char* name, size_t length) {
+  if (const SymbolEntry* symbol = ItmFindSymbolByNameBytes(name, length)) {
     return Emit(&c->out, kJudgePushItem, symbol->itemId);
   }
-  if (const OptionNameEntry* option = ItmFindOptionByName(name)) {
+  if (const OptionNameEntry* option = ItmFindOptionByNameBytes(name, length)) {
     return Emit(&c->out, kJudgePushConst, static_cast<uint16_t>(option->optionId));
   }
-  if (const RuleBlock* judge = MdlFindJudgeByName(c->state, name)) {
+  if (const RuleBlock* judge = FindJudgeByNameBytes(c->state, name, length)) {
     return EmitJudgeCopy(&c->out, judge);
   }
   c->failure = kMdlDropJudgeName;
@@ -465,7 +451,7 @@ static LevelEnd CompileLevel(JudgeCompiler* c, int32_t depth) {
     bool operand = false;
     if (tokenClass == kMdlTokenName) {
       text[token.end] = 0;
-      bool emitted = EmitName(c, word);
+      bool emitted = EmitName(c, word, token.end - token.start);
       text[token.end] = after;
       if (!emitted) return kLevelFailed;
       operand = true;

@@ -94,6 +94,11 @@ struct MdlRuleToken {
   uint32_t length;  // bytes of the whole run: above kMdlRuleTokenChars the text was cut
 };
 
+// The bytes a Judge operator is made of.
+inline bool MdlIsJudgeOperatorByte(uint8_t byte) {
+  return byte == '=' || byte == '!' || byte == '&' || byte == '|' || byte == '>' || byte == '<';
+}
+
 // Where the next token of the value lies: blanks and line ends from the cursor are passed
 // over, the token is [start, end) of the text, of the class MdlScanRuleToken gives it. At the
 // end of the text start == end. Neither the text nor the cursor changes.
@@ -102,7 +107,42 @@ struct MdlRuleSpan {
   uint32_t start;
   uint32_t end;
 };
-MdlRuleSpan MdlFindRuleToken(const MdlTextBuffer* value);
+// Always inlined, so the span stays in registers: returned from a call it went through the
+// stack as two 4-byte stores read back as one 8-byte load, which waits for both at every token.
+[[gnu::always_inline]] inline MdlRuleSpan MdlFindRuleToken(const MdlTextBuffer* value) {
+  const char* text = value->text;
+  uint32_t pos = value->cursor;
+  while (text[pos] != 0 && MdlIsSpace(static_cast<uint8_t>(text[pos]))) ++pos;
+  uint8_t first = static_cast<uint8_t>(text[pos]);
+  if (first == 0) return {kMdlTokenOther, pos, pos};
+  int32_t tokenClass;
+  uint32_t end = pos;
+  if (MdlHasClass(first, kMdlClassKeyword)) {
+    // Digits are keyword-class bytes, so one scan tells a number (MdlIsNumberToken: a digit run
+    // no other keyword-class byte follows) from a name, which runs on from where the digits end.
+    while (MdlHasClass(static_cast<uint8_t>(text[end]), kMdlClassDigit)) ++end;
+    if (end != pos && !MdlHasClass(static_cast<uint8_t>(text[end]), kMdlClassKeyword)) {
+      tokenClass = kMdlTokenNumber;
+    } else {
+      tokenClass = kMdlTokenName;
+      // The text's bytes before its length are read by the run; its terminator ends it
+      // (a buffer whose length says less is read on byte by byte).
+      uint32_t held = value->length <= value->capacity ? value->length : 0;
+      if (end < held) end += MdlKeywordRunLength(text + end, held - end);
+      while (MdlHasClass(static_cast<uint8_t>(text[end]), kMdlClassKeyword)) ++end;
+    }
+  } else if (first == '(' || first == ')' || first == '{' || first == '}') {
+    tokenClass = kMdlTokenBrace;
+    end = pos + 1;
+  } else if (MdlIsJudgeOperatorByte(first)) {
+    tokenClass = kMdlTokenOperator;
+    while (MdlIsJudgeOperatorByte(static_cast<uint8_t>(text[end]))) ++end;
+  } else {
+    tokenClass = kMdlTokenOther;
+    end = pos + 1;
+  }
+  return {tokenClass, pos, end};
+}
 // Reads the next token of the value from its cursor, overwriting the consumed bytes by blanks.
 // Returns its class; at the end of the text the token is empty, class 0, cursor unchanged.
 int32_t MdlScanRuleToken(MdlTextBuffer* value, MdlRuleToken* token);
@@ -128,6 +168,10 @@ int32_t MdlBlockRefKind(const char* token, bool* isName);
 // value for a reference of that kind, the number registered for a name in that kind's list
 // (0 when none yet), 0 for "NULL" and for a reference of another kind.
 uint64_t MdlResolveBlockRef(const ModelParseState* state, const char* token, int32_t kind);
+// The same for a token of `length` bytes that a terminator ends (a reader that knows where its
+// token ends saves measuring it).
+uint64_t MdlResolveBlockRefBytes(const ModelParseState* state, const char* token, size_t length,
+                                 int32_t kind);
 
 // ---- Judges ----
 // The first Judge block whose number equals the number (compared as 16 bits, as the image

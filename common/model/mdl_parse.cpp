@@ -196,6 +196,7 @@ constexpr uint32_t KeywordBucket(uint8_t first, size_t length) {
 
 struct KeywordIndex {
   int8_t rows[kKeywordBuckets][kKeywordBucketRows];  // -1: none
+  size_t lengths[kMdlKeywordCount];                  // of each row's keyword
   bool fits;  // false: a bucket overflowed and the lookup walks the table
 };
 
@@ -207,8 +208,8 @@ KeywordIndex BuildKeywordIndex() {
   }
   for (int32_t i = 0; i < kMdlKeywordCount; ++i) {
     const char* keyword = g_MdlKeywordTable[i].keyword;
-    auto& bucket = index.rows[KeywordBucket(static_cast<uint8_t>(keyword[0]),
-                                            std::strlen(keyword))];
+    index.lengths[i] = std::strlen(keyword);
+    auto& bucket = index.rows[KeywordBucket(static_cast<uint8_t>(keyword[0]), index.lengths[i])];
     int32_t n = 0;
     while (n < kKeywordBucketRows && bucket[n] >= 0) ++n;
     if (n == kKeywordBucketRows) {
@@ -220,24 +221,44 @@ KeywordIndex BuildKeywordIndex() {
   return index;
 }
 
+const KeywordIndex& TheKeywordIndex() {
+  static const KeywordIndex index = BuildKeywordIndex();  // the table never changes
+  return index;
+}
+
+// Whether row i's keyword is the `length` bytes at keyword.
+bool IsKeywordRow(const KeywordIndex& index, int32_t i, const char* keyword, size_t length) {
+  if (index.lengths[i] != length) return false;
+  // Compared here: keywords are short, and a call to memcmp costs more than the loop.
+  const char* row = g_MdlKeywordTable[i].keyword;
+  for (size_t k = 0; k < length; ++k) {
+    if (row[k] != keyword[k]) return false;
+  }
+  return true;
+}
+
+// MdlFindKeywordRow of the `length` bytes at keyword.
+int32_t FindKeywordRowBytes(const char* keyword, size_t length) {
+  const KeywordIndex& index = TheKeywordIndex();
+  if (!index.fits) {
+    for (int32_t i = 0; i < kMdlKeywordCount; ++i) {
+      if (IsKeywordRow(index, i, keyword, length)) return i;
+    }
+    return -1;
+  }
+  if (length == 0) return -1;  // no keyword is empty
+  for (int8_t i : index.rows[KeywordBucket(static_cast<uint8_t>(keyword[0]), length)]) {
+    if (i < 0) break;
+    if (IsKeywordRow(index, i, keyword, length)) return i;
+  }
+  return -1;
+}
+
 }  // namespace
 
 int32_t MdlFindKeywordRow(const char* keyword) {
   if (keyword == nullptr) return -1;
-  static const KeywordIndex index = BuildKeywordIndex();  // the table never changes
-  size_t length = std::strlen(keyword);
-  if (!index.fits) {
-    for (int32_t i = 0; i < kMdlKeywordCount; ++i) {
-      if (std::strcmp(g_MdlKeywordTable[i].keyword, keyword) == 0) return i;
-    }
-    return -1;
-  }
-  for (int8_t i : index.rows[KeywordBucket(static_cast<uint8_t>(keyword[0]), length)]) {
-    if (i < 0) break;
-    const char* candidate = g_MdlKeywordTable[i].keyword;
-    if (std::strcmp(candidate, keyword) == 0) return i;
-  }
-  return -1;
+  return FindKeywordRowBytes(keyword, std::strlen(keyword));
 }
 
 int32_t MdlDropStatement(ModelParseState* state, int32_t reason) {
@@ -270,13 +291,21 @@ int32_t MdlDispatchStatement(ModelParseState* state, MdlStatement* statement) {
     }
   }
   const MdlKeywordRow* row = nullptr;
+  // The reader keeps the keyword's length; a buffer filled by hand is measured.
+  const MdlTextBuffer& word = statement->keyword;
+  size_t length = 0;
+  if (keyword != nullptr) {
+    bool kept = word.length <= word.capacity && keyword[word.length] == 0;
+    length = kept ? word.length : std::strlen(keyword);
+  }
   // Runs of one keyword (option blocks, rule blocks) find their row at once.
   if (state->lastKeyword >= 1 && state->lastKeyword <= kMdlKeywordCount &&
-      std::strcmp(g_MdlKeywordTable[state->lastKeyword - 1].keyword, keyword) == 0) {
+      IsKeywordRow(TheKeywordIndex(), static_cast<int32_t>(state->lastKeyword - 1), keyword,
+                   length)) {
     row = &g_MdlKeywordTable[state->lastKeyword - 1];
   } else {
     state->lastKeyword = 0;
-    int32_t i = MdlFindKeywordRow(keyword);
+    int32_t i = FindKeywordRowBytes(keyword, length);
     if (i >= 0) {
       row = &g_MdlKeywordTable[i];
       state->lastKeyword = static_cast<uint32_t>(i + 1);

@@ -296,6 +296,7 @@ struct BlockNameEntry {
   BlockNameEntry* next;
   char* name;       // own copy, kept right behind the record by MdlRegisterBlockName
   uint16_t number;
+  uint32_t length;  // of the name (0: not kept, as in an entry made by hand)
 };
 
 // ---- The header being filled ----

@@ -41,10 +41,6 @@ uint32_t MixKey(uint32_t key) {
   return key;
 }
 
-uint32_t HashName(const char* name) {
-  uint32_t length = 0;
-  return ItmHashName(name, &length);
-}
 
 // ---- 32-bit key to the first record stored under it ----
 
@@ -111,11 +107,30 @@ void FreePointers(PointerTable* table) {
 
 // ---- Block name to the number of its first entry ----
 
+// A name of up to eight bytes is held in its slot: a lookup then reads no name entry, which
+// lies anywhere in the parse's records and is seldom in the cache.
+constexpr uint32_t kHeldNameBytes = 8;
+constexpr uint8_t kLongName = kHeldNameBytes + 2;
+
 struct NameSlot {
-  const char* name;  // null: empty; owned by the name entry
+  // Up to eight bytes: the name's bytes, zero-filled; longer: the address of the name, owned
+  // by the name entry.
+  uint64_t key;
   uint32_t hash;
   uint16_t number;
+  uint8_t length;  // 0: empty; 1-9: 0-8 bytes held in key, plus 1; kLongName: key is the address
 };
+
+// The key and the length field of a slot for the `length` bytes at name.
+uint64_t HeldKey(const char* name, uint32_t length) {
+  if (length > kHeldNameBytes) return reinterpret_cast<uintptr_t>(name);
+  uint64_t key = 0;
+  std::memcpy(&key, name, length);
+  return key;
+}
+uint8_t LengthField(uint32_t length) {
+  return length > kHeldNameBytes ? kLongName : static_cast<uint8_t>(length + 1);
+}
 
 struct NameTable {
   NameSlot* slots;
@@ -123,11 +138,30 @@ struct NameTable {
   uint32_t count;
 };
 
-NameSlot* NameSlotFor(NameSlot* slots, uint32_t capacity, const char* name, uint32_t hash) {
+// Whether the stored name is the `length` bytes at name. Names hold no zero byte, so the
+// stored name's terminator ends the loop where it is the shorter.
+bool IsName(const char* stored, const char* name, uint32_t length) {
+  for (uint32_t i = 0; i < length; ++i) {
+    if (stored[i] != name[i]) return false;
+  }
+  return stored[length] == 0;
+}
+
+// Whether the slot holds the `length` bytes at name, whose key is `key`.
+bool SlotHolds(const NameSlot& slot, const char* name, uint32_t length, uint64_t key,
+               uint32_t hash) {
+  if (slot.hash != hash || slot.length != LengthField(length)) return false;
+  if (slot.length != kLongName) return slot.key == key;
+  return IsName(reinterpret_cast<const char*>(static_cast<uintptr_t>(slot.key)), name, length);
+}
+
+// The slot holding the `length` bytes at name, else the empty slot where they would go.
+NameSlot* NameSlotFor(NameSlot* slots, uint32_t capacity, const char* name, uint32_t length,
+                      uint32_t hash) {
   uint32_t mask = capacity - 1;
   uint32_t i = hash & mask;
-  while (slots[i].name != nullptr &&
-         (slots[i].hash != hash || std::strcmp(slots[i].name, name) != 0)) {
+  uint64_t key = HeldKey(name, length);
+  while (slots[i].length != 0 && !SlotHolds(slots[i], name, length, key, hash)) {
     i = (i + 1) & mask;
   }
   return &slots[i];
@@ -140,7 +174,11 @@ bool GrowNames(NameTable* table) {
   if (slots == nullptr) return false;
   for (uint32_t i = 0; i < table->capacity; ++i) {
     const NameSlot& old = table->slots[i];
-    if (old.name != nullptr) *NameSlotFor(slots, capacity, old.name, old.hash) = old;
+    // Names are distinct within a table: each goes to the first empty slot of its probe.
+    if (old.length == 0) continue;
+    uint32_t at = old.hash & (capacity - 1);
+    while (slots[at].length != 0) at = (at + 1) & (capacity - 1);
+    slots[at] = old;
   }
   MdlFree(table->slots);
   table->slots = slots;
@@ -148,12 +186,14 @@ bool GrowNames(NameTable* table) {
   return true;
 }
 
-bool InsertName(NameTable* table, const char* name, uint16_t number) {
+// Keeps the number of the name (its entry's own copy, of `length` bytes) unless the
+// name has one already: the first one stays.
+bool InsertName(NameTable* table, const char* name, uint32_t length, uint16_t number) {
   if (NeedsGrowth(table->count, table->capacity) && !GrowNames(table)) return false;
-  uint32_t hash = HashName(name);
-  NameSlot* slot = NameSlotFor(table->slots, table->capacity, name, hash);
-  if (slot->name == nullptr) {
-    *slot = NameSlot{name, hash, number};
+  uint32_t hash = ItmHashNameBytes(name, length);
+  NameSlot* slot = NameSlotFor(table->slots, table->capacity, name, length, hash);
+  if (slot->length == 0) {
+    *slot = NameSlot{HeldKey(name, length), hash, number, LengthField(length)};
     table->count++;
   }
   return true;
@@ -196,6 +236,13 @@ static void DropIndex(ModelParseState* state) {
   state->index = nullptr;
 }
 
+// The length of an entry's name: kept in the entry by MdlRegisterBlockName, measured for an
+// entry made by hand.
+static uint32_t NameLength(const BlockNameEntry* entry) {
+  if (entry->length != 0) return entry->length;
+  return static_cast<uint32_t>(std::strlen(entry->name));
+}
+
 template <typename Record>
 static Record* LastOf(Record* first) {
   if (first == nullptr) return nullptr;
@@ -209,7 +256,7 @@ static bool IndexExisting(ModelParseState* state, MdlParseIndex* index) {
     index->ruleTails[kind] = LastOf(*MdlRuleList(state, kind));
     index->nameTails[kind] = LastOf(state->blockNames[kind]);
     for (const BlockNameEntry* e = state->blockNames[kind]; e != nullptr; e = e->next) {
-      if (!InsertName(&index->names[kind], e->name, e->number)) return false;
+      if (!InsertName(&index->names[kind], e->name, NameLength(e), e->number)) return false;
     }
   }
   for (RuleBlock* judge = state->judges; judge != nullptr; judge = judge->next) {
@@ -318,7 +365,8 @@ void MdlIndexAppendFeature(ModelParseState* state, FeatureNode* node) {
 void MdlIndexAppendBlockName(ModelParseState* state, int32_t kind, BlockNameEntry* entry) {
   if (state == nullptr || entry == nullptr || kind < 0 || kind >= kMdlBlockKindCount) return;
   MdlParseIndex* index = state->index;
-  if (index != nullptr && !InsertName(&index->names[kind], entry->name, entry->number)) {
+  if (index != nullptr &&
+      !InsertName(&index->names[kind], entry->name, NameLength(entry), entry->number)) {
     DropIndex(state);
     index = nullptr;
   }
@@ -359,14 +407,16 @@ void MdlIndexSetLastExclusive(ModelParseState* state, ExclusiveRecord* last) {
 
 // ---- Lookups ----
 
-bool MdlIndexLookupBlockName(const ModelParseState* state, const char* name, int32_t kind,
-                             int32_t* number) {
+bool MdlIndexLookupBlockName(const ModelParseState* state, const char* name, size_t length,
+                             int32_t kind, int32_t* number) {
   if (state == nullptr || state->index == nullptr) return false;
   *number = 0;
   const NameTable& table = state->index->names[kind];
-  if (table.slots == nullptr) return true;
-  const NameSlot* slot = NameSlotFor(table.slots, table.capacity, name, HashName(name));
-  if (slot->name != nullptr) *number = slot->number;
+  if (table.slots == nullptr || length > UINT32_MAX) return true;
+  auto bytes = static_cast<uint32_t>(length);
+  const NameSlot* slot =
+      NameSlotFor(table.slots, table.capacity, name, bytes, ItmHashNameBytes(name, bytes));
+  if (slot->length != 0) *number = slot->number;
   return true;
 }
 

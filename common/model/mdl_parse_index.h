@@ -8,6 +8,7 @@
 // a key or tail that its list no longer holds, and never fails a parse by failing itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/model/mdl_parse.h"
@@ -32,9 +33,10 @@ ExclusiveRecord* MdlIndexLastExclusive(ModelParseState* state);
 void MdlIndexSetLastExclusive(ModelParseState* state, ExclusiveRecord* last);
 
 // ---- Lookups: false when the state has no index (the caller walks the list) ----
-// The number of the first name entry of the kind with that name (0 when none).
-bool MdlIndexLookupBlockName(const ModelParseState* state, const char* name, int32_t kind,
-                             int32_t* number);
+// The number of the first name entry of the kind whose name is the `length` bytes at name (0
+// when none).
+bool MdlIndexLookupBlockName(const ModelParseState* state, const char* name, size_t length,
+                             int32_t kind, int32_t* number);
 // The first Judge whose number equals the number as 16 bits, or null.
 bool MdlIndexFindJudge(const ModelParseState* state, int32_t number, RuleBlock** judge);
 // The first feature node of the UI item number, or null.

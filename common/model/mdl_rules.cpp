@@ -112,30 +112,34 @@ static void StoreField(void* entry, const MdlRuleFieldSlot& slot, uint64_t value
 }
 
 static uint64_t ActionValue(const ModelParseState* state, const ActionEntry* entry,
-                            const char* token) {
+                            const char* token, size_t length) {
   if (MdlIsDigitText(token)) return static_cast<uint32_t>(MdlParseInt(token, nullptr));
   // The model default as declared by the feature blocks read so far.
   if (std::strcmp(token, "Default") == 0) {
     return static_cast<uint32_t>(MdlGetDefaultOptionValue(entry->targetId, state->header));
   }
-  if (const OptionNameEntry* option = ItmFindOptionByName(token)) return option->optionId;
+  if (const OptionNameEntry* option = ItmFindOptionByNameBytes(token, length)) {
+    return option->optionId;
+  }
   return 0;
 }
 
+// The token is the `length` bytes at token, ended in place.
 static void FillField(const ModelParseState* state, void* entry, const MdlRuleFieldSlot& slot,
-                      const char* token) {
+                      const char* token, size_t length) {
+  auto ref = [&](int32_t kind) { return MdlResolveBlockRefBytes(state, token, length, kind); };
   uint64_t value = 0;
   switch (slot.rule) {
-    case kMdlFieldJudgeRef: value = MdlResolveBlockRef(state, token, kMdlBlockJudge); break;
-    case kMdlFieldItemRef: value = MdlResolveBlockRef(state, token, kMdlBlockItem); break;
-    case kMdlFieldActionRef: value = MdlResolveBlockRef(state, token, kMdlBlockAction); break;
-    case kMdlFieldTransactRef: value = MdlResolveBlockRef(state, token, kMdlBlockTransact); break;
-    case kMdlFieldAlertActionRef:
-      value = MdlResolveBlockRef(state, token, kMdlBlockAlertAction);
-      break;
-    case kMdlFieldAlertRef: value = MdlResolveBlockRef(state, token, kMdlBlockAlert); break;
+    case kMdlFieldJudgeRef: value = ref(kMdlBlockJudge); break;
+    case kMdlFieldItemRef: value = ref(kMdlBlockItem); break;
+    case kMdlFieldActionRef: value = ref(kMdlBlockAction); break;
+    case kMdlFieldTransactRef: value = ref(kMdlBlockTransact); break;
+    case kMdlFieldAlertActionRef: value = ref(kMdlBlockAlertAction); break;
+    case kMdlFieldAlertRef: value = ref(kMdlBlockAlert); break;
     case kMdlFieldOptionName:
-      if (const OptionNameEntry* option = ItmFindOptionByName(token)) value = option->optionId;
+      if (const OptionNameEntry* option = ItmFindOptionByNameBytes(token, length)) {
+        value = option->optionId;
+      }
       break;
     case kMdlFieldTarget: {
       // A page of the page table makes the entry a command that opens it; else a field.
@@ -145,17 +149,19 @@ static void FillField(const ModelParseState* state, void* entry, const MdlRuleFi
       if (const PageDesc* page = UiFindPageByName(nullptr, token)) {
         action->targetId = page->dialogId;
         action->isCommand = 1;
-      } else if (const SymbolEntry* symbol = ItmFindSymbolByName(token)) {
+      } else if (const SymbolEntry* symbol = ItmFindSymbolByNameBytes(token, length)) {
         action->targetId = symbol->itemId;
       }
       return;
     }
     case kMdlFieldActionValue:
-      value = ActionValue(state, static_cast<const ActionEntry*>(entry), token);
+      value = ActionValue(state, static_cast<const ActionEntry*>(entry), token, length);
       break;
     case kMdlFieldAnswer:
     case kMdlFieldUiItem:
-      if (const SymbolEntry* symbol = ItmFindSymbolByName(token)) value = symbol->value;
+      if (const SymbolEntry* symbol = ItmFindSymbolByNameBytes(token, length)) {
+        value = symbol->value;
+      }
       break;
     case kMdlFieldPage:
       if (const PageDesc* page = UiFindPageByName(nullptr, token)) value = page->dialogId;
@@ -244,7 +250,7 @@ static int32_t ReadEntries(const ModelParseState* state, MdlTextBuffer* value,
     }
     char after = text[token.end];
     text[token.end] = 0;
-    FillField(state, entry, form.fields[field], text + token.start);
+    FillField(state, entry, form.fields[field], text + token.start, token.end - token.start);
     text[token.end] = after;
     field = (field + 1) % form.fieldCount;
   }

@@ -233,6 +233,12 @@ TEST(ItmNameIndex, AgreesWithASearchFromTheTop) {
     for (const std::string& probe : WithNearMisses(name)) {
       ASSERT_EQ(ItmFindSymbolByName(probe.c_str()), FirstSymbol(probe)) << probe;
       ASSERT_EQ(ItmFindOptionByName(probe.c_str()), FirstOption(probe)) << probe;
+      // By length: the bytes after the name are not part of it.
+      const std::string followed = probe + "_1";
+      ASSERT_EQ(ItmFindSymbolByNameBytes(followed.data(), probe.size()), FirstSymbol(probe))
+          << probe;
+      ASSERT_EQ(ItmFindOptionByNameBytes(followed.data(), probe.size()), FirstOption(probe))
+          << probe;
     }
   }
   EXPECT_EQ(ItmFindSymbolByName(""), FirstSymbol(""));

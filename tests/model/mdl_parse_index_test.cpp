@@ -6,7 +6,10 @@
 // what byte-by-byte reading reads.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "common/model/mdl_dump.h"
 #include "common/model/mdl_judge.h"
@@ -229,6 +232,40 @@ TEST(MdlParseIndex, NamesClearedWhileIndexedAreForgotten) {
   // Closing the index keeps the lists; lookups walk them from then on.
   MdlCloseParseIndex(state.get());
   EXPECT_EQ(MdlLookupBlockName(state.get(), "Dup", kMdlBlockJudge), 6);
+}
+
+TEST(MdlParseIndex, NamesAroundTheHeldLengthAreTold) {
+  // The index holds names of up to eight bytes in its slots and points at longer ones: names
+  // on both sides of that length, and their prefixes and extensions, find what a walk finds.
+  const char* const kRegistered[] = {"J1", "J10", "ABCDEFGH", "ABCDEFGHI", "ABCDEFGHIJKLMNOP"};
+  const char* const kProbes[] = {"J1",        "J10",        "J100",     "J",
+                                 "ABCDEFG",   "ABCDEFGH",   "ABCDEFGHI", "ABCDEFGHIJ",
+                                 "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPQ", ""};
+  StatePtr state(MdlNewParseState(nullptr));
+  ASSERT_NE(state, nullptr);
+  MdlBeginNameLists(state.get());
+  ASSERT_TRUE(MdlOpenParseIndex(state.get()));
+  int32_t number = 1;
+  for (const char* name : kRegistered) {
+    MdlRegisterBlockName(state.get(), name, number++, kMdlBlockTransact);
+  }
+  std::vector<int32_t> indexed;
+  for (const char* probe : kProbes) {
+    indexed.push_back(MdlLookupBlockName(state.get(), probe, kMdlBlockTransact));
+    // A token ended by its length finds the same, whatever follows it.
+    std::string followed = std::string(probe) + " J1}";
+    followed[std::strlen(probe)] = 0;
+    EXPECT_EQ(MdlResolveBlockRefBytes(state.get(), followed.c_str(), std::strlen(probe),
+                                      kMdlBlockTransact),
+              static_cast<uint64_t>(static_cast<uint16_t>(indexed.back())))
+        << probe;
+  }
+  EXPECT_EQ(indexed, (std::vector<int32_t>{1, 2, 0, 0, 0, 3, 4, 0, 0, 5, 0, 0}));
+  MdlCloseParseIndex(state.get());
+  for (size_t i = 0; i < std::size(kProbes); ++i) {
+    EXPECT_EQ(MdlLookupBlockName(state.get(), kProbes[i], kMdlBlockTransact), indexed[i])
+        << kProbes[i];
+  }
 }
 
 TEST(MdlParseIndex, OpensOverAStateThatHoldsRecords) {
