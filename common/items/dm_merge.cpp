@@ -27,6 +27,7 @@
 #include "common/model/mdl_image.h"
 #include "common/model/mdl_parse.h"
 #include "common/model/mdl_query.h"
+#include "common/store/env_file.h"
 #include "common/store/env_identity.h"
 #include "common/store/env_memory.h"
 #include "common/store/env_spooler.h"
@@ -603,6 +604,8 @@ void DmApplyPublicToPrivate(DEVMODEW* current, const DEVMODEW* in, DriverContext
 int DmMergeDevmode(DriverContext* ctx, DEVMODEW* incoming, uint32_t flags) {
   if (!(flags & (kDmMergeInBuffer | kDmMergeDocSheet))) return 1;
   if (!ctx || !ctx->settings || !ctx->work || !ctx->modelRecord) return 1;
+  // The stored items and their ini files are read once each for the whole merge.
+  EnvReadScope scope;
   ctx->work->mergeFlags = flags;
   if (!(flags & kDmMergeFileLoad)) Set(ctx, kItmId_wdmCtrlWorkPrompt, (flags & kDmMergePrompt) ? 1 : 0);
 

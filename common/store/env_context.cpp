@@ -20,6 +20,7 @@
 #include "common/model/mdl_fonts.h"
 #include "common/model/mdl_load.h"
 #include "common/store/env_context_cache.h"
+#include "common/store/env_file.h"
 #include "common/store/env_memory.h"
 #include "common/store/env_model_list.h"
 #include "common/store/env_paths.h"
@@ -311,19 +312,6 @@ WCHAR* EnvDupPrinterName(HANDLE printer) {
   return name;
 }
 
-namespace {
-
-// A create or release reads the same printer, driver and machine files many times over: one
-// read scope lets the platform look at each once. Another process's change lands after it.
-struct ReadScope {
-  ReadScope() { VxpBeginReadScope(); }
-  ~ReadScope() { VxpEndReadScope(); }
-  ReadScope(const ReadScope&) = delete;
-  ReadScope& operator=(const ReadScope&) = delete;
-};
-
-}  // namespace
-
 DriverContext* EnvCreateContext(HANDLE printer, HANDLE printer2, uint32_t flags) {
   return EnvBuildContext(printer, printer2, 0, flags, 0, nullptr);
 }
@@ -345,7 +333,7 @@ DriverContext* EnvCreateContextFromPrinterInfo(HANDLE printer, HANDLE printer2, 
 
 DriverContext* EnvBuildContext(HANDLE printer, HANDLE printer2, uint16_t mode, uint32_t flags,
                                int32_t call_mode, const PRINTER_INFO_2W* info) {
-  ReadScope scope;
+  EnvReadScope scope;
   if (g_EnvSharedFolderSwitch == 1) flags |= kEnvCreateSharedFolder;
   if (flags == kEnvFlagRenderer) flags = kEnvFlagRendererStored;
 
@@ -386,7 +374,7 @@ void EnvReleaseContextWithType(DriverContext* ctx, int type) { EnvDisposeContext
 
 void EnvDisposeContext(DriverContext* ctx, int type) {
   if (!ctx) return;
-  ReadScope scope;
+  EnvReadScope scope;
   DriverContext* doomed = ctx;
   if (type == kEnvReleasePark || type == kEnvReleaseParkDevcaps) {
     doomed = EnvParkContext(ctx, type);

@@ -8,9 +8,22 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vxp/machine.h"
 #include "vxp/types.h"
 
 struct DriverContext;
+
+// One call sequence of the driver (a context create or release, a merge of a device mode)
+// reads the same printer, driver and machine files many times over: inside this scope the
+// platform looks at each file once. Another process's change lands after it; this process's
+// own writes are seen at once.
+class EnvReadScope {
+ public:
+  EnvReadScope() { VxpBeginReadScope(); }
+  ~EnvReadScope() { VxpEndReadScope(); }
+  EnvReadScope(const EnvReadScope&) = delete;
+  EnvReadScope& operator=(const EnvReadScope&) = delete;
+};
 
 // Copy types of the driver-file copies: 1 copies only when the target is missing; any other
 // value also replaces a target that is out of date.
