@@ -1,8 +1,10 @@
 // The library's export table, in alphabetical order (the order of the ordinals; the stand-in
 // resolves exports by name only). Each export hands its parameters unchanged to its work
-// function under the one exception guard, so nothing thrown leaves the library.
+// function under the one exception guard, so nothing thrown leaves the library. The calls
+// that neither show a dialog nor wait on the user run inside one read scope each.
 #include <type_traits>
 
+#include "common/store/env_file.h"
 #include "common/store/env_process.h"
 #include "ui64/engine/ui_entry.h"
 #include "vxp/module.h"
@@ -27,12 +29,14 @@ VRAX_EXPORT LONG DrvAdvancedDocumentProperties(HWND window, HANDLE printer, LPWS
 
 VRAX_EXPORT BOOL DrvConvertDevMode(LPWSTR printer_name, DEVMODEW* in, DEVMODEW* out, LONG* size,
                                    DWORD mode) {
+  EnvReadScope scope;
   return UiGuarded<BOOL>(FALSE,
                          [&] { return UiConvertDevMode(printer_name, in, out, size, mode); });
 }
 
 VRAX_EXPORT DWORD DrvDeviceCapabilities(HANDLE printer, LPWSTR device, WORD index, void* out,
                                         DEVMODEW* devmode) {
+  EnvReadScope scope;
   return UiGuarded<DWORD>(static_cast<DWORD>(-1), [&] {
     return UiDeviceCapabilities(printer, device, index, out, devmode);
   });
@@ -61,10 +65,12 @@ VRAX_EXPORT LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM param)
 }
 
 VRAX_EXPORT BOOL DrvPrinterEvent(LPWSTR printer_name, INT event, DWORD flags, LPARAM param) {
+  EnvReadScope scope;
   return UiGuarded<BOOL>(FALSE, [&] { return UiPrinterEvent(printer_name, event, flags, param); });
 }
 
 VRAX_EXPORT BOOL DrvUpgradePrinter(DWORD level, LPBYTE info) {
+  EnvReadScope scope;
   return UiGuarded<BOOL>(FALSE, [&] { return UiUpgradePrinter(level, info); });
 }
 
