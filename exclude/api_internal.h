@@ -9,6 +9,7 @@
 
 #include "common/base/api_state.h"
 #include "common/base/context.h"
+#include "common/store/env_file.h"
 #include "vraxapi.h"
 #include "vxp/spool.h"
 
@@ -278,10 +279,13 @@ class ApiReopenedPrinter {
 };
 
 // ---- The exception guard of every export ----
+// Each call is one call sequence: it runs inside a read scope, so the stored files it reads
+// (printer data, ini files, machine.ini) are looked at once each, not once per value.
 
 template <class R, class Fn>
 R ApiGuarded(R failure, Fn&& fn) noexcept {
   try {
+    EnvReadScope scope;
     return fn();
   } catch (...) {
     return failure;
