@@ -222,9 +222,14 @@ inline char16_t FoldUnit(char16_t c) {
 }
 
 void FoldPairInto(std::u16string& folded, std::u16string_view key, std::u16string_view name) {
+  static constexpr std::u16string_view kFoldedDriverDataKey = u"PRINTERDRIVERDATA";
   folded.resize(key.size() + 1 + name.size());
   char16_t* out = folded.data();
-  for (char16_t c : key) *out++ = FoldUnit(c);
+  if (key.data() == kDriverDataKey) {  // the key of every GetPrinterDataW, folded once
+    out = std::copy(kFoldedDriverDataKey.begin(), kFoldedDriverDataKey.end(), out);
+  } else {
+    for (char16_t c : key) *out++ = FoldUnit(c);
+  }
   *out++ = u'\0';
   for (char16_t c : name) *out++ = FoldUnit(c);
 }
