@@ -175,12 +175,16 @@ void DmApplyFieldResetTable(DEVMODEW* /*devmode*/, DriverContext* ctx, int32_t m
   if (!ctx || (mode != kDmFieldResetModeReset && mode != kDmFieldResetModeCheck)) return;
   for (uint32_t id = kWalkFirst; id < kWalkEnd; ++id) {
     SettingItem* row = ItmFindById(ctx, id);
-    uint64_t value = row ? ItmGetItemValue(ctx, row) : 0;
+    if (!row) continue;
     // Items the model describes are validated, and repaired, by the model; the table only
-    // speaks for items without a UI item number.
-    if (DmValidateField(id, value, ctx) != kDmValueNoItem) continue;
+    // speaks for items without a UI item number. Most rows have neither a model judgement
+    // nor a rule: their value is never read.
+    if (DmIsModelJudgedRow(row)) {
+      DmValidateField(id, ItmGetItemValue(ctx, row), ctx);
+      continue;
+    }
     const DmFieldResetRow* rule = FindRow(id);
-    if (!rule || rule->kind == Kind::kNone || !row) continue;
-    ApplyRule(*rule, id, value, row, mode, ctx);
+    if (!rule || rule->kind == Kind::kNone) continue;
+    ApplyRule(*rule, id, ItmGetItemValue(ctx, row), row, mode, ctx);
   }
 }

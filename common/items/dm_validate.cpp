@@ -169,7 +169,7 @@ struct JudgedItem {
 
 JudgedItem FindJudgedItem(uint32_t item_id, DriverContext* ctx, bool simple) {
   SettingItem* row = ItmFindById(ctx, item_id);
-  if (!row || row->uiNumber == 0) return {kDmValueNoItem, nullptr, nullptr};
+  if (!DmIsModelJudgedRow(row)) return {kDmValueNoItem, nullptr, nullptr};
   const FeatureNode* node = MdlGetEffectiveFeatureNode(item_id, ctx);
   if (!node || (simple && MdlGetFeatureRawType(item_id, ctx) == kMdlUiTypeUnknown)) {
     return {kDmValueNoFeature, row, nullptr};
@@ -196,6 +196,8 @@ void RepairPresetNumber(DriverContext* ctx, uint64_t value) {
 }
 
 }  // namespace
+
+bool DmIsModelJudgedRow(const SettingItem* row) { return row && row->uiNumber != 0; }
 
 int DmIsBooleanValue(uint64_t value) { return value == 0 || value == 1; }
 

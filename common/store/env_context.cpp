@@ -63,6 +63,13 @@ bool StepAllowed() {
 
 void* Alloc(int32_t bytes) { return StepAllowed() ? EnvAllocZeroed(bytes) : nullptr; }
 
+// A record made from its template: every byte is copied, so it is not zero-filled first.
+template <class T>
+T* AllocCopy(const T* from) {
+  return StepAllowed() ? static_cast<T*>(EnvAllocCopy(from, static_cast<int32_t>(sizeof(T))))
+                       : nullptr;
+}
+
 #if !defined(VRAX_BUILD_GR)
 // The renderer shares the static pages; every other build copies them.
 void FreePageTable(PageTable* table) {
@@ -207,10 +214,9 @@ DriverContext* Fail(DriverContext* ctx) {
 DriverContext* BuildNew(HANDLE printer, HANDLE printer2, uint16_t mode, uint32_t flags,
                         const PRINTER_INFO_2W* info) {
   const DriverContext* tpl = ItmGetTemplateContext();
-  auto* ctx = static_cast<DriverContext*>(Alloc(sizeof(DriverContext)));
+  auto* ctx = AllocCopy(tpl);
   if (!ctx) return nullptr;
   s_liveContexts.fetch_add(1);
-  *ctx = *tpl;
   ctx->printer = printer;
   ctx->printer2 = printer2;
   ctx->pageId = 0;
@@ -232,13 +238,11 @@ DriverContext* BuildNew(HANDLE printer, HANDLE printer2, uint16_t mode, uint32_t
   ctx->pageTable = CopyPageTable(tpl->pageTable, &failed);
   if (failed) return Fail(ctx);
 #endif
-  ctx->modelRecord = static_cast<ModelRecord*>(Alloc(sizeof(ModelRecord)));
+  ctx->modelRecord = AllocCopy(tpl->modelRecord);
   if (!ctx->modelRecord) return Fail(ctx);
-  *ctx->modelRecord = *tpl->modelRecord;
 
-  auto* w = static_cast<WorkBlock*>(Alloc(sizeof(WorkBlock)));
+  auto* w = AllocCopy(tpl->work);
   if (!w) return Fail(ctx);
-  memcpy(w, tpl->work, sizeof(WorkBlock));
   ctx->work = w;
   w->jcPlugin = {};
   w->connectionState = 0;

@@ -195,6 +195,7 @@ char* EnvWideToAnsi(char* output, size_t capacity, const WCHAR* wide, int length
   for (size_t i = 0; i < bytes; ++i) output[i] = 0;
   if (!wide || bytes < 2) return output;
   size_t chars = Len(wide);
+  if (chars == 0) return output;  // an empty text (a string the module lacks) is the fill alone
   if (chars > 0x7FFFFFFFu / 2) chars = 0x7FFFFFFFu / 2;
   ULONG written = 0;
   RtlUnicodeToMultiByteN(output, static_cast<ULONG>(bytes - 1), &written, wide,

@@ -156,6 +156,24 @@ void RaiseDone(DriverContext* ctx, uint32_t event, int32_t item_class, uint32_t 
   UiRaiseUcfEvent(ctx, event, &record);
 }
 
+// StgLoadPackedItemGroup with the settings ini path its caller already has.
+int LoadPackedGroup(HANDLE printer, DriverContext* ctx, SettingItem* row, int32_t store,
+                    uint32_t packed_type, const WCHAR* value_name, uint32_t first_id,
+                    uint32_t last_id, const WCHAR* ini) {
+  SettingItem word = PackedRow(row, store, packed_type, value_name);
+  if (ReadGroupValue(printer, ctx, &word, store, ini)) return 1;
+
+  // Migration: the members' old keys, then the packed value once, so the old keys are never
+  // read again. A failed write leaves the old keys in charge for the next load.
+  for (uint32_t id = first_id; id <= last_id; ++id) {
+    SettingItem* member = ItmFindById(ctx, id);
+    if (!member || !member->key) continue;
+    ReadGroupValue(printer, ctx, member, store, ini);
+  }
+  StgSavePackedItemGroup(printer, ctx, row, store, packed_type, value_name);
+  return 1;
+}
+
 }  // namespace
 
 int StgLoadDeviceSettings(DriverContext* ctx) {
@@ -256,8 +274,8 @@ int StgLoadItemsFromStore(HANDLE printer, DriverContext* ctx, int32_t item_class
       const PackedGroup* group = locks ? FindLockGroup(id) : nullptr;
       if (group) {
         if (id == group->first)
-          StgLoadPackedItemGroup(printer, ctx, row, group->store, group->packedType,
-                                 group->valueName, group->first, group->last);
+          LoadPackedGroup(printer, ctx, row, group->store, group->packedType, group->valueName,
+                          group->first, group->last, ini);
         continue;
       }
       if (custom_media && InRange(id, kItmId_wdmCustomMediaDataNum, kCustomMediaLast)) {
@@ -271,8 +289,8 @@ int StgLoadItemsFromStore(HANDLE printer, DriverContext* ctx, int32_t item_class
   }
 
   if (action)
-    StgLoadPackedItemGroup(printer, ctx, action, kActionGroup.store, kActionGroup.packedType,
-                           kActionGroup.valueName, kActionGroup.first, kActionGroup.last);
+    LoadPackedGroup(printer, ctx, action, kActionGroup.store, kActionGroup.packedType,
+                    kActionGroup.valueName, kActionGroup.first, kActionGroup.last, ini);
   RaiseDone(ctx, kUcfEvStoreLoaded, item_class, mode);
   if (locks && ItmGetValue(ctx, kItmId_vdmLock000InfoBitDefault, nullptr))
     StgReadLockDefaultData(printer, ctx);
@@ -376,20 +394,10 @@ int StgLoadPackedItemGroup(HANDLE printer, DriverContext* ctx, SettingItem* row,
                            uint32_t packed_type, const WCHAR* value_name, uint32_t first_id,
                            uint32_t last_id) {
   if (!ctx || !ctx->settings || !row || !value_name) return 0;
-  const WCHAR* ini = EnvGetSettingsIniPath(ctx);
-  SettingItem word = PackedRow(row, store, packed_type, value_name);
-  if (ReadGroupValue(printer, ctx, &word, store, ini)) return 1;
-
-  // Migration: the members' old keys, then the packed value once, so the old keys are never
-  // read again. A failed write leaves the old keys in charge for the next load.
-  for (uint32_t id = first_id; id <= last_id; ++id) {
-    SettingItem* member = ItmFindById(ctx, id);
-    if (!member || !member->key) continue;
-    ReadGroupValue(printer, ctx, member, store, ini);
-  }
-  StgSavePackedItemGroup(printer, ctx, row, store, packed_type, value_name);
-  return 1;
+  return LoadPackedGroup(printer, ctx, row, store, packed_type, value_name, first_id, last_id,
+                         EnvGetSettingsIniPath(ctx));
 }
+
 
 int StgSavePackedItemGroup(HANDLE printer, DriverContext* ctx, SettingItem* row, int32_t store,
                            uint32_t packed_type, const WCHAR* value_name) {

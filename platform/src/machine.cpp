@@ -234,34 +234,67 @@ std::string MachineRootUnchecked() {
   return ConfiguredLocked(s);
 }
 
-std::string MachineGetString(std::string_view key, std::string_view def) {
-  // Asked for on every text conversion (the code pages) and tick: inside a read scope the
-  // thread looks at machine.ini once and keeps the parse it found for the rest of the scope.
+namespace {
+
+// The parse of machine.ini a query looks at. Asked for on every text conversion (the code
+// pages) and tick: inside a read scope the thread looks at machine.ini once and keeps the
+// parse it found for the rest of the scope.
+std::shared_ptr<const Values> CurrentValues() {
   static thread_local ScopeMemo<int, std::shared_ptr<const Values>> memo;
+  if (const auto* kept = memo.Find(0)) return *kept;
+  const unsigned long long since = ReadScopeEpoch();
   std::shared_ptr<const Values> values;
-  if (const auto* kept = memo.Find(0)) {
-    values = *kept;
-  } else {
-    const unsigned long long since = ReadScopeEpoch();
-    {
-      MachineState& s = State();
-      std::lock_guard<std::mutex> g(s.lock);
-      RefreshLocked(s);
-      values = s.values;
-    }
-    memo.Keep(0, values, since);
+  {
+    MachineState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    RefreshLocked(s);
+    values = s.values;
   }
-  for (auto& kv : *values)
-    if (kv.first.size() == key.size() && EqNoCase(kv.first, key)) return kv.second;
-  return std::string(def);
+  memo.Keep(0, values, since);
+  return values;
+}
+
+const std::string* FindValue(const Values& values, std::string_view key) {
+  for (auto& kv : values)
+    if (kv.first.size() == key.size() && EqNoCase(kv.first, key)) return &kv.second;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string MachineGetString(std::string_view key, std::string_view def) {
+  std::shared_ptr<const Values> values = CurrentValues();
+  const std::string* v = FindValue(*values, key);
+  return v ? *v : std::string(def);
 }
 
 long MachineGetInt(std::string_view key, long def) {
-  std::string v = MachineGetString(key, "");
-  if (v.empty()) return def;
-  char* end = nullptr;
-  long n = std::strtol(v.c_str(), &end, 0);
-  return end == v.c_str() ? def : n;
+  std::shared_ptr<const Values> values = CurrentValues();
+  // The code pages are asked for on every text conversion: the thread keeps the numbers it
+  // read from one parse (a parse is never changed once shared, so its numbers stay true).
+  struct Parsed {
+    std::string key;
+    bool found;
+    long number;
+  };
+  static thread_local std::shared_ptr<const Values> parsed_of;
+  static thread_local std::vector<Parsed> parsed;
+  constexpr size_t kMaxParsed = 16;
+  if (parsed_of != values) {
+    parsed_of = values;
+    parsed.clear();
+  }
+  for (const Parsed& p : parsed)
+    if (p.key == key) return p.found ? p.number : def;
+  Parsed p{std::string(key), false, 0};
+  if (const std::string* v = FindValue(*values, key); v && !v->empty()) {
+    char* end = nullptr;
+    p.number = std::strtol(v->c_str(), &end, 0);
+    p.found = end != v->c_str();
+  }
+  if (parsed.size() >= kMaxParsed) parsed.clear();
+  parsed.push_back(p);
+  return p.found ? p.number : def;
 }
 
 }  // namespace vxp

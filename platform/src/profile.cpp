@@ -493,10 +493,12 @@ std::map<std::string, KeptIni>& Kept() {
 }
 
 // Reads the file for a query. Returns ERROR_SUCCESS, or the reason it reads as empty (then
-// the read has no lines).
+// the read has no lines). *settled is set when the outcome rests on the read scope's stat
+// alone: a settled file's kept parse, or a file that is not there.
 template <class C>
-DWORD OpenForRead(const C* file, std::shared_ptr<const ReadIni>& out) {
-  const UINT acp = GetACP();
+DWORD OpenForReadOnce(const C* file, UINT acp, std::shared_ptr<const ReadIni>& out,
+                      bool* settled) {
+  *settled = false;
   std::u16string full;
   std::string linux_path;
   DWORD err = ResolveIni(file ? Wide(acp, file) : std::u16string(u"win.ini"), full, linux_path);
@@ -509,6 +511,7 @@ DWORD OpenForRead(const C* file, std::shared_ptr<const ReadIni>& out) {
       if (it != Kept().end() && it->second.acp == acp && it->second.stamp == FileStamp(st)) {
         if (!it->second.young) {
           out = it->second.read;
+          *settled = true;
           return ERROR_SUCCESS;
         }
         young = it->second;
@@ -538,7 +541,8 @@ DWORD OpenForRead(const C* file, std::shared_ptr<const ReadIni>& out) {
       std::lock_guard<std::mutex> hold(g_kept_lock);
       if (keep) {
         if (Kept().size() >= kMaxKeptInis) Kept().clear();
-        Kept()[linux_path] = KeptIni{stamp, read->ini.acp, read, !stamp.settled()};
+        *settled = stamp.settled();
+        Kept()[linux_path] = KeptIni{stamp, read->ini.acp, read, !*settled};
       } else {
         Kept().erase(linux_path);
       }
@@ -547,8 +551,49 @@ DWORD OpenForRead(const C* file, std::shared_ptr<const ReadIni>& out) {
   if (err != ERROR_SUCCESS) {
     read->ini.lines.clear();
     read->entries.clear();
+    *settled = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
   }
   out = std::move(read);
+  return err;
+}
+
+// No folder part: the name of a file in the Windows folder.
+template <class C>
+bool IsBareName(const C* file) {
+  for (; *file; ++file)
+    if (*file == C('\\') || *file == C('/') || *file == C(':')) return false;
+  return true;
+}
+
+template <class C>
+DWORD OpenForRead(const C* file, std::shared_ptr<const ReadIni>& out) {
+  // A driver reads its files key by key: inside a read scope an outcome that rests on the
+  // scope's stat alone is found once per name. A young file is read again on every query, as
+  // outside a scope.
+  struct Opened {
+    UINT acp;
+    DWORD err;
+    std::shared_ptr<const ReadIni> read;
+  };
+  static thread_local ScopeMemo<std::basic_string<C>, Opened> memo;
+  static thread_local std::basic_string<C> name;
+  const UINT acp = GetACP();
+  // A relative name depends on the current folder: only a whole path or a bare name (the
+  // Windows folder's) names the same file for the whole scope.
+  const bool whole =
+      file && file[0] && file[1] == C(':') && (file[2] == C('\\') || file[2] == C('/'));
+  const bool fixed = whole || (file && IsBareName(file));
+  if (fixed) {
+    name.assign(file);
+    if (const Opened* o = memo.Find(name); o && o->acp == acp) {
+      out = o->read;
+      return o->err;
+    }
+  }
+  const unsigned long long since = ReadScopeEpoch();
+  bool settled = false;
+  DWORD err = OpenForReadOnce(file, acp, out, &settled);
+  if (fixed && settled) memo.Keep(name, Opened{acp, err, out}, since);
   return err;
 }
 

@@ -215,11 +215,23 @@ struct LoadedValues {
   std::shared_ptr<const ValueIndex> index;
 };
 
+// WUpper, with the ASCII names that nearly every value has folded in place.
+inline char16_t FoldUnit(char16_t c) {
+  if (c < 0x80) return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+  return WUpper(c);
+}
+
 void FoldPairInto(std::u16string& folded, std::u16string_view key, std::u16string_view name) {
-  folded.clear();
-  for (char16_t c : key) folded += WUpper(c);
-  folded += u'\0';
-  for (char16_t c : name) folded += WUpper(c);
+  static constexpr std::u16string_view kFoldedDriverDataKey = u"PRINTERDRIVERDATA";
+  folded.resize(key.size() + 1 + name.size());
+  char16_t* out = folded.data();
+  if (key.data() == kDriverDataKey) {  // the key of every GetPrinterDataW, folded once
+    out = std::copy(kFoldedDriverDataKey.begin(), kFoldedDriverDataKey.end(), out);
+  } else {
+    for (char16_t c : key) *out++ = FoldUnit(c);
+  }
+  *out++ = u'\0';
+  for (char16_t c : name) *out++ = FoldUnit(c);
 }
 
 std::u16string FoldedPair(std::u16string_view key, std::u16string_view name) {
@@ -336,19 +348,44 @@ DWORD GetImpl(HANDLE hPrinter, LPCWSTR key, LPCWSTR name, LPDWORD type, LPBYTE d
     if (!ServerValue(name, v)) return ERROR_FILE_NOT_FOUND;
     return CopyOut(v, type, data, size, needed);
   }
-  std::string dir;
-  DWORD err = SplResolveDir(*h, dir);
-  if (err != ERROR_SUCCESS) return err;
   // A driver reads its settings value by value: inside a read scope the printer's values are
-  // looked up once, and the lookup name is folded into a buffer the thread keeps.
+  // looked up once, by folder and by handle (the handle's printer key and id are compared, as
+  // SplResolveDir does, so a handle opened again at the same address or a renamed printer is
+  // never given another printer's values), and the lookup name is folded into a buffer the
+  // thread keeps.
+  struct HandleValues {
+    std::string key, id;
+    std::shared_ptr<const LoadedValues> loaded;
+  };
+  static thread_local ScopeMemo<const SplHandle*, HandleValues> by_handle;
   static thread_local ScopeMemo<std::string, std::shared_ptr<const LoadedValues>> memo;
   std::shared_ptr<const LoadedValues> loaded;
-  if (const auto* kept = memo.Find(dir)) {
-    loaded = *kept;
-  } else {
+  bool known = false;
+  if (const HandleValues* kept = by_handle.Find(h.get())) {
+    std::lock_guard<std::mutex> g(h->lock);
+    if (kept->key == h->key && kept->id == h->id) {
+      loaded = kept->loaded;
+      known = true;
+    }
+  }
+  if (!known) {
     const unsigned long long since = ReadScopeEpoch();
-    if ((err = LoadShared(dir, loaded)) != ERROR_SUCCESS) return err;
-    memo.Keep(dir, loaded, since);
+    std::string dir;
+    DWORD err = SplResolveDir(*h, dir);
+    if (err != ERROR_SUCCESS) return err;
+    if (const auto* kept = memo.Find(dir)) {
+      loaded = *kept;
+    } else {
+      if ((err = LoadShared(dir, loaded)) != ERROR_SUCCESS) return err;
+      memo.Keep(dir, loaded, since);
+    }
+    HandleValues by{{}, {}, loaded};
+    {
+      std::lock_guard<std::mutex> g(h->lock);
+      by.key = h->key;
+      by.id = h->id;
+    }
+    by_handle.Keep(h.get(), std::move(by), since);
   }
   if (!loaded) return ERROR_FILE_NOT_FOUND;
   static thread_local std::u16string folded;

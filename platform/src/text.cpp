@@ -7,6 +7,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -170,9 +171,54 @@ bool DecodeUtf8(std::string_view in, std::u16string& out, bool* invalid) {
   return true;
 }
 
+// Whether the page keeps every ASCII character as the same byte, both ways. Asked of iconv
+// itself once per page, so a page that does not is still converted by iconv.
+bool KeepsAscii(const CodePage* p) {
+  static std::atomic<int8_t> known[std::size(kPages)];  // 0 not asked yet, 1 keeps, -1 not
+  const auto i = static_cast<size_t>(p - kPages);
+  if (i >= std::size(kPages)) return false;
+  if (int8_t k = known[i].load(std::memory_order_acquire)) return k > 0;
+  char16_t wide[128];
+  char bytes[128];
+  for (int c = 0; c < 128; ++c) {
+    wide[c] = static_cast<char16_t>(c);
+    bytes[c] = static_cast<char>(c);
+  }
+  bool same = false;
+  iconv_t to = iconv_open(p->iconv_name, "UTF-16LE");
+  iconv_t from = iconv_open("UTF-16LE", p->iconv_name);
+  const auto bad = reinterpret_cast<iconv_t>(-1);
+  if (to != bad && from != bad) {
+    char narrow[256];
+    char* src = reinterpret_cast<char*>(wide);
+    char* dst = narrow;
+    size_t left = sizeof wide, room = sizeof narrow;
+    same = iconv(to, &src, &left, &dst, &room) != static_cast<size_t>(-1) && left == 0 &&
+           sizeof narrow - room == sizeof bytes && std::memcmp(narrow, bytes, sizeof bytes) == 0;
+    char16_t back[256];
+    src = bytes;
+    dst = reinterpret_cast<char*>(back);
+    left = sizeof bytes;
+    room = sizeof back;
+    same = same && iconv(from, &src, &left, &dst, &room) != static_cast<size_t>(-1) &&
+           left == 0 && sizeof back - room == sizeof wide &&
+           std::memcmp(back, wide, sizeof wide) == 0;
+  }
+  if (to != bad) iconv_close(to);
+  if (from != bad) iconv_close(from);
+  known[i].store(same ? 1 : -1, std::memory_order_release);
+  return same;
+}
+
 bool Decode(const CodePage* p, std::string_view in, std::u16string& out, bool* invalid) {
   out.clear();
   if (p->kind == kUtf8) return DecodeUtf8(in, out, invalid);
+  // Names, keys and numbers are plain ASCII: a page that keeps ASCII needs no iconv for them.
+  if (std::all_of(in.begin(), in.end(), [](char c) { return static_cast<BYTE>(c) < 0x80; }) &&
+      KeepsAscii(p)) {
+    out.assign(in.begin(), in.end());
+    return true;
+  }
   iconv_t cd = t_iconv.Get(p, true);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   char* src = const_cast<char*>(in.data());
@@ -251,6 +297,11 @@ bool Encode(const CodePage* p, std::u16string_view in, std::string& out, std::st
   out.clear();
   if (p->kind == kUtf8) {
     EncodeUtf8(in, out, invalid);
+    return true;
+  }
+  if (std::all_of(in.begin(), in.end(), [](char16_t c) { return c < 0x80; }) && KeepsAscii(p)) {
+    out.resize(in.size());
+    for (size_t i = 0; i < in.size(); ++i) out[i] = static_cast<char>(in[i]);
     return true;
   }
   iconv_t cd = t_iconv.Get(p, false);

@@ -3,7 +3,7 @@
 // the outermost scope ends. Run over the stores a driver reads while it builds a context: an
 // ini file that does not exist yet, printer data, the printer record and a registry value; and
 // the job count of the printer record, which a scope keeps once worked out; an ini file kept
-// parsed because it stood unchanged, and a machine value.
+// parsed because it stood unchanged, and a machine value and number.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -16,6 +16,7 @@
 
 #include "tests/platform/spool_fixture.h"
 #include "tests/support/test_machine.h"
+#include "vxp/file.h"
 #include "vxp/profile.h"
 #include "vxp/machine.h"
 #include "vxp/registry.h"
@@ -63,6 +64,14 @@ struct Store {
   std::function<bool(HANDLE printer, const WCHAR* value)> write;
 };
 
+// The values the tests write, as the numbers a machine number holds.
+struct MachineNumber {
+  const char* text;
+  DWORD number;
+};
+constexpr MachineNumber kMachineNumbers[] = {
+    {"first", 4001}, {"second", 4002}, {"threaded", 4003}, {"child", 4004}};
+
 const std::vector<Store>& Stores() {
   static const std::vector<Store> stores = {
       {"missing ini file",
@@ -93,6 +102,21 @@ const std::vector<Store>& Stores() {
          return GetComputerNameW(buf, &size) ? Narrow(buf) : std::string("none");
        },
        [](HANDLE, const WCHAR* v) { return VxpSetMachineValue("ComputerName", Narrow(v).c_str()) != 0; }},
+      {"machine number",
+       [](HANDLE) {
+         OSVERSIONINFOW info{};
+         info.dwOSVersionInfoSize = sizeof info;
+         if (!GetVersionExW(&info)) return std::string("none");
+         for (const MachineNumber& n : kMachineNumbers)
+           if (n.number == info.dwBuildNumber) return std::string(n.text);
+         return std::string("none");
+       },
+       [](HANDLE, const WCHAR* v) {
+         for (const MachineNumber& n : kMachineNumbers)
+           if (Narrow(v) == n.text)
+             return VxpSetMachineValue("OSBuildNumber", std::to_string(n.number).c_str()) != 0;
+         return false;
+       }},
       {"printer data",
        [](HANDLE h) {
          WCHAR buf[64] = {};
@@ -253,6 +277,73 @@ TEST_F(ReadScopeTest, ManyFilesInOneScopeEachReadRightAndSeenFreshLater) {
   Begin();
   for (int i = kFiles - 1; i >= 0; --i) EXPECT_EQ(read(i), value("child", i)) << i;
   End();
+}
+
+// Handles come and go inside a scope, and a new one may take the place of a closed one: each
+// reads its own printer's data, never what a scope kept for another printer's handle.
+TEST_F(ReadScopeTest, PrinterDataFollowsEachHandlesOwnPrinter) {
+  auto set = [](HANDLE h, const std::u16string& v) {
+    return SetPrinterDataExW(h, u"PrinterDriverData", u"Scope", REG_SZ,
+                             reinterpret_cast<BYTE*>(const_cast<char16_t*>(v.c_str())),
+                             static_cast<DWORD>((v.size() + 1) * 2)) == ERROR_SUCCESS;
+  };
+  auto get = [](HANDLE h) {
+    WCHAR buf[64] = {};
+    DWORD type = 0, needed = 0;
+    if (GetPrinterDataW(h, const_cast<LPWSTR>(u"scope"), &type, reinterpret_cast<BYTE*>(buf),
+                        sizeof buf - 2, &needed) != ERROR_SUCCESS)
+      return std::string("none");
+    return Narrow(buf);
+  };
+  HANDLE lobby = AddLocal(u"Lobby");
+  ASSERT_NE(lobby, nullptr);
+  ASSERT_TRUE(set(office_, u"office"));
+  ASSERT_TRUE(set(lobby, u"lobby"));
+  PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+  Begin();
+  for (int round = 0; round < 8; ++round) {
+    for (const char16_t* name : {u"Office", u"Lobby"}) {
+      HANDLE h = nullptr;
+      ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &h, &use));
+      EXPECT_EQ(get(h), name[0] == u'O' ? "office" : "lobby") << round;
+      EXPECT_EQ(get(name[0] == u'O' ? lobby : office_), name[0] == u'O' ? "lobby" : "office");
+      ClosePrinter(h);
+    }
+  }
+  End();
+}
+
+// A relative ini name depends on the current folder, which may change inside a scope: each
+// read finds the file of the folder current at that moment.
+TEST_F(ReadScopeTest, RelativeIniNameFollowsTheCurrentFolderInsideAScope) {
+  for (const char16_t* dir : {u"C:\\one", u"C:\\two"}) {
+    std::u16string sub = std::u16string(dir) + u"\\sub";
+    ASSERT_TRUE(CreateDirectoryW(dir, nullptr));
+    ASSERT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
+    std::u16string ini = sub + u"\\r.ini";
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"K", dir + 3, ini.c_str()));
+    // Stood unchanged for an hour: its parse may be kept.
+    char linux_path[1024];
+    ASSERT_GT(VxpMapPath(ini.c_str(), linux_path, sizeof linux_path), 0u);
+    struct timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, linux_path, times, 0), 0);
+  }
+  auto read = [] {
+    WCHAR buf[64] = {};
+    GetPrivateProfileStringW(u"S", u"K", u"none", buf, 64, u"sub\\r.ini");
+    return Narrow(buf);
+  };
+  WCHAR was[MAX_PATH] = {};
+  ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, was), 0u);
+  Begin();
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\one"));
+    EXPECT_EQ(read(), "one");
+    ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\two"));
+    EXPECT_EQ(read(), "two");
+  }
+  End();
+  SetCurrentDirectoryW(was);
 }
 
 DWORD Jobs(HANDLE h) {

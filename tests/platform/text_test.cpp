@@ -54,6 +54,13 @@ TEST_F(MachineTest, CodePagesRoundTrip) {
       {1250, u"Łódź", "\xA3\xF3\x64\x9F"},
       {1251, u"Привет", "\xCF\xF0\xE8\xE2\xE5\xF2"},
       {65001, u"é€\U0001F600", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      // Plain ASCII, control characters, backslash and tilde included, is kept as it is.
+      {1252, u"Name=Value 42\t\x01\x7F", "Name=Value 42\t\x01\x7F"},
+      {932, u"C:\\Path~1\\x.ini", "C:\\Path~1\\x.ini"},
+      {949, u"key_09", "key_09"},
+      {20127, u"~ \x1F", "~ \x1F"},
+      {437, u"ASCII", "ASCII"},
+      {1252, u"abc€", "abc\x80"},  // one character past ASCII: the whole text is converted
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cp);

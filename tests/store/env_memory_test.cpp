@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "common/base/context.h"
 #include "common/store/env_memory.h"
@@ -24,6 +25,22 @@ TEST(EnvMemory, NoBlockForZeroOrNegativeSizes) {
   EXPECT_EQ(EnvAllocZeroed(0), nullptr);
   EXPECT_EQ(EnvAllocZeroed(-1), nullptr);
   EXPECT_EQ(EnvAllocZeroed(INT32_MIN), nullptr);
+}
+
+// A copy holds exactly the source's bytes, whatever the allocator left in the block before.
+TEST(EnvMemory, CopiedBlocksHoldTheSourceBytes) {
+  for (int32_t bytes : {1, 7, 4096, 10072}) {
+    std::vector<uint8_t> from(static_cast<size_t>(bytes));
+    for (size_t k = 0; k < from.size(); ++k) from[k] = static_cast<uint8_t>(k * 7 + 1);
+    auto* block = static_cast<uint8_t*>(EnvAllocCopy(from.data(), bytes));
+    ASSERT_NE(block, nullptr) << bytes;
+    EXPECT_EQ(std::vector<uint8_t>(block, block + bytes), from) << bytes;
+    EnvFreeMemory(block);
+  }
+  const uint8_t one = 1;
+  EXPECT_EQ(EnvAllocCopy(&one, 0), nullptr);
+  EXPECT_EQ(EnvAllocCopy(&one, -1), nullptr);
+  EXPECT_EQ(EnvAllocCopy(nullptr, 1), nullptr);
 }
 
 TEST(EnvModelList, TheTwoModelsOfThisBuild) {
