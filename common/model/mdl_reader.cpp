@@ -66,17 +66,25 @@ constexpr ByteClassTable MakeByteClasses() {
 
 constexpr ByteClassTable kByteClasses = MakeByteClasses();
 
-// The keyword class is two ranges of ASCII, so a run of it is found by range tests.
-constexpr uint8_t kKeywordLow1 = '/', kKeywordHigh1 = '9', kKeywordLow2 = '@', kKeywordHigh2 = 'z';
+// MdlKeywordRunLength finds the keyword class by its two ranges of ASCII.
 constexpr bool KeywordClassIsTheRanges() {
   for (int b = 0; b < 256; ++b) {
-    bool inRanges = (b >= kKeywordLow1 && b <= kKeywordHigh1) ||
-                    (b >= kKeywordLow2 && b <= kKeywordHigh2);
+    bool inRanges = (b >= kMdlKeywordLow1 && b <= kMdlKeywordHigh1) ||
+                    (b >= kMdlKeywordLow2 && b <= kMdlKeywordHigh2);
     if (((kByteClasses.bits[b] & kMdlClassKeyword) != 0) != inRanges) return false;
   }
   return true;
 }
 static_assert(KeywordClassIsTheRanges());
+
+constexpr bool OptionClassIsTheRange() {
+  for (int b = 0; b < 256; ++b) {
+    bool inRange = b > 0x20 && b < 0x7F && b != '/' && b != ':';
+    if (((kByteClasses.bits[b] & kMdlClassOption) != 0) != inRange) return false;
+  }
+  return true;
+}
+static_assert(OptionClassIsTheRange());
 
 std::atomic<int32_t> g_failAfter{-1};
 
@@ -536,29 +544,6 @@ static inline uint32_t ValueStopCandidates(const uint8_t* at) {
 }
 #endif
 
-uint32_t MdlKeywordRunLength(const char* text, uint32_t limit) {
-  uint32_t count = 0;
-#if defined(__SSE2__)
-  // Sixteen bytes a step. Signed byte compares: bytes of 0x80 or more are negative and fall
-  // outside both ranges, as they fall outside the class.
-  const __m128i low1 = _mm_set1_epi8(static_cast<char>(kKeywordLow1 - 1));
-  const __m128i high1 = _mm_set1_epi8(static_cast<char>(kKeywordHigh1 + 1));
-  const __m128i low2 = _mm_set1_epi8(static_cast<char>(kKeywordLow2 - 1));
-  const __m128i high2 = _mm_set1_epi8(static_cast<char>(kKeywordHigh2 + 1));
-  for (; count + 16 <= limit; count += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + count));
-    __m128i in1 = _mm_and_si128(_mm_cmpgt_epi8(bytes, low1), _mm_cmplt_epi8(bytes, high1));
-    __m128i in2 = _mm_and_si128(_mm_cmpgt_epi8(bytes, low2), _mm_cmplt_epi8(bytes, high2));
-    auto outside = static_cast<uint32_t>(~_mm_movemask_epi8(_mm_or_si128(in1, in2)) & 0xFFFF);
-    if (outside != 0) return count + static_cast<uint32_t>(__builtin_ctz(outside));
-  }
-#endif
-  while (count < limit && MdlHasClass(static_cast<uint8_t>(text[count]), kMdlClassKeyword)) {
-    ++count;
-  }
-  return count;
-}
-
 // ---- Text buffers ----
 
 int32_t MdlInitBuffer(MdlTextBuffer* buffer) {
@@ -703,13 +688,42 @@ void MdlFreeStatement(MdlStatement* statement) {
 
 // ---- Statement reading ----
 
+// The option-class bytes at the start of the `limit` bytes at `at` (limit when all are).
+static uint32_t OptionRunLength(const uint8_t* at, uint32_t limit) {
+  uint32_t count = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes a step, as MdlKeywordRunLength: the class is the printable ASCII range less
+  // two bytes, and the bytes of 0x80 or more are negative to the signed compares.
+  const __m128i low = _mm_set1_epi8(0x20);
+  const __m128i high = _mm_set1_epi8(0x7F);
+  const __m128i slash = _mm_set1_epi8('/');
+  const __m128i colon = _mm_set1_epi8(':');
+  for (; count + 16 <= limit; count += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + count));
+    __m128i in = _mm_and_si128(_mm_cmpgt_epi8(bytes, low), _mm_cmplt_epi8(bytes, high));
+    __m128i out = _mm_or_si128(_mm_cmpeq_epi8(bytes, slash), _mm_cmpeq_epi8(bytes, colon));
+    auto outside = static_cast<uint32_t>(_mm_movemask_epi8(_mm_andnot_si128(out, in)) ^ 0xFFFF);
+    if (outside != 0) return count + static_cast<uint32_t>(__builtin_ctz(outside));
+  }
+#endif
+  while (count < limit && MdlHasClass(at[count], kMdlClassOption)) ++count;
+  return count;
+}
+
 int32_t MdlReadClassRun(MdlTextBuffer* buffer, MdlReader* reader, uint8_t* current,
                         uint8_t mask) {
   if (!MdlHasClass(*current, mask)) return kMdlReadBad;
-  // The whole run goes in at once, as byte by byte it would.
+  // The whole run goes in at once, as byte by byte it would. The two classes statements are
+  // made of are found sixteen bytes a step.
   const uint8_t* run = reader->cursor;
   uint32_t count = 0;
-  while (count < reader->remaining && MdlHasClass(run[count], mask)) ++count;
+  if (mask == kMdlClassKeyword) {
+    count = MdlKeywordRunLength(reinterpret_cast<const char*>(run), reader->remaining);
+  } else if (mask == kMdlClassOption) {
+    count = OptionRunLength(run, reader->remaining);
+  } else {
+    while (count < reader->remaining && MdlHasClass(run[count], mask)) ++count;
+  }
   if (AppendRun(buffer, *current, run, count) != kMdlReadOk) return kMdlReadNoMemory;
   return EndRun(reader, current, count);
 }
@@ -806,8 +820,9 @@ int32_t MdlReadValue(MdlTextBuffer* value, MdlReader* reader, uint8_t* current) 
   int32_t status = kMdlReadOk;
   uint32_t kept = 0;  // bytes of the value
   // The rules for the value stop at `at`: true when the value goes on after it (`at` may have
-  // moved on to the byte it takes as it stands), false when it ends the value.
-  auto stop = [&](uint8_t byte) -> bool {
+  // moved on to the byte it takes as it stands), false when it ends the value. Inlined, so
+  // the state stays in registers.
+  auto stop = [&](uint8_t byte) __attribute__((always_inline)) -> bool {
     int32_t reason = kMdlDropNone;
     bool takesNext = false;  // the next byte is taken as it stands
     if (byte >= 0x80) {
