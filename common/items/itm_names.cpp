@@ -11,25 +11,6 @@
 
 #include "common/items/itm_table.h"
 
-// Eight bytes a step: names run to 30 characters and more, and a byte-wise hash waits on a
-// multiply per byte. No load reaches past the `length` bytes.
-uint32_t ItmHashNameBytes(const char* name, size_t bytes) {
-  uint64_t hash = 0x9E3779B97F4A7C15ull ^ bytes;
-  size_t i = 0;
-  for (; i + 8 <= bytes; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, name + i, sizeof(word));
-    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-    hash ^= hash >> 29;
-  }
-  uint64_t tail = 0;
-  for (size_t k = 0; i + k < bytes; ++k) {
-    tail |= uint64_t{static_cast<uint8_t>(name[i + k])} << (8 * k);
-  }
-  hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
-  return static_cast<uint32_t>(hash >> 32);
-}
-
 uint32_t ItmHashName(const char* name, uint32_t* length) {
   size_t bytes = std::strlen(name);
   *length = static_cast<uint32_t>(bytes);

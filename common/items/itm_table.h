@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/base/context.h"
 #include "vxp/types.h"
@@ -284,8 +285,51 @@ const OptionNameEntry* ItmFindOptionByNameBytes(const char* name, size_t length)
 // The hash every name table of the driver uses (names up to the terminator), and the name's
 // length. Not stored anywhere: it may change between builds.
 uint32_t ItmHashName(const char* name, uint32_t* length);
-// The same hash of the `length` bytes at name.
-uint32_t ItmHashNameBytes(const char* name, size_t length);
+// The `count` bytes at `at` (at most 8) as a little-endian number, zero above them. Two loads
+// that may overlap, so nothing is read past them and nothing goes through memory: a byte-sized
+// copy into a word on the stack is read back only after a store-forwarding stall.
+inline uint64_t ItmLoadShortBytes(const char* at, size_t count) {
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+  if (count >= 4) {
+    uint32_t low, high;
+    std::memcpy(&low, at, sizeof(low));
+    std::memcpy(&high, at + count - 4, sizeof(high));
+    return uint64_t{low} | (uint64_t{high} << (8 * (count - 4)));
+  }
+  if (count >= 2) {
+    uint16_t low, high;
+    std::memcpy(&low, at, sizeof(low));
+    std::memcpy(&high, at + count - 2, sizeof(high));
+    return uint64_t{low} | (uint64_t{high} << (8 * (count - 2)));
+  }
+  return count != 0 ? static_cast<uint8_t>(at[0]) : 0;
+}
+// The same hash of the `length` bytes at name. Inline: the model compiler hashes every name
+// it reads, most of them under sixteen bytes.
+inline uint32_t ItmHashNameBytes(const char* name, size_t bytes) {
+  // Eight bytes a step: names run to 30 characters and more, and a byte-wise hash waits on a
+  // multiply per byte. No load reaches past the `length` bytes.
+  uint64_t hash = 0x9E3779B97F4A7C15ull ^ bytes;
+  size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, name + i, sizeof(word));
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 29;
+  }
+  size_t left = bytes - i;  // 0 to 7 bytes of tail
+  uint64_t tail;
+  if (left != 0 && bytes >= 8) {
+    // The last eight bytes, of which the top `left` are the tail.
+    uint64_t last;
+    std::memcpy(&last, name + bytes - 8, sizeof(last));
+    tail = last >> (8 * (8 - left));
+  } else {
+    tail = ItmLoadShortBytes(name + i, left);
+  }
+  hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
+  return static_cast<uint32_t>(hash >> 32);
+}
 
 // ---- Message lookups (the context's message table; a null context means the template) ----
 int32_t ItmGetMessageCount(const DriverContext* ctx);

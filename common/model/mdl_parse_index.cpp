@@ -124,9 +124,7 @@ struct NameSlot {
 // The key and the length field of a slot for the `length` bytes at name.
 uint64_t HeldKey(const char* name, uint32_t length) {
   if (length > kHeldNameBytes) return reinterpret_cast<uintptr_t>(name);
-  uint64_t key = 0;
-  std::memcpy(&key, name, length);
-  return key;
+  return ItmLoadShortBytes(name, length);
 }
 uint8_t LengthField(uint32_t length) {
   return length > kHeldNameBytes ? kLongName : static_cast<uint8_t>(length + 1);

@@ -66,17 +66,25 @@ constexpr ByteClassTable MakeByteClasses() {
 
 constexpr ByteClassTable kByteClasses = MakeByteClasses();
 
-// The keyword class is two ranges of ASCII, so a run of it is found by range tests.
-constexpr uint8_t kKeywordLow1 = '/', kKeywordHigh1 = '9', kKeywordLow2 = '@', kKeywordHigh2 = 'z';
+// MdlKeywordRunLength finds the keyword class by its two ranges of ASCII.
 constexpr bool KeywordClassIsTheRanges() {
   for (int b = 0; b < 256; ++b) {
-    bool inRanges = (b >= kKeywordLow1 && b <= kKeywordHigh1) ||
-                    (b >= kKeywordLow2 && b <= kKeywordHigh2);
+    bool inRanges = (b >= kMdlKeywordLow1 && b <= kMdlKeywordHigh1) ||
+                    (b >= kMdlKeywordLow2 && b <= kMdlKeywordHigh2);
     if (((kByteClasses.bits[b] & kMdlClassKeyword) != 0) != inRanges) return false;
   }
   return true;
 }
 static_assert(KeywordClassIsTheRanges());
+
+constexpr bool OptionClassIsTheRange() {
+  for (int b = 0; b < 256; ++b) {
+    bool inRange = b > 0x20 && b < 0x7F && b != '/' && b != ':';
+    if (((kByteClasses.bits[b] & kMdlClassOption) != 0) != inRange) return false;
+  }
+  return true;
+}
+static_assert(OptionClassIsTheRange());
 
 std::atomic<int32_t> g_failAfter{-1};
 
@@ -520,55 +528,21 @@ static bool IsValueStop(const MdlReader* reader, uint8_t byte) {
   return reader->valueStops[byte] != 0;
 }
 
-// The bytes before the first value stop among the `limit` bytes at `at` (limit when none is).
-static uint32_t ValueRunLength(const MdlReader* reader, const uint8_t* at, uint32_t limit) {
-  uint32_t count = 0;
 #if defined(__SSE2__)
-  // Values run to hundreds of bytes between stops: sixteen bytes a step. A candidate is a
-  // byte of the list or any byte of 0x80 or more; the table decides about each, since only
-  // lead bytes stop once they are known. No read reaches past `limit`.
-  __m128i stops[8];
-  for (int k = 0; k < 8; ++k) stops[k] = _mm_set1_epi8(static_cast<char>(kValueStopBytes[k]));
-  for (; count + 16 <= limit; count += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + count));
-    auto pair = [&](int k) {
-      return _mm_or_si128(_mm_cmpeq_epi8(bytes, stops[k]), _mm_cmpeq_epi8(bytes, stops[k + 1]));
-    };
-    __m128i hit = _mm_or_si128(_mm_or_si128(pair(0), pair(2)), _mm_or_si128(pair(4), pair(6)));
-    // movemask of the bytes themselves gives their top bits: the bytes of 0x80 or more.
-    auto candidates = static_cast<uint32_t>(_mm_movemask_epi8(hit) | _mm_movemask_epi8(bytes));
-    for (; candidates != 0; candidates &= candidates - 1) {
-      uint32_t k = static_cast<uint32_t>(__builtin_ctz(candidates));
-      if (IsValueStop(reader, at[count + k])) return count + k;
-    }
-  }
-#endif
-  while (count < limit && !IsValueStop(reader, at[count])) ++count;
-  return count;
+// The value stop candidates among the sixteen bytes at `at`, a bit each: a byte of the list or
+// any byte of 0x80 or more. The reader's table decides about each, since only lead bytes stop
+// once they are known.
+static inline uint32_t ValueStopCandidates(const uint8_t* at) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  auto is = [&](int k) {
+    return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(kValueStopBytes[k])));
+  };
+  __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(is(0), is(1)), _mm_or_si128(is(2), is(3))),
+                             _mm_or_si128(_mm_or_si128(is(4), is(5)), _mm_or_si128(is(6), is(7))));
+  // movemask of the bytes themselves gives their top bits: the bytes of 0x80 or more.
+  return static_cast<uint32_t>(_mm_movemask_epi8(hit) | _mm_movemask_epi8(bytes));
 }
-
-uint32_t MdlKeywordRunLength(const char* text, uint32_t limit) {
-  uint32_t count = 0;
-#if defined(__SSE2__)
-  // Sixteen bytes a step. Signed byte compares: bytes of 0x80 or more are negative and fall
-  // outside both ranges, as they fall outside the class.
-  const __m128i low1 = _mm_set1_epi8(static_cast<char>(kKeywordLow1 - 1));
-  const __m128i high1 = _mm_set1_epi8(static_cast<char>(kKeywordHigh1 + 1));
-  const __m128i low2 = _mm_set1_epi8(static_cast<char>(kKeywordLow2 - 1));
-  const __m128i high2 = _mm_set1_epi8(static_cast<char>(kKeywordHigh2 + 1));
-  for (; count + 16 <= limit; count += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + count));
-    __m128i in1 = _mm_and_si128(_mm_cmpgt_epi8(bytes, low1), _mm_cmplt_epi8(bytes, high1));
-    __m128i in2 = _mm_and_si128(_mm_cmpgt_epi8(bytes, low2), _mm_cmplt_epi8(bytes, high2));
-    auto outside = static_cast<uint32_t>(~_mm_movemask_epi8(_mm_or_si128(in1, in2)) & 0xFFFF);
-    if (outside != 0) return count + static_cast<uint32_t>(__builtin_ctz(outside));
-  }
 #endif
-  while (count < limit && MdlHasClass(static_cast<uint8_t>(text[count]), kMdlClassKeyword)) {
-    ++count;
-  }
-  return count;
-}
 
 // ---- Text buffers ----
 
@@ -714,13 +688,42 @@ void MdlFreeStatement(MdlStatement* statement) {
 
 // ---- Statement reading ----
 
+// The option-class bytes at the start of the `limit` bytes at `at` (limit when all are).
+static uint32_t OptionRunLength(const uint8_t* at, uint32_t limit) {
+  uint32_t count = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes a step, as MdlKeywordRunLength: the class is the printable ASCII range less
+  // two bytes, and the bytes of 0x80 or more are negative to the signed compares.
+  const __m128i low = _mm_set1_epi8(0x20);
+  const __m128i high = _mm_set1_epi8(0x7F);
+  const __m128i slash = _mm_set1_epi8('/');
+  const __m128i colon = _mm_set1_epi8(':');
+  for (; count + 16 <= limit; count += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + count));
+    __m128i in = _mm_and_si128(_mm_cmpgt_epi8(bytes, low), _mm_cmplt_epi8(bytes, high));
+    __m128i out = _mm_or_si128(_mm_cmpeq_epi8(bytes, slash), _mm_cmpeq_epi8(bytes, colon));
+    auto outside = static_cast<uint32_t>(_mm_movemask_epi8(_mm_andnot_si128(out, in)) ^ 0xFFFF);
+    if (outside != 0) return count + static_cast<uint32_t>(__builtin_ctz(outside));
+  }
+#endif
+  while (count < limit && MdlHasClass(at[count], kMdlClassOption)) ++count;
+  return count;
+}
+
 int32_t MdlReadClassRun(MdlTextBuffer* buffer, MdlReader* reader, uint8_t* current,
                         uint8_t mask) {
   if (!MdlHasClass(*current, mask)) return kMdlReadBad;
-  // The whole run goes in at once, as byte by byte it would.
+  // The whole run goes in at once, as byte by byte it would. The two classes statements are
+  // made of are found sixteen bytes a step.
   const uint8_t* run = reader->cursor;
   uint32_t count = 0;
-  while (count < reader->remaining && MdlHasClass(run[count], mask)) ++count;
+  if (mask == kMdlClassKeyword) {
+    count = MdlKeywordRunLength(reinterpret_cast<const char*>(run), reader->remaining);
+  } else if (mask == kMdlClassOption) {
+    count = OptionRunLength(run, reader->remaining);
+  } else {
+    while (count < reader->remaining && MdlHasClass(run[count], mask)) ++count;
+  }
   if (AppendRun(buffer, *current, run, count) != kMdlReadOk) return kMdlReadNoMemory;
   return EndRun(reader, current, count);
 }
@@ -816,68 +819,70 @@ int32_t MdlReadValue(MdlTextBuffer* value, MdlReader* reader, uint8_t* current) 
   uint32_t braces = 0;
   int32_t status = kMdlReadOk;
   uint32_t kept = 0;  // bytes of the value
-  for (;;) {
-    uint8_t byte = first[at];
-    if (!IsValueStop(reader, byte)) {
-      // None of the rules below applies to such a byte, whatever the state: a whole run of
-      // them is passed over at once.
-      at += 1 + ValueRunLength(reader, first + at + 1, count - at - 1);
-      if (at < count) continue;
-      at = count - 1;  // the data ended in the run
-      kept = count;
-      status = kMdlReadEnd;
-      break;
-    }
-    if (MdlIsLineEnd(byte) && !inQuotes && parens == 0 && braces == 0) {
-      kept = at;
-      break;
-    }
+  // The rules for the value stop at `at`: true when the value goes on after it (`at` may have
+  // moved on to the byte it takes as it stands), false when it ends the value. Inlined, so
+  // the state stays in registers.
+  auto stop = [&](uint8_t byte) __attribute__((always_inline)) -> bool {
     int32_t reason = kMdlDropNone;
     bool takesNext = false;  // the next byte is taken as it stands
-    if (IsLeadByte(reader, byte)) {
-      takesNext = true;  // a double-byte character is taken whole
-    } else if (byte == '"') {
-      inQuotes = !inQuotes;
-    } else if (byte == '(') {
-      if (inQuotes) {
-        reason = kMdlDropBracketInQuotes;
-      } else {
-        parens++;
+    if (byte >= 0x80) {
+      // Only a lead byte stops once they are known: a double-byte character is taken whole.
+      takesNext = IsLeadByte(reader, byte);
+    } else {
+      switch (byte) {
+        case '\n':
+        case '\r':
+          if (!inQuotes && parens == 0 && braces == 0) {
+            kept = at;
+            return false;
+          }
+          break;
+        case '"': inQuotes = !inQuotes; break;
+        case '(':
+          if (inQuotes) {
+            reason = kMdlDropBracketInQuotes;
+          } else {
+            parens++;
+          }
+          break;
+        case ')':
+          if (inQuotes) {
+            reason = kMdlDropBracketInQuotes;
+          } else if (parens == 0) {
+            reason = kMdlDropUnbalanced;
+          } else {
+            parens--;
+          }
+          break;
+        case '{':
+          if (inQuotes) {
+            reason = kMdlDropBracketInQuotes;
+          } else if (parens != 0) {
+            reason = kMdlDropBraceInParens;
+          } else {
+            braces++;
+          }
+          break;
+        case '}':
+          if (inQuotes) {
+            reason = kMdlDropBracketInQuotes;
+          } else if (parens != 0) {
+            reason = kMdlDropBraceInParens;
+          } else if (braces == 0) {
+            reason = kMdlDropUnbalanced;
+          } else {
+            braces--;
+          }
+          break;
+        case '%': takesNext = inQuotes; break;
+        default: break;
       }
-    } else if (byte == ')') {
-      if (inQuotes) {
-        reason = kMdlDropBracketInQuotes;
-      } else if (parens == 0) {
-        reason = kMdlDropUnbalanced;
-      } else {
-        parens--;
-      }
-    } else if (byte == '{') {
-      if (inQuotes) {
-        reason = kMdlDropBracketInQuotes;
-      } else if (parens != 0) {
-        reason = kMdlDropBraceInParens;
-      } else {
-        braces++;
-      }
-    } else if (byte == '}') {
-      if (inQuotes) {
-        reason = kMdlDropBracketInQuotes;
-      } else if (parens != 0) {
-        reason = kMdlDropBraceInParens;
-      } else if (braces == 0) {
-        reason = kMdlDropUnbalanced;
-      } else {
-        braces--;
-      }
-    } else if (byte == '%' && inQuotes) {
-      takesNext = true;
     }
     if (takesNext) {
       if (at + 1 == count) {
         kept = count;
         status = kMdlReadEnd;
-        break;
+        return false;
       }
       ++at;
       if (byte == '%' && MdlIsLineEnd(first[at])) reason = kMdlDropPercentAtLineEnd;
@@ -890,14 +895,47 @@ int32_t MdlReadValue(MdlTextBuffer* value, MdlReader* reader, uint8_t* current) 
       reader->badReason = static_cast<uint16_t>(reason);
       kept = at;
       status = kMdlReadBad;
-      break;
+      return false;
     }
-    if (at + 1 == count) {
+    return true;
+  };
+  // None of the rules applies to a byte that is no value stop, whatever the state: only the
+  // stops are looked at. Values run to hundreds of bytes with a stop every few dozen, so the
+  // stops of sixteen bytes are found at once and taken in turn from one mask.
+  uint32_t next = 0;  // the first byte not yet looked at
+  for (;;) {
+#if defined(__SSE2__)
+    if (next + 16 <= count) {  // no load reaches past the data
+      uint32_t base = next;
+      uint32_t candidates = ValueStopCandidates(first + base);
+      next = base + 16;
+      bool ended = false;
+      while (candidates != 0) {
+        at = base + static_cast<uint32_t>(__builtin_ctz(candidates));
+        candidates &= candidates - 1;
+        if (!IsValueStop(reader, first[at])) continue;
+        if (!stop(first[at])) {
+          ended = true;
+          break;
+        }
+        // A byte taken as it stands is no stop, even when it is a candidate.
+        uint32_t past = at + 1 - base;  // 1 to 17
+        candidates &= ~0u << past;
+        if (at + 1 > next) next = at + 1;
+      }
+      if (ended) break;
+      continue;
+    }
+#endif
+    if (next >= count) {  // the data ended in the value
+      at = count - 1;
       kept = count;
       status = kMdlReadEnd;
       break;
     }
-    ++at;
+    at = next;
+    if (IsValueStop(reader, first[at]) && !stop(first[at])) break;
+    next = at + 1;
   }
   *current = first[at];
   SkipBytes(reader, at);  // the reader stood just past the first byte

@@ -10,6 +10,10 @@
 
 #include "vxp/types.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // ---- Byte classes ----
 constexpr uint8_t kMdlClassSeparator = 0x01;
 constexpr uint8_t kMdlClassKeyword = 0x02;
@@ -260,8 +264,33 @@ void MdlScanQuoted(char* text, uint32_t* decodedLength, uint32_t* consumed, uint
 char* MdlReadQuotedString(MdlTextBuffer* buffer, uint8_t* next);
 // The same, widened in the machine's ANSI code page (MdlFree it).
 WCHAR* MdlReadQuotedWideString(MdlTextBuffer* buffer, uint8_t* next);
+// The keyword class is two ranges of ASCII, so a run of it is found by range tests.
+constexpr uint8_t kMdlKeywordLow1 = '/', kMdlKeywordHigh1 = '9';
+constexpr uint8_t kMdlKeywordLow2 = '@', kMdlKeywordHigh2 = 'z';
 // The keyword-class bytes at the start of the `limit` bytes of text (limit when all are).
-uint32_t MdlKeywordRunLength(const char* text, uint32_t limit);
+// Inline: the rule readers ask for it at every name, most of them a few bytes long.
+inline uint32_t MdlKeywordRunLength(const char* text, uint32_t limit) {
+  uint32_t count = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes a step. Signed byte compares: bytes of 0x80 or more are negative and fall
+  // outside both ranges, as they fall outside the class.
+  const __m128i low1 = _mm_set1_epi8(static_cast<char>(kMdlKeywordLow1 - 1));
+  const __m128i high1 = _mm_set1_epi8(static_cast<char>(kMdlKeywordHigh1 + 1));
+  const __m128i low2 = _mm_set1_epi8(static_cast<char>(kMdlKeywordLow2 - 1));
+  const __m128i high2 = _mm_set1_epi8(static_cast<char>(kMdlKeywordHigh2 + 1));
+  for (; count + 16 <= limit; count += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + count));
+    __m128i in1 = _mm_and_si128(_mm_cmpgt_epi8(bytes, low1), _mm_cmplt_epi8(bytes, high1));
+    __m128i in2 = _mm_and_si128(_mm_cmpgt_epi8(bytes, low2), _mm_cmplt_epi8(bytes, high2));
+    auto outside = static_cast<uint32_t>(~_mm_movemask_epi8(_mm_or_si128(in1, in2)) & 0xFFFF);
+    if (outside != 0) return count + static_cast<uint32_t>(__builtin_ctz(outside));
+  }
+#endif
+  while (count < limit && MdlHasClass(static_cast<uint8_t>(text[count]), kMdlClassKeyword)) {
+    ++count;
+  }
+  return count;
+}
 // `0`-`9` 0-9, `a`-`f` 10-15, any other byte its code minus 55 (`A`-`F` 10-15).
 int32_t MdlHexDigitValue(uint8_t byte);
 

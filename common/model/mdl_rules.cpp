@@ -252,7 +252,8 @@ static int32_t ReadEntries(const ModelParseState* state, MdlTextBuffer* value,
     text[token.end] = 0;
     FillField(state, entry, form.fields[field], text + token.start, token.end - token.start);
     text[token.end] = after;
-    field = (field + 1) % form.fieldCount;
+    // Counted round without a division: it stood on every token's path.
+    if (++field >= form.fieldCount) field = 0;
   }
 }
 

@@ -246,3 +246,37 @@ TEST(ItmNameIndex, AgreesWithASearchFromTheTop) {
 }
 
 }  // namespace names_index
+
+// The word loads read each byte where a byte-wise reading puts it: every length from 0 to 40,
+// taken at every offset of a buffer that ends right after the name, so a load past the name
+// would also show under the address checker.
+TEST(ItmHashNameBytes, WordLoadsMatchAByteWiseReading) {
+  auto byteWise = [](const char* name, size_t bytes) {
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ bytes;
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+      uint64_t word = 0;
+      for (size_t k = 0; k < 8; ++k) word |= uint64_t{static_cast<uint8_t>(name[i + k])} << (8 * k);
+      hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+      hash ^= hash >> 29;
+    }
+    uint64_t tail = 0;
+    for (size_t k = 0; i + k < bytes; ++k) {
+      tail |= uint64_t{static_cast<uint8_t>(name[i + k])} << (8 * k);
+    }
+    return static_cast<uint32_t>(((hash ^ tail) * 0xC4CEB9FE1A85EC53ull) >> 32);
+  };
+  for (size_t length = 0; length <= 40; ++length) {
+    std::vector<char> text(length + 1);
+    for (size_t k = 0; k < text.size(); ++k) text[k] = static_cast<char>(0x41 + 37 * k);
+    text.back() = static_cast<char>(0xF3);  // top bit set: no sign spreads into the tail
+    const char* name = text.data() + 1;
+    SCOPED_TRACE(length);
+    EXPECT_EQ(ItmHashNameBytes(name, length), byteWise(name, length));
+    if (length <= 8) {
+      uint64_t expected = 0;
+      for (size_t k = 0; k < length; ++k) expected |= uint64_t{static_cast<uint8_t>(name[k])} << (8 * k);
+      EXPECT_EQ(ItmLoadShortBytes(name, length), expected);
+    }
+  }
+}

@@ -166,6 +166,39 @@ TEST(MdlStatementSplit, StopsAnywhereInLongRuns) {
   }
 }
 
+// Keywords and options are read many bytes at a time too: a run of every length ends at the
+// first byte outside its class, on either side of a step, and a byte of 0x80 or more is outside.
+TEST(MdlStatementSplit, KeywordAndOptionRunsOfEveryLength) {
+  auto cycled = [](const std::string& bytes, size_t length) {
+    std::string run;
+    for (size_t i = 0; i < length; ++i) run += bytes[i % bytes.size()];
+    return run;
+  };
+  for (size_t k = 1; k <= 40; ++k) {
+    std::string keyword = cycled("Kz9/@[\\]^_`0", k);
+    std::string option = cycled("o!~=a*{0\"", k);
+    EXPECT_EQ(ReadAll("*" + keyword + " " + option + "\t" + option + ":v\n"),
+              (std::vector<RawStatement>{{kOk, keyword, option, option, "v"}, kEndOfData}))
+        << k;
+    // '/' and ':' end an option; a byte of 0x80 or more ends both runs and is no option byte.
+    EXPECT_EQ(ReadAll("*" + keyword + " " + option + "/x:v\n*B: y\n"),
+              (std::vector<RawStatement>{kBadStatement, {kOk, "B", "", "", "y"}, kEndOfData}))
+        << k;
+    EXPECT_EQ(ReadAll("*" + keyword + " " + option + ":v\n"),
+              (std::vector<RawStatement>{{kOk, keyword, option, "", "v"}, kEndOfData}))
+        << k;
+    EXPECT_EQ(ReadAll("*" + keyword + "\x81: v\n*B: y\n"),
+              (std::vector<RawStatement>{kBadStatement, {kOk, "B", "", "", "y"}, kEndOfData}))
+        << k;
+    EXPECT_EQ(ReadAll("*" + keyword + " " + option + "\x81: v\n*B: y\n"),
+              (std::vector<RawStatement>{kBadStatement, {kOk, "B", "", "", "y"}, kEndOfData}))
+        << k;
+    // A run that the data ends.
+    EXPECT_EQ(ReadAll("*" + keyword + " " + option), (std::vector<RawStatement>{kEndOfData}))
+        << k;
+  }
+}
+
 // ---- DBCS lead bytes under code page 932 ----
 
 class MdlReaderDbcs : public vrax_test::MachineTest {};
