@@ -192,6 +192,31 @@ bool WriteFileAtomic(const std::string& path, const std::string& text) {
   return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
+// A library file's bytes in one read (every machine made, in every test, compares its copy);
+// false when it is no regular file or cannot be read whole.
+bool ReadLibrary(const std::string& path, std::string& bytes) {
+  constexpr off_t kLibraryLimit = off_t(64) << 20;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLibraryLimit;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (ok && got < bytes.size()) {
+      ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = false;
+      } else {
+        got += static_cast<size_t>(n);
+      }
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
 // The system libraries the platform is built with, copied from the folder of the loaded
 // platform library into the machine's system folder under their Windows names when missing or
 // different (a machine made before a rebuild gets the new build). One the build folder lacks
@@ -206,15 +231,11 @@ bool PlaceSystemLibraries(const std::string& root) {
   size_t slash = from.rfind('/');
   from = slash == std::string::npos ? std::string(".") : from.substr(0, slash);
   for (const auto& lib : kLibraries) {
-    std::ifstream in(from + "/" + lib[0], std::ios::binary);
-    if (!in) continue;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!ReadLibrary(from + "/" + lib[0], bytes)) continue;
     std::string to = root + "/drive/c/WINDOWS/system32/" + lib[1];
-    std::ifstream old(to, std::ios::binary);
-    if (old) {
-      std::string have((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
-      if (have == bytes) continue;
-    }
+    std::string have;
+    if (ReadLibrary(to, have) && have == bytes) continue;
     if (!WriteFileAtomic(to, bytes)) return false;
   }
   return true;
