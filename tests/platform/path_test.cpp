@@ -1,6 +1,9 @@
 // Path mapping of the stand-in machine: canonical form, case-insensitive lookup and refusal of
 // every path that would leave the machine root.
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <string>
 
 #include "tests/support/test_machine.h"
 #include "vxp/errors.h"
@@ -43,6 +46,22 @@ TEST_F(MachineTest, RefusesPathsThatLeaveTheRoot) {
     EXPECT_EQ(VxpMapPath(c.path, buf, sizeof buf), 0u);
     EXPECT_EQ(GetLastError(), c.error);
   }
+}
+
+// Making the machine again over an existing root gives it the build's system library when its
+// copy differs (a machine made before a rebuild) and leaves an equal copy untouched.
+TEST_F(MachineTest, MakingTheMachineAgainRefreshesADifferingSystemLibrary) {
+  const std::string lib = machine_.Map(u"C:\\WINDOWS\\system32\\compstui.dll");
+  const std::string built = vrax_test::TestMachine::ReadFile(lib);
+  ASSERT_FALSE(built.empty()) << "the build has no compstui library to place";
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(lib.c_str(), &before), 0);
+  ASSERT_TRUE(VxpCreateMachine(machine_.root().c_str()));
+  ASSERT_EQ(::stat(lib.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "an equal copy was written again";
+  vrax_test::TestMachine::WriteFile(lib, built.substr(0, built.size() / 2));
+  ASSERT_TRUE(VxpCreateMachine(machine_.root().c_str()));
+  EXPECT_EQ(vrax_test::TestMachine::ReadFile(lib), built);
 }
 
 TEST(MachineRoot, MissingRootIsReported) {
