@@ -125,6 +125,10 @@ struct FileStamp {
 int ScopedStat(const std::string& path, struct stat& st);
 void NoteWrite();
 bool InReadScope();
+// Called as soon as a cross-process lock is taken (or the thread has waited on the user): what
+// this thread's scope remembered may predate another process's write made under that lock, and
+// a read-modify-write must start from the file as it is now. Outside a scope it does nothing.
+void ReadScopeFresh();
 // A number for what the thread may keep now: 0 outside a read scope; inside one, a number this
 // thread never had before, that changes when the scope ends or this process writes. A memo
 // tagged with it is good while ReadScopeEpoch() returns the same number.

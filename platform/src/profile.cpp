@@ -422,7 +422,9 @@ class FileLock {
     if (r != 0) {
       ::close(fd_);
       fd_ = -1;
+      return;
     }
+    ReadScopeFresh();  // the edit starts from the file as the last writer left it
   }
   ~FileLock() {
     if (fd_ >= 0) ::close(fd_);  // releases the flock

@@ -55,6 +55,11 @@ void NoteWrite() { g_writes.fetch_add(1, std::memory_order_acq_rel); }
 
 bool InReadScope() { return t_scope.depth > 0; }
 
+void ReadScopeFresh() {
+  Scope& s = t_scope;
+  if (s.depth > 0) s.epoch = ++t_epochs;
+}
+
 unsigned long long ReadScopeEpoch() {
   Scope& s = t_scope;
   if (s.depth == 0) return 0;

@@ -724,6 +724,7 @@ struct FileLock {
         return;
       }
     }
+    ReadScopeFresh();  // the change starts from the hive as the last writer left it
   }
   ~FileLock() {
     if (fd >= 0) close(fd);  // releases the lock

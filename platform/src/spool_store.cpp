@@ -131,6 +131,7 @@ SplLock::SplLock() {
     }
   }
   t_lock_depth = 1;
+  ReadScopeFresh();  // what others wrote before we got the lock must be read
 }
 
 SplLock::~SplLock() {

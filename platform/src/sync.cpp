@@ -385,6 +385,7 @@ DWORD TakeFileLock(MutexCore& core, const Clock::time_point* deadline, bool& aba
   char c = 0;
   abandoned = pread(core.lock_fd, &c, 1, 0) == 1 && c == '1';
   WriteMarker(core.lock_fd, '1');
+  ReadScopeFresh();  // the owner reads what the last owner wrote
   return WAIT_OBJECT_0;
 }
 

@@ -409,3 +409,94 @@ TEST_F(ReadScopeTest, JobCountsFollowJobsStartedAndRemovedHereAndElsewhere) {
 }
 
 }  // namespace
+
+// A store that holds several named values in one file, written read-modify-write under a lock
+// that other processes take too.
+struct NamedStore {
+  const char* name;
+  std::function<std::string(HANDLE printer, const WCHAR* name)> read;
+  std::function<bool(HANDLE printer, const WCHAR* name, const WCHAR* value)> write;
+};
+
+const std::vector<NamedStore>& NamedStores() {
+  static const std::vector<NamedStore> stores = {
+      {"ini file",
+       [](HANDLE, const WCHAR* name) {
+         WCHAR buf[64] = {};
+         GetPrivateProfileStringW(u"S", name, u"none", buf, 64, kIni);
+         return Narrow(buf);
+       },
+       [](HANDLE, const WCHAR* name, const WCHAR* v) {
+         return WritePrivateProfileStringW(u"S", name, v, kIni) != 0;
+       }},
+      {"printer data",
+       [](HANDLE h, const WCHAR* name) {
+         WCHAR buf[64] = {};
+         DWORD type = 0, needed = 0;
+         if (GetPrinterDataExW(h, u"PrinterDriverData", name, &type,
+                               reinterpret_cast<BYTE*>(buf), sizeof buf - 2,
+                               &needed) != ERROR_SUCCESS)
+           return std::string("none");
+         return Narrow(buf);
+       },
+       [](HANDLE h, const WCHAR* name, const WCHAR* v) {
+         DWORD size = static_cast<DWORD>((std::char_traits<WCHAR>::length(v) + 1) * 2);
+         return SetPrinterDataExW(h, u"PrinterDriverData", name, REG_SZ,
+                                  reinterpret_cast<BYTE*>(const_cast<WCHAR*>(v)),
+                                  size) == ERROR_SUCCESS;
+       }},
+      {"registry value",
+       [](HANDLE, const WCHAR* name) {
+         HKEY key = nullptr;
+         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+           return std::string("none");
+         WCHAR buf[64] = {};
+         DWORD type = 0, size = sizeof buf - 2;
+         LONG r = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf),
+                                   &size);
+         RegCloseKey(key);
+         return r == ERROR_SUCCESS ? Narrow(buf) : std::string("none");
+       },
+       [](HANDLE, const WCHAR* name, const WCHAR* v) {
+         HKEY key = nullptr;
+         if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                             &key, nullptr) != ERROR_SUCCESS)
+           return false;
+         DWORD size = static_cast<DWORD>((std::char_traits<WCHAR>::length(v) + 1) * 2);
+         LONG r = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v), size);
+         RegCloseKey(key);
+         return r == ERROR_SUCCESS;
+       }},
+  };
+  return stores;
+}
+
+// A scope may read an old state, but a write inside it starts from the file as it is under the
+// lock: a value another process wrote after the scope last looked is kept, never written over
+// with the remembered state. Both from a missing file and from one that stood unchanged.
+TEST_F(ReadScopeTest, WriteInsideAScopeKeepsWhatAnotherProcessWroteMeanwhile) {
+  for (bool existed : {false, true}) {
+    // Names of their own per round: the first round's file is the second round's old one.
+    const WCHAR* theirs = existed ? u"Theirs2" : u"Theirs1";
+    const WCHAR* ours = existed ? u"Ours2" : u"Ours1";
+    for (const NamedStore& s : NamedStores()) {
+      SCOPED_TRACE(std::string(s.name) + (existed ? ", file stood unchanged" : ", no file yet"));
+      if (existed) {
+        // Aged past the young-file checks, so what was read of it is kept on its stamp alone.
+        char linux_path[1024];
+        ASSERT_NE(VxpMapPath(kIni, linux_path, sizeof linux_path), 0u);
+        struct timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, linux_path, times, 0), 0);
+      }
+      Begin();
+      EXPECT_EQ(s.read(office_, theirs), "none");
+      HANDLE h = office_;
+      ASSERT_EQ(vrax_test::RunInChild([&] { return s.write(h, theirs, u"child") ? 0 : 1; }), 0);
+      ASSERT_TRUE(s.write(office_, ours, u"parent"));
+      EXPECT_EQ(s.read(office_, theirs), "child");
+      End();
+      EXPECT_EQ(s.read(office_, theirs), "child");
+      EXPECT_EQ(s.read(office_, ours), "parent");
+    }
+  }
+}
