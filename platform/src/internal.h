@@ -129,6 +129,14 @@ bool InReadScope();
 // this thread's scope remembered may predate another process's write made under that lock, and
 // a read-modify-write must start from the file as it is now. Outside a scope it does nothing.
 void ReadScopeFresh();
+// A read scope for the life of the object (VxpBeginReadScope / VxpEndReadScope).
+class ReadScopeHold {
+ public:
+  ReadScopeHold();
+  ~ReadScopeHold();
+  ReadScopeHold(const ReadScopeHold&) = delete;
+  ReadScopeHold& operator=(const ReadScopeHold&) = delete;
+};
 // A number for what the thread may keep now: 0 outside a read scope; inside one, a number this
 // thread never had before, that changes when the scope ends or this process writes. A memo
 // tagged with it is good while ReadScopeEpoch() returns the same number.

@@ -55,6 +55,9 @@ void NoteWrite() { g_writes.fetch_add(1, std::memory_order_acq_rel); }
 
 bool InReadScope() { return t_scope.depth > 0; }
 
+ReadScopeHold::ReadScopeHold() { VxpBeginReadScope(); }
+ReadScopeHold::~ReadScopeHold() { VxpEndReadScope(); }
+
 void ReadScopeFresh() {
   Scope& s = t_scope;
   if (s.depth > 0) s.epoch = ++t_epochs;

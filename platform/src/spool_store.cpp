@@ -120,8 +120,12 @@ SplLock::SplLock() {
     return;
   }
   std::string root = SplRootDir();
-  if (root.empty() || !SplMakeDirs(root)) return;
-  fd_ = ::open((root + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (root.empty()) return;
+  // Taken for every spooled write: the folder is made only when the lock file cannot be.
+  const std::string path = root + "/.lock";
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0 && errno == ENOENT && SplMakeDirs(root))
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0) return;
   while (::flock(fd_, LOCK_EX) != 0) {
     if (errno != EINTR) {

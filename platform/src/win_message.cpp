@@ -52,6 +52,7 @@ void Stamp(MSG& m, WinQueue& q) {
 // One attempt to take a message; true when msg was filled.
 bool TakeOne(MSG* msg, HWND filter, UINT lo, UINT hi, UINT remove) {
   bool take = (remove & PM_REMOVE) != 0;
+  if (take) ReadScopeFresh();  // a new message: what it handles is read as it is now
   WinLock g(Ws().lock);
   WinQueue& q = WinMyQueue();
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
@@ -140,6 +141,7 @@ int64_t UntilNextTimer() {
 
 // Nothing to take: the idle hook first, then a real wait for another thread or a timer.
 void Idle() {
+  ReadScopeFresh();  // a wait on the user: others' changes meanwhile are read after it
   VxpIdleHook hook = nullptr;
   void* ctx = nullptr;
   {
@@ -199,6 +201,9 @@ VXP_API LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lp
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
+  // One message handled is one look at the stored files: a dialog that fills its controls
+  // reads each file once, and the next message (taken after a wait) looks again.
+  ReadScopeHold scope;
   try {
     return proc(window, message, wparam, lparam);
   } catch (...) {
@@ -355,6 +360,7 @@ VXP_API LRESULT DispatchMessageW(const MSG* msg) {
         if (t.proc == proc && t.id == msg->wParam && t.window == msg->hwnd) known = true;
     }
     if (!known) return 0;
+    ReadScopeHold scope;
     try {
       proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
     } catch (...) {

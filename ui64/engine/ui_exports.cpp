@@ -1,7 +1,9 @@
 // The library's export table, in alphabetical order (the order of the ordinals; the stand-in
 // resolves exports by name only). Each export hands its parameters unchanged to its work
-// function under the one exception guard, so nothing thrown leaves the library. The calls
-// that neither show a dialog nor wait on the user run inside one read scope each.
+// function under the one exception guard, so nothing thrown leaves the library. Each call runs
+// inside one read scope: the stored files are looked at once per call, and a dialog's wait on
+// the user (each message it takes) starts a fresh look, so a sheet left open still sees what
+// other processes change meanwhile.
 #include <type_traits>
 
 #include "common/store/env_file.h"
@@ -11,6 +13,7 @@
 #include "vxp/printui.h"
 
 VRAX_EXPORT BOOL DevQueryPrintEx(DEVQUERYPRINT_INFO* info) {
+  EnvReadScope scope;
   return UiGuarded<BOOL>(FALSE, [&] { return UiQueryPrintEx(info); });
 }
 
@@ -22,6 +25,7 @@ VRAX_EXPORT BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
 
 VRAX_EXPORT LONG DrvAdvancedDocumentProperties(HWND window, HANDLE printer, LPWSTR device,
                                                DEVMODEW* out, DEVMODEW* in) {
+  EnvReadScope scope;
   return UiGuarded<LONG>(FALSE, [&] {
     return UiAdvancedDocumentProperties(window, printer, device, out, in);
   });
@@ -43,11 +47,13 @@ VRAX_EXPORT DWORD DrvDeviceCapabilities(HANDLE printer, LPWSTR device, WORD inde
 }
 
 VRAX_EXPORT LONG DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
+  EnvReadScope scope;
   return UiGuarded<LONG>(-1, [&] { return UiDevicePropertySheets(info, param); });
 }
 
 VRAX_EXPORT INT DrvDocumentEvent(HANDLE printer, HDC dc, INT code, ULONG in_size, PVOID in,
                                  ULONG out_size, PVOID out) {
+  EnvReadScope scope;
   return UiGuarded<INT>(DOCUMENTEVENT_FAILURE, [&] {
     return UiDocumentEvent(printer, dc, code, in_size, in, out_size, out);
   });
@@ -55,12 +61,14 @@ VRAX_EXPORT INT DrvDocumentEvent(HANDLE printer, HDC dc, INT code, ULONG in_size
 
 VRAX_EXPORT LONG DrvDocumentProperties(HWND window, HANDLE printer, LPWSTR device, DEVMODEW* out,
                                        DEVMODEW* in, DWORD mode) {
+  EnvReadScope scope;
   return UiGuarded<LONG>(-1, [&] {
     return UiDocumentProperties(window, printer, device, out, in, mode);
   });
 }
 
 VRAX_EXPORT LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
+  EnvReadScope scope;
   return UiGuarded<LONG>(-1, [&] { return UiDocumentPropertySheets(info, param); });
 }
 
@@ -75,6 +83,7 @@ VRAX_EXPORT BOOL DrvUpgradePrinter(DWORD level, LPBYTE info) {
 }
 
 VRAX_EXPORT BOOL PrinterProperties(HWND window, HANDLE printer) {
+  EnvReadScope scope;
   return UiGuarded<BOOL>(FALSE, [&] { return UiPrinterProperties(window, printer); });
 }
 
