@@ -21,6 +21,7 @@
 #include "vxp/machine.h"
 #include "vxp/registry.h"
 #include "vxp/system.h"
+#include "vxp/user.h"
 
 namespace {
 
@@ -499,4 +500,48 @@ TEST_F(ReadScopeTest, WriteInsideAScopeKeepsWhatAnotherProcessWroteMeanwhile) {
       EXPECT_EQ(s.read(office_, ours), "parent");
     }
   }
+}
+
+// A window procedure handles each message inside a read scope, and a message taken from the
+// queue is read afresh even while an outer scope (an export that runs a dialog) stays open: a
+// sheet left open on the screen sees what another process changed between two clicks.
+std::vector<std::string>& SeenByProc() {
+  static std::vector<std::string> seen;
+  return seen;
+}
+
+LRESULT ReadingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_APP) {
+    WCHAR buf[64] = {};
+    GetPrivateProfileStringW(u"S", u"K", u"none", buf, 64, kIni);
+    SeenByProc().push_back(Narrow(buf));
+    return 0;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+
+TEST_F(ReadScopeTest, EachMessageTakenReadsTheStoresAfresh) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = ReadingProc;
+  wc.lpszClassName = u"ReadScopeReader";
+  RegisterClassExW(&wc);  // may exist from an earlier test of the process
+  HWND window = CreateWindowExW(0, u"ReadScopeReader", u"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  SeenByProc().clear();
+  auto handle_one = [&] {
+    ASSERT_TRUE(PostMessageW(window, WM_APP, 0, 0));
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  };
+  Begin();  // as a property-sheet export holds one while its dialog runs
+  handle_one();
+  ASSERT_EQ(vrax_test::RunInChild(
+                [] { return WritePrivateProfileStringW(u"S", u"K", u"child", kIni) ? 0 : 1; }),
+            0);
+  handle_one();
+  End();
+  DestroyWindow(window);
+  EXPECT_EQ(SeenByProc(), (std::vector<std::string>{"none", "child"}));
 }
