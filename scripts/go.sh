@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ python3 pkg-config libgtest-dev libbenchmark-dev libcairo2-dev
           libfreetype-dev fonts-dejavu-core fonts-ipafont-mincho liblcms2-dev
-          libjpeg62-turbo-dev)
+          libjpeg62-turbo-dev libpng-dev)
 [ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -61,7 +60,11 @@ DWORD ReadProfileFile(std::u16string name, std::vector<BYTE>& bytes) {
   if (DWORD err = PathMap(name, linux_path)) return err;
   std::ifstream in(linux_path, std::ios::binary);
   if (!in) return ERROR_FILE_NOT_FOUND;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In blocks, not a character at a time: a profile can run to megabytes.
+  bytes.clear();
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0)
+    bytes.insert(bytes.end(), block, block + in.gcount());
   return ERROR_SUCCESS;
 }
 

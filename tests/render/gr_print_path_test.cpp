@@ -161,8 +161,7 @@ class PrintPathTest : public vrax_test::MachineTest, public testing::WithParamIn
       if (e.path().extension() == ".spl") jobs.push_back(e.path().string());
     EXPECT_EQ(jobs.size(), 1u);
     if (jobs.size() != 1) return {};
-    std::ifstream in(jobs[0], std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    return vrax_test::TestMachine::ReadBytes(jobs[0]);
   }
 
   static constexpr char16_t kPrinter[] = u"Sample";

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "vxp/machine.h"
 
@@ -40,10 +39,17 @@ void TestMachine::WriteFile(const std::string& linux_path, const std::string& by
 }
 
 std::string TestMachine::ReadFile(const std::string& linux_path) {
+  // In blocks, not a character at a time: tests read jobs and pages of megabytes.
   std::ifstream in(linux_path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string bytes;
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<size_t>(in.gcount()));
+  return bytes;
+}
+
+std::vector<uint8_t> TestMachine::ReadBytes(const std::string& linux_path) {
+  const std::string bytes = ReadFile(linux_path);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 int RunInChild(const std::function<int()>& fn) {

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "vxp/types.h"
 
@@ -25,6 +27,8 @@ class TestMachine {
   // Writes a Linux file (bytes as given), making its folders.
   static void WriteFile(const std::string& linux_path, const std::string& bytes);
   static std::string ReadFile(const std::string& linux_path);
+  // The same bytes as a vector (empty when the file cannot be read).
+  static std::vector<uint8_t> ReadBytes(const std::string& linux_path);
 
  private:
   std::string root_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_machine.h"
 #include "tests/tools/raster_host.h"
 #include "tools/jobdecode/jd_reader.h"
 #include "tools/jobdecode/jd_render.h"
@@ -33,11 +34,7 @@ TEST_F(RasterHostTest, ARasterPageDecodesToTheEnginesOwnPixels) {
   }
   const std::string path = PrintRasterPage(dir_ + "/engine", dir_ + "/text.txt");
   ASSERT_FALSE(path.empty());
-  std::vector<uint8_t> job;
-  {
-    std::ifstream in(path, std::ios::binary);
-    job.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  const std::vector<uint8_t> job = vrax_test::TestMachine::ReadBytes(path);
   JdResult decoded;
   ASSERT_TRUE(JdDecode(job.data(), job.size(), &decoded))
       << decoded.error_reason << " at " << decoded.error_offset;

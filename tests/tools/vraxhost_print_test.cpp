@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_machine.h"
 #include "tests/tools/host_fixture.h"
 #include "tools/jobdecode/jd_opcodes.h"
 #include "tools/jobdecode/jd_reader.h"
@@ -28,8 +29,7 @@ using host_test::Host;
 using host_test::HostTest;
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  return vrax_test::TestMachine::ReadBytes(path);
 }
 
 class PrintCommandTest : public HostTest {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/test_machine.h"
 #include "tests/tools/host_fixture.h"
 #include "tools/jobdecode/jd_opcodes.h"
 #include "tools/jobdecode/jd_reader.h"
@@ -581,8 +582,7 @@ std::string Overrides(const std::string& plain, const std::string& changed) {
 
 // The PJL SET lines of a job's header: the values of each key.
 std::map<std::string, std::vector<std::string>> JobHeader(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  const std::vector<uint8_t> bytes = vrax_test::TestMachine::ReadBytes(path);
   std::map<std::string, std::vector<std::string>> header;
   JdResult decoded;
   EXPECT_TRUE(JdDecode(bytes.data(), bytes.size(), &decoded)) << decoded.error_reason;
