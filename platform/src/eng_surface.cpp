@@ -2,13 +2,16 @@
 // allocation-failure injection and the PNG writer. Owns every surface and palette it hands out;
 // a handle that is not live is refused, never dereferenced.
 #include <cairo.h>
+#include <png.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "platform/src/eng_internal.h"
 #include "platform/src/internal.h"
@@ -526,30 +529,59 @@ VXP_API ULONG VxpEngGetPixelRgb(SURFOBJ* surface, HPALETTE palette, LONG x, LONG
   return pal ? EngPalToRgb(pal, v) : EngDefaultToRgb(surface->iBitmapFormat, v);
 }
 
+namespace {
+
+// The surface's pixels as 8-bit RGB rows through libpng. libpng reports a failure by a jump back
+// here: only plain values live in this frame, the row buffer is the caller's.
+bool WritePngRows(FILE* file, SURFOBJ* surface, EngPalette* pal, BYTE* row) {
+  const LONG w = surface->sizlBitmap.cx, h = surface->sizlBitmap.cy;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  // Written to be looked at: the fastest deflate over rows kept as their difference to the row
+  // above, several times as fast as the library's defaults for a file about twice as large.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_write_info(png, info);
+  for (LONG y = 0; y < h; ++y) {
+    BYTE* out = row;
+    for (LONG x = 0; x < w; ++x) {
+      ULONG v = EngGetPixel(surface, x, y);
+      ULONG rgb = pal ? EngPalToRgb(pal, v) : EngDefaultToRgb(surface->iBitmapFormat, v);
+      *out++ = static_cast<BYTE>(rgb & 0xFF);
+      *out++ = static_cast<BYTE>((rgb >> 8) & 0xFF);
+      *out++ = static_cast<BYTE>((rgb >> 16) & 0xFF);
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
 VXP_API BOOL VxpEngWriteSurfacePng(SURFOBJ* surface, HPALETTE palette, const char* linux_path) {
   if (!EngIsBitmap(surface) || !linux_path) return Fail(ERROR_INVALID_PARAMETER);
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     const LONG w = surface->sizlBitmap.cx, h = surface->sizlBitmap.cy;
-    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(img);
-      return Fail(ERROR_NOT_ENOUGH_MEMORY);
-    }
-    cairo_surface_flush(img);
-    BYTE* data = cairo_image_surface_get_data(img);
-    int stride = cairo_image_surface_get_stride(img);
-    EngPalette* pal = EngPaletteFrom(palette);
-    for (LONG y = 0; y < h; ++y) {
-      auto* out = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
-      for (LONG x = 0; x < w; ++x) {
-        ULONG v = EngGetPixel(surface, x, y);
-        ULONG rgb = pal ? EngPalToRgb(pal, v) : EngDefaultToRgb(surface->iBitmapFormat, v);
-        out[x] = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-      }
-    }
-    cairo_surface_mark_dirty(img);
-    cairo_status_t st = cairo_surface_write_to_png(img, linux_path);
-    cairo_surface_destroy(img);
-    return st == CAIRO_STATUS_SUCCESS ? TRUE : Fail(ERROR_WRITE_FAULT);
+    if (w <= 0 || h <= 0) return Fail(ERROR_INVALID_PARAMETER);
+    std::vector<BYTE> row(static_cast<size_t>(w) * 3);
+    FILE* file = std::fopen(linux_path, "wb");
+    if (!file) return Fail(ERROR_WRITE_FAULT);
+    bool ok = WritePngRows(file, surface, EngPaletteFrom(palette), row.data());
+    ok = std::fclose(file) == 0 && ok;
+    return ok ? TRUE : Fail(ERROR_WRITE_FAULT);
   });
 }
