@@ -2,7 +2,6 @@
 // allocation-failure injection and the PNG writer. Owns every surface and palette it hands out;
 // a handle that is not live is refused, never dereferenced.
 #include <cairo.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,8 +10,8 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <vector>
 
+#include "platform/png/png_rows.h"
 #include "platform/src/eng_internal.h"
 #include "platform/src/internal.h"
 #include "vxp/system.h"
@@ -531,43 +530,20 @@ VXP_API ULONG VxpEngGetPixelRgb(SURFOBJ* surface, HPALETTE palette, LONG x, LONG
 
 namespace {
 
-// The surface's pixels as 8-bit RGB rows through libpng. libpng reports a failure by a jump back
-// here: only plain values live in this frame, the row buffer is the caller's.
-bool WritePngRows(FILE* file, SURFOBJ* surface, EngPalette* pal, BYTE* row) {
-  const LONG w = surface->sizlBitmap.cx, h = surface->sizlBitmap.cy;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
+struct SurfaceRows {
+  SURFOBJ* surface;
+  EngPalette* pal;
+};
+
+void FillSurfaceRow(const void* context, uint32_t y, uint8_t* rgb) {
+  const SurfaceRows& rows = *static_cast<const SurfaceRows*>(context);
+  for (LONG x = 0; x < rows.surface->sizlBitmap.cx; ++x) {
+    ULONG v = EngGetPixel(rows.surface, x, static_cast<LONG>(y));
+    ULONG c = rows.pal ? EngPalToRgb(rows.pal, v) : EngDefaultToRgb(rows.surface->iBitmapFormat, v);
+    *rgb++ = static_cast<uint8_t>(c & 0xFF);
+    *rgb++ = static_cast<uint8_t>((c >> 8) & 0xFF);
+    *rgb++ = static_cast<uint8_t>((c >> 16) & 0xFF);
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  // Written to be looked at: the fastest deflate over rows kept as their difference to the row
-  // above, several times as fast as the library's defaults for a file about twice as large.
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  png_write_info(png, info);
-  for (LONG y = 0; y < h; ++y) {
-    BYTE* out = row;
-    for (LONG x = 0; x < w; ++x) {
-      ULONG v = EngGetPixel(surface, x, y);
-      ULONG rgb = pal ? EngPalToRgb(pal, v) : EngDefaultToRgb(surface->iBitmapFormat, v);
-      *out++ = static_cast<BYTE>(rgb & 0xFF);
-      *out++ = static_cast<BYTE>((rgb >> 8) & 0xFF);
-      *out++ = static_cast<BYTE>((rgb >> 16) & 0xFF);
-    }
-    png_write_row(png, row);
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
 }
 
 }  // namespace
@@ -577,10 +553,11 @@ VXP_API BOOL VxpEngWriteSurfacePng(SURFOBJ* surface, HPALETTE palette, const cha
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     const LONG w = surface->sizlBitmap.cx, h = surface->sizlBitmap.cy;
     if (w <= 0 || h <= 0) return Fail(ERROR_INVALID_PARAMETER);
-    std::vector<BYTE> row(static_cast<size_t>(w) * 3);
     FILE* file = std::fopen(linux_path, "wb");
     if (!file) return Fail(ERROR_WRITE_FAULT);
-    bool ok = WritePngRows(file, surface, EngPaletteFrom(palette), row.data());
+    SurfaceRows rows{surface, EngPaletteFrom(palette)};
+    bool ok = PngWriteRgbRows(file, static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                              FillSurfaceRow, &rows);
     ok = std::fclose(file) == 0 && ok;
     return ok ? TRUE : Fail(ERROR_WRITE_FAULT);
   });

@@ -9,7 +9,6 @@
 #include "tools/jobdecode/jd_render.h"
 
 #include <cairo.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -18,6 +17,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/png/png_rows.h"
 #include "tools/jobdecode/jd_brush.h"
 #include "tools/jobdecode/jd_image.h"
 #include "tools/jobdecode/jd_opcodes.h"
@@ -649,41 +649,14 @@ bool JdRenderJob(const uint8_t* data, size_t size, const JdResult& result,
 
 namespace {
 
-// libpng reports a failure by a jump back here; only plain values live in this frame.
-bool WriteRows(FILE* file, const JdPageImage& page, uint8_t* row) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
+void FillPageRow(const void* context, uint32_t y, uint8_t* rgb) {
+  const JdPageImage& page = *static_cast<const JdPageImage*>(context);
+  const uint32_t* pixel = page.argb.data() + static_cast<size_t>(y) * page.width;
+  for (int x = 0; x < page.width; ++x, ++pixel) {
+    *rgb++ = static_cast<uint8_t>(*pixel >> 16);
+    *rgb++ = static_cast<uint8_t>(*pixel >> 8);
+    *rgb++ = static_cast<uint8_t>(*pixel);
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(page.width),
-               static_cast<png_uint_32>(page.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // A preview is looked at, not kept: the fastest deflate, and each row as the difference to
-  // the one above (mostly zeros on a page), write a page about four times as fast as the
-  // library's defaults, in a file about twice as large.
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  png_write_info(png, info);
-  const uint32_t* pixel = page.argb.data();
-  for (int y = 0; y < page.height; ++y) {
-    uint8_t* out = row;
-    for (int x = 0; x < page.width; ++x, ++pixel) {
-      *out++ = static_cast<uint8_t>(*pixel >> 16);
-      *out++ = static_cast<uint8_t>(*pixel >> 8);
-      *out++ = static_cast<uint8_t>(*pixel);
-    }
-    png_write_row(png, row);
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
 }
 
 }  // namespace
@@ -692,10 +665,11 @@ bool JdWritePng(const JdPageImage& page, const std::string& linux_path) {
   if (page.width <= 0 || page.height <= 0 ||
       page.argb.size() != static_cast<size_t>(page.width) * page.height)
     return false;
-  std::vector<uint8_t> row(static_cast<size_t>(page.width) * 3);
   FILE* file = std::fopen(linux_path.c_str(), "wb");
   if (!file) return false;
-  bool ok = WriteRows(file, page, row.data());
+  bool ok = PngWriteRgbRows(file, static_cast<uint32_t>(page.width),
+                            static_cast<uint32_t>(page.height), FillPageRow,
+                            &page);
   ok = std::fclose(file) == 0 && ok;
   return ok;
 }
