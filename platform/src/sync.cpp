@@ -700,6 +700,10 @@ VXP_API BOOL ResetEvent(HANDLE event) { return SetEventState(event, false); }
 // ---- Waiting and closing ----
 
 VXP_API DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
+  // Whatever was waited for may have changed the stored files: read them afresh after it.
+  struct Fresh {
+    ~Fresh() { ReadScopeFresh(); }
+  } fresh;
   return Guarded<DWORD>(WAIT_FAILED, [&]() -> DWORD {
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     const Clock::time_point* dl = milliseconds == INFINITE ? nullptr : &deadline;
@@ -728,6 +732,7 @@ VXP_API BOOL CloseHandle(HANDLE object) {
 // ---- Identity and sleeping ----
 
 VXP_API void Sleep(DWORD milliseconds) {
+  ReadScopeFresh();  // a thread that sleeps waits for a change: it reads the files afresh
   if (milliseconds == 0) {
     sched_yield();
     return;

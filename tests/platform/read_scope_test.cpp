@@ -20,6 +20,7 @@
 #include "vxp/profile.h"
 #include "vxp/machine.h"
 #include "vxp/registry.h"
+#include "vxp/sync.h"
 #include "vxp/system.h"
 #include "vxp/user.h"
 
@@ -544,4 +545,38 @@ TEST_F(ReadScopeTest, EachMessageTakenReadsTheStoresAfresh) {
   End();
   DestroyWindow(window);
   EXPECT_EQ(SeenByProc(), (std::vector<std::string>{"none", "child"}));
+}
+
+// A thread that waits (sleeps, or waits on an object) inside a scope reads the stores afresh
+// after it: a loop that sleeps until another process changes a file sees the change.
+TEST_F(ReadScopeTest, AWaitInsideAScopeReadsTheStoresAfresh) {
+  HANDLE event = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  ASSERT_NE(event, nullptr);
+  const struct {
+    const char* name;
+    std::function<void()> wait;
+  } kWaits[] = {
+      {"Sleep", [] { Sleep(1); }},
+      {"WaitForSingleObject", [&] { EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0); }},
+  };
+  int round = 0;
+  for (const auto& w : kWaits) {
+    SCOPED_TRACE(w.name);
+    const std::u16string key = u"K" + std::u16string(1, static_cast<char16_t>(u'0' + round++));
+    auto read = [&] {
+      WCHAR buf[64] = {};
+      GetPrivateProfileStringW(u"S", key.c_str(), u"none", buf, 64, kIni);
+      return Narrow(buf);
+    };
+    Begin();
+    EXPECT_EQ(read(), "none");
+    ASSERT_EQ(vrax_test::RunInChild([&] {
+                return WritePrivateProfileStringW(u"S", key.c_str(), u"child", kIni) ? 0 : 1;
+              }),
+              0);
+    w.wait();
+    EXPECT_EQ(read(), "child");
+    End();
+  }
+  CloseHandle(event);
 }
