@@ -16,6 +16,7 @@ namespace {
 // Whether a ROP3 reads the source / the pattern.
 bool RopUsesSource(ULONG rop3) { return (((rop3 >> 2) ^ rop3) & 0x33) != 0; }
 bool RopUsesPattern(ULONG rop3) { return (((rop3 >> 4) ^ rop3) & 0x0F) != 0; }
+bool RopUsesDest(ULONG rop3) { return (((rop3 >> 1) ^ rop3) & 0x55) != 0; }
 
 RECTL Ordered(const RECTL& r) {
   return RECTL{r.left < r.right ? r.left : r.right, r.top < r.bottom ? r.top : r.bottom,
@@ -116,12 +117,22 @@ VXP_API BOOL EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ*
     // Row by row: each surface's row is read (and the target's written) with one format
     // switch, and the translation is asked once per run of one source value.
     const bool source_only = !use_mask && fg == 0xCC;  // a plain copy: the target is not read
+    // A solid brush is one pattern value; a ROP of nothing else (a fill, black, white) over it
+    // is one result, set without reading any surface. Window painting is mostly such fills.
+    const bool solid = use_pat && brush->iSolidColor != 0xFFFFFFFF;
+    const bool fill = !use_mask && !use_src && !RopUsesDest(fg) && (!use_pat || solid);
+    const ULONG fill_value = fill ? EngRop3(fg, solid ? brush->iSolidColor : 0, 0, 0) & pmask : 0;
     std::vector<ULONG> srow, mrow, drow;
     ULONG last_raw = 0, last_s = EngXlate1(xlate, 0);
     for (const RECTL& r : EngClipRects(clip, area)) {
       const LONG n = r.right - r.left;
       const size_t count = static_cast<size_t>(n);
       srow.resize(count), mrow.resize(count), drow.resize(count);
+      if (fill) {
+        std::fill(drow.begin(), drow.end(), fill_value);
+        for (LONG y = r.top; y < r.bottom; ++y) EngSetRow(target, r.left, y, n, drow.data());
+        continue;
+      }
       for (LONG y = r.top; y < r.bottom; ++y) {
         if (use_src) {
           if (overlap) {
@@ -141,7 +152,9 @@ VXP_API BOOL EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ*
         if (!source_only) EngGetRow(target, r.left, y, n, drow.data());
         for (size_t i = 0; i < count; ++i) {
           const ULONG rop3 = use_mask && !mrow[i] ? bg : fg;
-          const ULONG p = use_pat ? pat.Sample(r.left + LONG(i), y) : 0;
+          const ULONG p = solid     ? brush->iSolidColor
+                          : use_pat ? pat.Sample(r.left + LONG(i), y)
+                                    : 0;
           const ULONG s = use_src ? srow[i] : 0;
           drow[i] = (rop3 == 0xCC ? s : rop3 == 0xAA ? drow[i] : EngRop3(rop3, p, s, drow[i])) &
                     pmask;

@@ -31,6 +31,13 @@ const RopCase kRops[] = {
      [](ULONG p, ULONG s, ULONG d, bool m) { return m ? p : s ^ d; }},
     {"merge copy: source and pattern", 0xC0C0, true, true, false,
      [](ULONG p, ULONG s, ULONG, bool) { return p & s; }},
+    // Fills: nothing but the solid pattern (or no operand at all) decides the result.
+    {"blackness", 0x0000, false, false, false, [](ULONG, ULONG, ULONG, bool) { return ULONG{0}; }},
+    {"whiteness", 0xFFFF, false, false, false, [](ULONG, ULONG, ULONG, bool) { return ~ULONG{0}; }},
+    {"inverted pattern", 0x0F0F, false, true, false,
+     [](ULONG p, ULONG, ULONG, bool) { return ~p; }},
+    {"pattern xor destination", 0x5A5A, false, true, false,
+     [](ULONG p, ULONG, ULONG d, bool) { return p ^ d; }},
 };
 
 }  // namespace
