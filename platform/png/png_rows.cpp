@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -40,9 +41,13 @@ bool WriteRows(FILE* file, uint32_t width, uint32_t height, PngRowFiller fill,
 
 }  // namespace
 
-bool PngWriteRgbRows(FILE* file, uint32_t width, uint32_t height, PngRowFiller fill,
+bool PngWriteRgbRows(const char* linux_path, uint32_t width, uint32_t height, PngRowFiller fill,
                      const void* context) {
-  if (!file || !fill || width == 0 || height == 0) return false;
+  if (!linux_path || !fill || width == 0 || height == 0) return false;
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-  return WriteRows(file, width, height, fill, context, row.data());
+  FILE* file = std::fopen(linux_path, "wb");
+  if (!file) return false;
+  bool ok = WriteRows(file, width, height, fill, context, row.data());
+  ok = std::fclose(file) == 0 && ok;
+  return ok;
 }

@@ -4,12 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 // Fills one row of 3 * width bytes (R, G, B) for row y (top-down).
 using PngRowFiller = void (*)(const void* context, uint32_t y, uint8_t* rgb);
 
-// Writes a width x height image to an open file. False when libpng fails (the file then holds a
-// partial image; the caller decides what to do with it) or a size is zero.
-bool PngWriteRgbRows(FILE* file, uint32_t width, uint32_t height, PngRowFiller fill,
+// Writes a width x height image as the file at a Linux path. False when the file cannot be
+// written, libpng fails (the file then holds a partial image) or a size is zero.
+bool PngWriteRgbRows(const char* linux_path, uint32_t width, uint32_t height, PngRowFiller fill,
                      const void* context);

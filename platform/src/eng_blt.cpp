@@ -127,12 +127,12 @@ VXP_API BOOL EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ*
     for (const RECTL& r : EngClipRects(clip, area)) {
       const LONG n = r.right - r.left;
       const size_t count = static_cast<size_t>(n);
-      srow.resize(count), mrow.resize(count), drow.resize(count);
       if (fill) {
-        std::fill(drow.begin(), drow.end(), fill_value);
+        drow.assign(count, fill_value);
         for (LONG y = r.top; y < r.bottom; ++y) EngSetRow(target, r.left, y, n, drow.data());
         continue;
       }
+      srow.resize(count), mrow.resize(count), drow.resize(count);
       for (LONG y = r.top; y < r.bottom; ++y) {
         if (use_src) {
           if (overlap) {

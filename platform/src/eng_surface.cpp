@@ -1,10 +1,7 @@
 // Engine palettes, surfaces and the engine's small services (code page, local time), the
 // allocation-failure injection and the PNG writer. Owns every surface and palette it hands out;
 // a handle that is not live is refused, never dereferenced.
-#include <cairo.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -553,12 +550,10 @@ VXP_API BOOL VxpEngWriteSurfacePng(SURFOBJ* surface, HPALETTE palette, const cha
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     const LONG w = surface->sizlBitmap.cx, h = surface->sizlBitmap.cy;
     if (w <= 0 || h <= 0) return Fail(ERROR_INVALID_PARAMETER);
-    FILE* file = std::fopen(linux_path, "wb");
-    if (!file) return Fail(ERROR_WRITE_FAULT);
     SurfaceRows rows{surface, EngPaletteFrom(palette)};
-    bool ok = PngWriteRgbRows(file, static_cast<uint32_t>(w), static_cast<uint32_t>(h),
-                              FillSurfaceRow, &rows);
-    ok = std::fclose(file) == 0 && ok;
-    return ok ? TRUE : Fail(ERROR_WRITE_FAULT);
+    return PngWriteRgbRows(linux_path, static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                           FillSurfaceRow, &rows)
+               ? TRUE
+               : Fail(ERROR_WRITE_FAULT);
   });
 }

@@ -665,11 +665,6 @@ bool JdWritePng(const JdPageImage& page, const std::string& linux_path) {
   if (page.width <= 0 || page.height <= 0 ||
       page.argb.size() != static_cast<size_t>(page.width) * page.height)
     return false;
-  FILE* file = std::fopen(linux_path.c_str(), "wb");
-  if (!file) return false;
-  bool ok = PngWriteRgbRows(file, static_cast<uint32_t>(page.width),
-                            static_cast<uint32_t>(page.height), FillPageRow,
-                            &page);
-  ok = std::fclose(file) == 0 && ok;
-  return ok;
+  return PngWriteRgbRows(linux_path.c_str(), static_cast<uint32_t>(page.width),
+                         static_cast<uint32_t>(page.height), FillPageRow, &page);
 }
