@@ -112,14 +112,6 @@ constexpr std::array<DmFieldResetRow, kDmFieldResetRows + 1> BuildTable() {
 constexpr auto kTable = BuildTable();
 static_assert(kTable[kDmFieldResetRows].itemId == 0, "every ruled row lies in the id spans, in order");
 
-const DmFieldResetRow* FindRow(uint32_t item_id) {
-  const DmFieldResetRow* end = kTable.data() + kDmFieldResetRows;
-  const DmFieldResetRow* row = std::lower_bound(
-      kTable.data(), end, item_id,
-      [](const DmFieldResetRow& r, uint32_t id) { return r.itemId < id; });
-  return row != end && row->itemId == item_id ? row : nullptr;
-}
-
 const ModelRecord& Record(const DriverContext* ctx) {
   return ctx->modelRecord ? *ctx->modelRecord : g_EnvModelRecord;
 }
@@ -173,6 +165,9 @@ const DmFieldResetRow* DmGetFieldResetTable(int32_t* rows) {
 
 void DmApplyFieldResetTable(DEVMODEW* /*devmode*/, DriverContext* ctx, int32_t mode) {
   if (!ctx || (mode != kDmFieldResetModeReset && mode != kDmFieldResetModeCheck)) return;
+  // The walk and the table both go up by id: the table is read with a cursor, not searched.
+  const DmFieldResetRow* next = kTable.data();
+  const DmFieldResetRow* const end = kTable.data() + kDmFieldResetRows;
   for (uint32_t id = kWalkFirst; id < kWalkEnd; ++id) {
     SettingItem* row = ItmFindById(ctx, id);
     if (!row) continue;
@@ -183,8 +178,9 @@ void DmApplyFieldResetTable(DEVMODEW* /*devmode*/, DriverContext* ctx, int32_t m
       DmValidateField(id, ItmGetItemValue(ctx, row), ctx);
       continue;
     }
-    const DmFieldResetRow* rule = FindRow(id);
-    if (!rule || rule->kind == Kind::kNone) continue;
+    while (next != end && next->itemId < id) ++next;
+    if (next == end || next->itemId != id || next->kind == Kind::kNone) continue;
+    const DmFieldResetRow* rule = next;
     ApplyRule(*rule, id, ItmGetItemValue(ctx, row), row, mode, ctx);
   }
 }

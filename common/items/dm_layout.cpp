@@ -66,12 +66,15 @@ bool DmCheckAreaHeader(const uint8_t* settings) {
   if (ReadU32(settings + kDmOffPrivSize) != kDmPrivateSize) return false;
   // A version the version rule takes as it is (ours, or a newer one of the same model) keeps
   // our layout; an older one is only readable once its upgrade has raised the word.
+  // Every item access checks the header: our own version, by far the usual one, is taken
+  // without the version rule's arithmetic (the rule takes it as it is).
+  static_assert(kDmPrivVersion / 100 >= 3);
   const uint32_t version = ReadU32(settings + kDmOffPrivVersion);
-  if (DmCompareVersion(version, kDmPrivVersion) != kDmVersionSameOrNewer) return false;
-  for (int i = 0; i < 3; ++i) {
-    if (ReadU16(settings + kDmOffAreaOffsets + 2 * i) != kAreaOffsets[i]) return false;
+  if (version != kDmPrivVersion &&
+      DmCompareVersion(version, kDmPrivVersion) != kDmVersionSameOrNewer) {
+    return false;
   }
-  return true;
+  return memcmp(settings + kDmOffAreaOffsets, kAreaOffsets, sizeof kAreaOffsets) == 0;
 }
 
 const uint8_t* DmGetAreaBase(const uint8_t* settings, uint32_t area) {

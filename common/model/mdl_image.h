@@ -59,7 +59,7 @@ extern const int32_t g_MdlImgGroupOrder[kMdlImgGroupCount];
 struct ImgHeader {
   WCHAR fileVersion[16];         //     0 at most 14 characters, terminated, zero-filled
   uint32_t totalSize;            //    32 bytes of the image, header included
-  uint32_t reserved;             //    36 0
+  uint32_t reserved;             //    36 0 (relocation writes unslottedIds here)
   uint64_t features;             //    40 plain: first FeatureNode
   uint64_t slots[kMdlSlotCount]; //    48 plain: node per item id (MdlFeatureSlotIndex)
   uint64_t uiResDllName;         // 15856 plain: wide string

@@ -39,13 +39,6 @@ const MdlKeywordRow g_MdlKeywordTable[kMdlKeywordCount] = {
 
 // ---- Small lookups over the state ----
 
-int32_t MdlFeatureSlotIndex(uint32_t itemId) {
-  if (itemId >= 1 && itemId <= 696) return static_cast<int32_t>(itemId - 1);
-  if (itemId >= 10001 && itemId <= 10434) return static_cast<int32_t>(696 + itemId - 10001);
-  if (itemId >= 697 && itemId <= 1542) return static_cast<int32_t>(1130 + itemId - 697);
-  return -1;
-}
-
 CommandBranch** MdlCommandGroupField(ModelImageHeader* header, int32_t group) {
   if (header == nullptr) return nullptr;
   switch (group) {

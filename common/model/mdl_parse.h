@@ -307,7 +307,7 @@ constexpr int32_t kMdlSlotCount = 1976;  // ids 1-696, 10001-10434, 697-1542 in 
 struct ModelImageHeader {
   WCHAR fileVersion[16];           //     0: at most 14 characters, terminated
   uint32_t totalSize;              //    32: set by the image builder
-  uint32_t reserved;               //    36
+  uint32_t unslottedIds;           //    36: 0 while parsing and in a file; set by relocation
   FeatureNode* features;           //    40: feature list
   FeatureNode* slots[kMdlSlotCount];  // 48: node per item id (MdlFeatureSlotIndex)
   WCHAR* uiResDllName;             // 15856
@@ -332,8 +332,24 @@ static_assert(offsetof(ModelImageHeader, pageEnd) == 15904);
 static_assert(offsetof(ModelImageHeader, exclusives) == 15928);
 static_assert(offsetof(ModelImageHeader, deviceFontCount) == 15936);
 
-// Index of an item id's node slot, or -1 for ids without a slot.
-int32_t MdlFeatureSlotIndex(uint32_t itemId);
+// unslottedIds of a relocated image: which item ids without a slot (all lie from 1543 up)
+// the nodes of the feature list carry, so that a lookup of any other answers without walking
+// the list. When all lie in 1543-1573: kMdlUnslottedMap with bit (id - 1543) set for each;
+// else kMdlUnslottedAny (such ids are looked for in the list). 0 in a file and while parsing:
+// relocation writes the field whatever a file held, and an image made any other way walks.
+constexpr uint32_t kMdlFirstUnslottedId = 1543;
+constexpr uint32_t kMdlUnslottedMap = 0x80000000u;
+constexpr uint32_t kMdlUnslottedAny = 1;
+constexpr uint32_t kMdlUnslottedMapIds = 31;
+
+// Index of an item id's node slot, or -1 for ids without a slot. Inline: every lookup of a
+// node by item id asks it, and the item walks ask for every row.
+inline int32_t MdlFeatureSlotIndex(uint32_t itemId) {
+  if (itemId >= 1 && itemId <= 696) return static_cast<int32_t>(itemId - 1);
+  if (itemId >= 10001 && itemId <= 10434) return static_cast<int32_t>(696 + itemId - 10001);
+  if (itemId >= 697 && itemId <= 1542) return static_cast<int32_t>(1130 + itemId - 697);
+  return -1;
+}
 // The header field of a command group number (kMdlGroup*), or null for another number.
 CommandBranch** MdlCommandGroupField(ModelImageHeader* header, int32_t group);
 

@@ -90,6 +90,12 @@ const FeatureNode* MdlGetFeatureNode(uint32_t item_id, const DriverContext* ctx)
   // An id with a slot is answered by its slot alone, even when a later node carries it.
   int32_t slot = MdlFeatureSlotIndex(id);
   if (slot >= 0) return header->slots[slot];
+  // Relocation noted which such ids the list holds: the item walks that ask for every row's
+  // node do not walk the whole list for each row without a slot.
+  if (uint32_t held = header->unslottedIds; held & kMdlUnslottedMap) {
+    uint32_t bit = id - kMdlFirstUnslottedId;  // every id without a slot is 1543 or more
+    if (bit >= kMdlUnslottedMapIds || ((held >> bit) & 1) == 0) return nullptr;
+  }
   for (const FeatureNode* node = header->features; node != nullptr; node = NextFeature(node)) {
     if (FieldAt<uint16_t, ImgFeature>(node, offsetof(ImgFeature, itemId)) == id) return node;
   }

@@ -111,6 +111,7 @@ uint64_t SlotGroupBits(const uint8_t* group) {
 }
 
 void MdlRelocateFeatures(Relocator r) {
+  uint32_t unslotted = kMdlUnslottedMap;
   uint64_t node = Plain(r, offsetof(ImgHeader, features));
   while (node != 0) {
     uint64_t command = Plain(r, node + offsetof(ImgFeature, command));
@@ -121,6 +122,12 @@ void MdlRelocateFeatures(Relocator r) {
     Plain(r, node + offsetof(ImgFeature, exclusive));
     uint64_t options = Plain(r, node + offsetof(ImgFeature, options));
     ImgFeature f = MdlImgRead<ImgFeature>(r + node);
+    if (f.itemId != 0 && MdlFeatureSlotIndex(f.itemId) < 0) {
+      uint32_t bit = f.itemId - kMdlFirstUnslottedId;
+      unslotted = bit < kMdlUnslottedMapIds && unslotted != kMdlUnslottedAny
+                      ? unslotted | (uint32_t{1} << bit)
+                      : kMdlUnslottedAny;
+    }
     // A node with a base id shares records its base feature converts.
     if (f.baseId == 0 && options != 0) {
       uint16_t type = static_cast<uint16_t>(f.uiType & ~kMdlUiFlags);
@@ -133,6 +140,8 @@ void MdlRelocateFeatures(Relocator r) {
     }
     node = Plain(r, node + offsetof(ImgFeature, next));
   }
+  // Written whatever the file held there: a lookup trusts only what this walk found.
+  MdlImgWrite<uint32_t>(r + offsetof(ImgHeader, reserved), unslotted);
   // Most slots are empty: a group of eight is converted only when one of them is set.
   static_assert(kMdlSlotCount % 8 == 0);
   for (int32_t group = 0; group < kMdlSlotCount; group += 8) {

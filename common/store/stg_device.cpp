@@ -237,7 +237,12 @@ int StgLoadItemsFromStore(HANDLE printer, DriverContext* ctx, int32_t item_class
   int special_count = 0;
 
   SettingItem* rows = ctx->itemTable->rows;
-  for (int64_t i = kFirstLoadedIndex; i < RowCount(ctx); ++i) {
+  const int64_t count = RowCount(ctx);
+  // A load of one class (a merge loads class 1) passes over most rows: outside the field-name
+  // pass, which may take any row, their class is the first thing looked at.
+  const bool by_class = item_class != kStgClassAll && mode != kStgModeFieldNames;
+  for (int64_t i = kFirstLoadedIndex; i < count; ++i) {
+    if (by_class && static_cast<int32_t>(ItmDescArea(rows[i].descriptor)) != item_class) continue;
     if (i >= kFirstControlIndex && i <= kLastControlIndex) continue;
     SettingItem* row = &rows[i];
     if (mode == kStgModeFieldNames && !TakeIntoFieldNamePass(ctx, kUcfEvStoreLoadItem, mode, row))

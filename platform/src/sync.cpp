@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -101,6 +102,10 @@ struct MutexCore {
   pid_t owner = 0;        // owning (or taking) thread of this process
   DWORD count = 0;        // owner's recursion; 0 while the owner is still taking the file lock
   bool held_file = false; // this process holds the flock of lock_fd
+  // The lock file's first byte, mapped shared once lock_fd is open ('1' while an owner holds
+  // the flock): taking and releasing read and write it as memory instead of a read and a
+  // write call each. Null where the file could not be mapped; then the calls are used.
+  volatile char* marker = nullptr;
   std::vector<BYTE> sd;   // the creator's descriptor, self-relative; empty: none
   ~MutexCore();
 };
@@ -135,6 +140,7 @@ struct SyncState {
 void ForkPrepare();
 void ForkParent();
 void ForkChild();
+void UnmapMarker(MutexCore& core);
 
 SyncState& S() {
   static SyncState* s = [] {
@@ -157,6 +163,7 @@ void ForkChild() {
   // The child owns nothing: the parent's threads are gone and the ownership flock belongs to
   // the parent's open file; the child takes its own when it needs one.
   for (MutexCore* m : s.mutexes) {
+    UnmapMarker(*m);
     if (m->lock_fd >= 0) close(m->lock_fd);
     m->lock_fd = -1;
     m->owner = 0;
@@ -171,14 +178,42 @@ void WriteMarker(int fd, char c) {
   }
 }
 
+void UnmapMarker(MutexCore& core) {
+  if (core.marker != nullptr) munmap(const_cast<char*>(core.marker), 1);
+  core.marker = nullptr;
+}
+
+// Maps the first byte of the held lock file. The file is given its byte first when it has
+// none (a mapping past the end faults); nothing of ours ever shortens it.
+void MapMarker(MutexCore& core) {
+  struct stat st {};
+  if (core.marker != nullptr || fstat(core.lock_fd, &st) != 0) return;
+  if (st.st_size < 1) {
+    WriteMarker(core.lock_fd, '0');
+    if (fstat(core.lock_fd, &st) != 0 || st.st_size < 1) return;
+  }
+  void* at = mmap(nullptr, 1, PROT_READ | PROT_WRITE, MAP_SHARED, core.lock_fd, 0);
+  if (at != MAP_FAILED) core.marker = static_cast<volatile char*>(at);
+}
+
+// The held marker, written by the owner only, while it holds the flock.
+void SetMarker(MutexCore& core, char c) {
+  if (core.marker != nullptr) {
+    *core.marker = c;
+  } else {
+    WriteMarker(core.lock_fd, c);
+  }
+}
+
 MutexCore::~MutexCore() {
   SyncState& s = S();
   std::lock_guard<std::mutex> g(s.lock);
   if (held_file) {
-    WriteMarker(lock_fd, '0');
+    SetMarker(*this, '0');
     flock(lock_fd, LOCK_UN);
     s.cv.notify_all();
   }
+  UnmapMarker(*this);
   if (lock_fd >= 0) close(lock_fd);
   if (ref_fd >= 0) close(ref_fd);
   s.mutexes.erase(this);
@@ -382,9 +417,14 @@ DWORD TakeFileLock(MutexCore& core, const Clock::time_point* deadline, bool& aba
     nanosleep(&ts, nullptr);
     step = std::min<std::chrono::microseconds>(step * 2, std::chrono::milliseconds(10));
   }
-  char c = 0;
-  abandoned = pread(core.lock_fd, &c, 1, 0) == 1 && c == '1';
-  WriteMarker(core.lock_fd, '1');
+  MapMarker(core);
+  if (core.marker != nullptr) {
+    abandoned = *core.marker == '1';
+  } else {
+    char c = 0;
+    abandoned = pread(core.lock_fd, &c, 1, 0) == 1 && c == '1';
+  }
+  SetMarker(core, '1');
   ReadScopeFresh();  // the owner reads what the last owner wrote
   return WAIT_OBJECT_0;
 }
@@ -613,7 +653,7 @@ VXP_API BOOL ReleaseMutex(HANDLE mutex) {
   if (core.owner != Tid() || core.count == 0) return Fail(ERROR_NOT_OWNER);
   if (--core.count == 0) {
     if (core.held_file) {
-      WriteMarker(core.lock_fd, '0');
+      SetMarker(core, '0');
       flock(core.lock_fd, LOCK_UN);
       core.held_file = false;
     }

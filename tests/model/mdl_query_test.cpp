@@ -231,6 +231,68 @@ TEST(MdlQuery, IdOutsideTheSlotRangesIsFoundByWalkingTheList) {
   EXPECT_EQ(MdlGetUIResDLLName(ctx.get()), nullptr);
 }
 
+TEST(MdlQuery, IdsOutsideTheSlotRangesAreAnsweredFromTheListWhateverTheFileSays) {
+  // Items 1545 and 1550 have no slot; relocation notes which such ids the list holds, and the
+  // lookups of the others answer without walking. A file's own bytes in that header field are
+  // not trusted: relocation writes it. A node whose id lies past what the note can hold makes
+  // every such lookup walk again.
+  ImagePtr built = Build("*FileVersion: 7.60\n"
+                         "*OpenUI *QLX_IDC_SAVE_PRESET_EDIT_PRESETNAME: Boolean\n"
+                         "*CloseUI: *QLX_IDC_SAVE_PRESET_EDIT_PRESETNAME\n"
+                         "*OpenUI *QLX_IDC_OPTION_CHOICE_OPTION: Boolean\n"
+                         "*CloseUI: *QLX_IDC_OPTION_CHOICE_OPTION\n");
+  ASSERT_EQ(ItemOf("QLX_IDC_OPTION_CHOICE_OPTION"), 1545);
+  ASSERT_EQ(ItemOf("QLX_IDC_SAVE_PRESET_EDIT_PRESETNAME"), 1550);
+  const std::string original = BytesOf(built.get());
+  const uint64_t firstNode = HeaderOf(original).features;
+  ASSERT_EQ(ReadAt<uint16_t>(original, firstNode + offsetof(ImgFeature, itemId)), 1550);
+  constexpr uint64_t kFieldAt = offsetof(ImgHeader, reserved);
+  const uint32_t kMiddle = kMdlUnslottedMap | (0xFu << (1546 - kMdlFirstUnslottedId));
+  struct Case {
+    uint16_t firstId;  // the id the first node is given
+    uint32_t claimed;  // what the file says in the field
+    uint32_t noted;    // what relocation must write
+  } cases[] = {
+      {1550, 0, kMdlUnslottedMap | (1u << 2) | (1u << 7)},
+      {1550, kMiddle, kMdlUnslottedMap | (1u << 2) | (1u << 7)},
+      {1550, kMdlUnslottedMap, kMdlUnslottedMap | (1u << 2) | (1u << 7)},
+      {1550, kMdlUnslottedAny, kMdlUnslottedMap | (1u << 2) | (1u << 7)},
+      {1573, kMiddle, kMdlUnslottedMap | (1u << 2) | (1u << 30)},  // the last id the note holds
+      {1574, kMiddle, kMdlUnslottedAny},
+      {40000, kMdlUnslottedMap, kMdlUnslottedAny},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.firstId << " " << c.claimed);
+    std::string bytes = original;
+    WriteAt<uint16_t>(&bytes, firstNode + offsetof(ImgFeature, itemId), c.firstId);
+    WriteAt<uint32_t>(&bytes, kFieldAt, c.claimed);
+    ImagePtr image = FromBytes(bytes);
+    ASSERT_EQ(MdlVerifyImage(image.get(), bytes.size(), nullptr), 1);
+    MdlRelocateImage(image.get());
+    EXPECT_EQ(image->header.unslottedIds, c.noted);
+    ImageContext ctx(image.get());
+    for (uint32_t id : {1543u, 1544u, 1545u, 1546u, 1549u, 1550u, 1551u, 1572u, 1573u, 1574u,
+                        1575u, 9999u, 10435u, 40000u, 65535u}) {
+      SCOPED_TRACE(id);
+      const FeatureNode* node = MdlGetFeatureNode(id, ctx.get());
+      if (id == 1545 || id == c.firstId) {
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(NodeRecord(node).itemId, id);
+      } else {
+        EXPECT_EQ(node, nullptr);
+      }
+    }
+  }
+  // Without such a node the note is empty, and slots still answer.
+  ImagePtr plain = Relocated("*FileVersion: 7.60\n"
+                             "*OpenUI *QLX_OptionFinMF: Boolean\n"
+                             "*CloseUI: *QLX_OptionFinMF\n");
+  EXPECT_EQ(plain->header.unslottedIds, kMdlUnslottedMap);
+  ImageContext ctx(plain.get());
+  EXPECT_NE(MdlGetFeatureNode(ItemOf("QLX_OptionFinMF"), ctx.get()), nullptr);
+  EXPECT_EQ(MdlGetFeatureNode(1543, ctx.get()), nullptr);
+}
+
 TEST(MdlQuery, EmptySlotHidesANodeFurtherDownTheList) {
   ImagePtr built = Build(ReadBytes(kSamplePath));
   std::string bytes = BytesOf(built.get());
