@@ -429,6 +429,36 @@ TEST_F(MutexTest, DeadOwnerProcessAbandonsIt) {
   }
 }
 
+TEST_F(MutexTest, HeldMarkerIsInTheLockFileEvenWhenItStartedEmpty) {
+  // The owner marks the lock file '1' while it holds the mutex and '0' after; a lock file
+  // left empty (made but never written) is given its byte, not taken for abandoned.
+  HANDLE m = CreateMutexW(nullptr, FALSE, u"Marked");
+  ASSERT_NE(m, nullptr);
+  const std::string lock = machine_.root() + "/sync/Marked.lck";
+  ASSERT_EQ(truncate(lock.c_str(), 0), 0);
+  auto marker = [&lock] {
+    std::string bytes = vrax_test::TestMachine::ReadFile(lock);
+    return bytes.empty() ? std::string("(empty)") : bytes.substr(0, 1);
+  };
+  EXPECT_EQ(marker(), "(empty)");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(marker(), "1");
+    // Another process sees the mutex held, and clean once released.
+    EXPECT_EQ(RunInChild([&] { return WaitForSingleObject(m, 0) == WAIT_TIMEOUT ? 0 : 1; }), 0);
+    ASSERT_TRUE(ReleaseMutex(m));
+    EXPECT_EQ(marker(), "0");
+    EXPECT_EQ(RunInChild([&] {
+                DWORD r = WaitForSingleObject(m, 0);
+                if (r == WAIT_OBJECT_0) ReleaseMutex(m);
+                return r == WAIT_OBJECT_0 ? 0 : 1;
+              }),
+              0);
+  }
+  CloseHandle(m);
+}
+
 TEST_F(MutexTest, AbandonedMutexOfAGoneMachineObjectStartsFresh) {
   // A process that dies owning a mutex nobody else has open leaves nothing behind: the next
   // creator gets a new mutex, not an abandoned one.
