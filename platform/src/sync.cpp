@@ -102,10 +102,15 @@ struct MutexCore {
   pid_t owner = 0;        // owning (or taking) thread of this process
   DWORD count = 0;        // owner's recursion; 0 while the owner is still taking the file lock
   bool held_file = false; // this process holds the flock of lock_fd
-  // The lock file's first byte, mapped shared once lock_fd is open ('1' while an owner holds
-  // the flock): taking and releasing read and write it as memory instead of a read and a
-  // write call each. Null where the file could not be mapped; then the calls are used.
-  volatile char* marker = nullptr;
+  // The lock file's page, mapped shared once lock_fd is open (see the lock file's bytes
+  // below): taking and releasing read and write it as memory instead of a read and a write
+  // call each. Null where the file could not be mapped; then the calls are used.
+  uint8_t* page = nullptr;
+  // The lock file's take count after this process last took the file lock, and the thread
+  // that took it; `took` stays false until this process first takes it.
+  bool took = false;
+  uint64_t last_takes = 0;
+  pid_t last_taker = 0;
   std::vector<BYTE> sd;   // the creator's descriptor, self-relative; empty: none
   ~MutexCore();
 };
@@ -140,7 +145,7 @@ struct SyncState {
 void ForkPrepare();
 void ForkParent();
 void ForkChild();
-void UnmapMarker(MutexCore& core);
+void UnmapLockPage(MutexCore& core);
 
 SyncState& S() {
   static SyncState* s = [] {
@@ -163,12 +168,13 @@ void ForkChild() {
   // The child owns nothing: the parent's threads are gone and the ownership flock belongs to
   // the parent's open file; the child takes its own when it needs one.
   for (MutexCore* m : s.mutexes) {
-    UnmapMarker(*m);
+    UnmapLockPage(*m);
     if (m->lock_fd >= 0) close(m->lock_fd);
     m->lock_fd = -1;
     m->owner = 0;
     m->count = 0;
     m->held_file = false;
+    m->took = false;  // the child has read nothing under the parent's takes
   }
 }
 
@@ -178,30 +184,56 @@ void WriteMarker(int fd, char c) {
   }
 }
 
-void UnmapMarker(MutexCore& core) {
-  if (core.marker != nullptr) munmap(const_cast<char*>(core.marker), 1);
-  core.marker = nullptr;
+// The lock file's bytes: 0 the held marker ('1' while an owner holds the flock, so the next
+// owner learns it was abandoned), 8-15 how many times any process took the file lock (its
+// own byte order), so a process taking it again learns whether another took it meanwhile.
+constexpr off_t kTakesAt = 8;
+constexpr off_t kLockFileBytes = 16;
+
+void UnmapLockPage(MutexCore& core) {
+  if (core.page != nullptr) munmap(core.page, kLockFileBytes);
+  core.page = nullptr;
 }
 
-// Maps the first byte of the held lock file. The file is given its byte first when it has
-// none (a mapping past the end faults); nothing of ours ever shortens it.
-void MapMarker(MutexCore& core) {
+// Maps the held lock file's bytes, first growing the file to them (bytes mapped past the end
+// fault); nothing of ours ever shortens it. Called by the owner only, with the flock held.
+void MapLockPage(MutexCore& core) {
   struct stat st {};
-  if (core.marker != nullptr || fstat(core.lock_fd, &st) != 0) return;
-  if (st.st_size < 1) {
-    WriteMarker(core.lock_fd, '0');
-    if (fstat(core.lock_fd, &st) != 0 || st.st_size < 1) return;
-  }
-  void* at = mmap(nullptr, 1, PROT_READ | PROT_WRITE, MAP_SHARED, core.lock_fd, 0);
-  if (at != MAP_FAILED) core.marker = static_cast<volatile char*>(at);
+  if (core.page != nullptr || fstat(core.lock_fd, &st) != 0) return;
+  if (st.st_size < kLockFileBytes && ftruncate(core.lock_fd, kLockFileBytes) != 0) return;
+  void* at = mmap(nullptr, kLockFileBytes, PROT_READ | PROT_WRITE, MAP_SHARED, core.lock_fd, 0);
+  if (at != MAP_FAILED) core.page = static_cast<uint8_t*>(at);
 }
 
-// The held marker, written by the owner only, while it holds the flock.
+// The held marker and the take count, read and written by the owner only, with the flock
+// held; through the calls where the page is not mapped.
+char GetMarker(const MutexCore& core) {
+  if (core.page != nullptr) return static_cast<char>(__atomic_load_n(core.page, __ATOMIC_RELAXED));
+  char c = 0;
+  return pread(core.lock_fd, &c, 1, 0) == 1 ? c : 0;
+}
+
 void SetMarker(MutexCore& core, char c) {
-  if (core.marker != nullptr) {
-    *core.marker = c;
+  if (core.page != nullptr) {
+    __atomic_store_n(core.page, static_cast<uint8_t>(c), __ATOMIC_RELAXED);
   } else {
     WriteMarker(core.lock_fd, c);
+  }
+}
+
+uint64_t GetTakes(const MutexCore& core) {
+  if (core.page != nullptr) {
+    return __atomic_load_n(reinterpret_cast<uint64_t*>(core.page + kTakesAt), __ATOMIC_RELAXED);
+  }
+  uint64_t n = 0;
+  return pread(core.lock_fd, &n, sizeof n, kTakesAt) == static_cast<ssize_t>(sizeof n) ? n : 0;
+}
+
+void SetTakes(MutexCore& core, uint64_t n) {
+  if (core.page != nullptr) {
+    __atomic_store_n(reinterpret_cast<uint64_t*>(core.page + kTakesAt), n, __ATOMIC_RELAXED);
+  } else if (pwrite(core.lock_fd, &n, sizeof n, kTakesAt) != static_cast<ssize_t>(sizeof n)) {
+    // Unwritten, the count reads as another process's take: the next take reads afresh.
   }
 }
 
@@ -213,7 +245,7 @@ MutexCore::~MutexCore() {
     flock(lock_fd, LOCK_UN);
     s.cv.notify_all();
   }
-  UnmapMarker(*this);
+  UnmapLockPage(*this);
   if (lock_fd >= 0) close(lock_fd);
   if (ref_fd >= 0) close(ref_fd);
   s.mutexes.erase(this);
@@ -417,15 +449,20 @@ DWORD TakeFileLock(MutexCore& core, const Clock::time_point* deadline, bool& aba
     nanosleep(&ts, nullptr);
     step = std::min<std::chrono::microseconds>(step * 2, std::chrono::milliseconds(10));
   }
-  MapMarker(core);
-  if (core.marker != nullptr) {
-    abandoned = *core.marker == '1';
-  } else {
-    char c = 0;
-    abandoned = pread(core.lock_fd, &c, 1, 0) == 1 && c == '1';
-  }
+  MapLockPage(core);
+  abandoned = GetMarker(core) == '1';
   SetMarker(core, '1');
-  ReadScopeFresh();  // the owner reads what the last owner wrote
+  // The owner reads what the last owner wrote: the read scope's stored answers are dropped,
+  // unless this thread was the last to take the lock and no other process has taken it
+  // since (the count is as this thread left it): then nothing was written under it since
+  // this thread last held it, and what the scope holds is as fresh as then.
+  const uint64_t takes = GetTakes(core);
+  const bool mine = core.took && takes == core.last_takes && core.last_taker == Tid();
+  SetTakes(core, takes + 1);
+  core.took = true;
+  core.last_takes = takes + 1;
+  core.last_taker = Tid();
+  if (!mine || abandoned) ReadScopeFresh();
   return WAIT_OBJECT_0;
 }
 
@@ -740,15 +777,22 @@ VXP_API BOOL ResetEvent(HANDLE event) { return SetEventState(event, false); }
 // ---- Waiting and closing ----
 
 VXP_API DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
-  // Whatever was waited for may have changed the stored files: read them afresh after it.
+  // Whatever was waited for may have changed the stored files: read them afresh after it. A
+  // mutex decides for itself (TakeFileLock): what other threads of this process wrote is seen
+  // at once, and only another process's take can have changed files under it.
+  bool fresh = true;
   struct Fresh {
-    ~Fresh() { ReadScopeFresh(); }
-  } fresh;
+    bool& on;
+    ~Fresh() {
+      if (on) ReadScopeFresh();
+    }
+  } after{fresh};
   return Guarded<DWORD>(WAIT_FAILED, [&]() -> DWORD {
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     const Clock::time_point* dl = milliseconds == INFINITE ? nullptr : &deadline;
     std::shared_ptr<Object> obj = HandleLookup(object, 0);
     if (obj && obj->kind == kObjMutex) {
+      fresh = false;
       DWORD err = ERROR_SUCCESS;
       DWORD r = WaitMutex(*static_cast<MutexObject&>(*obj).core, dl, err);
       if (r == WAIT_FAILED) SetLastError(err);

@@ -9,6 +9,7 @@
 
 #include <ctime>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -545,6 +546,65 @@ TEST_F(ReadScopeTest, EachMessageTakenReadsTheStoresAfresh) {
   End();
   DestroyWindow(window);
   EXPECT_EQ(SeenByProc(), (std::vector<std::string>{"none", "child"}));
+}
+
+// Taking a named mutex inside a scope reads what its last owner wrote under it, when that
+// owner was another process, and also when another thread of this process took the mutex after
+// this thread last did (that thread's fresh look was its own).
+TEST_F(ReadScopeTest, TakingANamedMutexReadsWhatAnotherProcessWroteUnderIt) {
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, u"Global\\ScopeGuard");
+  ASSERT_NE(mutex, nullptr);
+  auto take = [mutex] { return WaitForSingleObject(mutex, 5000) == WAIT_OBJECT_0; };
+  auto child_writes = [&](const Store& s, const WCHAR* value) {
+    HANDLE h = office_;
+    return vrax_test::RunInChild([&] {
+      if (!take()) return 1;
+      bool ok = s.write(h, value);
+      ReleaseMutex(mutex);
+      return ok ? 0 : 2;
+    });
+  };
+  for (const Store& s : Stores()) {
+    SCOPED_TRACE(s.name);
+    // This thread took the mutex last, then another process did.
+    Begin();
+    EXPECT_NE(s.read(office_), "first");
+    ASSERT_TRUE(take());
+    ReleaseMutex(mutex);
+    ASSERT_EQ(child_writes(s, u"first"), 0);
+    ASSERT_TRUE(take());
+    EXPECT_EQ(s.read(office_), "first");
+    ReleaseMutex(mutex);
+    End();
+
+    // Another thread looked before the other process wrote; this thread took the mutex after
+    // that write, so the count is as this process left it, but not as the other thread did.
+    std::promise<void> looked, wrote;
+    std::string seen;
+    HANDLE h = office_;
+    std::thread other([&] {
+      VxpBeginReadScope();
+      std::string before = s.read(h);
+      looked.set_value();
+      wrote.get_future().wait();
+      if (WaitForSingleObject(mutex, 5000) == WAIT_OBJECT_0) {
+        seen = s.read(h);
+        ReleaseMutex(mutex);
+      }
+      VxpEndReadScope();
+      if (before == "second") seen = "seen before the write";
+    });
+    looked.get_future().wait();
+    ASSERT_TRUE(take());
+    ReleaseMutex(mutex);
+    EXPECT_EQ(child_writes(s, u"second"), 0);
+    EXPECT_TRUE(take());
+    ReleaseMutex(mutex);
+    wrote.set_value();
+    other.join();
+    EXPECT_EQ(seen, "second");
+  }
+  CloseHandle(mutex);
 }
 
 // A thread that waits (sleeps, or waits on an object) inside a scope reads the stores afresh
