@@ -175,7 +175,7 @@ void DmApplyFieldResetTable(DEVMODEW* /*devmode*/, DriverContext* ctx, int32_t m
     // speaks for items without a UI item number. Most rows have neither a model judgement
     // nor a rule: their value is never read.
     if (DmIsModelJudgedRow(row)) {
-      DmValidateField(id, ItmGetItemValue(ctx, row), ctx);
+      DmValidateRowField(row, id, ctx);
       continue;
     }
     while (next != end && next->itemId < id) ++next;

@@ -12,6 +12,8 @@
 #include "common/items/itm_store.h"
 #include "common/items/itm_table.h"
 #include "common/model/mdl_eval.h"
+#include "common/model/mdl_parse.h"
+#include "common/model/mdl_query.h"
 #include "common/model/mdl_transact.h"
 #include "common/store/env_paths.h"
 #include "common/store/stg_free_size.h"
@@ -36,12 +38,18 @@ int32_t Signed(uint64_t stored) { return static_cast<int32_t>(static_cast<uint32
 int32_t DmRunAllItemChangeTransacts(DriverContext* ctx) {
   if (!ctx || !ctx->itemTable) return 0;
   const SettingItemTable& table = *ctx->itemTable;
+  // Most rows have no node: an id with a slot is answered by the slot without a call.
+  FeatureNode* const* slots = MdlGetFeatureSlots(ctx);
   for (int64_t k = 0; k < table.count; ++k) {
     uint32_t id = table.rows[k].id;
     if (id == 0) continue;
-    if (const FeatureNode* node = MdlGetEffectiveFeatureNode(id, ctx)) {
-      MdlRunChangeTransacts(node, ctx);
-    }
+    const int32_t slot = MdlFeatureSlotIndex(id & 0xFFFF);
+    const FeatureNode* node =
+        slots != nullptr && slot >= 0 && id != kItmId_vdmPaperFreeSizeWidth &&
+                id != kItmId_vdmPaperFreeSizeLength
+            ? slots[slot]
+            : MdlGetEffectiveFeatureNode(id, ctx);
+    if (node) MdlRunChangeTransacts(node, ctx);
   }
   return static_cast<int32_t>(table.count);
 }

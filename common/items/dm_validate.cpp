@@ -274,9 +274,11 @@ int DmIsFieldValueValid(uint32_t item_id, uint64_t value, DriverContext* ctx) {
                                                                               : kDmValueRefused;
 }
 
-int32_t DmValidateField(uint32_t item_id, uint64_t value, DriverContext* ctx) {
-  auto [found, row, node] = FindJudgedItem(item_id, ctx, false);
-  if (found != kDmValueAllowed) return found;
+namespace {
+
+// DmValidateField once the row and its node are found.
+int32_t ValidateFound(SettingItem* row, uint32_t item_id, uint64_t value,
+                      const FeatureNode* node, DriverContext* ctx) {
   int32_t judgement = DmJudgeItemValue(row, item_id, value, ctx, node);
   if (IsAllowedJudgement(judgement)) return kDmValueAllowed;
   uint32_t merge = ctx->work ? ctx->work->mergeFlags : 0;
@@ -290,6 +292,21 @@ int32_t DmValidateField(uint32_t item_id, uint64_t value, DriverContext* ctx) {
     return kDmValueRefused;
   }
   return kDmValueAllowed;
+}
+
+}  // namespace
+
+int32_t DmValidateField(uint32_t item_id, uint64_t value, DriverContext* ctx) {
+  auto [found, row, node] = FindJudgedItem(item_id, ctx, false);
+  if (found != kDmValueAllowed) return found;
+  return ValidateFound(row, item_id, value, node, ctx);
+}
+
+int32_t DmValidateRowField(SettingItem* row, uint32_t item_id, DriverContext* ctx) {
+  if (!ctx || !DmIsModelJudgedRow(row)) return kDmValueNoItem;
+  const FeatureNode* node = MdlGetEffectiveFeatureNode(item_id, ctx);
+  if (!node) return kDmValueNoFeature;
+  return ValidateFound(row, item_id, ItmGetItemValue(ctx, row), node, ctx);
 }
 
 int32_t DmIsFieldValueValidSimple(uint32_t item_id, uint64_t value, DriverContext* ctx) {

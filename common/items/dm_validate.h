@@ -58,6 +58,9 @@ int DmIsFieldValueValid(uint32_t item_id, uint64_t value, DriverContext* ctx);
 // default) and answers 1; 2 and 3 as DmIsFieldValueValid. A model default that no block of the
 // item's value map knows is never stored: the item keeps its value and the answer is 0.
 int32_t DmValidateField(uint32_t item_id, uint64_t value, DriverContext* ctx);
+// DmValidateField of the item's own row (the row ItmFindById gives for item_id) and its value
+// as stored now, read only when the model describes the item: for the walks over many rows.
+int32_t DmValidateRowField(SettingItem* row, uint32_t item_id, DriverContext* ctx);
 // Whether the validators judge the row's item by the model: a row with a UI item number. For
 // any other item (and for no row) they answer kDmValueNoItem and change nothing.
 bool DmIsModelJudgedRow(const SettingItem* row);

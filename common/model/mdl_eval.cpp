@@ -391,10 +391,7 @@ const FeatureNode* MdlFindVisibleFeatureVariant(uint32_t item_id, DriverContext*
   return nullptr;
 }
 
-const FeatureNode* MdlGetEffectiveFeatureNode(uint32_t item_id, DriverContext* ctx) {
-  if (item_id != kItmId_vdmPaperFreeSizeWidth && item_id != kItmId_vdmPaperFreeSizeLength) {
-    return MdlGetFeatureNode(item_id, ctx);
-  }
+const FeatureNode* MdlGetFreeSizeFeatureNode(uint32_t item_id, DriverContext* ctx) {
   // The custom size width and length have a variant per input type; the rules that choose
   // among them are written for the paper custom size (type 1).
   uint64_t saved = ItmGetValue(ctx, kItmId_wdmInputFreeSizeType, nullptr);

@@ -94,10 +94,20 @@ int32_t MdlIsOptionLocked(const FeatureNode* node, uint32_t option_id, DriverCon
 // holds; null when there is none or the item has no node.
 const FeatureNode* MdlFindVisibleFeatureVariant(uint32_t item_id, DriverContext* ctx,
                                                 uint32_t tests);
-// The node that applies now: for the custom size width and length the visible variant while
-// wdmInputFreeSizeType is 1 (its value is restored, but it stays marked changed); for every
-// other id MdlGetFeatureNode.
-const FeatureNode* MdlGetEffectiveFeatureNode(uint32_t item_id, DriverContext* ctx);
+// common/model/mdl_query.h; declared here too, for the inline form below (that header speaks
+// of one build at a time).
+const FeatureNode* MdlGetFeatureNode(uint32_t item_id, const DriverContext* ctx);
+// The visible variant of the custom size width or length while wdmInputFreeSizeType is 1 (its
+// value is restored, but it stays marked changed).
+const FeatureNode* MdlGetFreeSizeFeatureNode(uint32_t item_id, DriverContext* ctx);
+// The node that applies now: MdlGetFreeSizeFeatureNode for the custom size width and length,
+// MdlGetFeatureNode for every other id. Inline: the item walks ask it for every row.
+inline const FeatureNode* MdlGetEffectiveFeatureNode(uint32_t item_id, DriverContext* ctx) {
+  if (item_id == kItmId_vdmPaperFreeSizeWidth || item_id == kItmId_vdmPaperFreeSizeLength) {
+    return MdlGetFreeSizeFeatureNode(item_id, ctx);
+  }
+  return MdlGetFeatureNode(item_id, ctx);
+}
 // The effective node of the item at that position of the context's item table; null for a
 // position outside the table.
 const FeatureNode* MdlGetFeatureNodeAt(DriverContext* ctx, int32_t position);

@@ -102,6 +102,11 @@ const FeatureNode* MdlGetFeatureNode(uint32_t item_id, const DriverContext* ctx)
   return nullptr;
 }
 
+FeatureNode* const* MdlGetFeatureSlots(const DriverContext* ctx) {
+  const ModelImageHeader* header = HeaderOf(ctx);
+  return header == nullptr ? nullptr : header->slots;
+}
+
 uint16_t MdlGetFeatureType(uint32_t item_id, const DriverContext* ctx) {
   const FeatureNode* node = MdlGetFeatureNode(item_id, ctx);
   return node == nullptr ? 0 : static_cast<uint16_t>(Node(node).uiType & ~kMdlUiFlags);

@@ -25,6 +25,9 @@ struct ItemRuleEntry;
 // the list is not searched), id 0 null, any other id the first node of the feature list with
 // that item id. Null without an image.
 const FeatureNode* MdlGetFeatureNode(uint32_t item_id, const DriverContext* ctx);
+// The image's node slots, indexed by MdlFeatureSlotIndex (null without an image): what
+// MdlGetFeatureNode answers for an id with a slot, for walks that ask for every row.
+FeatureNode* const* MdlGetFeatureSlots(const DriverContext* ctx);
 // The node's type word without the Identity and TypeUnknown flags; 0 without a node.
 uint16_t MdlGetFeatureType(uint32_t item_id, const DriverContext* ctx);
 // The node's whole type word; 0 without a node.

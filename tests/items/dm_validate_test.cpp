@@ -87,7 +87,30 @@ TEST(FieldValidation, HiddenDuplexTypeCountsOnlyWhileDuplexIsOn) {
     EXPECT_EQ(m.Get(kItmId_vdmDuplexType), k.value) << "the check form repairs nothing";
     EXPECT_EQ(DmValidateField(kItmId_vdmDuplexType, k.value, &m.ctx), kDmValueAllowed);
     EXPECT_EQ(m.Get(kItmId_vdmDuplexType), k.after);
+
+    // The row form, as the merge's walk calls it, reads the stored value itself.
+    ModelContext r(WholeText{Join(kDuplexModel)});
+    r.Set(kItmId_vdmFuncSelectDuplex, k.duplex);
+    r.Set(kItmId_vdmOutputOption2TypeFinMF, k.finisher);
+    r.ctx.work->mergeFlags = k.merge;
+    r.Set(kItmId_vdmDuplexType, k.value);
+    EXPECT_EQ(DmValidateRowField(ItmFindById(&r.ctx, kItmId_vdmDuplexType), kItmId_vdmDuplexType,
+                                 &r.ctx),
+              kDmValueAllowed);
+    EXPECT_EQ(r.Get(kItmId_vdmDuplexType), k.after);
   }
+  // An allowed value, an item without a model node: the row form changes nothing and answers
+  // as DmValidateField.
+  ModelContext m(WholeText{Join(kDuplexModel)});
+  m.Set(kItmId_vdmDuplexType, 2);
+  for (uint32_t id : {kItmId_vdmScaleH, kItmId_vdmDuplexType}) {
+    SettingItem* row = ItmFindById(&m.ctx, id);
+    ASSERT_NE(row, nullptr);
+    const uint64_t before = m.Get(id);
+    EXPECT_EQ(DmValidateRowField(row, id, &m.ctx), DmValidateField(id, before, &m.ctx)) << id;
+    EXPECT_EQ(m.Get(id), before);
+  }
+  EXPECT_EQ(DmValidateRowField(nullptr, kItmId_vdmDuplexType, &m.ctx), kDmValueNoItem);
 }
 
 // Any other list item: a hidden option is judged 4 and reset (unless the merge keeps hidden
