@@ -1,5 +1,6 @@
 // The stand-in machine of a benchmark: a fresh temporary root with the sample printer installed
-// from the built driver libraries the way vraxhost installs it (the spooler has the driver set
+// from the built driver libraries the way vraxhost installs it (the generated UI resource
+// modules and the help file that names the driver's language; the spooler has the driver set
 // it up), and the printer opened. Owns the root, removed when the machine goes.
 #pragma once
 
@@ -27,7 +28,10 @@ struct BenchMachine {
     req.printer = printer_name;
     req.files = vrax_install::BuildFiles(VRAX_GR_LIB, VRAX_UI_LIB, VRAX_EXC_LIB,
                                          VRAX_SOURCE_DIR "/data",
-                                         VRAX_SOURCE_DIR "/data/QX19M170.VMD", VRAX_SPL_LIB);
+                                         VRAX_SOURCE_DIR "/data/QX19M170.VMD", VRAX_SPL_LIB,
+                                         VRAX_UIRES_DIR);
+    req.files.push_back({"", u"QX19R1us.HLP", "VRAX printer driver help\r\n"});
+    req.helpFile = u"QX19R1us.HLP";
     std::string what;
     if (vrax_install::InstallPrinter(req, what) != ERROR_SUCCESS) std::abort();
     // A printer in use was installed a while ago: the stand-in trusts a stored file's stamp to
