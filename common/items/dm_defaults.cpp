@@ -289,22 +289,38 @@ void DmSetPublicDefaults(DEVMODEW* dm, DriverContext* ctx) {
 namespace {
 
 // ---- Reset snapshots ----
-// The model-default walk costs a lookup, an address check and a model query per item, and for
-// a fresh context its outcome depends only on the context before it (settings bytes, the rows'
-// state and notify words, the work block's state word and changed flag), the model image and
-// the lock answers. A snapshot keeps that outcome. Text items are the exception: their strings
-// come from this machine's resource module and code page, so the snapshot records them as
-// steps and runs them again after the copy, in walk order.
+// The model-default walks (every item, or the work items of a printer default's settings)
+// cost a lookup, an address check and a model query per item, and for a fresh context their
+// outcome depends only on the context before (settings bytes, the rows' state and notify
+// words, the work block's state word and changed flag), the model image and the lock answers.
+// A snapshot keeps that outcome. Text items are the exception: their strings come from this
+// machine's resource module and code page, so the snapshot records them as steps and runs
+// them again after the copy, in walk order.
 
 struct TextStep {
   uint32_t id;
   uint64_t value;
 };
 
+// Which walk: every item but the font lists and the locked ones, or the work items alone.
+struct WalkKind {
+  bool work = false;
+  ResetLocks locks;
+
+  bool operator==(const WalkKind&) const = default;
+
+  bool Walks(const SettingItemTable* table, int64_t position) const {
+    const SettingItem& row = table->rows[position];
+    if (work) return position >= kFirstPseudoItemPosition && RowArea(row) == 3;
+    const auto id = static_cast<uint32_t>(row.id);
+    return !DmIsInValueSet(kDmSetFontListItems, static_cast<int32_t>(id)) && !locks.Skips(id);
+  }
+};
+
 struct WalkSnapshot {
   const ModelImage* image = nullptr;
   uint64_t generation = 0;
-  ResetLocks locks;
+  WalkKind kind;
   std::vector<uint8_t> settingsBefore, settingsAfter;
   std::vector<uint64_t> stateBefore, stateAfter, notifyBefore;
   uint32_t flagsBefore = 0, flagsAfter = 0;
@@ -318,26 +334,27 @@ std::shared_ptr<const WalkSnapshot> s_snapshots[kSnapshotSlots];
 size_t s_nextSlot = 0;
 std::atomic<bool> s_snapshotsOn{true};
 std::atomic<int64_t> s_snapshotUses{0};
+std::atomic<int64_t> s_workSnapshotUses{0};
 
-void WalkStep(DriverContext* ctx, uint32_t id, uint64_t def) {
+void WalkStep(DriverContext* ctx, const WalkKind& kind, uint32_t id, uint64_t def) {
   // The preset number takes the shown value: its map turns 119-134 into 0-15.
-  if (id == kItmId_vdmPresetNo) ItmSetShownValue(ctx, id, def);
+  if (!kind.work && id == kItmId_vdmPresetNo) ItmSetShownValue(ctx, id, def);
   else ItmSetShownValueOrText(ctx, id, def);
 }
 
-bool IsTextStep(const DriverContext* ctx, uint32_t id) {
-  return id != kItmId_vdmPresetNo && ItmIsTextItem(ItmFindById(ctx, id));
+bool IsTextStep(const DriverContext* ctx, const WalkKind& kind, uint32_t id) {
+  return (kind.work || id != kItmId_vdmPresetNo) && ItmIsTextItem(ItmFindById(ctx, id));
 }
 
 // The walk itself; with steps given, the text steps are recorded in order.
-void RunWalk(DriverContext* ctx, const ResetLocks& locks, std::vector<TextStep>* texts) {
+void RunWalk(DriverContext* ctx, const WalkKind& kind, std::vector<TextStep>* texts) {
   const SettingItemTable* table = ctx->itemTable;
   for (int64_t i = 0; i < table->count; ++i) {
+    if (!kind.Walks(table, i)) continue;
     const auto id = static_cast<uint32_t>(table->rows[i].id);
-    if (DmIsInValueSet(kDmSetFontListItems, static_cast<int32_t>(id)) || locks.Skips(id)) continue;
     const auto def = static_cast<uint64_t>(static_cast<int64_t>(MdlGetFeatureDefault(id, ctx)));
-    if (texts && IsTextStep(ctx, id)) texts->push_back({id, def});
-    WalkStep(ctx, id, def);
+    if (texts && IsTextStep(ctx, kind, id)) texts->push_back({id, def});
+    WalkStep(ctx, kind, id, def);
   }
 }
 
@@ -373,7 +390,7 @@ bool Overlaps(size_t a, size_t an, size_t b, size_t bn) { return a < b + bn && b
 
 // Whether running the text steps again after the copy gives the walk's bytes: no text string
 // may be completed from live values, and no other walked item may share a text item's bytes.
-bool TextStepsReplayable(const DriverContext* ctx, const ResetLocks& locks,
+bool TextStepsReplayable(const DriverContext* ctx, const WalkKind& kind,
                          const std::vector<TextStep>& texts) {
   int32_t rows = 0;
   const UiStringDecoration* decorations = UiGetStringDecorationTable(&rows);
@@ -389,8 +406,8 @@ bool TextStepsReplayable(const DriverContext* ctx, const ResetLocks& locks,
   std::vector<Range> walked;
   const SettingItemTable* table = ctx->itemTable;
   for (int64_t i = 0; i < table->count; ++i) {
+    if (!kind.Walks(table, i)) continue;
     const auto id = static_cast<uint32_t>(table->rows[i].id);
-    if (DmIsInValueSet(kDmSetFontListItems, static_cast<int32_t>(id)) || locks.Skips(id)) continue;
     Range r{id, 0, 0};
     if (ItemRange(ctx, id, &r.at, &r.size)) walked.push_back(r);
   }
@@ -405,15 +422,15 @@ bool TextStepsReplayable(const DriverContext* ctx, const ResetLocks& locks,
 }
 
 bool SnapshotFor(const WalkSnapshot* snap, const ModelImage* image, uint64_t generation,
-                 const ResetLocks& locks) {
-  return snap && snap->image == image && snap->generation == generation && snap->locks == locks;
+                 const WalkKind& kind) {
+  return snap && snap->image == image && snap->generation == generation && snap->kind == kind;
 }
 
 std::shared_ptr<const WalkSnapshot> FindSnapshot(const ModelImage* image, uint64_t generation,
-                                                 const ResetLocks& locks) {
+                                                 const WalkKind& kind) {
   std::lock_guard<std::mutex> guard(s_snapshotLock);
   for (const auto& snap : s_snapshots) {
-    if (SnapshotFor(snap.get(), image, generation, locks)) return snap;
+    if (SnapshotFor(snap.get(), image, generation, kind)) return snap;
   }
   return nullptr;
 }
@@ -421,7 +438,7 @@ std::shared_ptr<const WalkSnapshot> FindSnapshot(const ModelImage* image, uint64
 void KeepSnapshot(std::shared_ptr<const WalkSnapshot> snap) {
   std::lock_guard<std::mutex> guard(s_snapshotLock);
   for (auto& slot : s_snapshots) {
-    if (SnapshotFor(slot.get(), snap->image, snap->generation, snap->locks)) {
+    if (SnapshotFor(slot.get(), snap->image, snap->generation, snap->kind)) {
       slot = std::move(snap);
       return;
     }
@@ -431,8 +448,8 @@ void KeepSnapshot(std::shared_ptr<const WalkSnapshot> snap) {
 }
 
 // The walk from a snapshot: false (nothing changed) when none fits the context as it is.
-bool ApplySnapshot(DriverContext* ctx, const ResetLocks& locks, uint64_t generation) {
-  auto snap = FindSnapshot(ctx->modelImage, generation, locks);
+bool ApplySnapshot(DriverContext* ctx, const WalkKind& kind, uint64_t generation) {
+  auto snap = FindSnapshot(ctx->modelImage, generation, kind);
   if (!snap) return false;
   WorkBlock* w = ctx->work;
   const size_t bytes = DmGetSettingsSize();
@@ -453,45 +470,45 @@ bool ApplySnapshot(DriverContext* ctx, const ResetLocks& locks, uint64_t generat
     size_t at = 0, size = 0;
     if (ItemRange(ctx, step.id, &at, &size))
       memcpy(ctx->settings + at, snap->settingsBefore.data() + at, size);
-    WalkStep(ctx, step.id, step.value);
+    WalkStep(ctx, kind, step.id, step.value);
   }
-  s_snapshotUses.fetch_add(1, std::memory_order_relaxed);
+  (kind.work ? s_workSnapshotUses : s_snapshotUses).fetch_add(1, std::memory_order_relaxed);
   return true;
 }
 
 // The walk over a context, served by a snapshot when one fits; a fresh context without one
 // walks and leaves its snapshot for the next.
-void ModelDefaultWalk(DriverContext* ctx, const ResetLocks& locks, bool fresh) {
+void ModelDefaultWalk(DriverContext* ctx, const WalkKind& kind, bool fresh) {
   const uint64_t generation =
       fresh && s_snapshotsOn.load(std::memory_order_relaxed) && Snapshottable(ctx)
           ? MdlCachedImageGeneration(ctx->modelImage)
           : 0;
   if (generation == 0) {
-    RunWalk(ctx, locks, nullptr);
+    RunWalk(ctx, kind, nullptr);
     return;
   }
-  if (ApplySnapshot(ctx, locks, generation)) return;
+  if (ApplySnapshot(ctx, kind, generation)) return;
   auto snap = std::make_shared<WalkSnapshot>();
   snap->image = ctx->modelImage;
   snap->generation = generation;
-  snap->locks = locks;
+  snap->kind = kind;
   TakeState(ctx, snap->settingsBefore, snap->stateBefore, &snap->notifyBefore);
   snap->flagsBefore = ctx->work->stateFlags;
   snap->changedBefore = ctx->work->settingsChanged;
-  RunWalk(ctx, locks, &snap->texts);
+  RunWalk(ctx, kind, &snap->texts);
   TakeState(ctx, snap->settingsAfter, snap->stateAfter, nullptr);
   snap->flagsAfter = ctx->work->stateFlags;
   snap->changedAfter = ctx->work->settingsChanged;
-  if (TextStepsReplayable(ctx, locks, snap->texts)) KeepSnapshot(std::move(snap));
+  if (TextStepsReplayable(ctx, kind, snap->texts)) KeepSnapshot(std::move(snap));
 }
 
 // DmResetToModelDefaults; fresh: the context was just made (snapshots may serve it).
 void ResetToModelDefaults(DriverContext* ctx, bool fresh) {
   if (!ctx || !ctx->settings || !ctx->itemTable || !ctx->modelRecord) return;
   DmInitPrivateHeader(DmGetDevmode(ctx), ctx);
-  const ResetLocks locks = ReadResetLocks(ctx);
+  const WalkKind kind{false, ReadResetLocks(ctx)};
   const UiResourceMissScope once(ctx);  // a missing resource module is looked for once
-  ModelDefaultWalk(ctx, locks, fresh);
+  ModelDefaultWalk(ctx, kind, fresh);
 #if defined(VRAX_BUILD_EXC)
   const uint16_t language = EnvGetPrinterHelpLanguage(ctx);
 #else
@@ -515,6 +532,7 @@ void DmResetToModelDefaults(DriverContext* ctx) { ResetToModelDefaults(ctx, fals
 void DmUseResetSnapshots(int on) { s_snapshotsOn.store(on != 0, std::memory_order_relaxed); }
 
 int64_t DmResetSnapshotUses() { return s_snapshotUses.load(std::memory_order_relaxed); }
+int64_t DmWorkSnapshotUses() { return s_workSnapshotUses.load(std::memory_order_relaxed); }
 
 void DmForgetResetSnapshots() {
   std::lock_guard<std::mutex> guard(s_snapshotLock);
@@ -601,17 +619,20 @@ void ResetToDefaults(DriverContext* ctx, bool fresh) {
 
 void DmResetToDefaults(DriverContext* ctx) { ResetToDefaults(ctx, false); }
 
-void DmResetWorkFieldsToModelDefaults(DriverContext* ctx) {
+namespace {
+
+// DmResetWorkFieldsToModelDefaults; fresh: the context was just made (snapshots may serve it).
+void ResetWorkFieldsToModelDefaults(DriverContext* ctx, bool fresh) {
   if (!ctx || !ctx->settings || !ctx->itemTable) return;
-  const SettingItemTable* table = ctx->itemTable;
   const UiResourceMissScope once(ctx);
-  for (int64_t i = kFirstPseudoItemPosition; i < table->count; ++i) {
-    if (RowArea(table->rows[i]) != 3) continue;
-    const auto id = static_cast<uint32_t>(table->rows[i].id);
-    ItmSetShownValueOrText(ctx, id,
-                           static_cast<uint64_t>(static_cast<int64_t>(MdlGetFeatureDefault(id, ctx))));
-  }
+  ModelDefaultWalk(ctx, WalkKind{true, ResetLocks{}}, fresh);
   DmSetDriverVersionText(ctx);
+}
+
+}  // namespace
+
+void DmResetWorkFieldsToModelDefaults(DriverContext* ctx) {
+  ResetWorkFieldsToModelDefaults(ctx, false);
 }
 
 // ---- Fresh settings ----
@@ -639,7 +660,7 @@ uint8_t* DmCreateDefaultSettings(DriverContext* ctx, int kind) {
     DEVMODEW* dm = DmGetDevmode(ctx);
     DmSetAreaOffsets(dm);
 #if !defined(VRAX_BUILD_GR)
-    DmResetWorkFieldsToModelDefaults(ctx);
+    ResetWorkFieldsToModelDefaults(ctx, true);
 #endif
     if (kind == 1) DmSyncDeviceState(dm, ctx, 1);
   } else {

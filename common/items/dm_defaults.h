@@ -26,8 +26,9 @@ void DmResetToModelDefaults(DriverContext* ctx);
 // model image): off makes every new context walk; forget drops the snapshots kept so far.
 void DmUseResetSnapshots(int on);
 void DmForgetResetSnapshots();
-// Walks the snapshots have served in this process.
+// Walks the snapshots have served in this process: of every item, of the work items.
 int64_t DmResetSnapshotUses();
+int64_t DmWorkSnapshotUses();
 // The state bytes that describe this machine, user and connection.
 void DmSetStateBytes(DriverContext* ctx);
 // Keeps each public field the model allows, else writes its default; maintains dmFields.

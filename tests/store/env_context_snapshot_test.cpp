@@ -19,7 +19,10 @@
 #include "common/items/itm_table.h"
 #include "common/model/mdl_load.h"
 #include "common/store/env_context.h"
+#include "common/store/env_memory.h"
+#include "common/store/env_spooler.h"
 #include "common/store/stg_device.h"
+#include "ui64/engine/common/ui_services.h"
 #include "tests/store/context_fixture.h"
 #include "tests/support/sample_printer.h"
 #include "tests/support/test_machine.h"
@@ -104,18 +107,51 @@ class ResetSnapshotTest : public env_test::ContextTest {
   }
 
   // The long way, the context that leaves a snapshot, and one served by it: all the same.
-  void ExpectShortcutMatches(HANDLE printer) {
+  // A new context walks every item (for settings of its own, or for its printer default's
+  // copy), and the work items when its settings start from the printer's stored default device
+  // mode: how many walks of each the served context took from a snapshot, where given.
+  void ExpectShortcutMatches(HANDLE printer, int64_t item_walks = 1, int64_t work_walks = -1) {
     const Held long_way = Build(printer, false);
     const Held first = Build(printer, true);
     const int64_t uses = DmResetSnapshotUses();
+    const int64_t work_uses = DmWorkSnapshotUses();
     const Held served = Build(printer, true);
-    EXPECT_EQ(DmResetSnapshotUses(), uses + 1) << "the second context did not use the snapshot";
+    EXPECT_EQ(DmResetSnapshotUses(), uses + item_walks) << "the item walk's snapshot";
+    if (work_walks >= 0) {
+      EXPECT_EQ(DmWorkSnapshotUses(), work_uses + work_walks) << "the work items' snapshot";
+    }
     ExpectSame(long_way, first);
     ExpectSame(long_way, served);
   }
 };
 
 TEST_F(ResetSnapshotTest, BarePrinterMatchesTheLongWay) { ExpectShortcutMatches(printer_); }
+
+TEST_F(ResetSnapshotTest, StoredDefaultDeviceModeMatchesTheLongWay) {
+  // A printer default with settings of its own: the work items are walked from it.
+  {
+    ContextPtr ctx(EnvCreateContext(printer_, printer_, kEnvFlagUi));
+    ASSERT_NE(ctx, nullptr);
+    ItmSetValue(ctx.get(), kItmId_dmOrientation, 2);
+    PRINTER_INFO_2W* info = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(printer_, 2));
+    ASSERT_NE(info, nullptr);
+    info->pDevMode = DmGetDevmode(ctx.get());
+    info->pSecurityDescriptor = nullptr;
+    ASSERT_TRUE(SetPrinterW(printer_, 2, reinterpret_cast<BYTE*>(info), 0));
+    EnvFreeMemory(info);
+  }
+  ASSERT_EQ(UiHasPrinterDefaultDevmode(printer_), 1);
+#if defined(VRAX_BUILD_GR)
+  ExpectShortcutMatches(printer_, 0, 0);  // the renderer's build does not walk the work items
+#else
+  ExpectShortcutMatches(printer_, 0, 1);
+#endif
+  ContextPtr ctx(EnvCreateContext(printer_, printer_, kEnvFlagUi));
+  ASSERT_NE(ctx, nullptr);
+#if !defined(VRAX_BUILD_GR)
+  EXPECT_EQ(ItmGetValue(ctx.get(), kItmId_dmOrientation, nullptr), 2u);
+#endif
+}
 
 TEST_F(ResetSnapshotTest, StoredDeviceSettingsStillApplyAfterTheCopy) {
   {
