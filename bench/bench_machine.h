@@ -30,8 +30,8 @@ struct BenchMachine {
                                          VRAX_SOURCE_DIR "/data",
                                          VRAX_SOURCE_DIR "/data/QX19M170.VMD", VRAX_SPL_LIB,
                                          VRAX_UIRES_DIR);
-    req.files.push_back({"", u"QX19R1us.HLP", "VRAX printer driver help\r\n"});
-    req.helpFile = u"QX19R1us.HLP";
+    req.files.push_back({"", vrax_install::kHelpFile, vrax_install::kHelpContent});
+    req.helpFile = vrax_install::kHelpFile;
     std::string what;
     if (vrax_install::InstallPrinter(req, what) != ERROR_SUCCESS) std::abort();
     // A printer in use was installed a while ago: the stand-in trusts a stored file's stamp to

@@ -1,7 +1,6 @@
 // The field reset table and its walk.
 #include "common/items/dm_field_reset.h"
 
-#include <algorithm>
 #include <array>
 #include <iterator>
 
@@ -180,7 +179,6 @@ void DmApplyFieldResetTable(DEVMODEW* /*devmode*/, DriverContext* ctx, int32_t m
     }
     while (next != end && next->itemId < id) ++next;
     if (next == end || next->itemId != id || next->kind == Kind::kNone) continue;
-    const DmFieldResetRow* rule = next;
-    ApplyRule(*rule, id, ItmGetItemValue(ctx, row), row, mode, ctx);
+    ApplyRule(*next, id, ItmGetItemValue(ctx, row), row, mode, ctx);
   }
 }

@@ -65,9 +65,8 @@ bool DmCheckAreaHeader(const uint8_t* settings) {
   if (ReadU32(settings + kDmOffPrivTag) != kDmPrivTag) return false;
   if (ReadU32(settings + kDmOffPrivSize) != kDmPrivateSize) return false;
   // A version the version rule takes as it is (ours, or a newer one of the same model) keeps
-  // our layout; an older one is only readable once its upgrade has raised the word.
-  // Every item access checks the header: our own version, by far the usual one, is taken
-  // without the version rule's arithmetic (the rule takes it as it is).
+  // our layout; an older one is only readable once its upgrade has raised the word. Every item
+  // access checks the header, so our own version is taken without the rule's arithmetic.
   static_assert(kDmPrivVersion / 100 >= 3);
   const uint32_t version = ReadU32(settings + kDmOffPrivVersion);
   if (version != kDmPrivVersion &&

@@ -44,11 +44,9 @@ int32_t DmRunAllItemChangeTransacts(DriverContext* ctx) {
     uint32_t id = table.rows[k].id;
     if (id == 0) continue;
     const int32_t slot = MdlFeatureSlotIndex(id & 0xFFFF);
-    const FeatureNode* node =
-        slots != nullptr && slot >= 0 && id != kItmId_vdmPaperFreeSizeWidth &&
-                id != kItmId_vdmPaperFreeSizeLength
-            ? slots[slot]
-            : MdlGetEffectiveFeatureNode(id, ctx);
+    const FeatureNode* node = slots != nullptr && slot >= 0 && !MdlIsFreeSizeItem(id)
+                                  ? slots[slot]
+                                  : MdlGetEffectiveFeatureNode(id, ctx);
     if (node) MdlRunChangeTransacts(node, ctx);
   }
   return static_cast<int32_t>(table.count);

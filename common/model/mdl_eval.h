@@ -100,12 +100,14 @@ const FeatureNode* MdlGetFeatureNode(uint32_t item_id, const DriverContext* ctx)
 // The visible variant of the custom size width or length while wdmInputFreeSizeType is 1 (its
 // value is restored, but it stays marked changed).
 const FeatureNode* MdlGetFreeSizeFeatureNode(uint32_t item_id, DriverContext* ctx);
+// The custom size width and length: the items whose node depends on the settings.
+inline bool MdlIsFreeSizeItem(uint32_t item_id) {
+  return item_id == kItmId_vdmPaperFreeSizeWidth || item_id == kItmId_vdmPaperFreeSizeLength;
+}
 // The node that applies now: MdlGetFreeSizeFeatureNode for the custom size width and length,
 // MdlGetFeatureNode for every other id. Inline: the item walks ask it for every row.
 inline const FeatureNode* MdlGetEffectiveFeatureNode(uint32_t item_id, DriverContext* ctx) {
-  if (item_id == kItmId_vdmPaperFreeSizeWidth || item_id == kItmId_vdmPaperFreeSizeLength) {
-    return MdlGetFreeSizeFeatureNode(item_id, ctx);
-  }
+  if (MdlIsFreeSizeItem(item_id)) return MdlGetFreeSizeFeatureNode(item_id, ctx);
   return MdlGetFeatureNode(item_id, ctx);
 }
 // The effective node of the item at that position of the context's item table; null for a

@@ -778,8 +778,7 @@ VXP_API BOOL ResetEvent(HANDLE event) { return SetEventState(event, false); }
 
 VXP_API DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
   // Whatever was waited for may have changed the stored files: read them afresh after it. A
-  // mutex decides for itself (TakeFileLock): what other threads of this process wrote is seen
-  // at once, and only another process's take can have changed files under it.
+  // mutex decides for itself when its file lock is taken (TakeFileLock).
   bool fresh = true;
   struct Fresh {
     bool& on;

@@ -24,6 +24,11 @@ inline constexpr char16_t kResourceModule[] = u"QX19R1us.DLL";  // UI strings, l
 inline constexpr char16_t kResourceModules[3][13] = {u"QX19R1us.DLL", u"QX19R1fr.DLL",
                                                     u"QX19C1XX.DLL"};
 inline constexpr char16_t kPortName[] = u"LPT1:";
+// The driver's help file, English ("us" before the extension): the install names it in the
+// printer data and takes the printer's display language from it. The stand-in has no help
+// viewer, so its content is a placeholder.
+inline constexpr char16_t kHelpFile[] = u"QX19R1us.HLP";
+inline constexpr char kHelpContent[] = "VRAX printer driver help\r\n";
 
 // One file for the driver folder: copied from a Linux file, or written from `content` when
 // `source` is empty.

@@ -32,12 +32,6 @@ const BuiltLibrary kLibraries[] = {
     {"vraxspl.so", "platform"},
 };
 
-// The driver's help file, English ("us" before the extension): the install names it in the
-// printer data and takes the printer's display language from it. The stand-in has no help
-// viewer, so its content is a placeholder.
-constexpr char16_t kHelpFile[] = u"QX19R1us.HLP";
-constexpr char kHelpContent[] = "VRAX printer driver help\r\n";
-
 // Names of values that hold secrets (compared without case, as substrings).
 const char* const kSecretMarks[] = {"password", "passwd", "pass", "usercode", "logcode",
                                     "secret", "netkey", "networkkey", "authentication", "pin"};
@@ -189,8 +183,8 @@ int CmdPrinterAdd(const Options& opt, const std::vector<std::string>& args) {
   // The UI resource modules are generated beside the libraries (the build's uires folder).
   req.files = vrax_install::BuildFiles(libs[0], libs[1], libs[2], opt.data_dir, model, libs[3],
                                        opt.libs_dir + "/uires");
-  req.files.push_back({"", kHelpFile, kHelpContent});
-  req.helpFile = kHelpFile;
+  req.files.push_back({"", vrax_install::kHelpFile, vrax_install::kHelpContent});
+  req.helpFile = vrax_install::kHelpFile;
   const vrax_install::DriverFile& model_file = req.files[vrax_install::kModelFileIndex];
   if (vrax_install::CheckModelDescription(model_file, why) != ERROR_SUCCESS) {
     std::fprintf(stderr, "vraxhost: printer add: %s refused: %s; nothing installed\n",
