@@ -478,9 +478,20 @@ DWORD EnumImpl(HANDLE hPrinter, DWORD index, LPWSTR name, DWORD cb_name, LPDWORD
   std::shared_ptr<const LoadedValues> loaded;
   if ((err = LoadShared(dir, loaded)) != ERROR_SUCCESS) return err;
   if (!loaded) return ERROR_NO_MORE_ITEMS;
-  std::vector<const Value*> values;
-  for (const StoredPtr& s : loaded->values)
-    if (WEqualNoCase(s->v.key, kDriverDataKey)) values.push_back(&s->v);
+  // The driver's values of the parse, found once per parse: filtering them again at every
+  // index made the walk quadratic too. The memo holds the parse, so its address names it.
+  struct DriverValues {
+    std::shared_ptr<const LoadedValues> of;
+    std::vector<const Value*> values;
+  };
+  static thread_local DriverValues memo;
+  if (memo.of != loaded) {
+    memo.values.clear();
+    for (const StoredPtr& s : loaded->values)
+      if (WEqualNoCase(s->v.key, kDriverDataKey)) memo.values.push_back(&s->v);
+    memo.of = loaded;
+  }
+  const std::vector<const Value*>& values = memo.values;
   if (values.empty()) return ERROR_NO_MORE_ITEMS;
   auto name_bytes = [](const Value& v) { return (v.name.size() + 1) * sizeof(WCHAR); };
   if (cb_name == 0 && cb_data == 0) {

@@ -199,6 +199,52 @@ TEST_F(SpoolDataTest, EnumPrinterDataSizesAndEnd) {
             DWORD(ERROR_SUCCESS));
 }
 
+// A walk of one printer's values, index by index, as a caller enumerates them.
+std::vector<std::u16string> EnumNames(HANDLE h) {
+  std::vector<std::u16string> names;
+  WCHAR name[64];
+  BYTE data[64];
+  for (DWORD i = 0;; ++i) {
+    DWORD cb_name = 0, cb_data = 0, type = 0;
+    if (EnumPrinterDataW(h, i, name, sizeof name, &cb_name, &type, data, sizeof data,
+                         &cb_data) != ERROR_SUCCESS)
+      break;
+    names.emplace_back(name);
+  }
+  return names;
+}
+
+// Each walk lists the values as they are now and of the printer asked, on one thread, inside a
+// read scope or not: after a write of this process, a write of another process, and between
+// two printers walked in turn.
+TEST_F(SpoolDataTest, EnumerationFollowsEveryChangeAndEachPrinter) {
+  HANDLE other = AddLocal(u"Other", &devmode_.dm);
+  ASSERT_NE(other, nullptr) << GetLastError();
+  ASSERT_EQ(Set(office_, u"A", REG_DWORD, Dword(1)), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(Set(other, u"X", REG_DWORD, Dword(1)), DWORD(ERROR_SUCCESS));
+  using Names = std::vector<std::u16string>;
+  for (bool scoped : {false, true}) {
+    SCOPED_TRACE(scoped ? "in a read scope" : "outside a scope");
+    if (scoped) VxpBeginReadScope();
+    EXPECT_EQ(EnumNames(office_), (Names{u"A"}));
+    EXPECT_EQ(EnumNames(other), (Names{u"X"}));
+    ASSERT_EQ(Set(office_, u"B", REG_DWORD, Dword(2)), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(EnumNames(office_), (Names{u"A", u"B"}));
+    EXPECT_EQ(EnumNames(other), (Names{u"X"}));
+    ASSERT_EQ(DeletePrinterDataW(office_, const_cast<LPWSTR>(u"B")), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(EnumNames(office_), (Names{u"A"}));
+    if (scoped) VxpEndReadScope();
+  }
+  // Another process adds a value; the next walk, in a new scope, lists it.
+  ASSERT_EQ(RunInChild([this] {
+              HANDLE h = Open(u"Office", PRINTER_ALL_ACCESS);
+              if (!h) return 1;
+              return Set(h, u"C", REG_DWORD, Dword(3)) == ERROR_SUCCESS ? 0 : 2;
+            }),
+            0);
+  EXPECT_EQ(EnumNames(office_), (Names{u"A", u"C"}));
+}
+
 TEST_F(SpoolDataTest, WritesAreRefusedWithoutAdministerOrWhenTheTestSaysSo) {
   HANDLE user = Open(u"Office", PRINTER_ACCESS_USE);
   ASSERT_NE(user, nullptr);

@@ -277,6 +277,8 @@ int CmdPrinterShow(const Options& opt, const std::vector<std::string>& args) {
   }
 
   std::printf("Printer data\n");
+  // One look at the printer's files for the whole list, as a driver call takes them.
+  VxpBeginReadScope();
   DWORD max_name = 0, max_data = 0;
   EnumPrinterDataW(h, 0, nullptr, 0, &max_name, nullptr, nullptr, 0, &max_data);
   std::vector<char16_t> vname(max_name / 2 + 2);
@@ -293,6 +295,7 @@ int CmdPrinterShow(const Options& opt, const std::vector<std::string>& args) {
     std::printf("  %-28s %-13s %s\n", n.c_str(), TypeName(type), v.c_str());
     ++shown;
   }
+  VxpEndReadScope();
   if (shown == 0) std::printf("  (none)\n");
 
   std::printf("Device settings\n");
