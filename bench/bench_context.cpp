@@ -16,6 +16,7 @@
 #include "common/items/dm_layout.h"
 #include "common/store/env_context.h"
 #include "common/store/env_context_cache.h"
+#include "common/store/env_file.h"
 #include "vxp/registry.h"
 #include "vxp/spool.h"
 
@@ -54,6 +55,29 @@ void BM_ContextReuse(benchmark::State& state) {
   }
   EnvReleaseContext(first);  // parks it; the rounds below take it and park it again
   for (auto _ : state) {
+    DriverContext* ctx = EnvCreateContextWithFlags(printer, printer, kEnvModeReuse, kEnvFlagUi);
+    if (ctx == nullptr) {
+      state.SkipWithError("no context");
+      break;
+    }
+    EnvReleaseContext(ctx);
+  }
+  EnvPurgeContextCache(1);
+}
+
+// The same round as a driver entry point runs it: the entry holds one read scope across the
+// create and the release, so the printer's and the machine's files are looked at once a call.
+void BM_ContextReuseInOneDriverCall(benchmark::State& state) {
+  HANDLE printer = TheMachine().printer;
+  EnvPurgeContextCache(1);
+  DriverContext* first = EnvCreateContextWithFlags(printer, printer, kEnvModeReuse, kEnvFlagUi);
+  if (first == nullptr) {
+    state.SkipWithError("no context");
+    return;
+  }
+  EnvReleaseContext(first);
+  for (auto _ : state) {
+    EnvReadScope call;
     DriverContext* ctx = EnvCreateContextWithFlags(printer, printer, kEnvModeReuse, kEnvFlagUi);
     if (ctx == nullptr) {
       state.SkipWithError("no context");
@@ -172,6 +196,7 @@ void BM_RegQueryValue(benchmark::State& state) {
 
 BENCHMARK(BM_ColdContext)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ContextReuse)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ContextReuseInOneDriverCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergeFullDevmode)->Arg(0x02000008)->Arg(0x04000008)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetPrinter2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetPrinterData)->Unit(benchmark::kMicrosecond);
