@@ -125,6 +125,9 @@ struct FileStamp {
 int ScopedStat(const std::string& path, struct stat& st);
 void NoteWrite();
 bool InReadScope();
+// stat() of a path, or the answer of its last stat while the change watch vouches nothing
+// changed since; drain: read the events queued until now first (once per scope epoch).
+int WatchedStat(const std::string& path, struct stat& st, bool drain);
 // Called as soon as a cross-process lock is taken (or the thread has waited on the user): what
 // this thread's scope remembered may predate another process's write made under that lock, and
 // a read-modify-write must start from the file as it is now. Outside a scope it does nothing.

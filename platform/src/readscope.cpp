@@ -3,7 +3,8 @@
 // walks) stat each path once and remember the answer. A change another process makes is seen
 // once the scope ends; every write this process makes through the platform forgets every
 // remembered answer at once (one counter, so a write on another thread counts too).
-// Never remembers anything outside a scope.
+// Never remembers anything outside a scope. A new scope asks the change watch
+// (changewatch.cpp), which stats only what may have changed since the last scope.
 #include <sys/stat.h>
 
 #include <atomic>
@@ -33,6 +34,7 @@ struct Scope {
   int depth = 0;
   unsigned long long writes = 0;  // g_writes when the answers below were taken
   unsigned long long epoch = 0;   // ReadScopeEpoch's number for the answers below
+  unsigned long long drained = 0; // the epoch the change watch's events were last read in
   std::unordered_map<std::string, Answer> answers;
 };
 
@@ -78,7 +80,9 @@ int ScopedStat(const std::string& path, struct stat& st) {
   if (it == s.answers.end() || it->second.epoch != s.epoch) {
     Answer a;
     a.epoch = s.epoch;
-    a.err = ::stat(path.c_str(), &a.st) == 0 ? 0 : errno;
+    // From the change watch: the first look of an epoch reads its queue of events.
+    a.err = WatchedStat(path, a.st, s.drained != s.epoch);
+    s.drained = s.epoch;
     // A write that landed during the stat may or may not be in the answer: keep nothing.
     if (g_writes.load(std::memory_order_acquire) != now) {
       st = a.st;

@@ -6,8 +6,10 @@
 // parsed because it stood unchanged, and a machine value and number.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -639,4 +641,103 @@ TEST_F(ReadScopeTest, AWaitInsideAScopeReadsTheStoresAfresh) {
     End();
   }
   CloseHandle(event);
+}
+
+// What one scope keeps for the next: a settled ini file changed behind the platform's back
+// (as another process or an editor would), between two scopes, is read as it is now, however
+// it was changed. The file's times are put back after each change wherever they can be, so a
+// stat would show only the change time: an answer kept from before the change gives the old
+// value. The folder on the way is a plain folder, then a symbolic link to one.
+TEST_F(ReadScopeTest, AChangeMadeBetweenScopesIsReadWhateverItWas) {
+  const std::string root = Root() + "/drive/c/scopewatch";
+  const time_t old = time(nullptr) - 3600;
+  auto write_file = [old](const std::string& path, const std::string& value) {
+    vrax_test::TestMachine::WriteFile(path, "[S]\r\nK=" + value + "\r\n");
+    struct timespec times[2] = {{old, 0}, {old, 0}};
+    return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+  };
+  auto put_times_back = [old](const std::string& path) {
+    struct timespec times[2] = {{old, 0}, {old, 0}};
+    return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+  };
+  // Rewrites "K=one" as "K=two" in place: same size.
+  auto rewrite = [&](const std::string& path, const char* value) {
+    int fd = open(path.c_str(), O_WRONLY);
+    if (fd < 0) return false;
+    bool ok = pwrite(fd, value, 3, 7) == 3;
+    close(fd);
+    return ok && put_times_back(path);
+  };
+  enum Missing { kNothing, kFile, kFolder };
+  const struct Change {
+    const char* name;
+    Missing missing;
+    std::function<bool(const std::string& dir)> make;
+    const char* now;
+  } kChanges[] = {
+      {"bytes rewritten in place", kNothing,
+       [&](const std::string& dir) { return rewrite(dir + "/w.ini", "two"); }, "two"},
+      {"replaced by a rename", kNothing,
+       [&](const std::string& dir) {
+         return write_file(dir + "/w.tmp", "new") &&
+                rename((dir + "/w.tmp").c_str(), (dir + "/w.ini").c_str()) == 0;
+       },
+       "new"},
+      {"removed", kNothing,
+       [](const std::string& dir) { return unlink((dir + "/w.ini").c_str()) == 0; }, "none"},
+      {"made", kFile, [&](const std::string& dir) { return write_file(dir + "/w.ini", "one"); },
+       "one"},
+      {"made with its folder", kFolder,
+       [&](const std::string& dir) {
+         return mkdir(dir.c_str(), 0755) == 0 && write_file(dir + "/w.ini", "one");
+       },
+       "one"},
+      {"its folder renamed away and another put in its place", kNothing,
+       [&](const std::string& dir) {
+         return rename(dir.c_str(), (dir + ".old").c_str()) == 0 && mkdir(dir.c_str(), 0755) == 0 &&
+                write_file(dir + "/w.ini", "two");
+       },
+       "two"},
+      {"rewritten through a link of another folder", kNothing,
+       [&](const std::string& dir) {
+         const std::string other = root + "/other";
+         mkdir(other.c_str(), 0755);
+         unlink((other + "/w.ini").c_str());
+         return link((dir + "/w.ini").c_str(), (other + "/w.ini").c_str()) == 0 &&
+                rewrite(other + "/w.ini", "two");
+       },
+       "two"},
+  };
+  for (bool linked : {false, true}) {
+    for (const Change& c : kChanges) {
+      SCOPED_TRACE(std::string(c.name) + (linked ? ", through a linked folder" : ""));
+      std::filesystem::remove_all(root);
+      ASSERT_TRUE(std::filesystem::create_directories(root));
+      const std::string dir = root + (linked ? "/real" : "/dir");
+      if (linked) {
+        ASSERT_EQ(symlink("real", (root + "/dir").c_str()), 0);
+      }
+      if (c.missing != kFolder) {
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+      }
+      if (c.missing == kNothing) {
+        ASSERT_TRUE(write_file(dir + "/w.ini", "one"));
+      }
+      auto read = [] {
+        WCHAR buf[64] = {};
+        GetPrivateProfileStringW(u"S", u"K", u"none", buf, 64, u"C:\\scopewatch\\dir\\w.ini");
+        return Narrow(buf);
+      };
+      for (int round = 0; round < 2; ++round) {  // twice: the second is served from the first
+        Begin();
+        EXPECT_EQ(read(), c.missing != kNothing ? "none" : "one");
+        End();
+      }
+      ASSERT_TRUE(c.make(dir));
+      Begin();
+      EXPECT_EQ(read(), c.now);
+      End();
+    }
+  }
+  std::filesystem::remove_all(root);
 }
