@@ -5,7 +5,8 @@
 // starts after a change (after its writer let go of a lock, say) reads the event and stats
 // again; what a scope promises is unchanged, it only costs one read of the queue instead of a
 // stat per path.
-// Owns one inotify instance per process (a forked child starts without it). Never vouches
+// Owns one inotify instance per process, started once the process has made enough stats for
+// it to pay (a forked child starts without it and counts again). Never vouches
 // for a path on a file system that may change without telling this machine (a network one),
 // across a symbolic link, or when a watch cannot be set: such a path is stat-ed as before. A
 // change made only through a shared mapping raises no event; no stored file is written so.
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -29,16 +31,23 @@
 namespace vxp {
 namespace {
 
-// A folder: its entries made, removed or renamed, its attributes, and the folder itself going
-// away. Not the bytes written to its files (a file asked for has a watch of its own): a busy
-// folder on the way, such as /tmp, would raise an event at every write of every file in it.
-constexpr uint32_t kFolderMask = IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
-                                 IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
-// A path asked for: the above, and its bytes.
-constexpr uint32_t kPathMask = kFolderMask | IN_MODIFY;
+// A folder: its entries made, removed or renamed, and the folder itself going away. Nothing
+// that happens to the files in it (a file asked for has a watch of its own): the kernel would
+// mark every cached entry of the folder for such events, which for a busy folder on the way,
+// such as /tmp, costs milliseconds at each watch, and an event at every write in it. A folder's
+// own attributes are not watched either: its mode and owner decide nothing a scope keeps.
+constexpr uint32_t kFolderMask =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+// A file asked for: the above, its bytes and its attributes.
+constexpr uint32_t kFileMask = kFolderMask | IN_MODIFY | IN_ATTRIB;
 // Reads of the queue per drain: more means events keep coming faster than they are read,
 // and every answer is forgotten instead.
 constexpr int kDrainReads = 8;
+// A process that exits holding watches waits for the kernel to retire them (10-20 ms on a busy
+// machine), the cost of several thousand stats: a short command or test would lose by the
+// watch. It starts once a process has made this many stats in read scopes. VRAX_CHANGE_WATCH
+// "on" starts it at the first, "off" never.
+constexpr unsigned kStatsBeforeWatch = 4096;
 // Bounds: past the first the answers start again; near the second, the whole watch.
 constexpr size_t kAnswerLimit = 1024;
 constexpr size_t kWatchLimit = 1024;
@@ -60,6 +69,7 @@ struct ChangeWatch {
   std::mutex lock;  // guards everything below
   int fd = -1;
   bool off = false;                                  // no inotify here: stats only
+  unsigned stats = 0;                                // made before the watch started
   std::unordered_map<std::string, Kept> answers;     // vouched for by the watches
   std::unordered_map<std::string, Watched> watched;  // by path
   std::unordered_multimap<int, std::string> paths;   // watch descriptor -> paths
@@ -91,6 +101,7 @@ void ParentAfterFork() { Watch().lock.unlock(); }
 void ChildAfterFork() {
   ChangeWatch& w = Watch();
   ResetLocked(w);
+  w.stats = 0;  // a child counts for itself: it may be short-lived
   w.lock.unlock();
 }
 
@@ -99,6 +110,17 @@ bool OpenLocked(ChangeWatch& w) {
   if (w.off) return false;
   static const bool registered =
       pthread_atfork(PrepareFork, ParentAfterFork, ChildAfterFork) == 0;
+  static const unsigned wait = [] {
+    const char* mode = std::getenv("VRAX_CHANGE_WATCH");
+    if (mode && std::string_view(mode) == "on") return 0u;
+    if (mode && std::string_view(mode) == "off") return ~0u;
+    return kStatsBeforeWatch;
+  }();
+  if (w.stats < wait) {
+    if (wait == ~0u) w.off = true;
+    ++w.stats;
+    return false;
+  }
   w.fd = registered ? inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1;
   if (w.fd < 0) w.off = true;  // out of instances, or not offered: stats, as before
   return w.fd >= 0;
@@ -219,14 +241,17 @@ void RememberLocked(ChangeWatch& w, const std::string& path, int wd, Kind kind) 
   w.paths.emplace(wd, path);
 }
 
-// Watches a path asked for; 0 or the errno. IN_DONT_FOLLOW: a symbolic link is watched as
-// itself, never the file it names.
+// Watches a path asked for, as a folder when it is one; 0 or the errno. IN_DONT_FOLLOW: a
+// symbolic link is watched as itself, never the file it names.
 int WatchPathLocked(ChangeWatch& w, const std::string& path) {
   if (auto it = w.watched.find(path); it != w.watched.end()) {
     return it->second.kind == Kind::kUnfit ? ENOTDIR : 0;
   }
   if (w.watched.size() >= kWatchLimit) return ENOSPC;
-  int wd = inotify_add_watch(w.fd, path.c_str(), kPathMask | IN_DONT_FOLLOW);
+  int wd = inotify_add_watch(w.fd, path.c_str(), kFolderMask | IN_ONLYDIR | IN_DONT_FOLLOW);
+  if (wd < 0 && errno == ENOTDIR) {
+    wd = inotify_add_watch(w.fd, path.c_str(), kFileMask | IN_DONT_FOLLOW);
+  }
   if (wd < 0) return errno;
   RememberLocked(w, path, wd, Kind::kPath);
   return 0;
@@ -240,9 +265,7 @@ int WatchFolderLocked(ChangeWatch& w, const std::string& dir) {
   if (it != w.watched.end() && it->second.kind == Kind::kFolder) return 0;
   if (it != w.watched.end() && it->second.kind == Kind::kUnfit) return ENOTDIR;
   if (w.watched.size() >= kWatchLimit) return ENOSPC;
-  // A path asked for itself keeps its bytes watched: a new mask replaces the old one.
-  const uint32_t mask = (it != w.watched.end() ? kPathMask : kFolderMask) | IN_ONLYDIR;
-  int wd = inotify_add_watch(w.fd, dir.c_str(), mask | IN_DONT_FOLLOW);
+  int wd = inotify_add_watch(w.fd, dir.c_str(), kFolderMask | IN_ONLYDIR | IN_DONT_FOLLOW);
   int err = wd < 0 ? errno : 0;
   if (err == 0 && !LocalFileSystem(dir)) err = EXDEV;
   if (err == ENOENT || err == ENOSPC) return err;

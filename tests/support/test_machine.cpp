@@ -10,6 +10,14 @@
 #include "vxp/machine.h"
 
 namespace vrax_test {
+namespace {
+
+// The tests change stored files from other processes all the time: the read scope's change
+// watch is on from a process's first stat (and in the programs they start), not only once a
+// process has lived long enough for it to pay.
+const bool g_change_watch_on = setenv("VRAX_CHANGE_WATCH", "on", 0) == 0;
+
+}  // namespace
 
 TestMachine::TestMachine() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "vraxm.XXXXXX").string();
