@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,10 @@ void BM_ColdContext(benchmark::State& state) {
 }
 
 // A context parked by its release and taken again by the next create of the same printer.
-void BM_ContextReuse(benchmark::State& state) {
+// kInOneCall: the round as a driver entry point runs it, one read scope across the create and
+// the release, so the printer's and the machine's files are looked at once a call.
+template <bool kInOneCall>
+void ReuseRounds(benchmark::State& state) {
   HANDLE printer = TheMachine().printer;
   EnvPurgeContextCache(1);
   DriverContext* first = EnvCreateContextWithFlags(printer, printer, kEnvModeReuse, kEnvFlagUi);
@@ -55,6 +59,8 @@ void BM_ContextReuse(benchmark::State& state) {
   }
   EnvReleaseContext(first);  // parks it; the rounds below take it and park it again
   for (auto _ : state) {
+    std::optional<EnvReadScope> call;
+    if constexpr (kInOneCall) call.emplace();
     DriverContext* ctx = EnvCreateContextWithFlags(printer, printer, kEnvModeReuse, kEnvFlagUi);
     if (ctx == nullptr) {
       state.SkipWithError("no context");
@@ -65,28 +71,8 @@ void BM_ContextReuse(benchmark::State& state) {
   EnvPurgeContextCache(1);
 }
 
-// The same round as a driver entry point runs it: the entry holds one read scope across the
-// create and the release, so the printer's and the machine's files are looked at once a call.
-void BM_ContextReuseInOneDriverCall(benchmark::State& state) {
-  HANDLE printer = TheMachine().printer;
-  EnvPurgeContextCache(1);
-  DriverContext* first = EnvCreateContextWithFlags(printer, printer, kEnvModeReuse, kEnvFlagUi);
-  if (first == nullptr) {
-    state.SkipWithError("no context");
-    return;
-  }
-  EnvReleaseContext(first);
-  for (auto _ : state) {
-    EnvReadScope call;
-    DriverContext* ctx = EnvCreateContextWithFlags(printer, printer, kEnvModeReuse, kEnvFlagUi);
-    if (ctx == nullptr) {
-      state.SkipWithError("no context");
-      break;
-    }
-    EnvReleaseContext(ctx);
-  }
-  EnvPurgeContextCache(1);
-}
+void BM_ContextReuse(benchmark::State& state) { ReuseRounds<false>(state); }
+void BM_ContextReuseInOneDriverCall(benchmark::State& state) { ReuseRounds<true>(state); }
 
 // A full device mode merged into a context, with the merge flags of the argument: the
 // document sheets (0x02000008) and the spooler's conversion work, which also reads the stored

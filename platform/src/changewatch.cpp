@@ -288,28 +288,28 @@ bool WatchFoldersLocked(ChangeWatch& w, const std::string& path) {
   }
 }
 
+int StatPath(const std::string& path, struct stat& st) {
+  return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 int WatchedStat(const std::string& path, struct stat& st, bool drain) {
   ChangeWatch& w = Watch();
   std::unique_lock<std::mutex> g(w.lock);
+  // Full: start again with a fresh instance (all the old watches go with the old one).
+  if (w.watched.size() + 64 >= kWatchLimit || w.paths.size() >= 4 * kWatchLimit ||
+      w.name_count >= 4 * kWatchLimit) {
+    ResetLocked(w);
+  }
   if (!PlainPath(path) || !OpenLocked(w)) {
     g.unlock();
-    return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+    return StatPath(path, st);
   }
   if (drain) DrainLocked(w);
   if (auto it = w.answers.find(path); it != w.answers.end()) {
     st = it->second.st;
     return it->second.err;
-  }
-  // Full: start again with a fresh instance (all the old watches go with the old one).
-  if (w.watched.size() + 64 >= kWatchLimit || w.paths.size() >= 4 * kWatchLimit ||
-      w.name_count >= 4 * kWatchLimit) {
-    ResetLocked(w);
-    if (!OpenLocked(w)) {
-      g.unlock();
-      return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
-    }
   }
   // The watches first: a change after them raises an event, the stat after them sees every
   // change before.
@@ -318,7 +318,7 @@ int WatchedStat(const std::string& path, struct stat& st, bool drain) {
   int err = ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
   if (err == 0 && S_ISLNK(st.st_mode)) {
     vouched = false;  // the link's target is not watched
-    err = ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+    err = StatPath(path, st);
   }
   // A missing path is vouched for by its folder's watch; one that appeared after its own
   // watch failed is not watched itself.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/items/dm_layout.h"
+#include "common/store/env_file.h"
 #include "tools/install/check/vrax_model_check.h"
 #include "tools/install/vrax_install.h"
 #include "tools/vraxhost/host.h"
@@ -277,25 +278,26 @@ int CmdPrinterShow(const Options& opt, const std::vector<std::string>& args) {
   }
 
   std::printf("Printer data\n");
-  // One look at the printer's files for the whole list, as a driver call takes them.
-  VxpBeginReadScope();
-  DWORD max_name = 0, max_data = 0;
-  EnumPrinterDataW(h, 0, nullptr, 0, &max_name, nullptr, nullptr, 0, &max_data);
-  std::vector<char16_t> vname(max_name / 2 + 2);
-  std::vector<uint8_t> vdata(max_data + 2);
   DWORD shown = 0;
-  for (DWORD i = 0;; ++i) {
-    DWORD name_size = 0, type = 0, data_size = 0;
-    DWORD rc = EnumPrinterDataW(h, i, reinterpret_cast<LPWSTR>(vname.data()),
-                                static_cast<DWORD>(vname.size() * 2), &name_size, &type,
-                                vdata.data(), static_cast<DWORD>(vdata.size()), &data_size);
-    if (rc != ERROR_SUCCESS) break;
-    std::string n = Narrow(vname.data());
-    std::string v = IsSecretName(n) ? "(hidden)" : FormatValue(type, vdata.data(), data_size);
-    std::printf("  %-28s %-13s %s\n", n.c_str(), TypeName(type), v.c_str());
-    ++shown;
+  {
+    // One look at the printer's files for the whole list, as a driver call takes them.
+    EnvReadScope one_look;
+    DWORD max_name = 0, max_data = 0;
+    EnumPrinterDataW(h, 0, nullptr, 0, &max_name, nullptr, nullptr, 0, &max_data);
+    std::vector<char16_t> vname(max_name / 2 + 2);
+    std::vector<uint8_t> vdata(max_data + 2);
+    for (DWORD i = 0;; ++i) {
+      DWORD name_size = 0, type = 0, data_size = 0;
+      DWORD rc = EnumPrinterDataW(h, i, reinterpret_cast<LPWSTR>(vname.data()),
+                                  static_cast<DWORD>(vname.size() * 2), &name_size, &type,
+                                  vdata.data(), static_cast<DWORD>(vdata.size()), &data_size);
+      if (rc != ERROR_SUCCESS) break;
+      std::string n = Narrow(vname.data());
+      std::string v = IsSecretName(n) ? "(hidden)" : FormatValue(type, vdata.data(), data_size);
+      std::printf("  %-28s %-13s %s\n", n.c_str(), TypeName(type), v.c_str());
+      ++shown;
+    }
   }
-  VxpEndReadScope();
   if (shown == 0) std::printf("  (none)\n");
 
   std::printf("Device settings\n");
