@@ -5,13 +5,17 @@
 // page procedure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/base/context.h"
 #include "common/items/itm_ids.h"
 #include "common/items/itm_store.h"
+#include "common/model/mdl_image.h"
+#include "common/model/mdl_parse.h"
 #include "common/model/mdl_query.h"
 #include "common/store/env_file.h"
 #include "common/store/env_paths.h"
@@ -718,6 +722,75 @@ TEST_F(RealPageListTest, HiddenFunctionRowsToggleTheirItems) {
     EXPECT_EQ(ItmGetShownValue(ctx_, kItmId_vdmHiddenFunc0, nullptr), c.func0);
     EXPECT_EQ(ItmGetShownValue(ctx_, kItmId_vdmHiddenFunc1, nullptr), c.func1);
     EXPECT_EQ(ItmGetShownValue(ctx_, kItmId_vdmHiddenFunc2, nullptr), 0u);
+  }
+}
+
+// A second view of a feature (a drawn list whose model feature is an Identity of another
+// list's on the page) shows the options as its first view does: the same items, each
+// painted with its picture, never an empty box. Where the two lists have one geometry they
+// paint alike.
+TEST_F(RealPageListTest, SecondViewsOfAPictureListShowItsPictures) {
+  // The finisher and its punch unit installed: the staple and punch lists show.
+  ItmSetValue(ctx_, kItmId_vdmOutputOption2TypeFinMF, 1);
+  ItmSetValue(ctx_, kItmId_vdmOutputOptionTypePunch, 1);
+  const struct {
+    uint16_t page;
+    std::vector<uint16_t> seconds;  // the model's second views on the page, at least
+  } kPages[] = {{1003, {2466, 2467}}, {1004, {2476, 2477}}};
+  for (const auto& p : kPages) {
+    SCOPED_TRACE(p.page);
+    PageDesc* page = Open(p.page);
+    ASSERT_NE(page, nullptr);
+    std::vector<std::pair<ControlDesc*, ControlDesc*>> views;  // first, second
+    for (int i = 0; ControlDesc* second = UiGetPageControl(page, i); ++i) {
+      if (second->kind != kUiKindDrawnList || !second->feature) continue;
+      const ImgFeature feature = MdlImgRead<ImgFeature>(second->feature);
+      if (!(feature.uiType & kMdlUiIdentity)) continue;
+      for (int j = 0; ControlDesc* first = UiGetPageControl(page, j); ++j) {
+        if (first->kind == kUiKindDrawnList && first->uiNumber == feature.baseId)
+          views.emplace_back(first, second);
+      }
+    }
+    for (uint16_t id : p.seconds) {
+      EXPECT_TRUE(std::any_of(views.begin(), views.end(),
+                              [&](const auto& v) { return v.second->controlId == id; }))
+          << id << " is no second view";
+    }
+    for (const auto& [first, second] : views) {
+      SCOPED_TRACE(second->controlId);
+      HWND first_list = GetDlgItem(page->window, first->controlId);
+      HWND second_list = GetDlgItem(page->window, second->controlId);
+      ASSERT_NE(first_list, nullptr);
+      ASSERT_NE(second_list, nullptr);
+      const LRESULT count = SendMessageW(second_list, LB_GETCOUNT, 0, 0);
+      ASSERT_GT(count, 0);
+      ASSERT_EQ(SendMessageW(first_list, LB_GETCOUNT, 0, 0), count);
+      for (LRESULT at = 0; at < count; ++at) {
+        EXPECT_EQ(SendMessageW(second_list, LB_GETITEMDATA, static_cast<WPARAM>(at), 0),
+                  SendMessageW(first_list, LB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+      }
+      // Each list painted: its top row holds more than the colour of its far corner (the
+      // row's background, the highlight when it is the selected one).
+      const auto paint = [&](HWND list, RECT* client) {
+        GetClientRect(list, client);
+        Canvas canvas(client->right, client->bottom, RGB(1, 2, 3));
+        SendMessageW(list, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc()), PRF_CLIENT);
+        const auto height = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+        const RECT row{0, 0, client->right, std::min(height, static_cast<int>(client->bottom))};
+        EXPECT_GT(canvas.CountOther(row, canvas.At(row.right - 1, row.bottom - 1)), 0)
+            << "an empty row in " << GetDlgCtrlID(list);
+        return canvas.Pixels(*client);
+      };
+      RECT first_client{}, second_client{};
+      const std::vector<COLORREF> first_pixels = paint(first_list, &first_client);
+      const std::vector<COLORREF> second_pixels = paint(second_list, &second_client);
+      if (first_client.right == second_client.right &&
+          first_client.bottom == second_client.bottom &&
+          SendMessageW(first_list, LB_GETITEMHEIGHT, 0, 0) ==
+              SendMessageW(second_list, LB_GETITEMHEIGHT, 0, 0)) {
+        EXPECT_TRUE(second_pixels == first_pixels) << "paints otherwise than " << first->controlId;
+      }
+    }
   }
 }
 

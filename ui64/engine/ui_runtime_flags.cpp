@@ -96,7 +96,10 @@ constexpr uint16_t kEditCap260[] = {2341, 2586};
 constexpr uint16_t kKeepBlanks[] = {2243, 2423, 2532, 2988, 2996, 2999,
                                     3003, 3006, 3058, 3059, 3107};
 constexpr uint16_t kKeepBlanks1039[] = {2667};
-constexpr uint16_t kBitmapItems[] = {2085, 2087, 2100, 2102, 2457, 2895, 2941};
+// The picture lists; a feature's second view (2466, 2467, 2476, 2477) draws the same option
+// pictures as its first, or its items are empty boxes.
+constexpr uint16_t kBitmapItems[] = {2085, 2466, 2087, 2467, 2100, 2476,
+                                     2102, 2477, 2457, 2895, 2941};
 constexpr uint16_t kKeepListOnState[] = {2036, 2078, 2095, 2109, 2134,
                                          2164, 2384, 2713, 2921, 3112};
 
