@@ -33,7 +33,7 @@ class NameMap {
       uint32_t length = 0;
       uint32_t hash = ItmHashName(row->name, &length);
       Slot& slot = slots_[SlotOf(row->name, length, hash)];
-      if (slot.row == nullptr) slot = Slot{row, hash, length};  // the first row stays
+      if (slot.row == nullptr) slot = Slot{row, row->name, hash, length};  // the first row stays
     }
   }
   const Row* Find(const char* name) const {
@@ -51,7 +51,8 @@ class NameMap {
 
  private:
   struct Slot {
-    const Row* row;  // null: empty
+    const Row* row;    // null: empty
+    const char* name;  // the row's, held here so a match reads the row only once found
     uint32_t hash;
     uint32_t length;
   };
@@ -61,7 +62,7 @@ class NameMap {
       const Slot& slot = slots_[i];
       if (slot.row == nullptr) return i;
       if (slot.hash == hash && slot.length == length &&
-          std::memcmp(slot.row->name, name, length) == 0) {
+          std::memcmp(slot.name, name, length) == 0) {
         return i;
       }
     }

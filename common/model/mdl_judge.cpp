@@ -308,6 +308,12 @@ void MdlClearBlockNames(ModelParseState* state) {
 
 void MdlFreeBlockNames(ModelParseState* state) {
   if (state == nullptr) return;
+  // A file parse's entries all go back with its arena: walking them only reads cold memory.
+  if (MdlIndexNamesInArena(state)) {
+    for (BlockNameEntry*& head : state->blockNames) head = nullptr;
+    MdlIndexClearBlockNames(state);
+    return;
+  }
   for (BlockNameEntry*& head : state->blockNames) {
     for (BlockNameEntry* entry = head; entry != nullptr;) {
       BlockNameEntry* next = entry->next;

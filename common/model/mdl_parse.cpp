@@ -329,6 +329,7 @@ static ModelParseState* ParseWithReader(MdlReader* reader) {
     // Only the handlers touch the state inside the loop, so the index may mirror its lists
     // there. Without one (no memory) the handlers walk the lists: same result, more time.
     MdlOpenParseIndex(state);
+    MdlIndexExpectText(state, reader->remaining);
     reader->notes = &state->diagnostics;  // the reader reports what it drops itself
     status = kMdlReadOk;
     while (status == kMdlReadOk || status == kMdlReadBad) {
@@ -340,8 +341,9 @@ static ModelParseState* ParseWithReader(MdlReader* reader) {
         }
       }
     }
-    MdlCloseParseIndex(state);
+    // The names go first: while the index is open it knows whether they need a walk.
     MdlEndNameLists(state);
+    MdlCloseParseIndex(state);
     MdlUseArena(outer);
   }
   MdlCloseReader(reader);

@@ -26,6 +26,12 @@ void* IndexAlloc(size_t bytes) {
 
 constexpr uint32_t kFirstCapacity = 16;           // slots of a new table; a power of two
 constexpr uint32_t kMaxCapacity = uint32_t{1} << 28;
+// The densest text of named blocks written by hand or by a tool holds one every few hundred
+// bytes: a table sized for one per this many bytes seldom grows, and a sparser text only
+// leaves it emptier.
+constexpr uint64_t kTextBytesPerBlock = 512;
+// The largest first table a size asks for: beyond it a table grows as before.
+constexpr uint32_t kMaxFirstCapacity = uint32_t{1} << 16;
 
 // A table grows before it is three quarters full, so every probe ends on an empty slot.
 bool NeedsGrowth(uint32_t count, uint32_t capacity) {
@@ -72,8 +78,17 @@ PointerSlot* PointerSlotFor(PointerSlot* slots, uint32_t capacity, uint32_t key)
   return &slots[i];
 }
 
-bool GrowPointers(PointerTable* table) {
-  uint32_t capacity = table->capacity == 0 ? kFirstCapacity : table->capacity * 2;
+// Slots of a table's first block: room for `expected` keys below three quarters full.
+uint32_t FirstCapacity(uint32_t expected) {
+  uint32_t capacity = kFirstCapacity;
+  while (capacity < kMaxFirstCapacity && uint64_t{expected} * 4 >= uint64_t{capacity} * 3) {
+    capacity *= 2;
+  }
+  return capacity;
+}
+
+bool GrowPointers(PointerTable* table, uint32_t expected) {
+  uint32_t capacity = table->capacity == 0 ? FirstCapacity(expected) : table->capacity * 2;
   if (capacity > kMaxCapacity) return false;
   auto* slots = static_cast<PointerSlot*>(IndexAlloc(sizeof(PointerSlot) * capacity));
   if (slots == nullptr) return false;
@@ -89,9 +104,9 @@ bool GrowPointers(PointerTable* table) {
 }
 
 // Stores the record under the key unless the key has one already: the first one stays.
-bool InsertPointer(PointerTable* table, uint32_t key, void* value) {
+bool InsertPointer(PointerTable* table, uint32_t key, void* value, uint32_t expected = 0) {
   assert(value != nullptr);
-  if (NeedsGrowth(table->count, table->capacity) && !GrowPointers(table)) return false;
+  if (NeedsGrowth(table->count, table->capacity) && !GrowPointers(table, expected)) return false;
   PointerSlot* slot = PointerSlotFor(table->slots, table->capacity, key);
   if (slot->value == nullptr) {
     *slot = PointerSlot{value, key};
@@ -165,8 +180,8 @@ NameSlot* NameSlotFor(NameSlot* slots, uint32_t capacity, const char* name, uint
   return &slots[i];
 }
 
-bool GrowNames(NameTable* table) {
-  uint32_t capacity = table->capacity == 0 ? kFirstCapacity : table->capacity * 2;
+bool GrowNames(NameTable* table, uint32_t expected) {
+  uint32_t capacity = table->capacity == 0 ? FirstCapacity(expected) : table->capacity * 2;
   if (capacity > kMaxCapacity) return false;
   auto* slots = static_cast<NameSlot*>(IndexAlloc(sizeof(NameSlot) * capacity));
   if (slots == nullptr) return false;
@@ -186,8 +201,9 @@ bool GrowNames(NameTable* table) {
 
 // Keeps the number of the name (its entry's own copy, of `length` bytes) unless the
 // name has one already: the first one stays.
-bool InsertName(NameTable* table, const char* name, uint32_t length, uint16_t number) {
-  if (NeedsGrowth(table->count, table->capacity) && !GrowNames(table)) return false;
+bool InsertName(NameTable* table, const char* name, uint32_t length, uint16_t number,
+                uint32_t expected = 0) {
+  if (NeedsGrowth(table->count, table->capacity) && !GrowNames(table, expected)) return false;
   uint32_t hash = ItmHashNameBytes(name, length);
   NameSlot* slot = NameSlotFor(table->slots, table->capacity, name, length, hash);
   if (slot->length == 0) {
@@ -220,6 +236,10 @@ struct MdlParseIndex {
   FeatureNode* featureTail;
   PageOptionRecord* paperOption;  // the option the last paper entry went to, and that entry
   PaperEntry* paperTail;
+  // Every name entry is the arena's with its name behind it (MdlIndexNamesInArena); false
+  // from the first one that is not, until the lists are emptied.
+  bool namesInArena;
+  uint32_t expectedBlocks;  // of each kind, for a table's first size (MdlIndexExpectText)
 };
 
 // Frees the index; the state walks its lists from here on.
@@ -253,6 +273,8 @@ static bool IndexExisting(ModelParseState* state, MdlParseIndex* index) {
   for (int32_t kind = 0; kind < kMdlBlockKindCount; ++kind) {
     index->ruleTails[kind] = LastOf(*MdlRuleList(state, kind));
     index->nameTails[kind] = LastOf(state->blockNames[kind]);
+    // Entries from before the index may be anyone's.
+    if (state->blockNames[kind] != nullptr) index->namesInArena = false;
     for (const BlockNameEntry* e = state->blockNames[kind]; e != nullptr; e = e->next) {
       if (!InsertName(&index->names[kind], e->name, NameLength(e), e->number)) return false;
     }
@@ -279,11 +301,18 @@ bool MdlOpenParseIndex(ModelParseState* state) {
   auto* index = static_cast<MdlParseIndex*>(IndexAlloc(sizeof(MdlParseIndex)));
   if (index == nullptr) return false;
   state->index = index;
+  index->namesInArena = true;
   if (!IndexExisting(state, index)) {
     DropIndex(state);
     return false;
   }
   return true;
+}
+
+void MdlIndexExpectText(ModelParseState* state, uint64_t bytes) {
+  if (state == nullptr || state->index == nullptr) return;
+  uint64_t blocks = bytes / kTextBytesPerBlock;
+  state->index->expectedBlocks = blocks < UINT32_MAX ? static_cast<uint32_t>(blocks) : UINT32_MAX;
 }
 
 void MdlCloseParseIndex(ModelParseState* state) {
@@ -324,7 +353,8 @@ void MdlIndexAppendRuleBlock(ModelParseState* state, int32_t kind, RuleBlock* bl
   if (list == nullptr || block == nullptr) return;
   MdlParseIndex* index = state->index;
   if (index != nullptr && kind == kMdlBlockJudge &&
-      !InsertPointer(&index->judges, static_cast<uint16_t>(block->number), block)) {
+      !InsertPointer(&index->judges, static_cast<uint16_t>(block->number), block,
+                     index->expectedBlocks)) {
     DropIndex(state);
     index = nullptr;
   }
@@ -363,12 +393,16 @@ void MdlIndexAppendFeature(ModelParseState* state, FeatureNode* node) {
 void MdlIndexAppendBlockName(ModelParseState* state, int32_t kind, BlockNameEntry* entry) {
   if (state == nullptr || entry == nullptr || kind < 0 || kind >= kMdlBlockKindCount) return;
   MdlParseIndex* index = state->index;
-  if (index != nullptr &&
-      !InsertName(&index->names[kind], entry->name, NameLength(entry), entry->number)) {
+  if (index != nullptr && !InsertName(&index->names[kind], entry->name, NameLength(entry),
+                                      entry->number, index->expectedBlocks)) {
     DropIndex(state);
     index = nullptr;
   }
   if (index != nullptr) {
+    if (entry->name != reinterpret_cast<char*>(entry + 1) ||
+        !MdlArenaHolds(state->arena, entry)) {
+      index->namesInArena = false;
+    }
     LinkAfter(&state->blockNames[kind], &index->nameTails[kind], entry);
   } else {
     LinkAtEnd(&state->blockNames[kind], entry);
@@ -445,4 +479,9 @@ void MdlIndexClearBlockNames(ModelParseState* state) {
     FreeNames(&state->index->names[kind]);
     state->index->nameTails[kind] = nullptr;
   }
+  state->index->namesInArena = true;
+}
+
+bool MdlIndexNamesInArena(const ModelParseState* state) {
+  return state != nullptr && state->index != nullptr && state->index->namesInArena;
 }

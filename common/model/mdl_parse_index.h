@@ -16,6 +16,10 @@
 // Gives the state an index over its lists as they stand (normally all empty). False when the
 // index could not be allocated; the state then simply has none.
 bool MdlOpenParseIndex(ModelParseState* state);
+// Tells the index the size of the text the statement loop will read: the tables of block
+// names and Judges start with room for about one block per kTextBytesPerBlock bytes instead
+// of growing to it step by step. Only a size; no result depends on it.
+void MdlIndexExpectText(ModelParseState* state, uint64_t bytes);
 // Frees the state's index, if any. The lists are untouched.
 void MdlCloseParseIndex(ModelParseState* state);
 // True while the state has an index.
@@ -47,6 +51,10 @@ bool MdlIndexFindFeatureVariant(const ModelParseState* state, uint16_t uiItem, u
 
 // Forgets every block name of the index (the name lists were emptied).
 void MdlIndexClearBlockNames(ModelParseState* state);
+// True when the state has an index and every entry of its name lists came through
+// MdlIndexAppendBlockName as a block of the state's arena with its name behind it: the lists
+// then hold nothing the C library must be given back, and may be dropped without a walk.
+bool MdlIndexNamesInArena(const ModelParseState* state);
 
 // Test hook: the next `count` allocations of the index succeed, every later one fails (the
 // index is then dropped); -1 turns it off. Process-wide; for single-threaded tests only.

@@ -233,6 +233,9 @@ struct MdlArena {
   ArenaChunk* chunks;  // newest first
   uint8_t* cursor;     // next free byte of the newest chunk
   size_t nextChunk;    // data bytes of the next chunk
+  // The chunk that held the block MdlFree last passed over: a state is freed list by list in
+  // the order its records were taken, so the next block is mostly in the same chunk.
+  const ArenaChunk* lastFreed;
 };
 
 MdlArena* MdlNewArena() {
@@ -260,16 +263,23 @@ MdlArena* MdlUseArena(MdlArena* arena) {
   return previous;
 }
 
-bool MdlArenaHolds(const MdlArena* arena, const void* block) {
-  if (arena == nullptr || block == nullptr) return false;
+static bool ChunkHolds(const ArenaChunk* chunk, uintptr_t address) {
+  return address >= reinterpret_cast<uintptr_t>(chunk->data) &&
+         address < reinterpret_cast<uintptr_t>(chunk->end);
+}
+
+// The chunk of the arena holding the block, or null.
+static const ArenaChunk* ChunkOf(const MdlArena* arena, const void* block) {
   auto address = reinterpret_cast<uintptr_t>(block);
   for (const ArenaChunk* chunk = arena->chunks; chunk != nullptr; chunk = chunk->next) {
-    if (address >= reinterpret_cast<uintptr_t>(chunk->data) &&
-        address < reinterpret_cast<uintptr_t>(chunk->end)) {
-      return true;
-    }
+    if (ChunkHolds(chunk, address)) return chunk;
   }
-  return false;
+  return nullptr;
+}
+
+bool MdlArenaHolds(const MdlArena* arena, const void* block) {
+  if (arena == nullptr || block == nullptr) return false;
+  return ChunkOf(arena, block) != nullptr;
 }
 
 // A zero-filled block of 1 to kMdlArenaBlockLimit bytes, or null without memory.
@@ -324,8 +334,17 @@ static void* AllocForCopy(size_t bytes) {
 }
 
 void MdlFree(void* block) {
+  if (block == nullptr) return;
   // A block of the arena in use goes back with the arena.
-  if (t_arena != nullptr && MdlArenaHolds(t_arena, block)) return;
+  MdlArena* arena = t_arena;
+  if (arena != nullptr) {
+    const ArenaChunk* last = arena->lastFreed;
+    if (last != nullptr && ChunkHolds(last, reinterpret_cast<uintptr_t>(block))) return;
+    if (const ArenaChunk* chunk = ChunkOf(arena, block)) {
+      arena->lastFreed = chunk;
+      return;
+    }
+  }
   std::free(block);
 }
 

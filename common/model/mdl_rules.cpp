@@ -146,7 +146,7 @@ static void FillField(const ModelParseState* state, void* entry, const MdlRuleFi
       auto* action = static_cast<ActionEntry*>(entry);
       action->targetId = 0;
       action->isCommand = 0;
-      if (const PageDesc* page = UiFindPageByName(nullptr, token)) {
+      if (const PageDesc* page = UiFindPageByNameBytes(nullptr, token, length)) {
         action->targetId = page->dialogId;
         action->isCommand = 1;
       } else if (const SymbolEntry* symbol = ItmFindSymbolByNameBytes(token, length)) {
@@ -164,7 +164,9 @@ static void FillField(const ModelParseState* state, void* entry, const MdlRuleFi
       }
       break;
     case kMdlFieldPage:
-      if (const PageDesc* page = UiFindPageByName(nullptr, token)) value = page->dialogId;
+      if (const PageDesc* page = UiFindPageByNameBytes(nullptr, token, length)) {
+        value = page->dialogId;
+      }
       break;
     case kMdlFieldControl:
       if (const ControlDesc* control =

@@ -268,6 +268,74 @@ TEST(MdlParseIndex, NamesAroundTheHeldLengthAreTold) {
   }
 }
 
+// The lists are dropped without a walk only while every entry is the state's arena's: an
+// entry taken from the C library (no arena in use) makes the end of the lists free each one
+// (the asan build sees a leak otherwise).
+TEST(MdlParseIndex, NamesOutsideTheArenaAreFreedOneByOne) {
+  StatePtr state(MdlNewParseState(nullptr));
+  ASSERT_NE(state, nullptr);
+  state->arena = MdlNewArena();
+  ASSERT_NE(state->arena, nullptr);
+  MdlBeginNameLists(state.get());
+  ASSERT_TRUE(MdlOpenParseIndex(state.get()));
+  EXPECT_TRUE(MdlIndexNamesInArena(state.get()));  // no entry yet
+  MdlArena* outer = MdlUseArena(state->arena);
+  MdlRegisterBlockName(state.get(), "InArena", 1, kMdlBlockJudge);
+  MdlUseArena(outer);
+  EXPECT_TRUE(MdlArenaHolds(state->arena, state->blockNames[kMdlBlockJudge]));
+  EXPECT_TRUE(MdlIndexNamesInArena(state.get()));
+  MdlRegisterBlockName(state.get(), "Library", 2, kMdlBlockAction);
+  EXPECT_FALSE(MdlArenaHolds(state->arena, state->blockNames[kMdlBlockAction]));
+  EXPECT_FALSE(MdlIndexNamesInArena(state.get()));
+  EXPECT_EQ(MdlLookupBlockName(state.get(), "Library", kMdlBlockAction), 2);
+  // Emptied lists vouch for themselves again.
+  outer = MdlUseArena(state->arena);
+  MdlEndNameLists(state.get());
+  MdlUseArena(outer);
+  EXPECT_EQ(state->blockNames[kMdlBlockJudge], nullptr);
+  EXPECT_EQ(state->blockNames[kMdlBlockAction], nullptr);
+  EXPECT_TRUE(MdlIndexNamesInArena(state.get()));
+  // A state without an arena holds only the C library's entries.
+  StatePtr plain(MdlNewParseState(nullptr));
+  ASSERT_NE(plain, nullptr);
+  MdlBeginNameLists(plain.get());
+  ASSERT_TRUE(MdlOpenParseIndex(plain.get()));
+  MdlRegisterBlockName(plain.get(), "Plain", 3, kMdlBlockItem);
+  EXPECT_FALSE(MdlIndexNamesInArena(plain.get()));
+}
+
+// Tables sized for a large text from the start find what tables grown step by step find,
+// first entries included.
+TEST(MdlParseIndex, TablesSizedForTheTextFindWhatGrownOnesFind) {
+  for (uint64_t textBytes : {uint64_t{0}, uint64_t{1} << 20, ~uint64_t{0}}) {
+    StatePtr state(MdlNewParseState(nullptr));
+    ASSERT_NE(state, nullptr);
+    MdlBeginNameLists(state.get());
+    ASSERT_TRUE(MdlOpenParseIndex(state.get()));
+    MdlIndexExpectText(state.get(), textBytes);
+    for (int32_t n = 1; n <= 3000; ++n) {
+      std::string name = "N" + std::to_string(n % 2500);  // the last 500 come again
+      MdlRegisterBlockName(state.get(), name.c_str(), n, kMdlBlockJudge);
+    }
+    EXPECT_TRUE(MdlHasParseIndex(state.get())) << textBytes;
+    std::vector<int32_t> indexed;
+    for (int32_t n = 0; n <= 2600; n += 13) {
+      std::string name = "N" + std::to_string(n);
+      indexed.push_back(MdlLookupBlockName(state.get(), name.c_str(), kMdlBlockJudge));
+    }
+    EXPECT_EQ(indexed.front(), 2500) << textBytes;  // "N0" first came as block 2500
+    EXPECT_EQ(indexed[1], 13) << textBytes;
+    EXPECT_EQ(indexed.back(), 0) << textBytes;  // "N2600" was never registered
+    MdlCloseParseIndex(state.get());
+    size_t i = 0;
+    for (int32_t n = 0; n <= 2600; n += 13, ++i) {
+      std::string name = "N" + std::to_string(n);
+      EXPECT_EQ(MdlLookupBlockName(state.get(), name.c_str(), kMdlBlockJudge), indexed[i])
+          << name;
+    }
+  }
+}
+
 TEST(MdlParseIndex, OpensOverAStateThatHoldsRecords) {
   // An index opened late takes over the lists as they stand: the first entries keep winning
   // and appends go after the last records.

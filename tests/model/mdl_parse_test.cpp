@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/model/mdl_dump.h"
 #include "common/model/mdl_parse.h"
@@ -321,6 +322,31 @@ TEST(MdlParse, StateHoldsArenaAndLibraryRecords) {
   MdlUseArena(outer);
   state->header->uiResDllName = name;
   state.reset();
+}
+
+// MdlFree remembers the chunk of the last arena block it passed over: blocks of several
+// chunks freed in any order stay with the arena, and a block of the C library freed between
+// them is still given back (the asan build sees a wrong free or a leak).
+TEST(MdlParse, FreeTellsArenaBlocksOfEveryChunk) {
+  MdlArena* arena = MdlNewArena();
+  ASSERT_NE(arena, nullptr);
+  MdlArena* outer = MdlUseArena(arena);
+  std::vector<void*> blocks;
+  for (int i = 0; i < 400; ++i) {  // 400 KB: the arena takes several chunks
+    blocks.push_back(MdlAllocZeroed(kMdlArenaBlockLimit));
+    ASSERT_NE(blocks.back(), nullptr);
+  }
+  for (size_t i = 0; i < blocks.size(); i += 2) MdlFree(blocks[i]);  // oldest chunk first
+  for (size_t i = blocks.size() - 1; i < blocks.size(); i -= 2) {     // newest chunk first
+    MdlFree(blocks[i]);
+    void* library = MdlAllocZeroed(kMdlArenaBlockLimit + 1);
+    ASSERT_NE(library, nullptr);
+    EXPECT_FALSE(MdlArenaHolds(arena, library));
+    MdlFree(library);
+  }
+  for (void* block : blocks) EXPECT_TRUE(MdlArenaHolds(arena, block));
+  MdlUseArena(outer);
+  MdlFreeArena(arena);
 }
 
 TEST(MdlParse, ConcurrentParsesGiveTheSameDump) {

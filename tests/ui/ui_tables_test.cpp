@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -539,6 +540,34 @@ TEST(UiPageLookups, ByNameWithoutAContext) {
   EXPECT_EQ(UiFindPageByName(nullptr, nullptr), nullptr);
 }
 
+// A name given by its length is the span alone, whatever follows it; every static page is
+// found by it as by its terminated name.
+TEST(UiPageLookups, ByNameBytesFindsTheSpanAlone) {
+  const char kText[] = "QLX_FILESAVE J1}";
+  struct Case {
+    size_t length;
+    bool found;
+  } const kCases[] = {{12, true}, {8, false}, {11, false}, {13, false}, {0, false}};
+  for (const Case& c : kCases) {
+    PageDesc* page = UiFindPageByNameBytes(nullptr, kText, c.length);
+    EXPECT_EQ(page != nullptr, c.found) << c.length;
+    if (page != nullptr) {
+      EXPECT_EQ(page->dialogId, 4009);
+    }
+  }
+  EXPECT_EQ(UiFindPageByNameBytes(nullptr, nullptr, 3), nullptr);
+  const PageTable& pages = g_UiStaticPageTable;
+  for (int64_t i = 0; i < pages.count; ++i) {
+    const char* name = pages.rows[i].symbol;
+    if (name == nullptr) continue;
+    std::string followed = std::string(name) + "_X";
+    EXPECT_EQ(UiFindPageByNameBytes(nullptr, followed.data(), std::strlen(name)),
+              UiFindPageByName(nullptr, name))
+        << name;
+    EXPECT_EQ(UiFindPageByNameBytes(nullptr, followed.data(), followed.size()), nullptr) << name;
+  }
+}
+
 TEST(UiPageLookups, NullArgumentsFindNothing) {
   EXPECT_EQ(UiFindPage(nullptr, 1001), nullptr);
   EXPECT_EQ(UiFindControl(nullptr, nullptr, 2017), nullptr);
@@ -559,6 +588,9 @@ TEST_F(UiPageTableTest, LookupsAnswerFromTheContextsCopy) {
   EXPECT_NE(page->controls, Static().rows[0].controls);
   EXPECT_EQ(UiFindPageByName(ctx_, "QLX_FILESAVE"), UiFindPage(ctx_, 4009));
   EXPECT_EQ(UiFindPageByName(ctx_, "Qlx_FileSave"), nullptr);
+  // The copy is walked: a span is compared with its end too.
+  EXPECT_EQ(UiFindPageByNameBytes(ctx_, "QLX_FILESAVEX", 12), UiFindPage(ctx_, 4009));
+  EXPECT_EQ(UiFindPageByNameBytes(ctx_, "QLX_FILESAVE", 11), nullptr);
   EXPECT_EQ(UiFindPage(ctx_, 4013), &ctx_->pageTable->rows[kUiPageCount - 1]);
   EXPECT_EQ(UiFindPage(ctx_, 1), nullptr);
   EXPECT_EQ(UiFindPage(ctx_, 0), nullptr);

@@ -6,8 +6,7 @@
 // another context.
 #include <cstring>
 #include <iterator>
-#include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "common/base/context.h"
 #include "common/items/itm_table.h"
@@ -35,21 +34,48 @@ PageDesc* UiFindPage(DriverContext* ctx, uint16_t dialog_id) {
 namespace {
 
 // The static pages by name, built on first use (the table never changes): the model compiler
-// asks once per Action target and AlertAction page, and most targets name no page. Keeps the
-// first row of a name, as the walk below finds it.
-const std::unordered_map<std::string_view, int64_t>& StaticPageNames() {
-  static const std::unordered_map<std::string_view, int64_t> names = [] {
-    std::unordered_map<std::string_view, int64_t> map;
+// asks once per Action target and AlertAction page, and most targets name no page. Open
+// addressing at most a quarter full over the hash the item tables use, so a name of no page
+// mostly ends on an empty slot at once. Keeps the first row of a name, as the walk below
+// finds it.
+struct StaticPageIndex {
+  struct Slot {
+    int64_t row;  // -1: empty
+    uint32_t hash;
+    uint32_t length;
+  };
+  std::vector<Slot> slots;
+  uint32_t mask = 0;
+};
+
+const StaticPageIndex& StaticPageNames() {
+  static const StaticPageIndex index = [] {
+    StaticPageIndex x;
     const PageTable& table = g_UiStaticPageTable;
-    if (table.rows) {
-      map.reserve(static_cast<size_t>(table.count));
-      for (int64_t i = 0; i < table.count; ++i) {
-        if (const char* name = table.rows[i].symbol) map.try_emplace(name, i);
+    uint32_t capacity = 16;
+    while (table.rows && capacity < static_cast<uint64_t>(table.count) * 4) capacity *= 2;
+    x.slots.assign(capacity, StaticPageIndex::Slot{-1, 0, 0});
+    x.mask = capacity - 1;
+    for (int64_t i = 0; table.rows && i < table.count; ++i) {
+      const char* name = table.rows[i].symbol;
+      if (!name) continue;
+      uint32_t length = static_cast<uint32_t>(std::strlen(name));
+      uint32_t hash = ItmHashNameBytes(name, length);
+      uint32_t at = hash & x.mask;
+      bool known = false;
+      for (; x.slots[at].row >= 0; at = (at + 1) & x.mask) {
+        const StaticPageIndex::Slot& slot = x.slots[at];
+        if (slot.hash == hash && slot.length == length &&
+            std::memcmp(table.rows[slot.row].symbol, name, length) == 0) {
+          known = true;  // the first row stays
+          break;
+        }
       }
+      if (!known) x.slots[at] = StaticPageIndex::Slot{i, hash, length};
     }
-    return map;
+    return x;
   }();
-  return names;
+  return index;
 }
 
 }  // namespace
@@ -57,17 +83,32 @@ const std::unordered_map<std::string_view, int64_t>& StaticPageNames() {
 // Exact, case-sensitive: the file pages are told apart by name only.
 PageDesc* UiFindPageByName(DriverContext* ctx, const char* symbol) {
   if (!symbol) return nullptr;
+  return UiFindPageByNameBytes(ctx, symbol, std::strlen(symbol));
+}
+
+PageDesc* UiFindPageByNameBytes(DriverContext* ctx, const char* symbol, size_t length) {
+  if (!symbol) return nullptr;
   const PageTable* table = PagesOf(ctx ? ctx : ItmGetTemplateContext());
   if (!table) return nullptr;
   // A context's own copy may have been changed: only the static rows are looked up by index.
   if (table == &g_UiStaticPageTable) {
-    const auto& names = StaticPageNames();
-    auto found = names.find(symbol);
-    return found == names.end() ? nullptr : &table->rows[found->second];
+    if (length > UINT32_MAX) return nullptr;  // no page name is that long
+    const StaticPageIndex& names = StaticPageNames();
+    uint32_t hash = ItmHashNameBytes(symbol, length);
+    for (uint32_t at = hash & names.mask; names.slots[at].row >= 0; at = (at + 1) & names.mask) {
+      const StaticPageIndex::Slot& slot = names.slots[at];
+      if (slot.hash == hash && slot.length == length &&
+          std::memcmp(table->rows[slot.row].symbol, symbol, length) == 0) {
+        return &table->rows[slot.row];
+      }
+    }
+    return nullptr;
   }
   for (int64_t i = 0; i < table->count; ++i) {
     const char* name = table->rows[i].symbol;
-    if (name && std::strcmp(name, symbol) == 0) return &table->rows[i];
+    if (name && std::strncmp(name, symbol, length) == 0 && name[length] == 0) {
+      return &table->rows[i];
+    }
   }
   return nullptr;
 }

@@ -12,6 +12,7 @@
 // its refresh and run-time flags in ui64/engine/ui_page_engine.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vxp/types.h"
@@ -466,6 +467,8 @@ extern const PageTable g_UiStaticPageTable;
 PageDesc* UiFindPage(DriverContext* ctx, uint16_t dialog_id);
 // A null context searches the template context's table.
 PageDesc* UiFindPageByName(DriverContext* ctx, const char* symbol);
+// The same for the `length` bytes at symbol (a reader that knows its token's end).
+PageDesc* UiFindPageByNameBytes(DriverContext* ctx, const char* symbol, size_t length);
 // A null page searches every page of the context in table order.
 ControlDesc* UiFindControl(DriverContext* ctx, PageDesc* page, uint16_t control_id);
 ControlDesc* UiFindControlBySymbolName(DriverContext* ctx, PageDesc* page, const char* symbol);
