@@ -2,8 +2,9 @@
 // file path, case ignored), the cache file beside the model description (read straight into
 // the new image), the compile that fills both, and the read-only file mapping. Owns the
 // process cache list, guarded by its own lock (a context may run the loader without the
-// global mutex). Never converts a link of a cache file before the verifier has checked
-// everything it leads to, and never writes a path past its room.
+// global mutex). Never follows or hands out a cache file's links before the verifier has
+// accepted the whole file (one it refuses, however far converted, is freed), and never writes
+// a path past its room.
 #include "common/model/mdl_load.h"
 
 #include <cstdlib>
@@ -194,7 +195,8 @@ ModelImage* MdlLoadBcsFile(const WCHAR* model_path) {
 ModelImage* MdlLoadRelocatedBcsFile(const WCHAR* model_path) {
   uint32_t size = 0;
   ModelImage* copy = ReadBcsFile(model_path, &size);
-  // Each link is converted only once the walk has checked everything it leads to.
+  // The walk converts links it has read for the last time; the image is handed out only
+  // when the whole file is accepted, else freed unread.
   if (copy != nullptr && MdlVerifyRelocateImage(copy, size, nullptr) != 1) {
     MdlFreeImage(copy);
     copy = nullptr;
