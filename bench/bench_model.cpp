@@ -140,19 +140,18 @@ void BM_Compile(benchmark::State& state) {
   Label(state);
 }
 
-// The cache file path of a load: both files opened, times compared, mapped, copied, verified,
-// relocated.
+// The cache file path of a load: both files looked at, times compared, read, verified and
+// relocated (the loader's MdlLoadRelocatedBcsFile).
 void BM_LoadCacheFile(benchmark::State& state) {
   TheMachine();
   uint32_t bytes = 0;
   for (auto _ : state) {
-    ModelImage* image = MdlLoadBcsFile(ModelOf(state));
+    ModelImage* image = MdlLoadRelocatedBcsFile(ModelOf(state));
     if (image == nullptr) {
       state.SkipWithError("no cache file");
       break;
     }
     bytes = MdlImageSize(image);
-    MdlRelocateImage(image);
     MdlFreeImage(image);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
@@ -195,12 +194,11 @@ void BM_LoadAgainstPlainRead(benchmark::State& state) {
     Clock::time_point start = Clock::now();
     PlainRead(CacheOf(state), buffer);
     Clock::time_point middle = Clock::now();
-    ModelImage* image = MdlLoadBcsFile(ModelOf(state));
+    ModelImage* image = MdlLoadRelocatedBcsFile(ModelOf(state));
     if (image == nullptr) {
       state.SkipWithError("no cache file");
       break;
     }
-    MdlRelocateImage(image);
     MdlFreeImage(image);
     Clock::time_point end = Clock::now();
     plain += middle - start;

@@ -1,8 +1,10 @@
 // libFuzzer target: arbitrary bytes written as the compiled cache file beside a valid model
 // description, then loaded the way the driver loads it (cache file, verifier, relocation, or
 // a rebuild from the model). Whatever is loaded is dumped and queried, so every link the
-// verifier let through is followed. Any crash, sanitizer report, leak or failed load is a
-// finding. Owns one temporary stand-in machine for the life of the process.
+// verifier let through is followed; and the load's one walk (verify and relocate together) is
+// compared with verify-then-relocate on the same bytes. Any crash, sanitizer report, leak,
+// failed load or disagreement is a finding. Owns one temporary stand-in machine for the life
+// of the process.
 //
 // Seeds: cache files made by mdltool, for example
 //   mkdir corpus && cp tests/model/golden/QX19M170.BCS corpus/
@@ -10,12 +12,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "common/base/context.h"
 #include "common/model/mdl_image.h"
 #include "common/model/mdl_load.h"
 #include "common/model/mdl_query.h"
+#include "common/model/mdl_reader.h"
 #include "vxp/file.h"
 #include "vxp/machine.h"
 #include "vxp/sync.h"
@@ -65,6 +69,28 @@ void Touch(ModelImage* image) {
   }
 }
 
+// The load's one walk against verify-then-relocate on the bytes themselves (one block, so the
+// addresses agree): the same verdict, and an accepted image relocated to the same bytes.
+void CompareOneWalk(const uint8_t* data, size_t size) {
+  if (size == 0) return;
+  auto* block = static_cast<uint8_t*>(MdlAllocZeroed(size + 8));
+  if (block == nullptr) return;
+  auto* image = reinterpret_cast<ModelImage*>(block);
+  std::memcpy(block, data, size);
+  int32_t verdict = MdlVerifyImage(image, size, nullptr);
+  std::string relocated;
+  if (verdict == 1) {
+    MdlRelocateImage(image);
+    relocated.assign(reinterpret_cast<const char*>(block), size);
+  }
+  std::memcpy(block, data, size);
+  if (MdlVerifyRelocateImage(image, size, nullptr) != verdict) std::abort();
+  if (verdict == 1 && relocated.compare(0, size, reinterpret_cast<const char*>(block), size) != 0) {
+    std::abort();
+  }
+  MdlFree(block);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -84,6 +110,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFFFFFFu) return 0;
+  CompareOneWalk(data, size);
   if (!WriteWholeFile(kCache, data, size)) std::abort();
   ModelImage* image = MdlLoadModelImageFromPath(nullptr, kModel);
   // The model is valid: a refused cache file is rebuilt, never a failed load.

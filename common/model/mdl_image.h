@@ -377,11 +377,20 @@ using MdlImgVisitor = void (*)(void* user, uint64_t offset, uint64_t bytes, int3
 // (optional). The visitor (optional) sees every record reached.
 int32_t MdlVerifyImage(const void* image, uint64_t size, MdlVerifyResult* result,
                        MdlImgVisitor visitor = nullptr, void* user = nullptr);
+// The load's verify and relocate in one: accepts exactly the images MdlVerifyImage accepts
+// and leaves them byte for byte as MdlRelocateImage would, converting the rule blocks (most
+// of a large image's records) while the walk checks them instead of walking them twice. 1 with
+// the image relocated; else 0 with the first fault in result (optional) and the image partly
+// converted: free it, never read it.
+int32_t MdlVerifyRelocateImage(ModelImage* image, uint64_t size, MdlVerifyResult* result);
 
 // ---- Relocation (mdl_relocate.cpp) ----
 // Turns every link of a verified (or freshly built) unrelocated image into an address, in
 // place, and returns the image. Never call it twice on one image.
 ModelImage* MdlRelocateImage(ModelImage* image);
+// The same for every link outside the rule-block area (features, strings, the header's
+// link to the Exclusive records): the rest of MdlVerifyRelocateImage's work.
+void MdlRelocateOutsideRuleBlocks(ModelImage* image);
 
 // ---- Dump (mdl_image_dump.cpp) ----
 // Stable text of a relocated image: every record reached from the header with its offset in

@@ -2,8 +2,9 @@
 // file path, case ignored), the cache file beside the model description (read straight into
 // the new image), the compile that fills both, and the read-only file mapping. Owns the
 // process cache list, guarded by its own lock (a context may run the loader without the
-// global mutex). Never relocates a cache file before the verifier has accepted every offset
-// in it, and never writes a path past its room.
+// global mutex). Never follows or hands out a cache file's links before the verifier has
+// accepted the whole file (one it refuses, however far converted, is freed), and never writes
+// a path past its room.
 #include "common/model/mdl_load.h"
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "common/base/context.h"
 #include "common/model/mdl_image.h"
 #include "common/model/mdl_parse.h"
+#include "common/store/env_file.h"
 #include "common/store/env_locks.h"
 #include "vxp/errors.h"
 #include "vxp/file.h"
@@ -161,20 +163,41 @@ static ModelImage* ReadCurrentCacheFile(HANDLE cache, const FILETIME& modelTime,
   return copy;
 }
 
-ModelImage* MdlLoadBcsFile(const WCHAR* model_path) {
+// The bytes of the model's current cache file, unverified, in a new block of *size bytes.
+static ModelImage* ReadBcsFile(const WCHAR* model_path, uint32_t* size) {
   WCHAR bcs[kMdlBcsPathChars];
   if (!MdlMakeBcsPath(bcs, kMdlBcsPathChars, model_path)) return nullptr;
+  // Both names walk the same folders: looked at once (a driver entry point holds a scope
+  // already, then this one adds nothing).
+  EnvReadScope scope;
   FILETIME modelTime{};
   if (!ModelFileTime(model_path, &modelTime)) return nullptr;
   // One open of the cache file for its time, its size and its bytes.
   HANDLE cache = CreateFileW(bcs, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (cache == INVALID_HANDLE_VALUE) return nullptr;
-  uint32_t size = 0;
-  ModelImage* copy = ReadCurrentCacheFile(cache, modelTime, &size);
+  ModelImage* copy = ReadCurrentCacheFile(cache, modelTime, size);
   CloseHandle(cache);
+  return copy;
+}
+
+ModelImage* MdlLoadBcsFile(const WCHAR* model_path) {
+  uint32_t size = 0;
+  ModelImage* copy = ReadBcsFile(model_path, &size);
   // The file may be truncated, damaged or made up: nothing in it is followed before this.
   if (copy != nullptr && MdlVerifyImage(copy, size, nullptr) != 1) {
+    MdlFreeImage(copy);
+    copy = nullptr;
+  }
+  return copy;
+}
+
+ModelImage* MdlLoadRelocatedBcsFile(const WCHAR* model_path) {
+  uint32_t size = 0;
+  ModelImage* copy = ReadBcsFile(model_path, &size);
+  // The walk converts links it has read for the last time; the image is handed out only
+  // when the whole file is accepted, else freed unread.
+  if (copy != nullptr && MdlVerifyRelocateImage(copy, size, nullptr) != 1) {
     MdlFreeImage(copy);
     copy = nullptr;
   }
@@ -352,7 +375,7 @@ ModelImage* MdlLoadModelImageFromPath(DriverContext* ctx, const WCHAR* model_pat
   const WCHAR* expected = ExpectedVersion(ctx);
   int32_t allowWrite = 1;
   ModelImage* result = nullptr;
-  if (ModelImage* copy = MdlLoadBcsFile(model_path)) {
+  if (ModelImage* copy = MdlLoadRelocatedBcsFile(model_path)) {
     // The model file's first "FileVersion"; a file without one has an empty version.
     WCHAR fileVersion[kMdlFileVersionChars] = {};
     MdlReadFileVersion(model_path, fileVersion, kMdlFileVersionChars);
@@ -360,7 +383,7 @@ ModelImage* MdlLoadModelImageFromPath(DriverContext* ctx, const WCHAR* model_pat
     ImageVersion(copy, copyVersion);
     if (VxpWcsCmpNoCase(fileVersion, expected) != 0) allowWrite = 0;
     if (allowWrite && VxpWcsCmp(fileVersion, copyVersion) == 0) {
-      result = MdlRelocateImage(copy);
+      result = copy;
     } else {
       MdlFreeImage(copy);
       MdlDeleteBcsFile(model_path);

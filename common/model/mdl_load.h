@@ -47,6 +47,9 @@ void MdlUnmapFile(const void* view);
 // its size said, its size field differs from its size, or the verifier refuses it. The file is
 // opened once, for its time, size and bytes. A refused file is left on disk.
 ModelImage* MdlLoadBcsFile(const WCHAR* model_path);
+// The same, relocated (MdlFreeImage it): what the loader uses. A file this refuses is what
+// MdlLoadBcsFile refuses; the image it gives is what MdlRelocateImage makes of that one's.
+ModelImage* MdlLoadRelocatedBcsFile(const WCHAR* model_path);
 // Deletes the model's cache file.
 void MdlDeleteBcsFile(const WCHAR* model_path);
 // Writes an unrelocated image as the model's cache file (replacing one), as many bytes as its

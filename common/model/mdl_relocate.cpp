@@ -1,9 +1,10 @@
 // Relocation of a model image: every stored link (plain or tagged offset) becomes the address
-// of its target, in place, in the order features, rule blocks, strings, the header's Exclusive
+// of its target, in place, in the order rule blocks, features, strings, the header's Exclusive
 // list. Owns no state. Works on offsets while it walks (each converted link reports its
 // target's offset), reads and writes links by byte copies (records may sit at any even
-// offset), and runs only on images the builder just made or the verifier accepted: it never
-// decides on its own whether a file's offsets can be trusted.
+// offset), and runs only on images the builder just made or the verifier accepted (whose walk
+// may have converted the rule blocks already): it never decides on its own whether a file's
+// offsets can be trusted.
 #include "common/model/mdl_image.h"
 
 namespace {
@@ -254,10 +255,16 @@ void MdlRelocateStrings(Relocator r) {
 
 ModelImage* MdlRelocateImage(ModelImage* image) {
   if (image == nullptr) return nullptr;
+  MdlRelocateRuleBlocks(reinterpret_cast<uint8_t*>(image));
+  MdlRelocateOutsideRuleBlocks(image);
+  return image;
+}
+
+void MdlRelocateOutsideRuleBlocks(ModelImage* image) {
+  if (image == nullptr) return;
   Relocator r = reinterpret_cast<uint8_t*>(image);
   MdlRelocateFeatures(r);
-  MdlRelocateRuleBlocks(r);
   MdlRelocateStrings(r);
+  // After the rule-block walk, which starts from the unconverted offset.
   Plain(r, offsetof(ImgHeader, exclusives));
-  return image;
 }

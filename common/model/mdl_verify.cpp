@@ -3,7 +3,8 @@
 // claim map for the length of one call: which record kind holds each 2-byte unit of the image,
 // and where records start. Never reads a byte before checking it lies inside the image, never
 // follows a link twice into a record that relocation converts without a test, and never
-// recurses deeper than a fixed bound, whatever the bytes say.
+// recurses deeper than a fixed bound, whatever the bytes say. A load may have it convert the
+// rule blocks' links as it accepts them (see MdlVerifyRelocateImage); nothing else it writes.
 #include <bit>
 #include <cstring>
 
@@ -29,6 +30,7 @@ enum class Unit : uint8_t {};
 struct Verifier {
   const uint8_t* image;
   uint64_t size;
+  uint8_t* relocated;  // the image when the rule-block walk converts links, else null
   Unit* map;  // units of the image and 8 spare ones, so 8 units can always be read at once
   MdlVerifyResult* result;
   bool failed;
@@ -287,7 +289,21 @@ struct RuleWalk {
   Unit* map;
   uint64_t size;
   bool visiting;
+  uint8_t* relocated;  // as in Verifier
 };
+
+// A tagged link of a record just accepted becomes its target's address, as relocation's
+// TaggedOnce would make it: the walk has read it for the last time (a record is claimed once,
+// and a shared head reached again is not read), so the rest of the walk never sees it.
+template <bool kRelocate>
+VERIFY_HOT void Convert(const RuleWalk& w, uint64_t at, uint64_t link) {
+  if constexpr (kRelocate) {
+    if (link != 0) {
+      auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(w.relocated));
+      MdlImgWrite<uint64_t>(w.relocated + at, address + MdlUntagOffset(link));
+    }
+  }
+}
 
 // A tagged link of the usual form: tag 1 and an even offset from 2 to 2^27 - 2. Such a link
 // passes Untag; any other is left to it.
@@ -331,7 +347,7 @@ VERIFY_HOT bool JudgeLink(RuleWalk& w, uint64_t linkAt, uint64_t link) {
 // block); every later entry is reached through its predecessor only, so a list ends.
 // Sub-lists name kinds further down the table, so the recursion is at most four deep. One
 // copy per kind, so the form's fields are constants.
-template <uint8_t kKind>
+template <uint8_t kKind, bool kRelocate>
 VERIFY_HOT bool EntryList(RuleWalk& w, uint64_t linkAt, uint64_t link) {
   static constexpr EntryForm form = FormOf(kKind);
   static_assert(form.kind == kKind);
@@ -353,21 +369,27 @@ VERIFY_HOT bool EntryList(RuleWalk& w, uint64_t linkAt, uint64_t link) {
 #pragma GCC unroll 3
     for (int32_t i = 0; i < form.judgeCount; ++i) {
       uint64_t at = offset + form.judges[i];
-      if (!JudgeLink(w, at, MdlImgRead<uint64_t>(w.image + at))) return false;
+      uint64_t judge = MdlImgRead<uint64_t>(w.image + at);
+      if (!JudgeLink(w, at, judge)) return false;
+      Convert<kRelocate>(w, at, judge);
     }
     if constexpr (form.listAt != 0) {
       uint64_t at = offset + form.listAt;
-      if (!EntryList<form.listKind>(w, at, MdlImgRead<uint64_t>(w.image + at))) return false;
+      uint64_t list = MdlImgRead<uint64_t>(w.image + at);
+      Convert<kRelocate>(w, at, list);
+      if (!EntryList<form.listKind, kRelocate>(w, at, list)) return false;
     }
     linkAt = offset;
     link = MdlImgRead<uint64_t>(w.image + offset);
+    Convert<kRelocate>(w, offset, link);
     head = false;
   }
   return true;
 }
 
+template <bool kRelocate>
 bool RuleBlocks(Verifier* v) {
-  RuleWalk w{v, v->image, v->map, v->size, v->visitor != nullptr};
+  RuleWalk w{v, v->image, v->map, v->size, v->visitor != nullptr, v->relocated};
   uint64_t linkAt = offsetof(ImgHeader, exclusives);
   uint64_t offset = Read<uint64_t>(v, linkAt);
   while (offset != 0) {
@@ -381,17 +403,28 @@ bool RuleBlocks(Verifier* v) {
     if (!JudgeLink(w, at(offsetof(ImgExclusive, hideJudge)), r.hideJudge) ||
         !JudgeLink(w, at(offsetof(ImgExclusive, greyJudge)), r.greyJudge) ||
         !JudgeLink(w, at(offsetof(ImgExclusive, lockJudge)), r.lockJudge) ||
-        !EntryList<kMdlRecItemRule>(w, at(offsetof(ImgExclusive, itemRules)), r.itemRules) ||
-        !EntryList<kMdlRecAlert>(w, at(offsetof(ImgExclusive, alertList)), r.alertList) ||
-        !EntryList<kMdlRecTransact>(w, at(offsetof(ImgExclusive, changeTransacts)),
-                                    r.changeTransacts) ||
-        !EntryList<kMdlRecTransact>(w, at(offsetof(ImgExclusive, secondTransacts)),
-                                    r.secondTransacts)) {
+        !EntryList<kMdlRecItemRule, kRelocate>(w, at(offsetof(ImgExclusive, itemRules)),
+                                               r.itemRules) ||
+        !EntryList<kMdlRecAlert, kRelocate>(w, at(offsetof(ImgExclusive, alertList)),
+                                            r.alertList) ||
+        !EntryList<kMdlRecTransact, kRelocate>(w, at(offsetof(ImgExclusive, changeTransacts)),
+                                               r.changeTransacts) ||
+        !EntryList<kMdlRecTransact, kRelocate>(w, at(offsetof(ImgExclusive, secondTransacts)),
+                                               r.secondTransacts)) {
       return false;
     }
     // Relocation steps 72 bytes to the next record instead of reading the link.
     if (r.next != 0 && r.next != offset + sizeof(ImgExclusive)) {
       return Fail(v, offset, "Exclusive chain is not contiguous");
+    }
+    if constexpr (kRelocate) {
+      // Every field is a tagged link (or 0) but the plain next link, known to be the next
+      // record's offset.
+      for (size_t field = offsetof(ImgExclusive, hideJudge);
+           field <= offsetof(ImgExclusive, lockJudge); field += 8) {
+        Convert<kRelocate>(w, at(field), MdlImgRead<uint64_t>(w.image + at(field)));
+      }
+      if (r.next != 0) Convert<kRelocate>(w, offset, MdlTagOffset(r.next));
     }
     linkAt = offset;
     offset = r.next;
@@ -589,6 +622,13 @@ bool CommandNodes(Verifier* v, uint64_t linkAt, uint64_t offset, int32_t depth) 
             v->image[r.text + r.length - 1] != 0) {
           return Fail(v, at, "command text does not fit its length");
         }
+        // Text that starts a string claimed before is not claimed again, so its last byte
+        // may lie past that string: never in a record, whose links relocation (or the
+        // rule-block walk already) turns into addresses.
+        Unit last = v->map[(r.text + r.length - 1) >> 1];
+        if (last != Unit{} && (static_cast<uint8_t>(last) & ~kStart) != kMdlRecNarrow) {
+          return Fail(v, at, "command text ends inside another record");
+        }
         if (!IsStartOf(v, r.text, kMdlRecNarrow) &&
             ClaimRecord(v, at, r.text, r.length, kMdlRecNarrow, true) == kClaimBad) {
           return false;
@@ -675,29 +715,49 @@ const char* MdlImgRecordName(int32_t kind) {
   return kind >= 0 && kind < kMdlRecKindCount ? kNames[kind] : "unknown";
 }
 
-int32_t MdlVerifyImage(const void* image, uint64_t size, MdlVerifyResult* result,
-                       MdlImgVisitor visitor, void* user) {
-  if (result != nullptr) *result = MdlVerifyResult{1, 0, nullptr};
-  Verifier v{static_cast<const uint8_t*>(image), size, nullptr, result, false, visitor, user, 0, 0};
+namespace {
+
+// The whole walk; with relocated set, the rule blocks are converted as they are accepted.
+int32_t Run(Verifier* v) {
   // The header is read in place and Judge code is checked in place: 8-aligned, as every
   // allocation is.
-  if (image == nullptr || (reinterpret_cast<uintptr_t>(image) & 7) != 0) {
-    Fail(&v, 0, "no image, or not 8-aligned");
+  if (v->image == nullptr || (reinterpret_cast<uintptr_t>(v->image) & 7) != 0) {
+    Fail(v, 0, "no image, or not 8-aligned");
     return 0;
   }
-  if (size > kMdlImageSizeLimit) {
-    Fail(&v, 0, "larger than 4 GiB");
+  if (v->size > kMdlImageSizeLimit) {
+    Fail(v, 0, "larger than 4 GiB");
     return 0;
   }
-  if (!Header(&v)) return 0;
+  if (!Header(v)) return 0;
   // Zero-filled: every unit starts unclaimed.
-  v.map = static_cast<Unit*>(MdlAllocZeroed(static_cast<size_t>((size + 1) / 2 + 8)));
-  if (v.map == nullptr) {
-    Fail(&v, 0, "out of memory");
+  v->map = static_cast<Unit*>(MdlAllocZeroed(static_cast<size_t>((v->size + 1) / 2 + 8)));
+  if (v->map == nullptr) {
+    Fail(v, 0, "out of memory");
     return 0;
   }
   // Exclusive records first: feature nodes link to them.
-  bool ok = RuleBlocks(&v) && Features(&v) && Strings(&v) && !v.failed;
-  MdlFree(v.map);
+  bool blocks = v->relocated != nullptr ? RuleBlocks<true>(v) : RuleBlocks<false>(v);
+  bool ok = blocks && Features(v) && Strings(v) && !v->failed;
+  MdlFree(v->map);
   return ok ? 1 : 0;
+}
+
+}  // namespace
+
+int32_t MdlVerifyImage(const void* image, uint64_t size, MdlVerifyResult* result,
+                       MdlImgVisitor visitor, void* user) {
+  if (result != nullptr) *result = MdlVerifyResult{1, 0, nullptr};
+  Verifier v{static_cast<const uint8_t*>(image), size, nullptr, nullptr, result, false,
+             visitor, user, 0, 0};
+  return Run(&v);
+}
+
+int32_t MdlVerifyRelocateImage(ModelImage* image, uint64_t size, MdlVerifyResult* result) {
+  if (result != nullptr) *result = MdlVerifyResult{1, 0, nullptr};
+  auto* bytes = reinterpret_cast<uint8_t*>(image);
+  Verifier v{bytes, size, bytes, nullptr, result, false, nullptr, nullptr, 0, 0};
+  if (Run(&v) != 1) return 0;
+  MdlRelocateOutsideRuleBlocks(image);
+  return 1;
 }

@@ -1,5 +1,7 @@
 // Every byte of the sample's golden image flipped (three bits each): the verifier refuses the
-// image, or every query, the dump and the relocation read it without a fault.
+// image, or every query, the dump and the relocation read it without a fault; and the load's
+// one walk (verify and relocate together) refuses the same images and relocates the others to
+// the same bytes.
 //
 // The code this reaches is the same in the UI, renderer and interface builds of the common
 // library (the verifier, relocation and dump are compiled once; the queries it calls do not
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,9 +21,8 @@ namespace {
 
 using namespace mdl_image_test;
 
-// Every record a query, the dump or the relocation can reach, touched on an image.
+// Every record a query or the dump can reach, touched on a relocated image.
 void TouchEverything(ModelImage* image) {
-  MdlRelocateImage(image);
   std::string text;
   MdlDumpImage(image, &text);
   ImageContext ctx(image);
@@ -59,10 +61,18 @@ TEST(MdlImageVerify, EveryFlippedByteIsRefusedOrHarmless) {
       std::string bytes = golden;
       bytes[at] = static_cast<char>(bytes[at] ^ mask);
       ImagePtr copy = FromBytes(bytes);
-      if (MdlVerifyImage(copy.get(), bytes.size(), nullptr) != 1) {
+      int32_t verdict = MdlVerifyImage(copy.get(), bytes.size(), nullptr);
+      std::string relocated;
+      if (verdict == 1) relocated = BytesOf(MdlRelocateImage(copy.get()));
+      // The load's one walk, on the same block: the same verdict and the same bytes.
+      std::memcpy(copy.get(), bytes.data(), bytes.size());
+      ASSERT_EQ(MdlVerifyRelocateImage(copy.get(), bytes.size(), nullptr), verdict)
+          << "byte " << at << " mask " << int{mask};
+      if (verdict != 1) {
         refused++;
         continue;
       }
+      ASSERT_TRUE(BytesOf(copy.get()) == relocated) << "byte " << at << " mask " << int{mask};
       accepted++;
       TouchEverything(copy.get());
     }

@@ -64,10 +64,22 @@ inline ImagePtr FromBytes(const std::string& bytes) {
   return ImagePtr(image);
 }
 
+// The verifier's answer on a copy of bytes. The load's one walk (MdlVerifyRelocateImage) is
+// run on the same block too, and must agree: the same verdict, and an accepted image left
+// byte for byte as verify-then-relocate leaves it (one block, so the addresses are the same).
 inline MdlVerifyResult Verify(const std::string& bytes) {
   ImagePtr copy = FromBytes(bytes);
   MdlVerifyResult result{};
   MdlVerifyImage(copy.get(), bytes.size(), &result);
+  std::string relocated;
+  if (result.ok == 1) relocated = BytesOf(MdlRelocateImage(copy.get()));
+  std::memcpy(copy.get(), bytes.data(), bytes.size());
+  MdlVerifyResult walked{};
+  MdlVerifyRelocateImage(copy.get(), bytes.size(), &walked);
+  EXPECT_EQ(walked.ok, result.ok) << (result.ok ? walked.reason : result.reason);
+  if (walked.ok == 1 && result.ok == 1) {
+    EXPECT_TRUE(BytesOf(copy.get()) == relocated) << "relocated differently";
+  }
   return result;
 }
 

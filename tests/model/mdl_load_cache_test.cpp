@@ -1,6 +1,7 @@
 // Reading the cache file: one open gives its time, size and bytes, read straight into the new
-// image. What it returns (the file's bytes exactly, 8-aligned), what it refuses (every state
-// that is not a current, large enough, sound file), and running out of memory at each step.
+// image. What it returns (the file's bytes exactly, 8-aligned; or relocated, for the loader),
+// what it refuses (every state that is not a current, large enough, sound file), and running
+// out of memory at each step.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,6 +22,14 @@ using vrax_test::TestMachine;
 
 constexpr const WCHAR* kModel = u"C:\\VRAX\\QX19M170.VMD";
 constexpr const WCHAR* kCache = u"C:\\VRAX\\QX19M170.BCS";
+
+// The dump of the golden image relocated as a verified image is (links as offsets).
+std::string GoldenDump() {
+  std::string golden = ReadBytes(kGoldenPath);
+  ImagePtr image = FromBytes(golden);
+  EXPECT_EQ(MdlVerifyImage(image.get(), golden.size(), nullptr), 1);
+  return mdl_image_test::Dump(MdlRelocateImage(image.get()));
+}
 
 class CacheFileReadTest : public vrax_test::MachineTest {
  public:
@@ -126,6 +135,11 @@ TEST_F(CacheFileReadTest, EveryStateButACurrentSoundFileIsRefusedAndLeftAsItIs) 
     if (image != nullptr) {
       EXPECT_TRUE(BytesOf(image.get()) == golden);
     }
+    ImagePtr relocated(MdlLoadRelocatedBcsFile(kModel));
+    EXPECT_EQ(relocated != nullptr, c.loads);
+    if (relocated != nullptr) {
+      EXPECT_EQ(mdl_image_test::Dump(relocated.get()), GoldenDump());
+    }
     // Refused or not, the cache file is left as it was.
     EXPECT_EQ(std::filesystem::is_regular_file(Linux(kCache)), wasFile);
     if (wasFile) {
@@ -137,21 +151,28 @@ TEST_F(CacheFileReadTest, EveryStateButACurrentSoundFileIsRefusedAndLeftAsItIs) 
 TEST_F(CacheFileReadTest, RunningOutOfMemoryAtEachStepGivesNullAndLosesNothing) {
   WriteCurrentPair();
   // The image block first, then the verifier's map: each failure in turn, then success.
-  bool loaded = false;
-  for (int32_t allowed = 0; allowed < 8 && !loaded; ++allowed) {
-    SCOPED_TRACE(allowed);
-    MdlTestFailAllocAfter(allowed);
-    ImagePtr image(MdlLoadBcsFile(kModel));
-    MdlTestFailAllocAfter(-1);
-    if (allowed < 2) {
-      EXPECT_EQ(image, nullptr);
+  for (bool relocate : {false, true}) {
+    SCOPED_TRACE(relocate);
+    bool loaded = false;
+    for (int32_t allowed = 0; allowed < 8 && !loaded; ++allowed) {
+      SCOPED_TRACE(allowed);
+      MdlTestFailAllocAfter(allowed);
+      ImagePtr image(relocate ? MdlLoadRelocatedBcsFile(kModel) : MdlLoadBcsFile(kModel));
+      MdlTestFailAllocAfter(-1);
+      if (allowed < 2) {
+        EXPECT_EQ(image, nullptr);
+      }
+      if (image != nullptr) {
+        if (relocate) {
+          EXPECT_EQ(mdl_image_test::Dump(image.get()), GoldenDump());
+        } else {
+          EXPECT_TRUE(BytesOf(image.get()) == ReadBytes(kGoldenPath));
+        }
+        loaded = true;
+      }
     }
-    if (image != nullptr) {
-      EXPECT_TRUE(BytesOf(image.get()) == ReadBytes(kGoldenPath));
-      loaded = true;
-    }
+    EXPECT_TRUE(loaded);
   }
-  EXPECT_TRUE(loaded);
   EXPECT_TRUE(TestMachine::ReadFile(Linux(kCache)) == ReadBytes(kGoldenPath));
 }
 

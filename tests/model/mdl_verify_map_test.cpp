@@ -1,10 +1,14 @@
 // The verifier's claim map (a byte per 2-byte unit, read 8 units at a time) and its short
 // cuts: list heads reached again, links into and across records, records at the very end of
 // an image of odd size, the search for a Judge's end instruction two instructions at a time,
-// and the header slots looked at eight at a time (by the verifier and by relocation).
+// the header slots looked at eight at a time (by the verifier and by relocation), command
+// texts on a string claimed before, and the load's walk that relocates the rule blocks as it
+// checks them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -370,6 +374,180 @@ TEST(MdlVerifyMap, EverySlotOfAGroupIsCheckedAndRelocated) {
     if (result.reason != nullptr) {
       EXPECT_STREQ(result.reason, "slot names no feature node of the list");
     }
+  }
+}
+
+// ---- Command texts on a string claimed before ----
+
+TEST(MdlVerifyMap, CommandTextOnAClaimedStringEndsOutsideEveryOtherRecord) {
+  // A string node whose text starts a string claimed before does not claim its text again,
+  // so its length may reach past that string; its last byte (a zero) must then not lie in
+  // another record, whose bytes relocation changes. Found in claim order: a string node, a
+  // string claimed before it, and a record claimed before it that lies after that string.
+  const std::string& golden = Golden();
+  std::vector<Record> records = RecordsOf(golden);
+  uint64_t node = 0, text = 0, textBytes = 0, zero = 0;
+  for (size_t n = 0; n < records.size() && zero == 0; ++n) {
+    const Record& r = records[n];
+    if (r.kind != kMdlRecCommandNode ||
+        ReadAt<ImgCommandHead>(golden, r.offset).kind != kMdlCmdStringType) {
+      continue;
+    }
+    for (size_t s = 0; s < n && zero == 0; ++s) {
+      if (records[s].kind != kMdlRecNarrow) continue;
+      for (size_t o = 0; o < n && zero == 0; ++o) {
+        const Record& other = records[o];
+        if (other.kind == kMdlRecNarrow || other.offset <= records[s].offset) continue;
+        for (uint64_t at = other.offset; at < other.offset + other.bytes; ++at) {
+          if (golden[at] == 0) {
+            node = r.offset;
+            text = records[s].offset;
+            textBytes = records[s].bytes;
+            zero = at;
+            break;
+          }
+        }
+      }
+    }
+  }
+  ASSERT_NE(zero, 0u) << "the golden image has no such three records";
+  struct Case {
+    uint64_t length;
+    int32_t ok;
+  } cases[] = {
+      {textBytes, 1},         // the string itself
+      {zero - text + 1, 0},   // into the other record
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::string bytes = golden;
+    WriteAt<uint64_t>(&bytes, node + offsetof(ImgStringNode, text), text);
+    WriteAt<uint64_t>(&bytes, node + offsetof(ImgStringNode, length), c.length);
+    MdlVerifyResult result = Verify(bytes);
+    EXPECT_EQ(result.ok, c.ok);
+    if (c.ok == 0 && result.reason != nullptr) {
+      EXPECT_STREQ(result.reason, "command text ends inside another record");
+      EXPECT_EQ(result.offset, node + offsetof(ImgStringNode, text));
+    }
+  }
+}
+
+// ---- The load's walk: verify and relocate in one ----
+
+// The sample followed by numbered Judges, Actions, Transacts, Items and Exclusive records,
+// the Transact lists shared between the change and second lists of a record and the next.
+std::string SyntheticModelText(int32_t blocks) {
+  std::string text = ReadBytes(kSamplePath);
+  char line[1024];
+  for (int32_t n = 100; n < 100 + blocks; ++n) {
+    int length = std::snprintf(
+        line, sizeof line,
+        "*Judge %d=J%d: QLX_OptionFinMF == %d && QLX_PrintQuality >= 1200\r\n"
+        "*Action %d=A%d: { {QLX_IDC_EDIT_CHOICE_FUNCSELECTDUPLEX 0} "
+        "{QLX_IDC_EDIT_CHOICE_NUPTYPE IDB_NUP_0_P} }\r\n"
+        "*Transact %d=T%d: { {J%d A%d} {NULL A%d} }\r\n"
+        "*Item %d=I%d: { {IDB_E_STP_1_A_P J%d NULL NULL} {IDB_E_STP_2L_P NULL J%d NULL} }\r\n"
+        "*Exclusive: { {QLX_IDC_FINISH_CHOICE_STAPLETYPE J%d NULL I%d NULL T%d T%d NULL} "
+        "{QLX_OptionPunchUnit NULL J%d NULL NULL T%d NULL J%d} }\r\n",
+        n, n, n % 3, n, n, n, n, n, n, n, n, n, n, n, n, n, n, n, n, n, n);
+    EXPECT_TRUE(length > 0 && static_cast<size_t>(length) < sizeof line);
+    text += line;
+  }
+  return text;
+}
+
+TEST(MdlVerifyRelocate, OneWalkLeavesTheBytesOfVerifyThenRelocate) {
+  ImagePtr synthetic = Build(SyntheticModelText(300));
+  ASSERT_NE(synthetic, nullptr);
+  std::string shared = Golden();
+  TwoLists lists = ItemRuleLists(shared);
+  ASSERT_NE(lists.second, 0u);
+  WriteAt<uint64_t>(&shared, ItemRulesAt(lists.second),
+                    ReadAt<uint64_t>(shared, ItemRulesAt(lists.first)));
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"the golden sample", Golden()},
+      {"a synthetic model of 300 more rule blocks", BytesOf(synthetic.get())},
+      {"a list head two records share", shared},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Every rule-block kind is in the image.
+    std::set<int32_t> kinds;
+    for (const Record& r : RecordsOf(c.bytes)) kinds.insert(r.kind);
+    for (int32_t kind : {kMdlRecItemRule, kMdlRecAction, kMdlRecTransact, kMdlRecAlertAction,
+                         kMdlRecAlert, kMdlRecExclusive, kMdlRecJudge}) {
+      EXPECT_EQ(kinds.count(kind), 1u) << MdlImgRecordName(kind);
+    }
+    // Both ways in one block, so the addresses agree.
+    ImagePtr image = FromBytes(c.bytes);
+    ASSERT_EQ(MdlVerifyImage(image.get(), c.bytes.size(), nullptr), 1);
+    std::string expected = BytesOf(MdlRelocateImage(image.get()));
+    EXPECT_FALSE(expected == c.bytes);
+    std::memcpy(image.get(), c.bytes.data(), c.bytes.size());
+    MdlVerifyResult result{};
+    ASSERT_EQ(MdlVerifyRelocateImage(image.get(), c.bytes.size(), &result), 1) << result.reason;
+    EXPECT_EQ(result.ok, 1);
+    EXPECT_TRUE(BytesOf(image.get()) == expected);
+  }
+}
+
+TEST(MdlVerifyRelocate, RefusesWhatTheVerifierRefusesWithTheSameFault) {
+  // Damage in each area, and in the rule blocks after some of them have been converted.
+  const std::string& golden = Golden();
+  std::vector<uint64_t> exclusives = Exclusives(golden);
+  ASSERT_GT(exclusives.size(), 2u);
+  struct Case {
+    const char* name;
+    void (*damage)(std::string* b, const std::vector<uint64_t>& exclusives);
+  } cases[] = {
+      {"the last Exclusive record's chain broken",
+       [](std::string* b, const std::vector<uint64_t>& e) {
+         WriteAt<uint64_t>(b, e[e.size() - 2], e.back() + 8);
+       }},
+      {"the last Exclusive record's Judge link malformed",
+       [](std::string* b, const std::vector<uint64_t>& e) {
+         WriteAt<uint64_t>(b, e.back() + offsetof(ImgExclusive, hideJudge), 0x12);
+       }},
+      {"the last item-rule list leads into the first Exclusive record",
+       [](std::string* b, const std::vector<uint64_t>& e) {
+         for (size_t i = e.size(); i-- > 0;) {
+           if (ReadAt<uint64_t>(*b, ItemRulesAt(e[i])) != 0) {
+             WriteAt<uint64_t>(b, ItemRulesAt(e[i]), MdlTagOffset(e[0] + 8));
+             return;
+           }
+         }
+       }},
+      {"a feature's option list leads outside the image",
+       [](std::string* b, const std::vector<uint64_t>&) {
+         uint64_t node = HeaderOf(*b).features;
+         WriteAt<uint64_t>(b, node + offsetof(ImgFeature, options), b->size() + 8);
+       }},
+      {"the first command group leads into the rule blocks",
+       [](std::string* b, const std::vector<uint64_t>& e) {
+         WriteAt<uint64_t>(b, offsetof(ImgHeader, groups), e[1]);
+       }},
+      {"the size field one byte short",
+       [](std::string* b, const std::vector<uint64_t>&) {
+         WriteAt<uint32_t>(b, offsetof(ImgHeader, totalSize),
+                           static_cast<uint32_t>(b->size() - 1));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = golden;
+    c.damage(&bytes, exclusives);
+    ImagePtr verified = FromBytes(bytes);
+    MdlVerifyResult expected{};
+    ASSERT_EQ(MdlVerifyImage(verified.get(), bytes.size(), &expected), 0);
+    ImagePtr walked = FromBytes(bytes);
+    MdlVerifyResult result{};
+    EXPECT_EQ(MdlVerifyRelocateImage(walked.get(), bytes.size(), &result), 0);
+    EXPECT_EQ(result.ok, 0);
+    EXPECT_EQ(result.offset, expected.offset);
+    EXPECT_STREQ(result.reason, expected.reason);
   }
 }
 
