@@ -161,7 +161,9 @@ bool RefreshLocked(MetaCache& c, const std::string& root, bool force) {
   }
   std::string path = root + "/meta/paths.txt";
   struct stat st {};
-  if (!force && ::stat(path.c_str(), &st) == 0 && SameStat(c, st)) return true;
+  // Looked at once per read scope, as every stored file is: a write here notes itself, and a
+  // writer elsewhere is seen by the next scope.
+  if (!force && ScopedStat(path, st) == 0 && SameStat(c, st)) return true;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno != ENOENT) return false;

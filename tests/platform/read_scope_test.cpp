@@ -3,7 +3,8 @@
 // the outermost scope ends. Run over the stores a driver reads while it builds a context: an
 // ini file that does not exist yet, printer data, the printer record and a registry value; and
 // the job count of the printer record, which a scope keeps once worked out; an ini file kept
-// parsed because it stood unchanged, and a machine value and number.
+// parsed because it stood unchanged, a machine value and number, and a file's attribute kept in
+// the machine's path records.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +35,8 @@ using spool_test::SpoolTest;
 constexpr WCHAR kIni[] = u"C:\\WINDOWS\\scope.ini";
 constexpr WCHAR kAgedIni[] = u"C:\\WINDOWS\\aged.ini";
 constexpr WCHAR kKey[] = u"SOFTWARE\\VraxScope";
+// Its attributes live in the machine's path records.
+constexpr WCHAR kRecorded[] = u"C:\\WINDOWS\\recorded.txt";
 
 std::string Narrow(const WCHAR* s) { return spool_test::Utf16(s); }
 
@@ -76,6 +79,11 @@ struct MachineNumber {
 };
 constexpr MachineNumber kMachineNumbers[] = {
     {"first", 4001}, {"second", 4002}, {"threaded", 4003}, {"child", 4004}};
+// The same values as the one attribute a file's path record holds.
+constexpr MachineNumber kAttributes[] = {{"first", FILE_ATTRIBUTE_HIDDEN},
+                                         {"second", FILE_ATTRIBUTE_SYSTEM},
+                                         {"threaded", FILE_ATTRIBUTE_ARCHIVE},
+                                         {"child", FILE_ATTRIBUTE_READONLY}};
 
 const std::vector<Store>& Stores() {
   static const std::vector<Store> stores = {
@@ -120,6 +128,23 @@ const std::vector<Store>& Stores() {
          for (const MachineNumber& n : kMachineNumbers)
            if (Narrow(v) == n.text)
              return VxpSetMachineValue("OSBuildNumber", std::to_string(n.number).c_str()) != 0;
+         return false;
+       }},
+      {"path record",
+       [](HANDLE) {
+         DWORD attributes = GetFileAttributesW(kRecorded);
+         for (const MachineNumber& n : kAttributes)
+           if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & n.number) != 0)
+             return std::string(n.text);
+         return std::string("none");
+       },
+       [](HANDLE, const WCHAR* v) {
+         HANDLE file = CreateFileW(kRecorded, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+         if (file == INVALID_HANDLE_VALUE) return false;
+         CloseHandle(file);
+         for (const MachineNumber& n : kAttributes)
+           if (Narrow(v) == n.text) return SetFileAttributesW(kRecorded, n.number) != 0;
          return false;
        }},
       {"printer data",
