@@ -181,27 +181,24 @@ static ModelImage* ReadBcsFile(const WCHAR* model_path, uint32_t* size) {
   return copy;
 }
 
-ModelImage* MdlLoadBcsFile(const WCHAR* model_path) {
+// The model's cache file once the verifier accepts it, relocated or not. The file may be
+// truncated, damaged or made up: nothing in it is followed before the verifier. The relocating
+// walk converts links it has read for the last time; a file it refuses is freed unread.
+static ModelImage* LoadBcsFile(const WCHAR* model_path, bool relocate) {
   uint32_t size = 0;
   ModelImage* copy = ReadBcsFile(model_path, &size);
-  // The file may be truncated, damaged or made up: nothing in it is followed before this.
-  if (copy != nullptr && MdlVerifyImage(copy, size, nullptr) != 1) {
-    MdlFreeImage(copy);
-    copy = nullptr;
-  }
-  return copy;
+  if (copy == nullptr) return nullptr;
+  int32_t accepted = relocate ? MdlVerifyRelocateImage(copy, size, nullptr)
+                              : MdlVerifyImage(copy, size, nullptr);
+  if (accepted == 1) return copy;
+  MdlFreeImage(copy);
+  return nullptr;
 }
 
+ModelImage* MdlLoadBcsFile(const WCHAR* model_path) { return LoadBcsFile(model_path, false); }
+
 ModelImage* MdlLoadRelocatedBcsFile(const WCHAR* model_path) {
-  uint32_t size = 0;
-  ModelImage* copy = ReadBcsFile(model_path, &size);
-  // The walk converts links it has read for the last time; the image is handed out only
-  // when the whole file is accepted, else freed unread.
-  if (copy != nullptr && MdlVerifyRelocateImage(copy, size, nullptr) != 1) {
-    MdlFreeImage(copy);
-    copy = nullptr;
-  }
-  return copy;
+  return LoadBcsFile(model_path, true);
 }
 
 void MdlDeleteBcsFile(const WCHAR* model_path) {

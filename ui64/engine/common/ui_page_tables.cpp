@@ -46,6 +46,19 @@ struct StaticPageIndex {
   };
   std::vector<Slot> slots;
   uint32_t mask = 0;
+  // The slot holding the name, or the empty slot where it would go.
+  uint32_t SlotOf(const PageTable& table, const char* name, uint32_t length,
+                  uint32_t hash) const {
+    uint32_t at = hash & mask;
+    for (; slots[at].row >= 0; at = (at + 1) & mask) {
+      const Slot& slot = slots[at];
+      if (slot.hash == hash && slot.length == length &&
+          std::memcmp(table.rows[slot.row].symbol, name, length) == 0) {
+        break;
+      }
+    }
+    return at;
+  }
 };
 
 const StaticPageIndex& StaticPageNames() {
@@ -61,17 +74,8 @@ const StaticPageIndex& StaticPageNames() {
       if (!name) continue;
       uint32_t length = static_cast<uint32_t>(std::strlen(name));
       uint32_t hash = ItmHashNameBytes(name, length);
-      uint32_t at = hash & x.mask;
-      bool known = false;
-      for (; x.slots[at].row >= 0; at = (at + 1) & x.mask) {
-        const StaticPageIndex::Slot& slot = x.slots[at];
-        if (slot.hash == hash && slot.length == length &&
-            std::memcmp(table.rows[slot.row].symbol, name, length) == 0) {
-          known = true;  // the first row stays
-          break;
-        }
-      }
-      if (!known) x.slots[at] = StaticPageIndex::Slot{i, hash, length};
+      StaticPageIndex::Slot& slot = x.slots[x.SlotOf(table, name, length, hash)];
+      if (slot.row < 0) slot = StaticPageIndex::Slot{i, hash, length};  // the first row stays
     }
     return x;
   }();
@@ -95,14 +99,9 @@ PageDesc* UiFindPageByNameBytes(DriverContext* ctx, const char* symbol, size_t l
     if (length > UINT32_MAX) return nullptr;  // no page name is that long
     const StaticPageIndex& names = StaticPageNames();
     uint32_t hash = ItmHashNameBytes(symbol, length);
-    for (uint32_t at = hash & names.mask; names.slots[at].row >= 0; at = (at + 1) & names.mask) {
-      const StaticPageIndex::Slot& slot = names.slots[at];
-      if (slot.hash == hash && slot.length == length &&
-          std::memcmp(table->rows[slot.row].symbol, symbol, length) == 0) {
-        return &table->rows[slot.row];
-      }
-    }
-    return nullptr;
+    uint32_t at = names.SlotOf(*table, symbol, static_cast<uint32_t>(length), hash);
+    int64_t row = names.slots[at].row;
+    return row >= 0 ? &table->rows[row] : nullptr;
   }
   for (int64_t i = 0; i < table->count; ++i) {
     const char* name = table->rows[i].symbol;
