@@ -54,7 +54,10 @@ case "${1:-test}" in
     cmake --preset fuzz >/dev/null
     targets=$(sed -n 's/^add_executable(\(fuzz_[a-z_]*\) .*/\1/p' fuzz/CMakeLists.txt)
     cmake --build --preset fuzz -j "$jobs" --target $targets
-    for t in $targets; do
+    # Each target runs on one core for its time: as many run side by side as there are cores.
+    # Every target makes its own machine folders, so none sees another's files.
+    fuzz_one() {
+      local t=$1 corpus max_len
       corpus=$(mktemp -d)
       # Each target from inputs of its own kind: the cache loader from a whole cache file (a
       # cut one fails its size check and reaches nothing further), the parser from the model.
@@ -77,10 +80,35 @@ case "${1:-test}" in
         *) cp data/QX19M170.VMD "$corpus"/; max_len=4096 ;;
       esac
       echo "fuzzing $t for ${seconds}s"
+      local status=0
       build/fuzz/fuzz/"$t" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=0 \
-        "$corpus" >/dev/null 2>build/fuzz/"$t".log || { tail -50 build/fuzz/"$t".log; exit 1; }
+        "$corpus" >/dev/null 2>build/fuzz/"$t".log || status=$?
       rm -rf "$corpus"
+      return $status
+    }
+    failed=()
+    declare -A running=()
+    for t in $targets; do
+      while [ ${#running[@]} -ge "$jobs" ]; do
+        pid=""; status=0
+        wait -n -p pid "${!running[@]}" || status=$?
+        [ $status -ne 0 ] && failed+=("${running[$pid]}")
+        unset "running[$pid]"
+      done
+      fuzz_one "$t" &
+      running[$!]=$t
     done
+    while [ ${#running[@]} -gt 0 ]; do
+      pid=""; status=0
+      wait -n -p pid "${!running[@]}" || status=$?
+      [ $status -ne 0 ] && failed+=("${running[$pid]}")
+      unset "running[$pid]"
+    done
+    for t in "${failed[@]}"; do
+      echo "fuzz target $t failed; the end of build/fuzz/$t.log:"
+      tail -50 build/fuzz/"$t".log
+    done
+    [ ${#failed[@]} -eq 0 ]
     ;;
   *)
     echo "usage: scripts/go.sh main|test|asan|fuzz [SECONDS]" >&2
