@@ -420,39 +420,49 @@ bool RuleBlocks(Verifier* v) {
             kClaimNew) {
       return false;
     }
-    ImgExclusive r = Read<ImgExclusive>(v, offset);
+    // Field by field from the image: a copy of the whole record is made with 16-byte moves,
+    // and a field read back from the copy waits for the move that wrote it.
     auto at = [offset](size_t field) { return offset + field; };
-    if (!JudgeLink(w, at(offsetof(ImgExclusive, hideJudge)), r.hideJudge) ||
-        !JudgeLink(w, at(offsetof(ImgExclusive, greyJudge)), r.greyJudge) ||
-        !JudgeLink(w, at(offsetof(ImgExclusive, lockJudge)), r.lockJudge) ||
+    auto field = [&w, &at](size_t name) { return MdlImgRead<uint64_t>(w.image + at(name)); };
+    const uint64_t next = field(offsetof(ImgExclusive, next));
+    const uint64_t hideJudge = field(offsetof(ImgExclusive, hideJudge));
+    const uint64_t greyJudge = field(offsetof(ImgExclusive, greyJudge));
+    const uint64_t lockJudge = field(offsetof(ImgExclusive, lockJudge));
+    const uint64_t itemRules = field(offsetof(ImgExclusive, itemRules));
+    const uint64_t alertList = field(offsetof(ImgExclusive, alertList));
+    const uint64_t changeTransacts = field(offsetof(ImgExclusive, changeTransacts));
+    const uint64_t secondTransacts = field(offsetof(ImgExclusive, secondTransacts));
+    if (!JudgeLink(w, at(offsetof(ImgExclusive, hideJudge)), hideJudge) ||
+        !JudgeLink(w, at(offsetof(ImgExclusive, greyJudge)), greyJudge) ||
+        !JudgeLink(w, at(offsetof(ImgExclusive, lockJudge)), lockJudge) ||
         !EntryList<kMdlRecItemRule, kRelocate>(w, at(offsetof(ImgExclusive, itemRules)),
-                                               r.itemRules) ||
+                                               itemRules) ||
         !EntryList<kMdlRecAlert, kRelocate>(w, at(offsetof(ImgExclusive, alertList)),
-                                            r.alertList) ||
+                                            alertList) ||
         !EntryList<kMdlRecTransact, kRelocate>(w, at(offsetof(ImgExclusive, changeTransacts)),
-                                               r.changeTransacts) ||
+                                               changeTransacts) ||
         !EntryList<kMdlRecTransact, kRelocate>(w, at(offsetof(ImgExclusive, secondTransacts)),
-                                               r.secondTransacts)) {
+                                               secondTransacts)) {
       return false;
     }
     // Relocation steps 72 bytes to the next record instead of reading the link.
-    if (r.next != 0 && r.next != offset + sizeof(ImgExclusive)) {
+    if (next != 0 && next != offset + sizeof(ImgExclusive)) {
       return Fail(v, offset, "Exclusive chain is not contiguous");
     }
     if constexpr (kRelocate) {
       // Every field is a tagged link (or 0) but the plain next link, known to be the next
       // record's offset. The record's bytes are as read: the lists convert their own entries.
-      Convert<kRelocate>(w, at(offsetof(ImgExclusive, hideJudge)), r.hideJudge);
-      Convert<kRelocate>(w, at(offsetof(ImgExclusive, greyJudge)), r.greyJudge);
-      Convert<kRelocate>(w, at(offsetof(ImgExclusive, itemRules)), r.itemRules);
-      Convert<kRelocate>(w, at(offsetof(ImgExclusive, alertList)), r.alertList);
-      Convert<kRelocate>(w, at(offsetof(ImgExclusive, changeTransacts)), r.changeTransacts);
-      Convert<kRelocate>(w, at(offsetof(ImgExclusive, secondTransacts)), r.secondTransacts);
-      Convert<kRelocate>(w, at(offsetof(ImgExclusive, lockJudge)), r.lockJudge);
-      if (r.next != 0) ConvertSet<kRelocate>(w, offset, MdlTagOffset(r.next));
+      Convert<kRelocate>(w, at(offsetof(ImgExclusive, hideJudge)), hideJudge);
+      Convert<kRelocate>(w, at(offsetof(ImgExclusive, greyJudge)), greyJudge);
+      Convert<kRelocate>(w, at(offsetof(ImgExclusive, itemRules)), itemRules);
+      Convert<kRelocate>(w, at(offsetof(ImgExclusive, alertList)), alertList);
+      Convert<kRelocate>(w, at(offsetof(ImgExclusive, changeTransacts)), changeTransacts);
+      Convert<kRelocate>(w, at(offsetof(ImgExclusive, secondTransacts)), secondTransacts);
+      Convert<kRelocate>(w, at(offsetof(ImgExclusive, lockJudge)), lockJudge);
+      if (next != 0) ConvertSet<kRelocate>(w, offset, MdlTagOffset(next));
     }
     linkAt = offset;
-    offset = r.next;
+    offset = next;
   }
   return true;
 }
@@ -547,11 +557,13 @@ bool Options(Verifier* v, uint64_t linkAt, uint64_t offset, MdlImgOptionFamily f
   // Lists: every record reached once, through its predecessor.
   while (offset != 0) {
     if (ClaimRecord(v, linkAt, offset, bytes, kind, false) != kClaimNew) return false;
-    ImgOption r = Read<ImgOption>(v, offset);
-    if (!Narrow(v, offset + offsetof(ImgOption, text), r.text)) return false;
+    // Field by field (see RuleBlocks).
+    uint64_t next = Read<uint64_t>(v, offset + offsetof(ImgOption, next));
+    uint64_t at = offset + offsetof(ImgOption, text);
+    if (!Narrow(v, at, Read<uint64_t>(v, at))) return false;
     if (!OptionExtras(v, offset, family)) return false;
     linkAt = offset;
-    offset = r.next;
+    offset = next;
   }
   return !v->failed;
 }
@@ -563,6 +575,20 @@ uint64_t SlotGroupBits(const uint8_t* group) {
   return ((at(0) | at(1)) | (at(2) | at(3))) | ((at(4) | at(5)) | (at(6) | at(7)));
 }
 
+// The fields of a feature node the walk reads, one by one from the image (see RuleBlocks).
+struct FeatureFields {
+  uint64_t next, command, exclusive, options;
+  uint16_t baseId, uiType;
+};
+VERIFY_HOT FeatureFields FeatureAt(const Verifier* v, uint64_t offset) {
+  return FeatureFields{Read<uint64_t>(v, offset + offsetof(ImgFeature, next)),
+                       Read<uint64_t>(v, offset + offsetof(ImgFeature, command)),
+                       Read<uint64_t>(v, offset + offsetof(ImgFeature, exclusive)),
+                       Read<uint64_t>(v, offset + offsetof(ImgFeature, options)),
+                       Read<uint16_t>(v, offset + offsetof(ImgFeature, baseId)),
+                       Read<uint16_t>(v, offset + offsetof(ImgFeature, uiType))};
+}
+
 bool Features(Verifier* v) {
   // First pass: nodes, their own records, and the option lists of nodes without a base id.
   uint64_t linkAt = offsetof(ImgHeader, features);
@@ -570,7 +596,7 @@ bool Features(Verifier* v) {
     if (ClaimRecord(v, linkAt, offset, sizeof(ImgFeature), kMdlRecFeature, false) != kClaimNew) {
       return false;
     }
-    ImgFeature r = Read<ImgFeature>(v, offset);
+    FeatureFields r = FeatureAt(v, offset);
     if (r.command != 0) {
       uint64_t at = offset + offsetof(ImgFeature, command);
       if (ClaimRecord(v, at, r.command, sizeof(ImgOptionCommand), kMdlRecOptionCommand,
@@ -597,7 +623,7 @@ bool Features(Verifier* v) {
   // Second pass (the list is known to end): a node with a base id shares the records of
   // another node, which must be of the kind its own type reads.
   for (uint64_t offset = Read<uint64_t>(v, offsetof(ImgHeader, features)); offset != 0;) {
-    ImgFeature r = Read<ImgFeature>(v, offset);
+    FeatureFields r = FeatureAt(v, offset);
     if (r.baseId != 0 && r.options != 0) {
       uint8_t kind = RecordKindOf(MdlImgFamilyOf(r.uiType));
       if (kind == kMdlRecNone || !IsStartOf(v, r.options, kind)) {
