@@ -7,7 +7,6 @@
 // a path past its room.
 #include "common/model/mdl_load.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -112,71 +111,50 @@ int32_t MdlMakeBcsPath(WCHAR* out, int32_t capacity, const WCHAR* model_path) {
 
 // ---- The cache file ----
 
-// The model file's last-write time; false when it is missing or no file (then no cache file
-// is current). Its attributes carry the time: no open, read or close of the model is needed.
-static bool ModelFileTime(const WCHAR* model_path, FILETIME* time) {
+// A file's last-write time and (size not null) its size; false when it is missing or a
+// folder. Its attributes carry both: inside a read scope each name is looked at once, and the
+// watch the platform keeps on it spares even that look in later scopes while it stays as it
+// was.
+static bool FileTimeAndSize(const WCHAR* path, FILETIME* time, uint64_t* size) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(model_path, GetFileExInfoStandard, &data) ||
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data) ||
       (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return false;
   }
   *time = data.ftLastWriteTime;
+  if (size != nullptr) *size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
   return true;
 }
 
-// A block for `bytes` that every byte of is then written: taken from the model allocator (so
-// its failure rules and MdlFree apply) at one byte and grown by the C library, whose blocks
-// the allocator's are, without the zero-fill a block of the full size would get.
-static void* AllocUnfilled(size_t bytes) {
-  void* block = MdlAllocZeroed(1);
-  if (block == nullptr) return nullptr;
-  void* grown = std::realloc(block, bytes);
-  if (grown == nullptr) MdlFree(block);
-  return grown;
-}
-
-// The bytes of an open cache file that is current against the model's time (equal times
-// count as current) and larger than the header, in a new block (MdlFreeImage it), or null.
-// The size is taken once: a file shorter than that when read is refused.
-static ModelImage* ReadCurrentCacheFile(HANDLE cache, const FILETIME& modelTime,
-                                        uint32_t* size) {
-  FILETIME cacheTime{};
-  if (!GetFileTime(cache, nullptr, nullptr, &cacheTime) ||
-      CompareFileTime(&cacheTime, &modelTime) < 0) {
-    return nullptr;
-  }
-  LARGE_INTEGER bytes{};
-  // Only 32-bit sizes: the header's size field could not describe a larger file.
-  if (!GetFileSizeEx(cache, &bytes) || bytes.QuadPart <= kMdlImageHeaderSize ||
-      bytes.QuadPart > 0xFFFFFFFFll) {
-    return nullptr;
-  }
-  *size = static_cast<uint32_t>(bytes.QuadPart);
-  auto* copy = static_cast<ModelImage*>(AllocUnfilled(*size));
-  if (copy == nullptr) return nullptr;
-  DWORD read = 0;
-  // A short read leaves bytes unwritten: the file is refused and nothing reads them.
-  if (!ReadFile(cache, copy, *size, &read, nullptr) || read != *size) {
-    MdlFreeImage(copy);
-    return nullptr;
-  }
-  return copy;
-}
-
-// The bytes of the model's current cache file, unverified, in a new block of *size bytes.
+// The bytes of the model's current cache file (equal times count as current) when it is
+// larger than the header, unverified, in a new block of *size bytes (MdlFreeImage it), or
+// null. The size is the one its attributes gave: a file shorter than that when read is
+// refused here, one that grew meanwhile by the verifier (its size field differs).
 static ModelImage* ReadBcsFile(const WCHAR* model_path, uint32_t* size) {
   WCHAR bcs[kMdlBcsPathChars];
   if (!MdlMakeBcsPath(bcs, kMdlBcsPathChars, model_path)) return nullptr;
   // Both names walk the same folders: looked at once (a driver entry point holds a scope
   // already, then this one adds nothing).
   EnvReadScope scope;
-  FILETIME modelTime{};
-  if (!ModelFileTime(model_path, &modelTime)) return nullptr;
-  // One open of the cache file for its time, its size and its bytes.
+  FILETIME modelTime{}, cacheTime{};
+  uint64_t bytes = 0;
+  // Only 32-bit sizes: the header's size field could not describe a larger file.
+  if (!FileTimeAndSize(model_path, &modelTime, nullptr) ||
+      !FileTimeAndSize(bcs, &cacheTime, &bytes) || CompareFileTime(&cacheTime, &modelTime) < 0 ||
+      bytes <= kMdlImageHeaderSize || bytes > 0xFFFFFFFFu) {
+    return nullptr;
+  }
   HANDLE cache = CreateFileW(bcs, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (cache == INVALID_HANDLE_VALUE) return nullptr;
-  ModelImage* copy = ReadCurrentCacheFile(cache, modelTime, size);
+  *size = static_cast<uint32_t>(bytes);
+  auto* copy = static_cast<ModelImage*>(MdlAllocUnfilled(*size));
+  DWORD read = 0;
+  // A short read leaves bytes unwritten: the file is refused and nothing reads them.
+  if (copy != nullptr && (!ReadFile(cache, copy, *size, &read, nullptr) || read != *size)) {
+    MdlFreeImage(copy);
+    copy = nullptr;
+  }
   CloseHandle(cache);
   return copy;
 }

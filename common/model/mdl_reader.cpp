@@ -323,9 +323,7 @@ void* MdlAllocZeroed(size_t bytes) {
   return block;
 }
 
-// A block the caller fills at once, so clearing it is wasted: for a large one (a whole model
-// file) the clear costs about as much as the read. Same failure hook as MdlAllocZeroed.
-static void* AllocForCopy(size_t bytes) {
+void* MdlAllocUnfilled(size_t bytes) {
   if (bytes <= kMdlArenaBlockLimit) return MdlAllocZeroed(bytes);
   int32_t left = g_failAfter.load(std::memory_order_relaxed);
   if (left == 0) return nullptr;
@@ -434,7 +432,7 @@ static bool ReadWholeFile(const WCHAR* path, uint8_t** data, uint32_t* size) {
   uint8_t* copy = nullptr;
   uint32_t got = 0;
   if (ok && wanted != 0) {
-    copy = static_cast<uint8_t*>(AllocForCopy(wanted));
+    copy = static_cast<uint8_t*>(MdlAllocUnfilled(wanted));
     ok = copy != nullptr;
     // A file that shrank since it was sized gives what it still holds.
     while (ok && got < wanted) {

@@ -101,6 +101,10 @@ void MdlAddDiagnostic(MdlDiagnostics* list, uint32_t line, int32_t reason);
 // Every record of the reader and the parser is taken from here, zero-filled, and given back
 // with MdlFree (null is ignored). Null when memory runs out.
 void* MdlAllocZeroed(size_t bytes);
+// A block whose bytes the caller writes before it reads them, so clearing it would be wasted:
+// for a large one (a whole model file) the clear costs about as much as the read. Same
+// failure hook as MdlAllocZeroed; MdlFree it.
+void* MdlAllocUnfilled(size_t bytes);
 void MdlFree(void* block);
 // Test hook: the next `count` allocations succeed, every later one fails; -1 turns it off.
 // Process-wide; for single-threaded tests and the fuzzer only.

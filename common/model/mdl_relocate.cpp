@@ -122,21 +122,25 @@ void MdlRelocateFeatures(Relocator r) {
     }
     Plain(r, node + offsetof(ImgFeature, exclusive));
     uint64_t options = Plain(r, node + offsetof(ImgFeature, options));
-    ImgFeature f = MdlImgRead<ImgFeature>(r + node);
-    if (f.itemId != 0 && MdlFeatureSlotIndex(f.itemId) < 0) {
-      uint32_t bit = f.itemId - kMdlFirstUnslottedId;
+    // The ids field by field: a copy of the whole node would read the links just written
+    // back through 16-byte moves, which wait for those writes.
+    uint16_t itemId = MdlImgRead<uint16_t>(r + node + offsetof(ImgFeature, itemId));
+    uint16_t baseId = MdlImgRead<uint16_t>(r + node + offsetof(ImgFeature, baseId));
+    uint16_t uiType = MdlImgRead<uint16_t>(r + node + offsetof(ImgFeature, uiType));
+    if (itemId != 0 && MdlFeatureSlotIndex(itemId) < 0) {
+      uint32_t bit = itemId - kMdlFirstUnslottedId;
       unslotted = bit < kMdlUnslottedMapIds && unslotted != kMdlUnslottedAny
                       ? unslotted | (uint32_t{1} << bit)
                       : kMdlUnslottedAny;
     }
     // A node with a base id shares records its base feature converts.
-    if (f.baseId == 0 && options != 0) {
-      uint16_t type = static_cast<uint16_t>(f.uiType & ~kMdlUiFlags);
+    if (baseId == 0 && options != 0) {
+      uint16_t type = static_cast<uint16_t>(uiType & ~kMdlUiFlags);
       for (const auto& row : kByType) {
         if (row.key == type) row.relocate(r, options);
       }
       for (const auto& row : kByLowByte) {
-        if (row.key == (f.uiType & 0xFF)) row.relocate(r, options);
+        if (row.key == (uiType & 0xFF)) row.relocate(r, options);
       }
     }
     node = Plain(r, node + offsetof(ImgFeature, next));

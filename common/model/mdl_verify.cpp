@@ -24,8 +24,12 @@ constexpr int32_t kMaxBranchDepth = 2 * kMdlMaxCommandDepth + 8;
 // starts at an even offset (a link to an odd one is refused before anything is claimed), so
 // two records share a byte exactly when they share a unit, and a unit is claimed exactly when
 // its even byte is: a map of bytes would answer every question the same, at twice the size.
-// A unit has a type of its own, so the map and the image cannot be taken for each other.
+// A unit has a type of its own, so the map and the image cannot be taken for each other. The
+// header's units hold kHeaderUnit, no kind and no start: a claim there is never free, so the
+// usual claim needs no test of its own against the header (the general one gives the reason).
 enum class Unit : uint8_t {};
+constexpr uint8_t kHeaderUnit = kMdlRecKindCount;
+static_assert(kMdlImageHeaderSize % 2 == 0);
 
 struct Verifier {
   const uint8_t* image;
@@ -205,12 +209,19 @@ uint64_t JudgeEnd(const Verifier* v, uint64_t offset) {
   return 0;
 }
 
-// Whether two pieces of Judge code of `bytes` (a multiple of 4) are the same, 8 bytes at a
-// time: code is short, a call to memcmp costs more than the comparison.
+// Whether two pieces of Judge code of `bytes` (a multiple of 4) are the same, 16 bytes a test:
+// code is short, a call to memcmp costs more than the comparison.
 bool SameCode(const uint8_t* a, const uint8_t* b, uint64_t bytes) {
+  auto differs = [a, b](uint64_t at) {
+    return MdlImgRead<uint64_t>(a + at) ^ MdlImgRead<uint64_t>(b + at);
+  };
   uint64_t at = 0;
-  for (; at + 8 <= bytes; at += 8) {
-    if (MdlImgRead<uint64_t>(a + at) != MdlImgRead<uint64_t>(b + at)) return false;
+  for (; at + 16 <= bytes; at += 16) {
+    if ((differs(at) | differs(at + 8)) != 0) return false;
+  }
+  if (at + 8 <= bytes) {
+    if (differs(at) != 0) return false;
+    at += 8;
   }
   return at == bytes || MdlImgRead<uint32_t>(a + at) == MdlImgRead<uint32_t>(b + at);
 }
@@ -296,33 +307,42 @@ struct RuleWalk {
 // TaggedOnce would make it: the walk has read it for the last time (a record is claimed once,
 // and a shared head reached again is not read), so the rest of the walk never sees it.
 template <bool kRelocate>
-VERIFY_HOT void Convert(const RuleWalk& w, uint64_t at, uint64_t link) {
+VERIFY_HOT void ConvertSet(const RuleWalk& w, uint64_t at, uint64_t link) {
   if constexpr (kRelocate) {
-    if (link != 0) {
-      auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(w.relocated));
-      MdlImgWrite<uint64_t>(w.relocated + at, address + MdlUntagOffset(link));
-    }
+    auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(w.relocated));
+    MdlImgWrite<uint64_t>(w.relocated + at, address + MdlUntagOffset(link));
   }
 }
+// The same for a link that may be 0 (none), which stays 0.
+template <bool kRelocate>
+VERIFY_HOT void Convert(const RuleWalk& w, uint64_t at, uint64_t link) {
+  if (link != 0) ConvertSet<kRelocate>(w, at, link);
+}
 
-// A tagged link of the usual form: tag 1 and an even offset from 2 to 2^27 - 2. Such a link
-// passes Untag; any other is left to it.
+// A tagged link of the usual form: tag 1 and an even offset from 2 to 2^27 - 2, the links
+// 0x21, 0x41, .. 0x7FFFFFE1. Such a link passes Untag; any other is left to it. One test: less
+// 0x21, such a link is a multiple of 32 below 2^31 - 0x21, and turned right by 5 bits any
+// other (its low bits set, or wrapped below 0) lands far above the last of them.
 VERIFY_HOT bool UsualTagged(uint64_t link) {
-  return (link & 0x1F) == 1 && link - 0x21 < (kMdlTaggedOffsetLimit << 4) - 0x21;
+  static_assert(((kMdlTaggedOffsetLimit - 2) << 4 | 1) == 0x7FFFFFE1);
+  return std::rotr(link - 0x21, 5) <= (0x7FFFFFE1 - 0x21) >> 5;
 }
 
 // Claims a record of a fixed size at an offset when ClaimRecord would claim it (the walk has
-// not failed, the record lies in the image at an even offset, its units are free); false,
-// with nothing changed, when ClaimRecord has to decide.
-template <uint64_t kBytes>
+// not failed, the record lies in the image past the header at an even offset, its units are
+// free: those of the header never are); false, with nothing changed, when ClaimRecord has to
+// decide. The load's walk has no visitor.
+template <uint64_t kBytes, bool kRelocate>
 VERIFY_HOT bool QuickClaim(RuleWalk& w, uint64_t offset, uint8_t kind) {
   static_assert(kBytes < kMdlImageHeaderSize);  // so size - kBytes cannot wrap
   constexpr uint64_t kUnits = (kBytes + 1) / 2;
-  if ((offset & 1) || offset < kMdlImageHeaderSize || offset > w.size - kBytes) return false;
+  if ((offset & 1) || offset > w.size - kBytes) return false;
   Unit* map = w.map + (offset >> 1);
   if (!UnitsFree(map, kUnits)) return false;
   ClaimUnits(map, kUnits, kind);
-  if (w.visiting) w.v->visitor(w.v->user, offset, kBytes, kind);
+  if constexpr (!kRelocate) {
+    if (w.visiting) w.v->visitor(w.v->user, offset, kBytes, kind);
+  }
   return true;
 }
 
@@ -355,7 +375,7 @@ VERIFY_HOT bool EntryList(RuleWalk& w, uint64_t linkAt, uint64_t link) {
   while (link != 0) {
     uint64_t offset = link >> 4;
     if (!UsualTagged(link) && !Untag(w.v, linkAt, link, &offset)) return false;
-    if (!QuickClaim<form.size>(w, offset, kKind)) {
+    if (!QuickClaim<form.size, kRelocate>(w, offset, kKind)) {
       // A head reached again, as ClaimRecord finds it: in the image at an even offset, where
       // a record of this kind starts (so its first unit is not free).
       if (head && !(offset & 1) && offset >= kMdlImageHeaderSize &&
@@ -370,8 +390,10 @@ VERIFY_HOT bool EntryList(RuleWalk& w, uint64_t linkAt, uint64_t link) {
     for (int32_t i = 0; i < form.judgeCount; ++i) {
       uint64_t at = offset + form.judges[i];
       uint64_t judge = MdlImgRead<uint64_t>(w.image + at);
-      if (!JudgeLink(w, at, judge)) return false;
-      Convert<kRelocate>(w, at, judge);
+      if (judge != 0) {
+        if (!JudgeLink(w, at, judge)) return false;
+        ConvertSet<kRelocate>(w, at, judge);
+      }
     }
     if constexpr (form.listAt != 0) {
       uint64_t at = offset + form.listAt;
@@ -393,41 +415,54 @@ bool RuleBlocks(Verifier* v) {
   uint64_t linkAt = offsetof(ImgHeader, exclusives);
   uint64_t offset = Read<uint64_t>(v, linkAt);
   while (offset != 0) {
-    if (!QuickClaim<sizeof(ImgExclusive)>(w, offset, kMdlRecExclusive) &&
+    if (!QuickClaim<sizeof(ImgExclusive), kRelocate>(w, offset, kMdlRecExclusive) &&
         SlowClaim(v, linkAt, offset, sizeof(ImgExclusive), kMdlRecExclusive, false) !=
             kClaimNew) {
       return false;
     }
-    ImgExclusive r = Read<ImgExclusive>(v, offset);
+    // Field by field from the image: a copy of the whole record is made with 16-byte moves,
+    // and a field read back from the copy waits for the move that wrote it.
     auto at = [offset](size_t field) { return offset + field; };
-    if (!JudgeLink(w, at(offsetof(ImgExclusive, hideJudge)), r.hideJudge) ||
-        !JudgeLink(w, at(offsetof(ImgExclusive, greyJudge)), r.greyJudge) ||
-        !JudgeLink(w, at(offsetof(ImgExclusive, lockJudge)), r.lockJudge) ||
+    auto field = [&w, &at](size_t name) { return MdlImgRead<uint64_t>(w.image + at(name)); };
+    const uint64_t next = field(offsetof(ImgExclusive, next));
+    const uint64_t hideJudge = field(offsetof(ImgExclusive, hideJudge));
+    const uint64_t greyJudge = field(offsetof(ImgExclusive, greyJudge));
+    const uint64_t lockJudge = field(offsetof(ImgExclusive, lockJudge));
+    const uint64_t itemRules = field(offsetof(ImgExclusive, itemRules));
+    const uint64_t alertList = field(offsetof(ImgExclusive, alertList));
+    const uint64_t changeTransacts = field(offsetof(ImgExclusive, changeTransacts));
+    const uint64_t secondTransacts = field(offsetof(ImgExclusive, secondTransacts));
+    if (!JudgeLink(w, at(offsetof(ImgExclusive, hideJudge)), hideJudge) ||
+        !JudgeLink(w, at(offsetof(ImgExclusive, greyJudge)), greyJudge) ||
+        !JudgeLink(w, at(offsetof(ImgExclusive, lockJudge)), lockJudge) ||
         !EntryList<kMdlRecItemRule, kRelocate>(w, at(offsetof(ImgExclusive, itemRules)),
-                                               r.itemRules) ||
+                                               itemRules) ||
         !EntryList<kMdlRecAlert, kRelocate>(w, at(offsetof(ImgExclusive, alertList)),
-                                            r.alertList) ||
+                                            alertList) ||
         !EntryList<kMdlRecTransact, kRelocate>(w, at(offsetof(ImgExclusive, changeTransacts)),
-                                               r.changeTransacts) ||
+                                               changeTransacts) ||
         !EntryList<kMdlRecTransact, kRelocate>(w, at(offsetof(ImgExclusive, secondTransacts)),
-                                               r.secondTransacts)) {
+                                               secondTransacts)) {
       return false;
     }
     // Relocation steps 72 bytes to the next record instead of reading the link.
-    if (r.next != 0 && r.next != offset + sizeof(ImgExclusive)) {
+    if (next != 0 && next != offset + sizeof(ImgExclusive)) {
       return Fail(v, offset, "Exclusive chain is not contiguous");
     }
     if constexpr (kRelocate) {
       // Every field is a tagged link (or 0) but the plain next link, known to be the next
-      // record's offset.
-      for (size_t field = offsetof(ImgExclusive, hideJudge);
-           field <= offsetof(ImgExclusive, lockJudge); field += 8) {
-        Convert<kRelocate>(w, at(field), MdlImgRead<uint64_t>(w.image + at(field)));
-      }
-      if (r.next != 0) Convert<kRelocate>(w, offset, MdlTagOffset(r.next));
+      // record's offset. The record's bytes are as read: the lists convert their own entries.
+      Convert<kRelocate>(w, at(offsetof(ImgExclusive, hideJudge)), hideJudge);
+      Convert<kRelocate>(w, at(offsetof(ImgExclusive, greyJudge)), greyJudge);
+      Convert<kRelocate>(w, at(offsetof(ImgExclusive, itemRules)), itemRules);
+      Convert<kRelocate>(w, at(offsetof(ImgExclusive, alertList)), alertList);
+      Convert<kRelocate>(w, at(offsetof(ImgExclusive, changeTransacts)), changeTransacts);
+      Convert<kRelocate>(w, at(offsetof(ImgExclusive, secondTransacts)), secondTransacts);
+      Convert<kRelocate>(w, at(offsetof(ImgExclusive, lockJudge)), lockJudge);
+      if (next != 0) ConvertSet<kRelocate>(w, offset, MdlTagOffset(next));
     }
     linkAt = offset;
-    offset = r.next;
+    offset = next;
   }
   return true;
 }
@@ -522,11 +557,13 @@ bool Options(Verifier* v, uint64_t linkAt, uint64_t offset, MdlImgOptionFamily f
   // Lists: every record reached once, through its predecessor.
   while (offset != 0) {
     if (ClaimRecord(v, linkAt, offset, bytes, kind, false) != kClaimNew) return false;
-    ImgOption r = Read<ImgOption>(v, offset);
-    if (!Narrow(v, offset + offsetof(ImgOption, text), r.text)) return false;
+    // Field by field (see RuleBlocks).
+    uint64_t next = Read<uint64_t>(v, offset + offsetof(ImgOption, next));
+    uint64_t at = offset + offsetof(ImgOption, text);
+    if (!Narrow(v, at, Read<uint64_t>(v, at))) return false;
     if (!OptionExtras(v, offset, family)) return false;
     linkAt = offset;
-    offset = r.next;
+    offset = next;
   }
   return !v->failed;
 }
@@ -538,6 +575,20 @@ uint64_t SlotGroupBits(const uint8_t* group) {
   return ((at(0) | at(1)) | (at(2) | at(3))) | ((at(4) | at(5)) | (at(6) | at(7)));
 }
 
+// The fields of a feature node the walk reads, one by one from the image (see RuleBlocks).
+struct FeatureFields {
+  uint64_t next, command, exclusive, options;
+  uint16_t baseId, uiType;
+};
+VERIFY_HOT FeatureFields FeatureAt(const Verifier* v, uint64_t offset) {
+  return FeatureFields{Read<uint64_t>(v, offset + offsetof(ImgFeature, next)),
+                       Read<uint64_t>(v, offset + offsetof(ImgFeature, command)),
+                       Read<uint64_t>(v, offset + offsetof(ImgFeature, exclusive)),
+                       Read<uint64_t>(v, offset + offsetof(ImgFeature, options)),
+                       Read<uint16_t>(v, offset + offsetof(ImgFeature, baseId)),
+                       Read<uint16_t>(v, offset + offsetof(ImgFeature, uiType))};
+}
+
 bool Features(Verifier* v) {
   // First pass: nodes, their own records, and the option lists of nodes without a base id.
   uint64_t linkAt = offsetof(ImgHeader, features);
@@ -545,7 +596,7 @@ bool Features(Verifier* v) {
     if (ClaimRecord(v, linkAt, offset, sizeof(ImgFeature), kMdlRecFeature, false) != kClaimNew) {
       return false;
     }
-    ImgFeature r = Read<ImgFeature>(v, offset);
+    FeatureFields r = FeatureAt(v, offset);
     if (r.command != 0) {
       uint64_t at = offset + offsetof(ImgFeature, command);
       if (ClaimRecord(v, at, r.command, sizeof(ImgOptionCommand), kMdlRecOptionCommand,
@@ -572,7 +623,7 @@ bool Features(Verifier* v) {
   // Second pass (the list is known to end): a node with a base id shares the records of
   // another node, which must be of the kind its own type reads.
   for (uint64_t offset = Read<uint64_t>(v, offsetof(ImgHeader, features)); offset != 0;) {
-    ImgFeature r = Read<ImgFeature>(v, offset);
+    FeatureFields r = FeatureAt(v, offset);
     if (r.baseId != 0 && r.options != 0) {
       uint8_t kind = RecordKindOf(MdlImgFamilyOf(r.uiType));
       if (kind == kMdlRecNone || !IsStartOf(v, r.options, kind)) {
@@ -730,12 +781,13 @@ int32_t Run(Verifier* v) {
     return 0;
   }
   if (!Header(v)) return 0;
-  // Zero-filled: every unit starts unclaimed.
+  // Zero-filled: every unit starts unclaimed, but the header's (the image is larger).
   v->map = static_cast<Unit*>(MdlAllocZeroed(static_cast<size_t>((v->size + 1) / 2 + 8)));
   if (v->map == nullptr) {
     Fail(v, 0, "out of memory");
     return 0;
   }
+  std::memset(v->map, kHeaderUnit, kMdlImageHeaderSize / 2);
   // Exclusive records first: feature nodes link to them.
   bool blocks = v->relocated != nullptr ? RuleBlocks<true>(v) : RuleBlocks<false>(v);
   bool ok = blocks && Features(v) && Strings(v) && !v->failed;

@@ -292,9 +292,20 @@ int StatPath(const std::string& path, struct stat& st) {
   return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
 }
 
+// The stat of what the path names, and whether the path itself is a symbolic link: for
+// anything but a link the lstat is that stat.
+int LinkAndStat(const std::string& path, struct stat& st, bool& link) {
+  link = false;
+  if (::lstat(path.c_str(), &st) != 0) return errno;
+  if (!S_ISLNK(st.st_mode)) return 0;
+  link = true;
+  return StatPath(path, st);
+}
+
 }  // namespace
 
-int WatchedStat(const std::string& path, struct stat& st, bool drain) {
+int WatchedStat(const std::string& path, struct stat& st, bool drain, bool& link) {
+  link = false;
   ChangeWatch& w = Watch();
   std::unique_lock<std::mutex> g(w.lock);
   // Full: start again with a fresh instance (all the old watches go with the old one).
@@ -304,9 +315,10 @@ int WatchedStat(const std::string& path, struct stat& st, bool drain) {
   }
   if (!PlainPath(path) || !OpenLocked(w)) {
     g.unlock();
-    return StatPath(path, st);
+    return LinkAndStat(path, st, link);
   }
   if (drain) DrainLocked(w);
+  // A kept answer is never a link's: a link is not vouched for.
   if (auto it = w.answers.find(path); it != w.answers.end()) {
     st = it->second.st;
     return it->second.err;
@@ -315,11 +327,8 @@ int WatchedStat(const std::string& path, struct stat& st, bool drain) {
   // change before.
   bool vouched = WatchFoldersLocked(w, path);
   const int leaf_err = vouched ? WatchPathLocked(w, path) : ENOSYS;
-  int err = ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
-  if (err == 0 && S_ISLNK(st.st_mode)) {
-    vouched = false;  // the link's target is not watched
-    err = StatPath(path, st);
-  }
+  int err = LinkAndStat(path, st, link);
+  if (link) vouched = false;  // the link's target is not watched
   // A missing path is vouched for by its folder's watch; one that appeared after its own
   // watch failed is not watched itself.
   if (leaf_err != 0 && !(leaf_err == ENOENT && err == ENOENT)) vouched = false;

@@ -628,12 +628,21 @@ DWORD WinErrorFromErrno(int err) {
   }
 }
 
-DWORD FileFactsOf(const std::u16string& full, const std::string& lpath, FileFacts& facts) {
-  // lstat first: for anything but a symbolic link it is the stat, and a link is told by it.
+DWORD FileFactsOf(const std::u16string& full, const std::string& lpath, FileFacts& facts,
+                  bool remembered) {
   struct stat st {};
-  if (::lstat(lpath.c_str(), &st) != 0) return StatError(lpath);
-  bool link = S_ISLNK(st.st_mode);
-  if (link && ::stat(lpath.c_str(), &st) != 0) return StatError(lpath);
+  bool link = false;
+  if (remembered) {
+    if (int err = ScopedStat(lpath, st, &link); err != 0) {
+      errno = err;
+      return StatError(lpath);
+    }
+  } else {
+    // lstat first: for anything but a symbolic link it is the stat, and a link is told by it.
+    if (::lstat(lpath.c_str(), &st) != 0) return StatError(lpath);
+    link = S_ISLNK(st.st_mode);
+    if (link && ::stat(lpath.c_str(), &st) != 0) return StatError(lpath);
+  }
   std::map<std::string, std::string> records;  // both names in one look at the records
   MetaGetAll(full, records);
   facts.attributes = ReportedAttributes(AttributesIn(records), S_ISDIR(st.st_mode));
@@ -963,7 +972,7 @@ VXP_API DWORD GetFileAttributesW(LPCWSTR file_name) {
     Target t;
     FileFacts facts{};
     DWORD err = ResolveName(file_name, t);
-    if (err == ERROR_SUCCESS) err = FileFactsOf(t.full, t.lpath, facts);
+    if (err == ERROR_SUCCESS) err = FileFactsOf(t.full, t.lpath, facts, true);
     if (err != ERROR_SUCCESS) {
       SetLastError(err);
       return INVALID_FILE_ATTRIBUTES;
@@ -980,7 +989,7 @@ VXP_API BOOL GetFileAttributesExW(LPCWSTR file_name, GET_FILEEX_INFO_LEVELS leve
     DWORD err = ResolveName(file_name, t);
     if (err != ERROR_SUCCESS) return Fail(err);
     FileFacts facts{};
-    err = FileFactsOf(t.full, t.lpath, facts);
+    err = FileFactsOf(t.full, t.lpath, facts, true);
     if (err != ERROR_SUCCESS) return Fail(err);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     data.dwFileAttributes = facts.attributes;

@@ -121,13 +121,15 @@ struct FileStamp {
 // ---- Read scope (readscope.cpp) ----
 // stat() of a stored file or folder, remembered per thread inside a read scope. Returns 0 or
 // the errno. Every function that writes, renames or removes a file notes it (WriteNote) when
-// it is done, so no answer taken before the change outlives it.
-int ScopedStat(const std::string& path, struct stat& st);
+// it is done, so no answer taken before the change outlives it. With link, also whether the
+// path itself is a symbolic link (as an lstat first would tell).
+int ScopedStat(const std::string& path, struct stat& st, bool* link = nullptr);
 void NoteWrite();
 bool InReadScope();
 // stat() of a path, or the answer of its last stat while the change watch vouches nothing
-// changed since; drain: read the events queued until now first (once per scope epoch).
-int WatchedStat(const std::string& path, struct stat& st, bool drain);
+// changed since; drain: read the events queued until now first (once per scope epoch). link
+// tells whether the path itself is a symbolic link.
+int WatchedStat(const std::string& path, struct stat& st, bool drain, bool& link);
 // Called as soon as a cross-process lock is taken (or the thread has waited on the user): what
 // this thread's scope remembered may predate another process's write made under that lock, and
 // a read-modify-write must start from the file as it is now. Outside a scope it does nothing.
@@ -259,8 +261,11 @@ struct FileFacts {
   ULONGLONG size;
 };
 // ERROR_SUCCESS, or ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND as Windows tells them apart.
+// remembered: inside a read scope the path's stat is the scope's answer (a name looked up
+// again and again, such as a model file, costs no stat per scope while its watch vouches for
+// it); a folder walk passes false, so its many names fill neither the answers nor the watch.
 DWORD FileFactsOf(const std::u16string& full_path, const std::string& linux_path,
-                  FileFacts& facts);
+                  FileFacts& facts, bool remembered = false);
 // The Windows error code for a failed Linux call's errno.
 DWORD WinErrorFromErrno(int err);
 }  // namespace vxp

@@ -1,6 +1,6 @@
 // The read scope: while a thread is inside one, the platform's checks of its own stored files
 // (machine.ini, the spooler's records, the registry hives, ini files and the folders a path
-// walks) stat each path once and remember the answer. A change another process makes is seen
+// walks) and the attribute lookups of a named file stat each path once and remember the answer. A change another process makes is seen
 // once the scope ends; every write this process makes through the platform forgets every
 // remembered answer at once (one counter, so a write on another thread counts too).
 // Never remembers anything outside a scope. A new scope asks the change watch
@@ -23,6 +23,7 @@ std::atomic<unsigned long long> g_writes{0};
 struct Answer {
   unsigned long long epoch = 0;  // the scope epoch it was taken in; another epoch's is no answer
   int err = 0;                   // 0, or the errno of the failed stat
+  bool link = false;             // the path itself is a symbolic link
   struct stat st {};
 };
 
@@ -72,20 +73,28 @@ unsigned long long ReadScopeEpoch() {
   return s.epoch;
 }
 
-int ScopedStat(const std::string& path, struct stat& st) {
+int ScopedStat(const std::string& path, struct stat& st, bool* link) {
   Scope& s = t_scope;
-  if (s.depth == 0) return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+  if (s.depth == 0) {
+    if (link == nullptr) return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+    *link = false;
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    if (!S_ISLNK(st.st_mode)) return 0;
+    *link = true;
+    return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+  }
   const unsigned long long now = Current(s);
   auto it = s.answers.find(path);
   if (it == s.answers.end() || it->second.epoch != s.epoch) {
     Answer a;
     a.epoch = s.epoch;
     // From the change watch: the first look of an epoch reads its queue of events.
-    a.err = WatchedStat(path, a.st, s.drained != s.epoch);
+    a.err = WatchedStat(path, a.st, s.drained != s.epoch, a.link);
     s.drained = s.epoch;
     // A write that landed during the stat may or may not be in the answer: keep nothing.
     if (g_writes.load(std::memory_order_acquire) != now) {
       st = a.st;
+      if (link != nullptr) *link = a.link;
       return a.err;
     }
     if (it != s.answers.end()) {
@@ -96,6 +105,7 @@ int ScopedStat(const std::string& path, struct stat& st) {
     }
   }
   st = it->second.st;
+  if (link != nullptr) *link = it->second.link;
   return it->second.err;
 }
 

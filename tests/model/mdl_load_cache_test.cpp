@@ -1,7 +1,8 @@
-// Reading the cache file: one open gives its time, size and bytes, read straight into the new
-// image. What it returns (the file's bytes exactly, 8-aligned; or relocated, for the loader),
-// what it refuses (every state that is not a current, large enough, sound file), and running
-// out of memory at each step.
+// Reading the cache file: the attributes of both files give their times and the cache file's
+// size (looked at once per read scope), one open its bytes, read straight into the new image.
+// What it returns (the file's bytes exactly, 8-aligned; or relocated, for the loader), what it
+// refuses (every state that is not a current, large enough, sound file, and inside one scope a
+// file changed since the scope looked at it), and running out of memory at each step.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "tests/model/mdl_image_test_util.h"
 #include "tests/support/test_machine.h"
 #include "vxp/file.h"
+#include "vxp/machine.h"
 #include "vxp/sync.h"
 
 namespace {
@@ -145,6 +147,37 @@ TEST_F(CacheFileReadTest, EveryStateButACurrentSoundFileIsRefusedAndLeftAsItIs) 
     if (wasFile) {
       EXPECT_TRUE(TestMachine::ReadFile(Linux(kCache)) == before);
     }
+  }
+}
+
+// Inside a read scope the cache file's size is the one the scope's look gave: a file changed
+// behind the platform's back (as another process would change it) is read no further than
+// that size, so it is refused whether it became shorter or another, longer image; the next
+// scope looks again.
+TEST_F(CacheFileReadTest, InsideOneScopeAFileChangedSinceTheLookIsRefused) {
+  const std::string golden = ReadBytes(kGoldenPath);
+  std::string longer = golden + std::string(64, '\0');  // unclaimed bytes at the end: sound
+  WriteAt<uint32_t>(&longer, offsetof(ImgHeader, totalSize), static_cast<uint32_t>(longer.size()));
+  const struct Case {
+    const char* name;
+    std::string bytes;
+    bool loadsLater;
+  } cases[] = {
+      {"cut to half its size", golden.substr(0, golden.size() / 2), false},
+      {"replaced by a longer image", longer, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteCurrentPair();
+    VxpBeginReadScope();
+    ImagePtr first(MdlLoadRelocatedBcsFile(kModel));
+    EXPECT_NE(first, nullptr);
+    Write(kCache, c.bytes);
+    ImagePtr changed(MdlLoadRelocatedBcsFile(kModel));
+    EXPECT_EQ(changed, nullptr);
+    VxpEndReadScope();
+    ImagePtr later(MdlLoadRelocatedBcsFile(kModel));
+    EXPECT_EQ(later != nullptr, c.loadsLater);
   }
 }
 

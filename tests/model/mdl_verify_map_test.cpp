@@ -124,6 +124,20 @@ const MapCase kMapCases[] = {
        return true;
      },
      0, "records overlap"},
+    {"a list head in the header, the entry ending past it",
+     [](std::string* b) {
+       WriteAt<uint64_t>(b, ItemRulesAt(Exclusives(*b)[0]),
+                         MdlTagOffset(kMdlImageHeaderSize - 8));
+       return true;
+     },
+     0, "link leads outside the image"},
+    {"a Judge in the header",
+     [](std::string* b) {
+       uint64_t grey = Exclusives(*b)[0] + offsetof(ImgExclusive, greyJudge);
+       WriteAt<uint64_t>(b, grey, MdlTagOffset(offsetof(ImgHeader, slots)));
+       return true;
+     },
+     0, "bad Judge link"},
     {"a record starting one unit before another",
      [](std::string* b) {
        std::vector<uint64_t> exclusives = Exclusives(*b);

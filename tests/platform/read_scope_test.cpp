@@ -3,8 +3,8 @@
 // the outermost scope ends. Run over the stores a driver reads while it builds a context: an
 // ini file that does not exist yet, printer data, the printer record and a registry value; and
 // the job count of the printer record, which a scope keeps once worked out; an ini file kept
-// parsed because it stood unchanged, a machine value and number, and a file's attribute kept in
-// the machine's path records.
+// parsed because it stood unchanged, a machine value and number, a file's attribute kept in
+// the machine's path records, and a file's last-write time as its attributes give it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +37,8 @@ constexpr WCHAR kAgedIni[] = u"C:\\WINDOWS\\aged.ini";
 constexpr WCHAR kKey[] = u"SOFTWARE\\VraxScope";
 // Its attributes live in the machine's path records.
 constexpr WCHAR kRecorded[] = u"C:\\WINDOWS\\recorded.txt";
+// Its last-write time is looked up by name.
+constexpr WCHAR kTimed[] = u"C:\\WINDOWS\\timed.txt";
 
 std::string Narrow(const WCHAR* s) { return spool_test::Utf16(s); }
 
@@ -84,6 +86,12 @@ constexpr MachineNumber kAttributes[] = {{"first", FILE_ATTRIBUTE_HIDDEN},
                                          {"second", FILE_ATTRIBUTE_SYSTEM},
                                          {"threaded", FILE_ATTRIBUTE_ARCHIVE},
                                          {"child", FILE_ATTRIBUTE_READONLY}};
+
+// The same values as a file's last-write time, whole seconds apart.
+FILETIME WriteTimeOf(DWORD number) {
+  const ULONGLONG ticks = 132223104000000000ull + 10000000ull * number;  // from 2020-01-01
+  return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
 
 const std::vector<Store>& Stores() {
   static const std::vector<Store> stores = {
@@ -146,6 +154,28 @@ const std::vector<Store>& Stores() {
          for (const MachineNumber& n : kAttributes)
            if (Narrow(v) == n.text) return SetFileAttributesW(kRecorded, n.number) != 0;
          return false;
+       }},
+      {"file time",
+       [](HANDLE) {
+         WIN32_FILE_ATTRIBUTE_DATA data{};
+         if (!GetFileAttributesExW(kTimed, GetFileExInfoStandard, &data)) return std::string("none");
+         for (const MachineNumber& n : kMachineNumbers) {
+           const FILETIME time = WriteTimeOf(n.number);
+           if (CompareFileTime(&data.ftLastWriteTime, &time) == 0) return std::string(n.text);
+         }
+         return std::string("none");
+       },
+       [](HANDLE, const WCHAR* v) {
+         HANDLE file = CreateFileW(kTimed, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+         if (file == INVALID_HANDLE_VALUE) return false;
+         bool ok = false;
+         for (const MachineNumber& n : kMachineNumbers) {
+           const FILETIME time = WriteTimeOf(n.number);
+           if (Narrow(v) == n.text) ok = SetFileTime(file, nullptr, nullptr, &time) != 0;
+         }
+         CloseHandle(file);
+         return ok;
        }},
       {"printer data",
        [](HANDLE h) {
@@ -765,4 +795,43 @@ TEST_F(ReadScopeTest, AChangeMadeBetweenScopesIsReadWhateverItWas) {
     }
   }
   std::filesystem::remove_all(root);
+}
+
+// A file's attributes looked up by name inside a scope: a symbolic link reports itself as one
+// on every lookup, the one the scope answers from what it kept too, and its target, which no
+// watch vouches for through the link, is looked at again by each later scope.
+TEST_F(ReadScopeTest, AFileLinkIsToldInsideAScopeAndItsTargetLookedAtEachScope) {
+  const std::string dir = Root() + "/drive/c/scopelink";
+  ASSERT_TRUE(std::filesystem::create_directories(dir));
+  vrax_test::TestMachine::WriteFile(dir + "/target.txt", "bytes");
+  ASSERT_EQ(symlink("target.txt", (dir + "/link.txt").c_str()), 0);
+  auto set_time = [&](time_t seconds) {
+    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    return utimensat(AT_FDCWD, (dir + "/target.txt").c_str(), times, 0) == 0;
+  };
+  auto write_time = []() -> ULONGLONG {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(u"C:\\scopelink\\link.txt", GetFileExInfoStandard, &data)) {
+      return ~ULONGLONG{0};
+    }
+    return (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+           data.ftLastWriteTime.dwLowDateTime;
+  };
+  constexpr ULONGLONG kTicksTo1970 = 116444736000000000ull;
+  const time_t first = time(nullptr) - 7200;
+  ASSERT_TRUE(set_time(first));
+  for (int round = 0; round < 2; ++round) {
+    Begin();
+    for (int look = 0; look < 2; ++look) {
+      EXPECT_EQ(GetFileAttributesW(u"C:\\scopelink\\link.txt"),
+                static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT));
+      EXPECT_EQ(write_time(), kTicksTo1970 + 10000000ull * static_cast<ULONGLONG>(first));
+    }
+    End();
+  }
+  ASSERT_TRUE(set_time(first + 60));
+  Begin();
+  EXPECT_EQ(write_time(), kTicksTo1970 + 10000000ull * static_cast<ULONGLONG>(first + 60));
+  End();
+  std::filesystem::remove_all(dir);
 }

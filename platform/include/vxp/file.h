@@ -129,6 +129,8 @@ VXP_CHECK_OFFSET(WIN32_FILE_ATTRIBUTE_DATA, nFileSizeLow, 32);
 
 enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0, GetFileExMaxInfoLevel = 1 };
 
+// Inside a read scope a name is looked at once, as the stored files are (the last-access time
+// is then the first look's, no staler than Windows' own lazy updates of it).
 VXP_API DWORD GetFileAttributesW(LPCWSTR file_name);
 VXP_API BOOL GetFileAttributesExW(LPCWSTR file_name, GET_FILEEX_INFO_LEVELS level,
                                   LPVOID information);
