@@ -1,8 +1,9 @@
 // The read scope: while a thread is inside one, the platform's checks of its own stored files
 // (machine.ini, the spooler's records, the registry hives, ini files and the folders a path
-// walks) and the attribute lookups of a named file stat each path once and remember the answer. A change another process makes is seen
-// once the scope ends; every write this process makes through the platform forgets every
-// remembered answer at once (one counter, so a write on another thread counts too).
+// walks) and the attribute lookups of a named file stat each path once and remember the
+// answer. A change another process makes is seen once the scope ends; every write this
+// process makes through the platform forgets every remembered answer at once (one counter, so
+// a write on another thread counts too).
 // Never remembers anything outside a scope. A new scope asks the change watch
 // (changewatch.cpp), which stats only what may have changed since the last scope.
 #include <sys/stat.h>

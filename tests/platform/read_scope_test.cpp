@@ -158,7 +158,9 @@ const std::vector<Store>& Stores() {
       {"file time",
        [](HANDLE) {
          WIN32_FILE_ATTRIBUTE_DATA data{};
-         if (!GetFileAttributesExW(kTimed, GetFileExInfoStandard, &data)) return std::string("none");
+         if (!GetFileAttributesExW(kTimed, GetFileExInfoStandard, &data)) {
+           return std::string("none");
+         }
          for (const MachineNumber& n : kMachineNumbers) {
            const FILETIME time = WriteTimeOf(n.number);
            if (CompareFileTime(&data.ftLastWriteTime, &time) == 0) return std::string(n.text);
