@@ -292,8 +292,8 @@ int StatPath(const std::string& path, struct stat& st) {
   return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
 }
 
-// The stat of what the path names, and whether the path itself is a symbolic link: for
-// anything but a link the lstat is that stat.
+}  // namespace
+
 int LinkAndStat(const std::string& path, struct stat& st, bool& link) {
   link = false;
   if (::lstat(path.c_str(), &st) != 0) return errno;
@@ -301,8 +301,6 @@ int LinkAndStat(const std::string& path, struct stat& st, bool& link) {
   link = true;
   return StatPath(path, st);
 }
-
-}  // namespace
 
 int WatchedStat(const std::string& path, struct stat& st, bool drain, bool& link) {
   link = false;

@@ -632,16 +632,10 @@ DWORD FileFactsOf(const std::u16string& full, const std::string& lpath, FileFact
                   bool remembered) {
   struct stat st {};
   bool link = false;
-  if (remembered) {
-    if (int err = ScopedStat(lpath, st, &link); err != 0) {
-      errno = err;
-      return StatError(lpath);
-    }
-  } else {
-    // lstat first: for anything but a symbolic link it is the stat, and a link is told by it.
-    if (::lstat(lpath.c_str(), &st) != 0) return StatError(lpath);
-    link = S_ISLNK(st.st_mode);
-    if (link && ::stat(lpath.c_str(), &st) != 0) return StatError(lpath);
+  const int err = remembered ? ScopedStat(lpath, st, &link) : LinkAndStat(lpath, st, link);
+  if (err != 0) {
+    errno = err;
+    return StatError(lpath);
   }
   std::map<std::string, std::string> records;  // both names in one look at the records
   MetaGetAll(full, records);

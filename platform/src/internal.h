@@ -130,6 +130,9 @@ bool InReadScope();
 // changed since; drain: read the events queued until now first (once per scope epoch). link
 // tells whether the path itself is a symbolic link.
 int WatchedStat(const std::string& path, struct stat& st, bool drain, bool& link);
+// The stat of what the path names (0 or the errno), and whether the path itself is a symbolic
+// link: for anything but a link the lstat is that stat.
+int LinkAndStat(const std::string& path, struct stat& st, bool& link);
 // Called as soon as a cross-process lock is taken (or the thread has waited on the user): what
 // this thread's scope remembered may predate another process's write made under that lock, and
 // a read-modify-write must start from the file as it is now. Outside a scope it does nothing.

@@ -78,11 +78,7 @@ int ScopedStat(const std::string& path, struct stat& st, bool* link) {
   Scope& s = t_scope;
   if (s.depth == 0) {
     if (link == nullptr) return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
-    *link = false;
-    if (::lstat(path.c_str(), &st) != 0) return errno;
-    if (!S_ISLNK(st.st_mode)) return 0;
-    *link = true;
-    return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+    return LinkAndStat(path, st, *link);
   }
   const unsigned long long now = Current(s);
   auto it = s.answers.find(path);
