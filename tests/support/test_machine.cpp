@@ -46,18 +46,37 @@ void TestMachine::WriteFile(const std::string& linux_path, const std::string& by
   out << bytes;
 }
 
-std::string TestMachine::ReadFile(const std::string& linux_path) {
-  // In blocks, not a character at a time: tests read jobs and pages of megabytes.
-  std::ifstream in(linux_path, std::ios::binary);
-  std::string bytes;
+namespace {
+
+// The whole file in one read into a buffer of its size: tests read jobs and pages of megabytes,
+// and a buffer grown block by block was copied again at each step.
+template <class Buffer>
+Buffer ReadWhole(const std::string& linux_path) {
+  Buffer bytes;
+  std::ifstream in(linux_path, std::ios::binary | std::ios::ate);
+  if (!in) return bytes;
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  if (size > 0) {
+    bytes.resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<size_t>(in.gcount()));  // shorter if it shrank meanwhile
+  }
+  // What was added meanwhile, or all of a file that tells no size (/proc).
   char block[65536];
-  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<size_t>(in.gcount()));
+  while (in.read(block, sizeof block) || in.gcount() > 0)
+    bytes.insert(bytes.end(), block, block + in.gcount());
   return bytes;
 }
 
+}  // namespace
+
+std::string TestMachine::ReadFile(const std::string& linux_path) {
+  return ReadWhole<std::string>(linux_path);
+}
+
 std::vector<uint8_t> TestMachine::ReadBytes(const std::string& linux_path) {
-  const std::string bytes = ReadFile(linux_path);
-  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  return ReadWhole<std::vector<uint8_t>>(linux_path);
 }
 
 int RunInChild(const std::function<int()>& fn) {

@@ -126,11 +126,42 @@ TEST(JdImage, PixelsOfEveryFormat) {
     for (const Probe& p : c.probes)
       EXPECT_EQ(JdImagePixel(st.s, img.data, img, palette, p.i, p.j), p.rgb)
           << "pixel " << p.i << ", " << p.j;
-    // A whole row reads the same colours as the pixels one by one.
+    // Every row read whole has the colours of its pixels read one by one (a split row too).
     std::vector<uint32_t> row(img.width);
-    JdImageRow(st.s, img, palette, c.probes[0].j, row.data());
-    EXPECT_EQ(row[c.probes[0].i], c.probes[0].rgb);
+    for (uint32_t j = 0; j < img.rows; ++j) {
+      JdImageRow(st.s, img, palette, j, row.data());
+      for (uint32_t i = 0; i < img.width; ++i)
+        EXPECT_EQ(row[i], JdImagePixel(st.s, img.data, img, palette, i, j))
+            << "pixel " << i << ", " << j;
+    }
   }
+}
+
+// Bytes copied out of a stream of three record bodies come from their records, in order, in
+// any piece and from any start; bytes past the stream's end read as 0.
+TEST(JdImage, StreamCopyJoinsTheRecordBodies) {
+  // File: [0..3] body A, [4..5] other bytes, [6..7] body B, [8] other, [9..12] body C.
+  const Bytes file = {1, 2, 3, 4, 0xEE, 0xEE, 5, 6, 0xEE, 7, 8, 9, 10};
+  JdStream s;
+  s.Reset(file.data());
+  s.Append(0, 4);
+  s.Append(6, 2);
+  s.Append(9, 4);
+  ASSERT_EQ(s.End(), 10u);
+  for (uint64_t at = 0; at <= 12; ++at) {
+    for (uint64_t n = 0; at + n <= 14; ++n) {
+      Bytes got(n, 0xAA);
+      s.Copy(at, n, got.data());
+      for (uint64_t k = 0; k < n; ++k)
+        EXPECT_EQ(got[k], at + k < 10 ? at + k + 1 : 0) << "at " << at << ", n " << n;
+    }
+  }
+  // Backwards after a forward read, as a renderer scaling an image down reads rows again.
+  uint8_t b[3];
+  s.Copy(7, 3, b);
+  s.Copy(1, 3, b);
+  EXPECT_EQ(b[0], 2);
+  EXPECT_EQ(b[2], 4);
 }
 
 TEST(JdImage, HeaderFieldsAndFlags) {

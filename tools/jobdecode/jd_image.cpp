@@ -3,6 +3,7 @@
 #include "tools/jobdecode/jd_image.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -24,16 +25,16 @@ uint32_t IndexColour(const JdImage& img, const uint8_t* pal, uint32_t v) {
   return Rgb(static_cast<uint8_t>(g), static_cast<uint8_t>(g), static_cast<uint8_t>(g));
 }
 
-// Pixel i of the row that starts at stream offset `row`.
-uint32_t PixelAt(const JdStream& s, uint64_t row, const JdImage& img, const uint8_t* pal,
-                 uint32_t i) {
+// Pixel i of a row whose byte k is byte(k).
+template <class Byte>
+uint32_t PixelOf(Byte byte, const JdImage& img, const uint8_t* pal, uint32_t i) {
   switch (img.bits) {
-    case 1: return IndexColour(img, pal, s.U8(row + i / 8) >> (7 - i % 8) & 1);
-    case 4: return IndexColour(img, pal, s.U8(row + i / 2) >> (i % 2 ? 0 : 4) & 0x0F);
-    case 8: return IndexColour(img, pal, s.U8(row + i));
+    case 1: return IndexColour(img, pal, byte(i / 8) >> (7 - i % 8) & 1);
+    case 4: return IndexColour(img, pal, byte(i / 2) >> (i % 2 ? 0 : 4) & 0x0F);
+    case 8: return IndexColour(img, pal, byte(i));
     default: {
-      const uint64_t p = row + uint64_t{i} * 3;
-      return Rgb(s.U8(p + 2), s.U8(p + 1), s.U8(p));
+      const uint64_t p = uint64_t{i} * 3;
+      return Rgb(byte(p + 2), byte(p + 1), byte(p));
     }
   }
 }
@@ -105,7 +106,8 @@ JdCheck JdReadImage(const JdStream& s, uint64_t start, JdImage* out, uint8_t pal
 uint32_t JdImagePixel(const JdStream& s, uint64_t data_start, const JdImage& image,
                       const uint8_t* palette, uint32_t i, uint32_t j) {
   if (i >= image.width || j >= image.rows) return 0xFFFFFF;
-  return PixelAt(s, data_start + uint64_t{j} * image.rowBytes, image, palette, i);
+  const uint64_t row = data_start + uint64_t{j} * image.rowBytes;
+  return PixelOf([&](uint64_t k) { return s.U8(row + k); }, image, palette, i);
 }
 
 void JdImageRow(const JdStream& s, const JdImage& image, const uint8_t* palette, uint32_t j,
@@ -114,6 +116,12 @@ void JdImageRow(const JdStream& s, const JdImage& image, const uint8_t* palette,
     for (uint32_t i = 0; i < image.width; ++i) out[i] = 0xFFFFFF;
     return;
   }
-  const uint64_t row = image.data + uint64_t{j} * image.rowBytes;
-  for (uint32_t i = 0; i < image.width; ++i) out[i] = PixelAt(s, row, image, palette, i);
+  // The row's bytes in one piece first: a stream lookup per byte cost more than the colours.
+  // JdReadImage checked that every row is in the stream.
+  static thread_local std::vector<uint8_t> bytes;
+  bytes.resize((uint64_t{image.width} * image.bits + 7) / 8);
+  s.Copy(image.data + uint64_t{j} * image.rowBytes, bytes.size(), bytes.data());
+  const uint8_t* b = bytes.data();
+  for (uint32_t i = 0; i < image.width; ++i)
+    out[i] = PixelOf([b](uint64_t k) { return b[k]; }, image, palette, i);
 }

@@ -5,8 +5,10 @@
 // be anything).
 #include "tools/jobdecode/jd_opcodes.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "tools/jobdecode/jd_glyph.h"
@@ -256,6 +258,21 @@ uint64_t JdStream::FileOffset(uint64_t at) const {
   }
   while (at >= segs_[last_].stream_start + segs_[last_].len) ++last_;
   return segs_[last_].file_offset + (at - segs_[last_].stream_start);
+}
+
+void JdStream::Copy(uint64_t at, uint64_t n, uint8_t* out) const {
+  if (at > end_ || n > end_ - at) {  // past the stream's end: zeros, never bytes beyond it
+    const uint64_t present = at < end_ ? end_ - at : 0;
+    std::memset(out + present, 0, n - present);
+    n = present;
+  }
+  while (n > 0) {
+    const uint64_t from = FileOffset(at);  // also moves last_ to the segment of `at`
+    const Seg& seg = segs_[last_];
+    const uint64_t piece = std::min(n, seg.stream_start + seg.len - at);
+    std::memcpy(out, data_ + from, piece);
+    out += piece, at += piece, n -= piece;
+  }
 }
 
 JdCheck JdCommandLength(const JdStream& s, uint64_t start) {

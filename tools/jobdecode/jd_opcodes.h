@@ -28,6 +28,9 @@ class JdStream {
   }
   // The file offset of stream byte `at`; at End() or beyond, the offset just past the last byte.
   uint64_t FileOffset(uint64_t at) const;
+  // Copies stream bytes [at, at + n) to `out`, a piece per record body; bytes at End() or beyond
+  // read as 0.
+  void Copy(uint64_t at, uint64_t n, uint8_t* out) const;
 
  private:
   struct Seg {
