@@ -261,6 +261,7 @@ uint64_t JdStream::FileOffset(uint64_t at) const {
 }
 
 void JdStream::Copy(uint64_t at, uint64_t n, uint8_t* out) const {
+  if (n == 0) return;  // out may be null then
   if (at > end_ || n > end_ - at) {  // past the stream's end: zeros, never bytes beyond it
     const uint64_t present = at < end_ ? end_ - at : 0;
     std::memset(out + present, 0, n - present);
