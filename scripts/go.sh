@@ -88,22 +88,19 @@ case "${1:-test}" in
     }
     failed=()
     declare -A running=()
-    for t in $targets; do
-      while [ ${#running[@]} -ge "$jobs" ]; do
-        pid=""; status=0
-        wait -n -p pid "${!running[@]}" || status=$?
-        [ $status -ne 0 ] && failed+=("${running[$pid]}")
-        unset "running[$pid]"
-      done
-      fuzz_one "$t" &
-      running[$!]=$t
-    done
-    while [ ${#running[@]} -gt 0 ]; do
-      pid=""; status=0
+    # Waits for one running target to end and notes it when it failed.
+    reap_one() {
+      local pid="" status=0
       wait -n -p pid "${!running[@]}" || status=$?
       [ $status -ne 0 ] && failed+=("${running[$pid]}")
       unset "running[$pid]"
+    }
+    for t in $targets; do
+      while [ ${#running[@]} -ge "$jobs" ]; do reap_one; done
+      fuzz_one "$t" &
+      running[$!]=$t
     done
+    while [ ${#running[@]} -gt 0 ]; do reap_one; done
     for t in "${failed[@]}"; do
       echo "fuzz target $t failed; the end of build/fuzz/$t.log:"
       tail -50 build/fuzz/"$t".log
