@@ -13,6 +13,7 @@ packages=(cmake ninja-build g++ python3 pkg-config libgtest-dev libbenchmark-dev
           libfreetype-dev fonts-dejavu-core fonts-ipafont-mincho liblcms2-dev
           libjpeg62-turbo-dev libpng-dev)
 [ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-14-dev)
+[ "${VRAX_TEST_COMPILER_LAUNCHER:-}" = ccache ] && packages+=(ccache)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

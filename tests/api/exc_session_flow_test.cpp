@@ -19,6 +19,7 @@
 #include "common/store/stg_device.h"
 #include "tests/api/exc_fixture.h"
 #include "tests/api/api_child_run.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/sample_printer.h"
 #include "vraxapi_session.h"
 #include "vxp/module.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/api/api_child_run.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/sample_printer.h"
 #include "vxp/profile.h"
 

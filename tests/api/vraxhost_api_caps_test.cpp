@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/api/api_child_run.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/sample_printer.h"
 #include "vxp/file.h"
 #include "vxp/profile.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/build_paths.h"
 #include "tests/support/sample_printer.h"
 #include "tests/support/test_machine.h"
 #include "tools/drawhost/dh_host.h"

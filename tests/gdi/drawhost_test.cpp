@@ -15,6 +15,7 @@
 
 #include <jpeglib.h>  // after <cstddef> and <cstdio>: it needs size_t and FILE
 
+#include "tests/support/build_paths.h"
 #include "tests/support/sample_printer.h"
 #include "tests/support/test_machine.h"
 #include "tools/drawhost/dh_host.h"
@@ -42,7 +43,7 @@ class DrawHostTest : public vrax_test::MachineTest {
  protected:
   void SetUp() override {
     log_ = machine_.root() + "/fake_drv.log";
-    Install(VRAX_FAKES_DIR "/fake_render_driver.so");
+    Install(std::string(VRAX_FAKES_DIR) + "/fake_render_driver.so");
   }
 
   // Installs the printer with the given Linux file as its renderer.
@@ -391,7 +392,7 @@ TEST_F(DrawHostTest, MissingDriverFileOrEntryPoint) {
   EXPECT_EQ(Print(false, nullptr, r), DH_NO_DRIVER_FILE);
   EXPECT_EQ(r.error, DWORD(ERROR_MOD_NOT_FOUND));
 
-  Install(VRAX_FAKES_DIR "/fake_module.so");  // a module without DrvEnableDriver
+  Install(std::string(VRAX_FAKES_DIR) + "/fake_module.so");  // a module without DrvEnableDriver
   EXPECT_EQ(Print(false, nullptr, r), DH_NO_ENTRY);
   EXPECT_EQ(r.error, DWORD(ERROR_PROC_NOT_FOUND));
 

@@ -19,6 +19,7 @@
 #include "common/model/mdl_dump.h"
 #include "common/model/mdl_parse.h"
 #include "tests/model/mdl_test_util.h"
+#include "tests/support/build_paths.h"
 
 using mdl_test::Parse;
 using mdl_test::StatePtr;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/build_paths.h"
 #include "tests/support/test_machine.h"
 #include "vxp/errors.h"
 #include "vxp/machine.h"

@@ -15,6 +15,7 @@
 
 #include "tests/fakes/fake_script.h"
 #include "tests/platform/spool_fixture.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/sample_printer.h"
 #include "tests/support/test_machine.h"
 #include "tools/install/vrax_install.h"
@@ -536,7 +537,7 @@ TEST_F(SpoolUiTest, TheInstallerLetsTheSpoolerStoreTheDriversDefault) {
   vrax_install::Request req;
   req.printer = u"Hooked";
   req.driver = kFakeDriver;
-  req.files = {{VRAX_FAKES_DIR "/fake_driver_ui.so", u"FAKEUI.DLL", ""},
+  req.files = {{std::string(VRAX_FAKES_DIR) + "/fake_driver_ui.so", u"FAKEUI.DLL", ""},
                {"", u"FAKEGR.DLL", "x"},
                {"", u"FAKE.VMD", "x"}};
   req.graphicsFile = u"FAKEGR.DLL";

@@ -16,6 +16,7 @@
 #include "common/model/mdl_query.h"
 #include "common/store/stg_user_code.h"
 #include "tests/plugins/plugin_fixture.h"
+#include "tests/support/build_paths.h"
 #include "ui64/setup/common/inst_services.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include "common/store/env_spooler.h"
 #include "tests/fakes/fake_script.h"
 #include "tests/store/context_fixture.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/sample_printer.h"
 #include "tests/support/test_machine.h"
 #include "ui64/engine/common/ui_services.h"

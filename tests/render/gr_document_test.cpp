@@ -22,6 +22,7 @@
 #include "gr64/gr_pool.h"
 #include "gr64/gr_text.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/build_paths.h"
 #include "tools/jobdecode/jd_reader.h"
 #include "ui64/engine/common/ui_services.h"
 #include "ui64/pages/common/pg_services.h"

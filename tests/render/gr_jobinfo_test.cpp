@@ -10,6 +10,7 @@
 #include "common/items/itm_store.h"
 #include "gr64/gr_jobinfo.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/build_paths.h"
 #include "vxp/machine.h"
 #include "vxp/module.h"
 #include "vxp/spool.h"

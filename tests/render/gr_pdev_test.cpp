@@ -22,6 +22,7 @@
 #include "gr64/gr_surface.h"
 #include "gr64/gr_text.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/build_paths.h"
 
 namespace vrax_render_test {
 namespace {

@@ -21,6 +21,7 @@
 #include "common/items/itm_ids.h"
 #include "common/items/itm_table.h"
 #include "tests/render/page_compare.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/sample_printer.h"
 #include "tests/support/test_machine.h"
 #include "tools/drawhost/dh_host.h"

@@ -9,6 +9,7 @@
 #include "common/base/context.h"
 #include "common/store/env_os.h"
 #include "tests/store/env_test_context.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/sample_printer.h"
 #include "vxp/errors.h"
 #include "vxp/machine.h"

@@ -23,6 +23,7 @@
 #include "common/store/env_paths.h"
 #include "common/store/stg_item_io.h"
 #include "tests/store/context_fixture.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/sample_printer.h"
 #include "tests/support/test_machine.h"
 #include "ui64/engine/common/ui_services.h"

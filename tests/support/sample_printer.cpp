@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "tests/support/build_paths.h"
 #include "tools/install/vrax_install.h"
 #include "vxp/errors.h"
 

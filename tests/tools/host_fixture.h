@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include "tests/support/build_paths.h"
 
 namespace host_test {
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/support/build_paths.h"
 #include "tests/tools/host_fixture.h"
 
 namespace {

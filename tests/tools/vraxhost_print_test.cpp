@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/build_paths.h"
 #include "tests/support/test_machine.h"
 #include "tests/tools/host_fixture.h"
 #include "tools/jobdecode/jd_opcodes.h"

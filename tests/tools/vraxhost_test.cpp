@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/build_paths.h"
 #include "tests/tools/host_fixture.h"
 
 namespace {
@@ -164,7 +165,7 @@ TEST_F(HostTest, PrintsThroughTheDrawingHost) {
   ASSERT_EQ(Host("machine init '" + root_ + "'").status, 0);
   ASSERT_EQ(Host(M() + "printer add P").status, 0);
   std::string drivers = root_ + "/drive/c/WINDOWS/system32/spool/drivers/x64/3/";
-  fs::copy_file(VRAX_FAKES_DIR "/fake_render_driver.so", drivers + "VRAXGR.DLL",
+  fs::copy_file(std::string(VRAX_FAKES_DIR) + "/fake_render_driver.so", drivers + "VRAXGR.DLL",
                 fs::copy_options::overwrite_existing);
 
   setenv("VRAX_FAKE_DRV_RASTER", "1", 1);

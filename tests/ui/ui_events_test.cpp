@@ -12,6 +12,7 @@
 #include "common/store/env_file.h"
 #include "gr64/gr_escape.h"
 #include "tests/plugins/plugin_fixture.h"
+#include "tests/support/build_paths.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui64/engine/ui_entry.h"
 #include "vxp/machine.h"

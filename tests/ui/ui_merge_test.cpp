@@ -18,6 +18,7 @@
 #include "common/items/itm_ids.h"
 #include "common/items/itm_store.h"
 #include "tests/store/context_fixture.h"
+#include "tests/support/build_paths.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui64/engine/common/ui_services.h"
 #include "ui64/engine/ui_entry.h"

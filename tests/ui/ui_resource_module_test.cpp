@@ -16,6 +16,7 @@
 #include "common/items/itm_store.h"
 #include "common/items/itm_table.h"
 #include "common/store/stg_settings_file.h"
+#include "tests/support/build_paths.h"
 #include "tests/ui/ui_fixture.h"
 #include "tools/install/vrax_install.h"
 #include "ui64/engine/common/ui_services.h"
@@ -585,7 +586,7 @@ TEST(UiResourceInstallTest, BuildFilesShipsTheGeneratedModules) {
   EXPECT_EQ(gen_names.size(), plain.size() + 2);
   for (const auto& f : generated)
     if (f.name == u"QX19R1us.DLL") {
-      EXPECT_EQ(f.source, VRAX_UIRES_DIR "/QX19R1us.DLL");
+      EXPECT_EQ(f.source, std::string(VRAX_UIRES_DIR) + "/QX19R1us.DLL");
     }
 }
 

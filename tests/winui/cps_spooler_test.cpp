@@ -9,6 +9,7 @@
 
 #include "tests/fakes/fake_sheet_ui.h"
 #include "tests/platform/spool_fixture.h"
+#include "tests/support/build_paths.h"
 #include "tests/winui/cps_fixture.h"
 #include "vxp/errors.h"
 #include "vxp/machine.h"
@@ -209,7 +210,8 @@ TEST_F(CpsSpoolerTest, MissingHostOrExportFails) {
 // Making the machine places the host from the build; making it again puts back a host that
 // differs (a machine made before a rebuild) and leaves an equal one alone.
 TEST_F(CpsSpoolerTest, MachineGetsTheHostOfTheBuild) {
-  const std::string build = vrax_test::TestMachine::ReadFile(VRAX_BUILD_DIR "/platform/compstui.so");
+  const std::string build =
+      vrax_test::TestMachine::ReadFile(std::string(VRAX_BUILD_DIR) + "/platform/compstui.so");
   ASSERT_FALSE(build.empty());
   EXPECT_TRUE(vrax_test::TestMachine::ReadFile(HostPath()) == build);
   vrax_test::TestMachine::WriteFile(HostPath(), "stale");
