@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/items/itm_ids.h"
@@ -75,23 +76,22 @@ void SetItem(std::vector<BYTE>& dm, uint32_t id, uint32_t value) {
 
 // Keeps the darker of each channel of two pixels (0x00RRGGBB).
 uint32_t Darkest(uint32_t a, uint32_t b) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 24; shift += 8)
-    out |= std::min(a >> shift & 0xFF, b >> shift & 0xFF) << shift;
-  return out;
+  return std::min(a & 0xFF0000, b & 0xFF0000) | std::min(a & 0xFF00, b & 0xFF00) |
+         std::min(a & 0xFF, b & 0xFF);
 }
 
 // A page picture reduced by `factor` from its pixels read by `at(x, y)` (0x00RRGGBB): each pixel
 // the darkest of its block, channel by channel. Never holds the whole page a second time.
+// A 1200 dpi page is over a hundred million pixels: no division per pixel.
 template <typename At>
 Picture Reduced(int w, int h, int factor, At at) {
   Picture r{w / factor, h / factor, {}};
   r.px.assign(static_cast<size_t>(r.w) * r.h, 0xFFFFFF);
-  for (int y = 0; y < r.h * factor; ++y)
-    for (int x = 0; x < r.w * factor; ++x) {
-      uint32_t& v = r.px[static_cast<size_t>(y / factor) * r.w + x / factor];
-      v = Darkest(v, at(x, y));
-    }
+  for (int y = 0; y < r.h * factor; ++y) {
+    uint32_t* row = r.px.data() + static_cast<size_t>(y / factor) * r.w;
+    for (int rx = 0, x = 0; rx < r.w; ++rx)
+      for (int k = 0; k < factor; ++k, ++x) row[rx] = Darkest(row[rx], at(x, y));
+  }
   return r;
 }
 
@@ -155,14 +155,13 @@ class PrintPathTest : public vrax_test::MachineTest, public testing::WithParamIn
     return dm;
   }
 
-  // The bytes of the one job in the machine's store.
-  std::vector<uint8_t> StoredJob() {
+  // The path of the one job in the machine's store (empty when there is not exactly one).
+  std::string StoredJob() {
     std::vector<std::string> jobs;
     for (const auto& e : fs::directory_iterator(machine_.root() + "/spooler/local/jobs"))
       if (e.path().extension() == ".spl") jobs.push_back(e.path().string());
     EXPECT_EQ(jobs.size(), 1u);
-    if (jobs.size() != 1) return {};
-    return vrax_test::TestMachine::ReadBytes(jobs[0]);
+    return jobs.size() == 1 ? jobs[0] : std::string();
   }
 
   static constexpr char16_t kPrinter[] = u"Sample";
@@ -189,24 +188,25 @@ TEST_P(PrintPathTest, TheTestPageDecodesCleanlyAndMatchesTheEngine) {
   EXPECT_EQ(result.raster, c.raster);
   EXPECT_EQ(result.pages, factor > 1 ? 1u : 2u);
 
-  const std::vector<uint8_t> job = StoredJob();
+  // A 1200 dpi raster job is hundreds of megabytes: read where it lies, never copied.
+  const vrax_test::FileView job(StoredJob());
   ASSERT_FALSE(job.empty());
   JdResult decoded;
   ASSERT_TRUE(JdDecode(job.data(), job.size(), &decoded))
       << decoded.error_reason << " at " << decoded.error_offset;
   // The device mode reached the printer: resolution in every page's begin, duplex and N-up in
   // the job header.
-  const std::string text(job.begin(), job.end());
-  EXPECT_NE(text.find("RESOLUTION=" + std::to_string(c.dpi)), std::string::npos);
+  const std::string_view text(reinterpret_cast<const char*>(job.data()), job.size());
+  EXPECT_NE(text.find("RESOLUTION=" + std::to_string(c.dpi)), std::string_view::npos);
   if (c.duplex_nup2) {
-    EXPECT_NE(text.find("DUPLEX=ON"), std::string::npos);
+    EXPECT_NE(text.find("DUPLEX=ON"), std::string_view::npos);
     // The sample model's rules keep N-up only in portrait: in landscape the merge turns every
     // N-up type back to one page a sheet.
     if (!c.landscape) {
-      EXPECT_NE(text.find("NUP=2"), std::string::npos);
+      EXPECT_NE(text.find("NUP=2"), std::string_view::npos);
     }
   } else {
-    EXPECT_EQ(text.find("DUPLEX=ON"), std::string::npos);
+    EXPECT_EQ(text.find("DUPLEX=ON"), std::string_view::npos);
   }
 
   Picture printer;

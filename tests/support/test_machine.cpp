@@ -1,5 +1,8 @@
 #include "tests/support/test_machine.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +80,24 @@ std::string TestMachine::ReadFile(const std::string& linux_path) {
 
 std::vector<uint8_t> TestMachine::ReadBytes(const std::string& linux_path) {
   return ReadWhole<std::vector<uint8_t>>(linux_path);
+}
+
+FileView::FileView(const std::string& linux_path) {
+  const int fd = open(linux_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && st.st_size > 0) {
+    void* map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map != MAP_FAILED) {
+      data_ = static_cast<uint8_t*>(map);
+      size_ = static_cast<size_t>(st.st_size);
+    }
+  }
+  close(fd);
+}
+
+FileView::~FileView() {
+  if (data_) munmap(data_, size_);
 }
 
 int RunInChild(const std::function<int()>& fn) {

@@ -40,6 +40,24 @@ class MachineTest : public ::testing::Test {
   TestMachine machine_;
 };
 
+// A file's bytes mapped read-only, for jobs and pages of hundreds of megabytes that a test only
+// reads: no copy into a buffer of its own (empty when the file cannot be read or is empty).
+class FileView {
+ public:
+  explicit FileView(const std::string& linux_path);
+  ~FileView();
+  FileView(const FileView&) = delete;
+  FileView& operator=(const FileView&) = delete;
+
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 // Runs fn in a child process and returns its exit status (or -1 when it did not exit).
 int RunInChild(const std::function<int()>& fn);
 
